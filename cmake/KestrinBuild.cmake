@@ -1,0 +1,30 @@
+# Shared build settings for the project's own targets.
+
+# Warnings are errors in our own code (never in third-party headers, which come in as SYSTEM).
+function(kestrin_warnings target)
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Werror -Wshadow -Wnon-virtual-dtor
+                              -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wno-unknown-pragmas>
+    $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wpedantic -Werror>)
+endfunction()
+
+# kestrin_test(<name> SOURCES ... [LIBS ...] [ENV VAR=value ...] [WIDGETS] [LABELS ...])
+# One GoogleTest executable, each of its tests a CTest test. WIDGETS gives it a QApplication
+# on Qt's offscreen platform.
+function(kestrin_test name)
+  cmake_parse_arguments(T "WIDGETS" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  set(env "KESTRIN_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" ${T_ENV})
+  if(T_WIDGETS)
+    target_link_libraries(${name} PRIVATE kestrin_qt_test_main)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  kestrin_warnings(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}" TIMEOUT 300)
+endfunction()
