@@ -1,0 +1,102 @@
+#include "desktop/DesktopAssociation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kestrin::desktop;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(DesktopAssociation, ExecArgumentQuoting)
+{
+    struct Case { const char* path; const char* exec; };
+    const Case cases[] = {
+        {"/usr/bin/kestrin", "/usr/bin/kestrin"},
+        {"/opt/my games/kestrin", "\"/opt/my games/kestrin\""},
+        {"/opt/100%/kestrin", "/opt/100%%/kestrin"},
+        {"/opt/a$b/kestrin", "\"/opt/a\\\\$b/kestrin\""},
+        {"/opt/q\"x/kestrin", "\"/opt/q\\\\\"x/kestrin\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(quoteExecArgument(QString::fromUtf8(c.path)).toStdString(), c.exec) << c.path;
+}
+
+TEST(DesktopAssociation, FilesAreValidForTheDesktopTools)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto files = associationFiles(QStringLiteral("/opt/my games/kestrin"), {}, {});
+    ensureAssociation(dir.path(), files, false);
+
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty()) GTEST_SKIP() << "desktop-file-validate is not installed";
+    QProcess p;
+    p.start(validator, {dir.filePath(QStringLiteral("applications/kestrin.desktop"))});
+    ASSERT_TRUE(p.waitForFinished());
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+}
+
+TEST(DesktopAssociation, WrittenOnceAndOnlyWhenDifferent)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray icon = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+    auto files = associationFiles(QStringLiteral("/usr/bin/kestrin"), icon, icon);
+
+    EXPECT_EQ(ensureAssociation(dir.path(), files, false).size(), 4);
+    EXPECT_TRUE(ensureAssociation(dir.path(), files, false).isEmpty());
+
+    // The program moved: only the desktop entry changes.
+    files = associationFiles(QStringLiteral("/usr/local/bin/kestrin"), icon, icon);
+    EXPECT_EQ(ensureAssociation(dir.path(), files, false),
+              QStringList{QStringLiteral("applications/kestrin.desktop")});
+    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("applications/kestrin.desktop")))
+                    .contains("Exec=/usr/local/bin/kestrin %f\n"));
+
+    // A file mended by hand (or damaged) is put right again.
+    QFile mime(dir.filePath(QStringLiteral("mime/packages/kestrin.xml")));
+    ASSERT_TRUE(mime.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    mime.write("garbage");
+    mime.close();
+    EXPECT_EQ(ensureAssociation(dir.path(), files, false),
+              QStringList{QStringLiteral("mime/packages/kestrin.xml")});
+    EXPECT_EQ(readAll(mime.fileName()), mimePackage());
+}
+
+TEST(DesktopAssociation, UnwritableDataFolderWritesNothingAndDoesNotFail)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A plain file where the data folder should be: nothing can be created below it.
+    const QString blocked = dir.filePath(QStringLiteral("not-a-folder"));
+    QFile f(blocked);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_TRUE(ensureAssociation(blocked, associationFiles(QStringLiteral("/usr/bin/kestrin"), {}, {}),
+                                  false)
+                    .isEmpty());
+}
+
+TEST(DesktopAssociation, MimeDatabaseLearnsTheGameFileType)
+{
+    const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+    if (updater.isEmpty()) GTEST_SKIP() << "update-mime-database is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ensureAssociation(dir.path(), associationFiles(QStringLiteral("/usr/bin/kestrin"), {}, {}), true);
+    // The compiled glob list names our type for *.kgm.
+    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("mime/globs2")))
+                    .contains("application/x-kestrin-game:*.kgm"));
+}
