@@ -25,16 +25,41 @@ if [ -x tests/mailstack/mailstack.sh ]; then
 fi
 
 status=0
-echo "== full build =="
-(cd build && ctest --output-on-failure -j "$jobs") || status=1
-echo "== sanitizer build (UI-free libraries) =="
-(cd build-asan && ctest --output-on-failure -j "$jobs") || status=1
+passed=0; failed=0
+# Runs one ctest folder and adds its counts to the totals.
+run_ctest() {
+  local dir=$1 log
+  log=$(mktemp)
+  (cd "$dir" && ctest --output-on-failure -j "$jobs") 2>&1 | tee "$log" || status=1
+  local line
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
+  if [ -n "$line" ]; then
+    local total fail
+    fail=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+    passed=$((passed + total - fail)); failed=$((failed + fail))
+  else
+    status=1
+  fi
+  rm -f "$log"
+}
 
 echo "== fuzz: the game file reader, 20 seconds =="
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKESTRIN_FUZZ=ON \
       -DKESTRIN_WITH_UI=OFF -DKESTRIN_BENCH=OFF -DBUILD_TESTING=OFF
 cmake --build build-fuzz --target fuzz_game_file -j "$jobs"
 mkdir -p build-fuzz/corpus && cp tests/data/*.kgm build-fuzz/corpus/
-build-fuzz/fuzz/fuzz_game_file -max_total_time=20 -artifact_prefix=build-fuzz/ build-fuzz/corpus \
-  || status=1
+if build-fuzz/fuzz/fuzz_game_file -max_total_time=20 -artifact_prefix=build-fuzz/ build-fuzz/corpus \
+     > build-fuzz/fuzz.log 2>&1; then
+  passed=$((passed + 1)); tail -n 2 build-fuzz/fuzz.log
+else
+  failed=$((failed + 1)); status=1; tail -n 40 build-fuzz/fuzz.log
+fi
+
+echo "== full build =="
+run_ctest build
+echo "== sanitizer build (UI-free libraries) =="
+run_ctest build-asan
+
+echo "total: $passed passed, $failed failed"
 exit $status
