@@ -274,20 +274,4 @@ QPixmap helpStrip()
     return pm;
 }
 
-QPixmap programIcon()
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(kPanelGrey);
-    p.setPen(QPen(kDark, 1));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 3, 3);
-    static const int pattern[4][4] = {{1, 2, 1, 2}, {2, 1, 1, 2}, {1, 2, 2, 1}, {2, 1, 2, 1}};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            drawStone(p, QRectF(1.5 + 7.2 * c, 1.5 + 7.2 * r, 7.2, 7.2), pattern[r][c], false);
-    return pm;
-}
-
 }  // namespace kestrin::window::artwork

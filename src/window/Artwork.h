@@ -19,7 +19,5 @@ QPixmap optionsBackground();
 QPixmap dialogBackground();
 /// The help strip below the board (483 by 16).
 QPixmap helpStrip();
-/// The program icon: a four by four patch of red and blue stones on grey (32 by 32).
-QPixmap programIcon();
 
 }  // namespace kestrin::window::artwork
