@@ -145,6 +145,26 @@ void drawStone(QPainter& p, const QRectF& r, int player, bool lastMove)
 
 }  // namespace
 
+QPalette panelPalette()
+{
+    QPalette pal;
+    pal.setColor(QPalette::Window, kPanelGrey);
+    pal.setColor(QPalette::Button, kPanelGrey);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    pal.setColor(QPalette::ButtonText, Qt::black);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(QPalette::Disabled, role, QColor(110, 110, 110));
+    return pal;
+}
+
+QFont panelFont(bool bold)
+{
+    QFont f(QStringLiteral("Sans Serif"));
+    f.setPixelSize(11);
+    f.setBold(bold);
+    return f;
+}
+
 QPixmap stone(int player, bool lastMove)
 {
     QPixmap pm(kStoneSize, kStoneSize);
@@ -211,7 +231,7 @@ QPixmap boardBackground()
     bevel(p, QRect(330, 63, 145, 62), false, 1);
     logo(p, QRectF(331, 63, 143, 33), 26);
 
-    bevel(p, QRect(329, 131, 147, 122), false, 1);
+    bevel(p, QRect(328, 131, 148, 122), false, 1);
     // the well that holds the turn token
     p.setRenderHint(QPainter::Antialiasing);
     QRadialGradient well(402, 179, 18);
