@@ -33,6 +33,9 @@ BoardCells board(const Position& p)
     return cells;
 }
 
+// Test listings name the position instead of dumping its bytes.
+void PrintTo(const Position& p, std::ostream* os) { *os << p.name; }
+
 class ChoiceTable : public ::testing::TestWithParam<Position> {};
 
 TEST_P(ChoiceTable, PlaysExpectedCell)
