@@ -91,9 +91,19 @@ protected:
     /// Chooses a game style as a player does: opens the pane, clicks the style, closes it.
     void chooseStyle(int style)
     {
-        click(game().Btn_Options());
+        openPane();
         click(options().OptSet4(style));
-        click(game().Btn_Options());
+        closePane();
+    }
+    void openPane()
+    {
+        if (options().OptionsShown == 0)
+            click(game().Btn_Options());
+    }
+    void closePane()
+    {
+        if (options().OptionsShown != 0)
+            click(game().Btn_Options());
     }
 
     QTemporaryDir m_dir;
