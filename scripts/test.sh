@@ -29,4 +29,12 @@ echo "== full build =="
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
 echo "== sanitizer build (UI-free libraries) =="
 (cd build-asan && ctest --output-on-failure -j "$jobs") || status=1
+
+echo "== fuzz: the game file reader, 20 seconds =="
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKESTRIN_FUZZ=ON \
+      -DKESTRIN_WITH_UI=OFF -DKESTRIN_BENCH=OFF -DBUILD_TESTING=OFF
+cmake --build build-fuzz --target fuzz_game_file -j "$jobs"
+mkdir -p build-fuzz/corpus && cp tests/data/*.kgm build-fuzz/corpus/
+build-fuzz/fuzz/fuzz_game_file -max_total_time=20 -artifact_prefix=build-fuzz/ build-fuzz/corpus \
+  || status=1
 exit $status
