@@ -1,6 +1,7 @@
 #include "window/TheOptions.h"
 
 #include "window/Artwork.h"
+#include "window/DialogLook.h"
 #include "window/IntervalTimer.h"
 #include "window/Tags.h"
 #include "window/TheGame.h"
@@ -11,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPainter>
 #include <QRadioButton>
 
@@ -84,9 +86,13 @@ TheOptions::TheOptions(TheGame& game)
     setObjectName(QStringLiteral("TheOptions"));
     setWindowTitle(QStringLiteral("Kestrin' - Options"));
     setFixedSize(px(2280), px(3900));
-    QFont f(QStringLiteral("Sans Serif"));
-    f.setPointSizeF(8.25);
-    setFont(f);
+    setFont(dialoglook::boardFont());
+    // Disabled captions stay readable on the grey: dark grey instead of the faint default.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+    setPalette(pal);
 
     m_frame1 = new QGroupBox(QStringLiteral("Help Text"), this);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
