@@ -1,18 +1,17 @@
 #include "window/TheOptions.h"
 
 #include "window/Artwork.h"
-#include "window/DialogLook.h"
 #include "window/IntervalTimer.h"
 #include "window/Tags.h"
 #include "window/TheGame.h"
 #include "window/Twips.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPainter>
 #include <QRadioButton>
 
@@ -86,13 +85,19 @@ TheOptions::TheOptions(TheGame& game)
     setObjectName(QStringLiteral("TheOptions"));
     setWindowTitle(QStringLiteral("Kestrin' - Options"));
     setFixedSize(px(2280), px(3900));
-    setFont(dialoglook::boardFont());
-    // Disabled captions stay readable on the grey: dark grey instead of the faint default.
-    QPalette pal = palette();
-    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
-    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
-    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
-    setPalette(pal);
+    setFont(artwork::panelFont());
+    setPalette(artwork::panelPalette());
+
+    QFont small = artwork::panelFont();
+    small.setPixelSize(10);
+    setFont(small);
+    // Frames as the pane was designed: the caption sits on the frame's top line.
+    setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid rgb(128, 128, 128); border-radius: 2px; margin-top: 5px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 5px; padding: 0 2px; top: -1px; }"
+        "QRadioButton, QCheckBox { spacing: 2px; }"
+        "QRadioButton::indicator, QCheckBox::indicator { width: 11px; height: 11px; }"
+        "QRadioButton:disabled, QCheckBox:disabled, QLabel:disabled { color: rgb(110, 110, 110); }"));
 
     m_frame1 = new QGroupBox(QStringLiteral("Help Text"), this);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
@@ -158,6 +163,12 @@ TheOptions::TheOptions(TheGame& game)
     for (int i = 0; i < 7; ++i)
         m_aboutFrames[static_cast<size_t>(i)] = aboutPicture(i);
     connect(m_timAbout, &IntervalTimer::Timer, this, &TheOptions::timAbout_Timer);
+    // This desktop's font runs wider than the one the pane was designed with: a caption that
+    // does not fit widens its button, within its frame.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_optSet4[2], m_chkScan, m_chkAPop, m_optSet1[1]}) {
+        const int room = w->parentWidget()->width() - w->x() - 3;
+        w->resize(std::clamp(w->sizeHint().width(), w->width(), std::max(w->width(), room)), w->height());
+    }
 
     makeGroup(m_optSet1, this, &TheOptions::OptSet1Click);
     makeGroup(m_optSet2, this, &TheOptions::OptSet2Click);
