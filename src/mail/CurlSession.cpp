@@ -5,7 +5,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
+
+#include <sys/socket.h>
 
 namespace kestrin::mail {
 
@@ -32,6 +35,17 @@ struct CurlSession::Exchange {
     const std::string* upload = nullptr;
     std::size_t uploaded = 0;
     std::string lastServerLine;  ///< the server's own words, for error texts
+    std::string refusal;         ///< the last line that said no
+
+    static bool isRefusal(const std::string& line) {
+        if (line.size() >= 3 && (line[0] == '4' || line[0] == '5') && isdigit(static_cast<unsigned char>(line[1])))
+            return true;  // SMTP
+        const auto sp = line.find(' ');
+        if (sp == std::string::npos)
+            return false;
+        const std::string rest = line.substr(sp + 1);
+        return rest.rfind("NO ", 0) == 0 || rest.rfind("BAD ", 0) == 0;  // IMAP
+    }
 
     static size_t onWrite(char* data, size_t size, size_t count, void* self) {
         auto* ex = static_cast<Exchange*>(self);
@@ -53,11 +67,15 @@ struct CurlSession::Exchange {
     }
     // Only what the server sent is kept; our own lines carry the login.
     static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
-        if (type == CURLINFO_HEADER_IN) {
-            std::string line = trimLine(std::string(data, size));
-            if (!line.empty())
-                static_cast<Exchange*>(self)->lastServerLine = line;
-        }
+        if (type != CURLINFO_HEADER_IN)
+            return 0;
+        auto* ex = static_cast<Exchange*>(self);
+        std::string line = trimLine(std::string(data, size));
+        // A refusal outlives the goodbye that follows it.
+        if (isRefusal(line))
+            ex->refusal = line;
+        if (!line.empty())
+            ex->lastServerLine = line;
         return 0;
     }
 };
@@ -117,6 +135,7 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& r
     const long timeoutMs = std::max(1, m_account.timeoutSeconds) * 1000L;
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(std::max(1, m_account.timeoutSeconds)));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     if (fresh)
         curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
@@ -146,10 +165,22 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& r
     curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &newConnections);
     // The callbacks' data and the error buffer live on this stack: the handle must not keep
     // them for the logout that closing the connection sends later.
-    curl_easy_reset(c);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, nullptr);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, nullptr);
     curl_slist_free_all(rcpt);
     if (rc == CURLE_OK)
         return std::move(ex.body);
+
+    // A connection left in doubt (timed out, half-read) is cut, so no later goodbye waits on
+    // it and the next exchange starts on a fresh one.
+    curl_socket_t sock = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(c, CURLINFO_ACTIVESOCKET, &sock) == CURLE_OK && sock != CURL_SOCKET_BAD)
+        ::shutdown(sock, SHUT_RDWR);
 
     const std::string server = (m_protocol == "imap" ? "IMAP" : "SMTP") + std::string(" server ") + m_server.host;
     std::string words = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(rc));
@@ -215,8 +246,9 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& r
                            rc != CURLE_PEER_FAILED_VERIFICATION && rc != CURLE_SSL_CONNECT_ERROR &&
                            !(number == kGeneralFailure && (rc == CURLE_RECV_ERROR || rc == CURLE_GOT_NOTHING ||
                                                            rc == CURLE_OPERATION_TIMEDOUT));
-    if (!ex.lastServerLine.empty() && wordsHelp)
-        description += ". The server said: \"" + ex.lastServerLine + "\"";
+    const std::string& said = ex.refusal.empty() ? ex.lastServerLine : ex.refusal;
+    if (!said.empty() && wordsHelp)
+        description += ". The server said: \"" + said + "\"";
     // The password never leaves memory, whatever the server echoes.
     if (!m_account.password.empty()) {
         for (auto pos = description.find(m_account.password); pos != std::string::npos;

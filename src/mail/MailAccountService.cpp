@@ -136,7 +136,9 @@ void MailAccountService::send() {
     OutgoingMail mail{*from, *to, m_out.subject, m_out.noteText, m_out.attachmentName, {}};
     if (mail.attachmentName.empty())
         mail.attachmentName = "Kestrin.kgm";
-    if (!m_out.attachmentPath.empty()) {
+    if (m_out.attachmentPath.empty()) {
+        mail.attachmentName.clear();  // nothing to attach
+    } else {
         std::ifstream in(m_out.attachmentPath, std::ios::binary);
         if (!in)
             throw MailError(kAttachmentNotFound, "The game file \"" + m_out.attachmentPath +

@@ -133,17 +133,21 @@ std::string buildMail(const OutgoingMail& mail) {
     GRef<GMimeTextPart> text(g_mime_text_part_new_with_subtype("plain"));
     g_mime_text_part_set_text(text.get(), mail.noteText.c_str());
 
-    GRef<GMimePart> file(g_mime_part_new_with_type("application", "octet-stream"));
-    g_mime_part_set_filename(file.get(), mail.attachmentName.c_str());
-    GRef<GMimeStream> bytes(g_mime_stream_mem_new_with_buffer(mail.attachment.data(), mail.attachment.size()));
-    GRef<GMimeDataWrapper> wrapper(g_mime_data_wrapper_new_with_stream(bytes.get(), GMIME_CONTENT_ENCODING_DEFAULT));
-    g_mime_part_set_content(file.get(), wrapper.get());
-    g_mime_part_set_content_encoding(file.get(), GMIME_CONTENT_ENCODING_BASE64);
+    if (mail.attachmentName.empty()) {
+        g_mime_message_set_mime_part(msg.get(), GMIME_OBJECT(text.get()));
+    } else {
+        GRef<GMimePart> file(g_mime_part_new_with_type("application", "octet-stream"));
+        g_mime_part_set_filename(file.get(), mail.attachmentName.c_str());
+        GRef<GMimeStream> bytes(g_mime_stream_mem_new_with_buffer(mail.attachment.data(), mail.attachment.size()));
+        GRef<GMimeDataWrapper> wrapper(g_mime_data_wrapper_new_with_stream(bytes.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+        g_mime_part_set_content(file.get(), wrapper.get());
+        g_mime_part_set_content_encoding(file.get(), GMIME_CONTENT_ENCODING_BASE64);
 
-    GRef<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
-    g_mime_multipart_add(mixed.get(), GMIME_OBJECT(text.get()));
-    g_mime_multipart_add(mixed.get(), GMIME_OBJECT(file.get()));
-    g_mime_message_set_mime_part(msg.get(), GMIME_OBJECT(mixed.get()));
+        GRef<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
+        g_mime_multipart_add(mixed.get(), GMIME_OBJECT(text.get()));
+        g_mime_multipart_add(mixed.get(), GMIME_OBJECT(file.get()));
+        g_mime_message_set_mime_part(msg.get(), GMIME_OBJECT(mixed.get()));
+    }
 
     GMimeFormatOptions* fo = g_mime_format_options_new();
     g_mime_format_options_set_newline_format(fo, GMIME_NEWLINE_FORMAT_DOS);

@@ -17,7 +17,7 @@ struct OutgoingMail {
     std::string to;              ///< the opponent's address
     std::string subject;         ///< as given; GMime encodes what a header cannot carry
     std::string noteText;        ///< the body, LF line ends
-    std::string attachmentName;  ///< "Kestrin.kgm"
+    std::string attachmentName;  ///< "Kestrin.kgm"; empty: no attachment
     std::string attachment;      ///< the game file's bytes
 };
 

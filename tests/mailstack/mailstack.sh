@@ -124,7 +124,8 @@ smtpd_sasl_type = dovecot
 smtpd_sasl_path = $MT/dovecot/run/auth-postfix
 smtpd_sasl_security_options = noanonymous
 smtpd_sasl_tls_security_options = noanonymous
-message_size_limit = 10240000
+# a 10 MB attachment must reach the inbox, for the test that refuses it
+message_size_limit = 20480000
 EOF
   cat > "$P/etc/master.cf" <<EOF
 # service type  private unpriv chroot wakeup maxproc command
