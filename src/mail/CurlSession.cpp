@@ -161,6 +161,7 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& r
     }
 
     const CURLcode rc = curl_easy_perform(c);
+    m_refused = rc == CURLE_QUOTE_ERROR;
     long newConnections = 0;
     curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &newConnections);
     // The callbacks' data and the error buffer live on this stack: the handle must not keep

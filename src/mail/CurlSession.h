@@ -56,6 +56,10 @@ public:
     /// Runs one exchange and returns what the server sent as data. Throws MailError.
     std::string perform(const Request& request);
 
+    /// Whether the last failed exchange was the server refusing the command (NO or BAD), as
+    /// opposed to a fault on the way.
+    bool lastExchangeRefused() const { return m_refused; }
+
     /// The server's base URL with any trailing "/" removed.
     const std::string& baseUrl() const { return m_baseUrl; }
 
@@ -68,6 +72,7 @@ private:
     std::string m_baseUrl;
     std::string m_protocol;
     CURL* m_curl = nullptr;
+    bool m_refused = false;
 };
 
 }  // namespace kestrin::mail

@@ -30,9 +30,10 @@ bool fileExists(const std::string& path) {
 
 }  // namespace
 
-std::string subjectSearchCommand(const std::string& text) {
-    if (text.empty())
-        return "UID SEARCH ALL";
+std::string subjectSearchCommand(const std::string& text, bool extended, const std::string& uidSet) {
+    // The extended answer (ESEARCH) lists the matches as ranges on one short line; the plain
+    // one can grow past what libcurl passes on whole.
+    std::string command = extended ? "UID SEARCH RETURN (ALL) " : "UID SEARCH ";
     bool ascii = true;
     for (unsigned char c : text) {
         if (c < 0x20 || c == 0x7f)
@@ -40,34 +41,88 @@ std::string subjectSearchCommand(const std::string& text) {
         if (c >= 0x80)
             ascii = false;
     }
+    if (!ascii)
+        command += "CHARSET UTF-8 ";
+    if (!uidSet.empty())
+        command += "UID " + uidSet + (text.empty() ? "" : " ");
+    if (text.empty())
+        return uidSet.empty() ? command + "ALL" : command;
     if (!ascii)  // a non-synchronising literal carries the UTF-8 bytes as they are
-        return "UID SEARCH CHARSET UTF-8 SUBJECT {" + std::to_string(text.size()) + "+}\r\n" + text;
+        return command + "SUBJECT {" + std::to_string(text.size()) + "+}\r\n" + text;
     std::string quoted = "\"";
     for (char c : text) {
         if (c == '"' || c == '\\')
             quoted += '\\';
         quoted += c;
     }
-    return "UID SEARCH SUBJECT " + quoted + "\"";
+    return command + "SUBJECT " + quoted + "\"";
 }
+
+std::string uidSetText(const std::vector<uint32_t>& uids, uint32_t from) {
+    std::string out;
+    for (std::size_t i = 0; i < uids.size();) {
+        std::size_t j = i;
+        while (j + 1 < uids.size() && uids[j + 1] == uids[j] + 1)
+            ++j;
+        out += std::to_string(uids[i]);
+        if (j > i)
+            out += ":" + std::to_string(uids[j]);
+        out += ',';
+        i = j + 1;
+    }
+    return out + std::to_string(from) + ":*";
+}
+
+namespace {
+
+constexpr std::size_t kMaxListed = 1000000;  // a server cannot make us hold more
+
+void addUidSet(const std::string& set, std::vector<uint32_t>& uids) {
+    std::istringstream parts(set);
+    std::string part;
+    while (std::getline(parts, part, ',')) {
+        const auto colon = part.find(':');
+        const std::string a = part.substr(0, colon);
+        const std::string b = colon == std::string::npos ? a : part.substr(colon + 1);
+        auto number = [](const std::string& w) -> uint64_t {
+            if (w.empty() || w.size() > 10 || w.find_first_not_of("0123456789") != std::string::npos)
+                return 0;
+            const uint64_t v = std::stoull(w);
+            return v <= UINT32_MAX ? v : 0;
+        };
+        uint64_t lo = number(a), hi = number(b);
+        if (!lo || !hi)
+            continue;
+        if (lo > hi)
+            std::swap(lo, hi);
+        for (uint64_t v = lo; v <= hi && uids.size() < kMaxListed; ++v)
+            uids.push_back(static_cast<uint32_t>(v));
+    }
+}
+
+}  // namespace
 
 std::vector<uint32_t> parseSearchResponse(const std::string& response) {
     std::vector<uint32_t> uids;
     std::istringstream lines(response);
     std::string line;
     while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         std::istringstream words(line);
         std::string star, keyword;
         words >> star >> keyword;
-        if (star != "*" || keyword != "SEARCH")
+        if (star != "*")
             continue;
         std::string word;
-        while (words >> word) {
-            if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos || word.size() > 10)
-                continue;
-            const unsigned long long v = std::stoull(word);
-            if (v > 0 && v <= UINT32_MAX)
-                uids.push_back(static_cast<uint32_t>(v));
+        if (keyword == "SEARCH") {
+            while (words >> word)
+                addUidSet(word, uids);
+        } else if (keyword == "ESEARCH") {
+            // * ESEARCH (TAG "A4") UID ALL 4:18,21
+            while (words >> word)
+                if (word == "ALL" && words >> word)
+                    addUidSet(word, uids);
         }
     }
     std::sort(uids.begin(), uids.end());  // UIDs grow in inbox order
@@ -95,6 +150,7 @@ void MailAccountService::signOn() {
 
 void MailAccountService::signOff() {
     m_sessionId = 0;
+    m_searched = {};
     m_imap.reset();
     m_smtp.reset();
     m_uids.clear();
@@ -155,11 +211,65 @@ void MailAccountService::send() {
     m_smtp->perform(CurlSession::Request::mail(*from, *to, message));
 }
 
+namespace {
+
+uint64_t statusValue(const std::string& answer, const std::string& name) {
+    const auto pos = answer.find(name + " ");
+    if (pos == std::string::npos)
+        return 0;
+    return std::strtoull(answer.c_str() + pos + name.size() + 1, nullptr, 10);
+}
+
+}  // namespace
+
+std::vector<uint32_t> MailAccountService::search(const std::string& uidSet) {
+    std::string answer;
+    if (m_extendedSearch) {
+        try {
+            return parseSearchResponse(
+                m_imap->perform(CurlSession::Request::run("/INBOX", subjectSearchCommand(m_filter, true, uidSet))));
+        } catch (const MailError&) {
+            if (!m_imap->lastExchangeRefused())
+                throw;
+            m_extendedSearch = false;  // a server without ESEARCH; the plain answer will do
+        }
+    }
+    return parseSearchResponse(
+        m_imap->perform(CurlSession::Request::run("/INBOX", subjectSearchCommand(m_filter, false, uidSet))));
+}
+
 void MailAccountService::fetch() {
     requireSession();
-    const std::string command = subjectSearchCommand(m_filter);
-    const std::string answer = m_imap->perform(CurlSession::Request::run("/INBOX", command));
-    m_uids = parseSearchResponse(answer);
+    // Mail never changes its subject and new mail always gets a higher UID, so after one full
+    // search only the matches found before and the mail that came since need a look: a scan
+    // then costs the same in a full inbox as in an empty one.
+    uint64_t uidNext = 0, validity = 0;
+    // Mail taken away or added elsewhere since the last look is seen only after a sync.
+    m_imap->perform(CurlSession::Request::run("/INBOX", "NOOP"));
+    try {
+        const std::string status =
+            m_imap->perform(CurlSession::Request::run("/", "STATUS INBOX (UIDNEXT UIDVALIDITY)"));
+        uidNext = statusValue(status, "UIDNEXT");
+        validity = statusValue(status, "UIDVALIDITY");
+    } catch (const MailError&) {
+        if (!m_imap->lastExchangeRefused())
+            throw;
+    }
+    const bool incremental = m_searched.valid && m_searched.filter == m_filter && validity != 0 &&
+                             m_searched.validity == validity && uidNext != 0 && uidNext <= UINT32_MAX;
+    std::vector<uint32_t> uids = search(incremental ? uidSetText(m_searched.matches, m_searched.upTo) : "");
+    if (incremental) {
+        // "n:*" names the last message even when n is past it: keep only what can be new.
+        std::erase_if(uids, [&](uint32_t uid) {
+            return uid < m_searched.upTo &&
+                   !std::binary_search(m_searched.matches.begin(), m_searched.matches.end(), uid);
+        });
+    }
+    if (uidNext != 0 && uidNext <= UINT32_MAX && validity != 0)
+        m_searched = {true, m_filter, validity, static_cast<uint32_t>(uidNext), uids};
+    else
+        m_searched = {};
+    m_uids = std::move(uids);
     m_fetched.clear();
     m_index = 0;
 }
@@ -252,6 +362,7 @@ void MailAccountService::deleteMessage(int16_t) {
     }
     m_fetched.erase(uid);
     m_uids.erase(m_uids.begin() + m_index);
+    std::erase(m_searched.matches, uid);
     if (m_index >= messageCount())
         m_index = std::max(0, messageCount() - 1);
 }

@@ -72,6 +72,7 @@ private:
     };
 
     void requireSession() const;
+    std::vector<uint32_t> search(const std::string& uidSet);
     uint32_t currentUid() const;
     Fetched& readWhole(uint32_t uid) const;
 
@@ -85,14 +86,26 @@ private:
     std::string m_filter;
     std::vector<uint32_t> m_uids;  ///< fetched messages, in inbox order
     int32_t m_index = -1;          ///< -1: the message being composed
+    bool m_extendedSearch = true;  ///< until the server says it has no ESEARCH
+    /// What the last search covered, so the next one looks only at what is new.
+    struct Searched {
+        bool valid = false;
+        std::string filter;
+        uint64_t validity = 0;
+        uint32_t upTo = 0;               ///< UIDNEXT when it ran
+        std::vector<uint32_t> matches;   ///< ascending
+    } m_searched;
     mutable std::map<uint32_t, Fetched> m_fetched;
     mutable PrivateFolder m_folder;
 };
 
-/// The IMAP search command for messages whose subject contains `text` (empty: all).
-/// Throws MailError(kGeneralFailure) for a text no search can carry (line breaks).
-std::string subjectSearchCommand(const std::string& text);
-/// The UIDs of an untagged SEARCH answer, ascending (inbox order).
+/// The IMAP search command for messages whose subject contains `text` (empty: all), with the
+/// extended answer (ESEARCH) or the plain one. Throws MailError(kGeneralFailure) for a text no
+/// search can carry (line breaks).
+std::string subjectSearchCommand(const std::string& text, bool extended, const std::string& uidSet = "");
+/// "3,5:7,<from>:*": the given UIDs (ascending) and every UID from `from` on.
+std::string uidSetText(const std::vector<uint32_t>& uids, uint32_t from);
+/// The UIDs of an untagged SEARCH or ESEARCH answer, ascending (inbox order).
 std::vector<uint32_t> parseSearchResponse(const std::string& response);
 
 }  // namespace kestrin::mail

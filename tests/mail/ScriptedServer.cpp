@@ -104,6 +104,8 @@ std::function<ScriptedServer::Responder()> ScriptedServer::imap(std::string mess
                 return "* 1 EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\n" + ok("[READ-WRITE] selected");
             if (cmd == "LOGOUT")
                 return "* BYE bye\r\n" + ok();
+            if (cmd == "UID" && rest.find("SEARCH RETURN") != std::string::npos)
+                return tag + " BAD no ESEARCH here\r\n";  // an older server
             if (cmd == "UID" && rest.find("SEARCH") != std::string::npos)
                 return "* SEARCH 5\r\n" + ok();
             if (cmd == "UID" && rest.find("FETCH") != std::string::npos) {

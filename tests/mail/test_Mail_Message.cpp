@@ -143,15 +143,34 @@ TEST(MailMessage, MalformedMessages) {
 }
 
 TEST(MailMessage, SearchCommands) {
-    EXPECT_EQ(subjectSearchCommand("14:03:27"), "UID SEARCH SUBJECT \"14:03:27\"");
-    EXPECT_EQ(subjectSearchCommand(""), "UID SEARCH ALL");
-    EXPECT_EQ(subjectSearchCommand("a\"b\\c"), "UID SEARCH SUBJECT \"a\\\"b\\\\c\"");
-    EXPECT_EQ(subjectSearchCommand("午2"), "UID SEARCH CHARSET UTF-8 SUBJECT {4+}\r\n午2");
-    EXPECT_EQ(errorOf([] { subjectSearchCommand("1\r\nA1 DELETE INBOX"); }), kGeneralFailure);
+    EXPECT_EQ(subjectSearchCommand("14:03:27", false), "UID SEARCH SUBJECT \"14:03:27\"");
+    EXPECT_EQ(subjectSearchCommand("14:03:27", true), "UID SEARCH RETURN (ALL) SUBJECT \"14:03:27\"");
+    EXPECT_EQ(subjectSearchCommand("", false), "UID SEARCH ALL");
+    EXPECT_EQ(subjectSearchCommand("a\"b\\c", false), "UID SEARCH SUBJECT \"a\\\"b\\\\c\"");
+    EXPECT_EQ(subjectSearchCommand("午2", true), "UID SEARCH RETURN (ALL) CHARSET UTF-8 SUBJECT {4+}\r\n午2");
+    EXPECT_EQ(errorOf([] { subjectSearchCommand("1\r\nA1 DELETE INBOX", false); }), kGeneralFailure);
+    // After a first full search, only earlier matches and new mail.
+    EXPECT_EQ(subjectSearchCommand("14:03:27", true, "7,90:*"), "UID SEARCH RETURN (ALL) UID 7,90:* SUBJECT \"14:03:27\"");
+    EXPECT_EQ(subjectSearchCommand("午2", false, "5:*"), "UID SEARCH CHARSET UTF-8 UID 5:* SUBJECT {4+}\r\n午2");
+    EXPECT_EQ(subjectSearchCommand("", false, "5:*"), "UID SEARCH UID 5:*");
+    EXPECT_EQ(uidSetText({}, 12), "12:*");
+    EXPECT_EQ(uidSetText({1, 2, 3, 7, 9, 10}, 40), "1:3,7,9:10,40:*");
 
-    EXPECT_EQ(parseSearchResponse("* SEARCH\r\n"), std::vector<uint32_t>{});
-    EXPECT_EQ(parseSearchResponse("* SEARCH 9 2 17 2\r\n"), (std::vector<uint32_t>{2, 9, 17}));
-    EXPECT_EQ(parseSearchResponse("* OK noise 5\r\n* SEARCH 3 x 4\r\n"), (std::vector<uint32_t>{3, 4}));
+    struct Case {
+        const char* answer;
+        std::vector<uint32_t> uids;
+    } cases[] = {
+        {"* SEARCH\r\n", {}},
+        {"* SEARCH 9 2 17 2\r\n", {2, 9, 17}},
+        {"* OK noise 5\r\n* SEARCH 3 x 4\r\n", {3, 4}},
+        {"* ESEARCH (TAG \"A4\") UID\r\n", {}},
+        {"* ESEARCH (TAG \"A4\") UID ALL 4:6,21,9:8\r\n", {4, 5, 6, 8, 9, 21}},
+        {"* ESEARCH (TAG \"A4\") UID ALL 0:2,x:3,99999999999\r\n", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseSearchResponse(c.answer), c.uids) << c.answer;
+    // A server cannot make the list grow without bound.
+    EXPECT_EQ(parseSearchResponse("* ESEARCH UID ALL 1:4294967295\r\n").size(), 1000000u);
 }
 
 TEST(MailAccount, ServerUrls) {

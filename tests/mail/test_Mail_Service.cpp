@@ -215,6 +215,26 @@ TEST(MailService, SearchFindsMatchesInInboxOrderAmongDecoys) {
     }
     EXPECT_EQ(found, expected);
 
+    // Later fetches look only at what is new, and still list exactly the matches: one that
+    // arrives is added in its place, one taken away elsewhere is gone.
+    sendGame(alice, "bob@example.test", "Kestrin' Game: " + token + " late", "x", path);
+    sendGame(alice, "bob@example.test", "Lunch again " + decoy, "x", path);
+    fetchUntil(bob, decoy, 25);
+    fetchUntil(bob, token, 4);
+    bob.setMessageIndex(3);
+    EXPECT_EQ(bob.subject(), "Kestrin' Game: " + token + " late");
+    all.setFetchSubjectFilter(token);
+    all.fetch();
+    all.setMessageIndex(0);
+    all.attachmentPathName();
+    all.deleteMessage(0);
+    bob.fetch();
+    ASSERT_EQ(bob.messageCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        bob.setMessageIndex(i);
+        EXPECT_EQ(bob.subject(), i < 2 ? expected[static_cast<std::size_t>(i + 1)] : "Kestrin' Game: " + token + " late");
+    }
+
     for (const std::string& filter : {token, decoy}) {
         bob.setFetchSubjectFilter(filter);
         bob.fetch();

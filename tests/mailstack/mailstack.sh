@@ -3,11 +3,11 @@
 #   Postfix  SMTP 127.0.0.1:2525 (plain + STARTTLS), SMTPS 127.0.0.1:2465, AUTH PLAIN/LOGIN via Dovecot SASL
 #     -> LMTP 127.0.0.1:2424 ->
 #   Dovecot  IMAP 127.0.0.1:1143 (plain + STARTTLS), IMAPS 127.0.0.1:1993
-#   users alice@example.test / alice-pw, bob@example.test / bob-pw; maildirs under $MT/mail, uid/gid $VUID.
+#   users alice@example.test / alice-pw, bob@example.test / bob-pw; mailboxes (sdbox) under $MT/mail, uid/gid $VUID.
 # usage: MT=/some/dir ./mailstack.sh start|stop|status|gen
 set -euo pipefail
 MT=${MT:-$TMPDIR/mt}
-VUID=${VUID:-5000}            # single static uid/gid owning all maildirs (needs no /etc/passwd entry)
+VUID=${VUID:-5000}            # single static uid/gid owning all mailboxes (needs no /etc/passwd entry)
 cmd=${1:-start}
 
 gen() {
@@ -43,7 +43,11 @@ auth_verbose = yes
 auth_failure_delay = 0
 first_valid_uid = $VUID
 last_valid_uid = $VUID
-mail_location = maildir:$MT/mail/%d/%n/Maildir
+# Dovecot's own format keeps its index as the truth: a delivery, flag or expunge costs the
+# same in a big inbox as in a small one (Maildir re-reads its whole folder or UID list)
+mail_location = sdbox:$MT/mail/%d/%n/sdbox
+# test data only: no fsync after every write
+mail_fsync = never
 passdb {
   driver = passwd-file
   args = scheme=PLAIN username_format=%u $MT/dovecot/users
