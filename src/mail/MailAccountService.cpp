@@ -377,4 +377,27 @@ int32_t MailAccountService::inboxSize() {
     return static_cast<int32_t>(std::strtol(answer.c_str() + pos + 9, nullptr, 10));
 }
 
+ServerCheck checkServers(const MailAccount& account) {
+    ServerCheck check;
+    try {
+        CurlSession imap(account, account.imapUrl, "imap");
+        const std::string answer = imap.perform(CurlSession::Request::run("/", "STATUS INBOX (MESSAGES)"));
+        check.imapOk = true;
+        if (const auto pos = answer.find("MESSAGES "); pos != std::string::npos)
+            check.inboxSize = static_cast<int32_t>(std::strtol(answer.c_str() + pos + 9, nullptr, 10));
+    } catch (const MailError& e) {
+        check.imap = e.description();
+    }
+    try {
+        if (!mailboxAddress(account.address))
+            throw MailError(kBadAccount, "Your own mail address is missing or not a valid address.");
+        CurlSession smtp(account, account.smtpUrl, "smtp");
+        smtp.perform(CurlSession::Request::run("", "NOOP"));
+        check.smtpOk = true;
+    } catch (const MailError& e) {
+        check.smtp = e.description();
+    }
+    return check;
+}
+
 }  // namespace kestrin::mail

@@ -99,6 +99,17 @@ private:
     mutable PrivateFolder m_folder;
 };
 
+/// What signing on to each server of an account gave, for a person setting it up.
+struct ServerCheck {
+    bool imapOk = false;
+    std::string imap;       ///< "" when fine, else what failed
+    int32_t inboxSize = -1; ///< messages in the inbox, when IMAP worked
+    bool smtpOk = false;
+    std::string smtp;
+};
+/// Signs on to both servers on their own (one failing does not hide the other) and signs off.
+ServerCheck checkServers(const MailAccount& account);
+
 /// The IMAP search command for messages whose subject contains `text` (empty: all), with the
 /// extended answer (ESEARCH) or the plain one. Throws MailError(kGeneralFailure) for a text no
 /// search can carry (line breaks).

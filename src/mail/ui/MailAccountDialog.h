@@ -1,0 +1,50 @@
+#pragma once
+/// The "Mail account" dialog: the player's address, the IMAP and SMTP server addresses, the
+/// user name and the password, with a Test button that signs on to both servers and says
+/// plainly what worked and what did not.
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace hivekeep {
+class Registry;
+}
+
+namespace kestrin::mail {
+
+class PasswordSource;
+struct AccountSettings;
+
+class MailAccountDialog : public QDialog {
+    Q_OBJECT
+public:
+    MailAccountDialog(hivekeep::Registry& registry, PasswordSource& passwords, QWidget* parent = nullptr);
+
+    /// Signs on to both servers with what the fields hold; the result shows in the dialog.
+    void test();
+    /// The result of the last test, as shown.
+    QString testResult() const;
+
+    void accept() override;
+
+private:
+    AccountSettings fields() const;
+    std::string passwordFor(const AccountSettings& settings);
+
+    hivekeep::Registry& m_registry;
+    PasswordSource& m_passwords;
+    QLineEdit* m_address;
+    QLineEdit* m_imapUrl;
+    QLineEdit* m_smtpUrl;
+    QLineEdit* m_userName;
+    QLineEdit* m_password;
+    QPushButton* m_test;
+    QLabel* m_result;
+    std::string m_caFile;
+    int m_timeout = 30;
+};
+
+}  // namespace kestrin::mail
