@@ -11,12 +11,12 @@
 namespace kestrin::mail::test {
 
 ScriptedServer::ScriptedServer(std::string greeting, std::function<Responder()> newSession, std::size_t cutAt,
-                               Cut cut)
+                               Cut cut, bool everyInterface)
     : m_greeting(std::move(greeting)), m_newSession(std::move(newSession)), m_cutAt(cutAt), m_cut(cut) {
     m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_addr.s_addr = htonl(everyInterface ? INADDR_ANY : INADDR_LOOPBACK);
     ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t len = sizeof a;
     ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);

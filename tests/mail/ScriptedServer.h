@@ -21,7 +21,8 @@ public:
     enum class Cut { Close, Stall };
 
     ScriptedServer(std::string greeting, std::function<Responder()> newSession,
-                   std::size_t cutAt = std::numeric_limits<std::size_t>::max(), Cut cut = Cut::Close);
+                   std::size_t cutAt = std::numeric_limits<std::size_t>::max(), Cut cut = Cut::Close,
+                   bool everyInterface = false);
     ~ScriptedServer();
 
     int port() const { return m_port; }

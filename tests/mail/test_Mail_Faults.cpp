@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
 #include <chrono>
 #include <memory>
 
@@ -149,4 +153,40 @@ TEST(MailFaults, SmtpConnectionCutDuringTheMail) {
         s.reset();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kTimeout + 1));
     }
+}
+
+// Off the loopback interface a server must speak TLS: one that offers no STARTTLS is refused
+// before the password is sent.
+TEST(MailFaults, TlsIsRequiredOffLoopback) {
+    std::string address;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) == 0) {
+        for (ifaddrs* i = list; i && address.empty(); i = i->ifa_next) {
+            if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET)
+                continue;
+            char text[INET_ADDRSTRLEN] = {0};
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+            if (!isLoopbackHost(text))
+                address = text;
+        }
+        freeifaddrs(list);
+    }
+    if (address.empty())
+        GTEST_SKIP() << "this machine has no address off the loopback interface";
+    ScriptedServer imap("* OK fake IMAP\r\n", ScriptedServer::imap(gameMail()), SIZE_MAX, ScriptedServer::Cut::Close,
+                        true);
+    ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp(), SIZE_MAX, ScriptedServer::Cut::Close, true);
+    MailAccount a = fakeAccount(imap.port(), smtp.port());
+    a.imapUrl = "imap://" + address + ":" + std::to_string(imap.port());
+    a.smtpUrl = "smtp://" + address + ":" + std::to_string(smtp.port());
+    MailAccountService s(a);
+    try {
+        s.signOn();
+        ADD_FAILURE() << "signed on in clear text to " << address;
+    } catch (const MailError& e) {
+        EXPECT_EQ(e.number(), kTlsFailure) << e.description();
+    }
+    EXPECT_EQ(s.sessionId(), 0);
+    for (const auto& step : imap.steps())
+        EXPECT_EQ(step.line.find("Pa55-word"), std::string::npos) << "the password went out in clear";
 }

@@ -285,7 +285,7 @@ TEST(MailService, ReceivedMailThatIsNoGame) {
     MailAccountService alice(account("alice"));
     signOn(alice);
     sendGame(alice, "bob@example.test", "Kestrin' Game: " + token + " none", "x", "");
-    sendGame(alice, "bob@example.test", "Kestrin' Game: " + token + " big", "x",
+    sendGame(alice, "bob@example.test", "Kestrin' Game: " + token + " whole", "x",
              folder.file("g.kgm", gameBytes(3)));
     sendGame(alice, "bob@example.test", "Kestrin' Game: " + token + "\r\nBcc: eve@example.test\t\x01", "x",
              folder.file("g2.kgm", gameBytes(4)));
@@ -293,14 +293,25 @@ TEST(MailService, ReceivedMailThatIsNoGame) {
     MailAccountService bob(account("bob"));
     signOn(bob);
     fetchUntil(bob, token, 3);
-    bob.setMessageIndex(0);
+    // Delivery may reorder them: tell them apart by subject.
+    int none = -1, controls = -1;
+    for (int i = 0; i < 3; ++i) {
+        bob.setMessageIndex(i);
+        const std::string subject = bob.subject();
+        EXPECT_EQ(subject.find_first_of("\r\n\t\x01"), std::string::npos) << subject;
+        if (subject.find(" none") != std::string::npos)
+            none = i;
+        else if (subject.find("Bcc:") != std::string::npos)
+            controls = i;
+    }
+    ASSERT_TRUE(none >= 0 && controls >= 0);
+
+    bob.setMessageIndex(none);
     EXPECT_EQ(errorOf([&] { bob.attachmentPathName(); }), kAttachmentNotFound);
     EXPECT_EQ(errorOf([&] { bob.deleteMessage(0); }), kNotSaved);
 
-    bob.setMessageIndex(2);
-    const std::string subject = bob.subject();
-    EXPECT_EQ(subject.find_first_of("\r\n\t\x01"), std::string::npos) << subject;
-    EXPECT_EQ(subject.rfind("Kestrin' Game: " + token, 0), 0u) << subject;
+    bob.setMessageIndex(controls);
+    EXPECT_EQ(bob.subject().rfind("Kestrin' Game: " + token, 0), 0u) << bob.subject();
     EXPECT_EQ(readFile(bob.attachmentPathName()), gameBytes(4));
 }
 
