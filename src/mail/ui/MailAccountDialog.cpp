@@ -7,6 +7,7 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +25,20 @@ QLineEdit* field(const char* name, const std::string& text, const QString& hint)
 }
 
 }  // namespace
+
+std::function<std::optional<std::string>(const std::string&, const std::string&)> askWithDialog(QWidget* parent) {
+    return [parent](const std::string& user, const std::string& host) -> std::optional<std::string> {
+        bool ok = false;
+        const QString text = QInputDialog::getText(
+            parent, QObject::tr("Mail password"),
+            QObject::tr("Password of %1 on %2 (kept until Kestrin' ends):")
+                .arg(QString::fromStdString(user), QString::fromStdString(host)),
+            QLineEdit::Password, QString(), &ok);
+        if (!ok)
+            return std::nullopt;
+        return text.toStdString();
+    };
+}
 
 MailAccountDialog::MailAccountDialog(hivekeep::Registry& registry, PasswordSource& passwords, QWidget* parent)
     : QDialog(parent), m_registry(registry), m_passwords(passwords) {

@@ -5,6 +5,10 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <optional>
+#include <string>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -17,6 +21,10 @@ namespace kestrin::mail {
 
 class PasswordSource;
 struct AccountSettings;
+
+/// The password prompt of the game: a small dialog that hides what is typed.
+std::function<std::optional<std::string>(const std::string& user, const std::string& host)> askWithDialog(
+    QWidget* parent);
 
 class MailAccountDialog : public QDialog {
     Q_OBJECT
