@@ -12,8 +12,19 @@ namespace kestrin::mail {
 
 /// Error numbers the game tests for; other numbers are ours and only reported.
 enum MailErrorNumber : int32_t {
-    kGeneralFailure = 32002,     ///< anything not more specific
+    kGeneralFailure = 32002,     ///< anything not more specific, and every passing fault (a server
+                                 ///< down, a timeout, a dropped connection): worth trying again
+    kLoginFailed = 32003,        ///< a server refused the user name or password
+    kAttachmentNotFound = 32011, ///< no game file in the message, or the file to attach is missing
+    kAttachmentWriteFailure = 32013,  ///< the received game file could not be saved
     kUnknownRecipient = 32014,   ///< the SMTP server refused the recipient
+    kNoSuchMessage = 32016,      ///< the message index selects no fetched message
+    kInvalidMessage = 32017,     ///< the message cannot be read as a mail (malformed, gone)
+    kInvalidSession = 32019,     ///< not signed on, or the messages control holds another session
+    kTlsFailure = 32101,         ///< TLS could not be set up or the certificate is not trusted
+    kAttachmentTooLarge = 32102, ///< larger than any game file can be
+    kNotSaved = 32103,           ///< delete refused: the message's game file was never saved
+    kBadAccount = 32104,         ///< the account settings cannot be used as they are
 };
 
 /// A failure with a number and the server's (or our) words.
@@ -49,6 +60,8 @@ public:
     virtual void setSubject(const std::string& subject) = 0;
     virtual std::string subject() const = 0;
     virtual void setNoteText(const std::string& text) = 0;
+    /// The body text of the current message (LF line ends).
+    virtual std::string noteText() const = 0;
     virtual void setRecipientAddress(const std::string& address) = 0;
     virtual void setRecipientType(int16_t type) = 0;
     /// Raises kUnknownRecipient when the address cannot be used.

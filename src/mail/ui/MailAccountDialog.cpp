@@ -1,0 +1,147 @@
+#include "mail/ui/MailAccountDialog.h"
+
+#include "mail/MailAccountService.h"
+#include "mail/ui/AccountSettings.h"
+#include "mail/ui/OffThreadMailService.h"
+#include "mail/ui/PasswordSource.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrin::mail {
+
+namespace {
+
+QLineEdit* field(const char* name, const std::string& text, const QString& hint) {
+    auto* edit = new QLineEdit(QString::fromStdString(text));
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setPlaceholderText(hint);
+    return edit;
+}
+
+}  // namespace
+
+std::function<std::optional<std::string>(const std::string&, const std::string&)> askWithDialog(QWidget* parent) {
+    return [parent](const std::string& user, const std::string& host) -> std::optional<std::string> {
+        bool ok = false;
+        const QString text = QInputDialog::getText(
+            parent, QObject::tr("Mail password"),
+            QObject::tr("Password of %1 on %2 (kept until Kestrin' ends):")
+                .arg(QString::fromStdString(user), QString::fromStdString(host)),
+            QLineEdit::Password, QString(), &ok);
+        if (!ok)
+            return std::nullopt;
+        return text.toStdString();
+    };
+}
+
+MailAccountDialog::MailAccountDialog(hivekeep::Registry& registry, PasswordSource& passwords, QWidget* parent)
+    : QDialog(parent), m_registry(registry), m_passwords(passwords) {
+    setWindowTitle(tr("Mail account"));
+    const AccountSettings s = loadAccountSettings(registry);
+    m_caFile = s.caFile;
+    m_timeout = s.timeoutSeconds;
+    m_address = field("mailAddress", s.address, tr("you@example.com"));
+    m_imapUrl = field("imapUrl", s.imapUrl, tr("imaps://imap.example.com"));
+    m_smtpUrl = field("smtpUrl", s.smtpUrl, tr("smtps://smtp.example.com"));
+    m_userName = field("userName", s.userName, tr("often your mail address"));
+    m_password = field("password", "", tr("from the keyring or ~/.netrc when empty"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_test = new QPushButton(tr("&Test"));
+    m_test->setObjectName(QStringLiteral("testButton"));
+    m_result = new QLabel;
+    m_result->setObjectName(QStringLiteral("testResult"));
+    m_result->setWordWrap(true);
+    m_result->setTextFormat(Qt::PlainText);
+    m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* form = new QFormLayout;
+    form->addRow(tr("Your mail address:"), m_address);
+    form->addRow(tr("Incoming mail (IMAP):"), m_imapUrl);
+    form->addRow(tr("Outgoing mail (SMTP):"), m_smtpUrl);
+    form->addRow(tr("User name:"), m_userName);
+    form->addRow(tr("Password:"), m_password);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->addButton(m_test, QDialogButtonBox::ActionRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &MailAccountDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &MailAccountDialog::reject);
+    connect(m_test, &QPushButton::clicked, this, &MailAccountDialog::test);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(m_result);
+    layout->addWidget(buttons);
+    setMinimumWidth(420);
+}
+
+AccountSettings MailAccountDialog::fields() const {
+    AccountSettings s;
+    s.address = m_address->text().trimmed().toStdString();
+    s.imapUrl = m_imapUrl->text().trimmed().toStdString();
+    s.smtpUrl = m_smtpUrl->text().trimmed().toStdString();
+    s.userName = m_userName->text().trimmed().toStdString();
+    s.caFile = m_caFile;
+    s.timeoutSeconds = m_timeout;
+    return s;
+}
+
+std::string MailAccountDialog::passwordFor(const AccountSettings& s) {
+    if (!m_password->text().isEmpty())
+        return m_password->text().toStdString();
+    return m_passwords.password(s.userName, hostOf(s.imapUrl), hostOf(s.smtpUrl)).value_or("");
+}
+
+QString MailAccountDialog::testResult() const { return m_result->text(); }
+
+void MailAccountDialog::test() {
+    const AccountSettings s = fields();
+    if (const std::string problem = accountSettingsProblem(s); !problem.empty()) {
+        m_result->setText(QString::fromStdString(problem));
+        return;
+    }
+    const std::string password = passwordFor(s);
+    m_test->setEnabled(false);
+    m_result->setText(tr("Signing on to both servers…"));
+    ServerCheck check;
+    runOffUiThread([&] { check = checkServers(s.account(password)); });
+    m_test->setEnabled(true);
+    QString text;
+    if (check.imapOk)
+        text += tr("Incoming mail (IMAP): signed on; %n message(s) in the inbox.", nullptr, check.inboxSize);
+    else
+        text += tr("Incoming mail (IMAP) failed: %1").arg(QString::fromStdString(check.imap));
+    text += QLatin1Char('\n');
+    if (check.smtpOk)
+        text += tr("Outgoing mail (SMTP): signed on.");
+    else
+        text += tr("Outgoing mail (SMTP) failed: %1").arg(QString::fromStdString(check.smtp));
+    m_result->setText(text);
+}
+
+void MailAccountDialog::accept() {
+    const AccountSettings s = fields();
+    if (const std::string problem = accountSettingsProblem(s); !problem.empty()) {
+        m_result->setText(QString::fromStdString(problem));
+        return;
+    }
+    saveAccountSettings(m_registry, s);
+    if (!m_password->text().isEmpty()) {
+        const std::string password = m_password->text().toStdString();
+        m_passwords.remember(s.userName, password);
+        std::string why;
+        if (!PasswordSource::storeInKeyring(s.userName, password, &why)) {
+            // Kept for this run only; the player learns how to keep it.
+            m_result->setText(tr("The password is kept until Kestrin' ends: the desktop keyring is not "
+                                 "available (%1). To keep it, add it to ~/.netrc.")
+                                  .arg(QString::fromStdString(why)));
+        }
+    }
+    QDialog::accept();
+}
+
+}  // namespace kestrin::mail

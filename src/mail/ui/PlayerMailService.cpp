@@ -1,0 +1,47 @@
+#include "mail/ui/PlayerMailService.h"
+
+#include "mail/MailAccountService.h"
+#include "mail/ui/AccountSettings.h"
+
+namespace kestrin::mail {
+
+PlayerMailService::PlayerMailService(hivekeep::Registry& registry, PasswordSource& passwords)
+    : m_registry(registry),
+      m_passwords(passwords),
+      m_service(std::make_unique<OffThreadMailService>(std::make_unique<MailAccountService>(MailAccount{}))) {}
+
+PlayerMailService::~PlayerMailService() = default;
+
+void PlayerMailService::setFetchSubjectFilter(const std::string& t) {
+    m_filter = t;
+    m_service->setFetchSubjectFilter(t);
+}
+
+void PlayerMailService::signOn() {
+    if (m_service->sessionId() != 0)
+        return;
+    const AccountSettings settings = loadAccountSettings(m_registry);
+    if (!settings.complete())
+        throw MailError(kBadAccount, "Mail is not set up yet: enter your account under \"Mail account\" in the options.");
+    if (const std::string problem = accountSettingsProblem(settings); !problem.empty())
+        throw MailError(kBadAccount, problem);
+    const auto password =
+        m_passwords.password(settings.userName, hostOf(settings.imapUrl), hostOf(settings.smtpUrl));
+    if (!password)
+        throw MailError(kLoginFailed, "No password for " + settings.userName +
+                                          ": none in the desktop keyring or ~/.netrc, and none was entered.");
+    auto fresh = std::make_unique<OffThreadMailService>(
+        std::make_unique<MailAccountService>(settings.account(*password)));
+    fresh->setMessagesSessionId(m_service->messagesSessionId());
+    fresh->setFetchSubjectFilter(m_filter);
+    try {
+        fresh->signOn();
+    } catch (const MailError& e) {
+        if (e.number() == kLoginFailed)
+            m_passwords.forget(settings.userName);  // a mistyped password is asked for again
+        throw;
+    }
+    m_service = std::move(fresh);
+}
+
+}  // namespace kestrin::mail
