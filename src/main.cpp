@@ -1,8 +1,12 @@
 // Kestrin': five in a row, by mail, locally or against the computer.
 
+#include "mail/ui/CheckMail.h"
+#include "window/MailSetup.h"
 #include "window/TheGame.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QTextStream>
 #include <QScreen>
 #include <QStringList>
 #include <cstdio>
@@ -15,6 +19,7 @@ const char* const kUsage =
     "Five in a row, by mail, locally or against the computer.\n"
     "\n"
     "  GAME-FILE      a saved game (.kgm) to load at start\n"
+    "  --check-mail   sign on to your mail account, say what works, and exit\n"
     "  -h, --help     show this help and exit\n"
     "  -v, --version  show the version and exit\n";
 
@@ -34,6 +39,16 @@ int main(int argc, char** argv)
         }
     }
 
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--check-mail") == 0) {
+            // Diagnoses the mail set-up without opening the game window.
+            QCoreApplication app(argc, argv);
+            QTextStream out(stdout);
+            QTextStream err(stderr);
+            return kestrin::mail::runCheckMail(out, err);
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrin'"));
     QApplication::setApplicationVersion(QStringLiteral(KESTRIN_VERSION));
@@ -43,6 +58,7 @@ int main(int argc, char** argv)
     QStringList args = QApplication::arguments();
     args.removeFirst();
     kestrin::window::TheGame game;
+    kestrin::window::MailSetup mail(game);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         game.move(area.center() - game.rect().center());

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <QToolButton>
 
 namespace kestrin::window {
 namespace {
@@ -126,6 +127,14 @@ TheOptions::TheOptions(TheGame& game)
     m_optSet1[1] = new OptionButton(QStringLiteral("OptSet1(1)"), QStringLiteral("Manual"), m_frame2);
     m_optSet1[1]->setGeometry(twipsRect(840, 195, 825, 240));
 
+    // The player's own mail account: a small button on the corner of the Send frame, so it
+    // stays reachable in every game style.
+    m_btnMailAccount = new QToolButton(this);
+    m_btnMailAccount->setObjectName(QStringLiteral("Btn_MailAccount"));
+    m_btnMailAccount->setText(QStringLiteral("@"));
+    m_btnMailAccount->setToolTip(QStringLiteral("Mail account..."));
+    m_btnMailAccount->setGeometry(twipsRect(1860, 1380, 255, 255));
+    connect(m_btnMailAccount, &QToolButton::clicked, this, &TheOptions::mailAccountRequested);
     m_frame3 = new QGroupBox(QStringLiteral("Mailing Options:"), this);
     m_frame3->setObjectName(QStringLiteral("Frame3"));
     m_frame3->setGeometry(twipsRect(255, 1920, 1875, 1050));

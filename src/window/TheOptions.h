@@ -11,6 +11,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QToolButton;
 
 namespace kestrin::mail { class MailService; }
 
@@ -41,6 +42,8 @@ public:
     QGroupBox* Frame3() const { return m_frame3; }
     QLabel* picAbout() const { return m_picAbout; }
     IntervalTimer* timAbout() const { return m_timAbout; }
+    /// Opens the "Mail account" dialog (the account the mail service signs on to).
+    QToolButton* Btn_MailAccount() const { return m_btnMailAccount; }
 
     /// Selects one option button of a group (or, with `on` false, clears it, which may leave
     /// the group with none selected). Selecting runs the button's click, as a user's click does.
@@ -73,6 +76,8 @@ signals:
     void OptSet2Click(int index);
     void OptSet4Click(int index);
     void Chk_ScanClick();
+    /// The player asked for the mail account dialog.
+    void mailAccountRequested();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -103,6 +108,7 @@ private:
     QGroupBox* m_frame3;
     QLabel* m_picAbout;
     IntervalTimer* m_timAbout;
+    QToolButton* m_btnMailAccount;
     mail::MailService* m_mail = nullptr;
     std::array<QPixmap, 7> m_aboutFrames;
 };

@@ -1,0 +1,36 @@
+#pragma once
+/// Connects the game to the player's own mail account: the mail service the options pane
+/// holds, the password source (keyring, ~/.netrc, or asked once per run) and the "Mail
+/// account" dialog behind the pane's account button.
+
+#include <memory>
+
+namespace hivekeep { class Registry; }
+namespace kestrin::mail {
+class PasswordSource;
+class PlayerMailService;
+}
+
+namespace kestrin::window {
+
+class TheGame;
+
+class MailSetup {
+public:
+    /// Gives `game`'s options pane the player's mail service; lives as long as the game.
+    explicit MailSetup(TheGame& game);
+    ~MailSetup();
+    MailSetup(const MailSetup&) = delete;
+    MailSetup& operator=(const MailSetup&) = delete;
+
+    /// Shows the account dialog (modal); the next sign-on uses what it saved.
+    void showAccountDialog();
+
+private:
+    TheGame& m_game;
+    std::unique_ptr<hivekeep::Registry> m_settings;
+    std::unique_ptr<mail::PasswordSource> m_passwords;
+    std::unique_ptr<mail::PlayerMailService> m_service;
+};
+
+}  // namespace kestrin::window
