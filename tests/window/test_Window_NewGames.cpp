@@ -385,6 +385,7 @@ public:
     void setSubject(const std::string& s) override { subjectText = s; }
     std::string subject() const override { return subjectText; }
     void setNoteText(const std::string& t) override { note = t; }
+    std::string noteText() const override { return note; }
     void setRecipientAddress(const std::string&) override {}
     void setRecipientType(int16_t) override {}
     void resolveName() override {}
