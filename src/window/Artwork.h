@@ -1,0 +1,25 @@
+#pragma once
+/// The program's own pictures, drawn once at start: the board and its frame, the stones, the
+/// panes' backgrounds. Drawn in code so that they are crisp at any scale and need no files.
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace kestrin::window::artwork {
+
+constexpr int kStoneSize = 26;
+
+/// The clean board window (484 by 368): wooden board with its pockets, the grey panel.
+QPixmap boardBackground();
+/// A glossy stone of player 1 (red) or 2 (blue); `lastMove` gives the lightened one.
+QPixmap stone(int player, bool lastMove);
+/// Background of the options pane (152 by 260).
+QPixmap optionsBackground();
+/// Background of the new-game dialogs (148 by 312).
+QPixmap dialogBackground();
+/// The help strip below the board (483 by 16).
+QPixmap helpStrip();
+/// The program icon: a four by four patch of red and blue stones on grey (32 by 32).
+QPixmap programIcon();
+
+}  // namespace kestrin::window::artwork

@@ -1,0 +1,46 @@
+#pragma once
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kestrin::window {
+
+/// The invitation dialog: shown by a load of a Mail game's first file, it asks the invited
+/// player for a name and the inviting player's address. Its tag is "Show" while it waits for
+/// an answer.
+class NewGame2 : public QDialog {
+    Q_OBJECT
+public:
+    /// `mainWindow` is the board the dialog covers the right-hand column of.
+    explicit NewGame2(QWidget* mainWindow);
+
+    QLabel* Label2() const { return m_label2; }
+    QLabel* Label3() const { return m_label3; }
+    QLineEdit* Txt_P2Name() const { return m_txtP2Name; }
+    QLabel* Label4() const { return m_label4; }
+    QLineEdit* Txt_OppMail() const { return m_txtOppMail; }
+    QPushButton* Btn_OK() const { return m_btnOK; }
+    QPushButton* Btn_Cancel() const { return m_btnCancel; }
+    /// The dialog's own background picture (the Local dialog shows it too).
+    const QPixmap& background() const { return m_background; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* m_mainWindow;
+    QPixmap m_background;
+    bool m_loaded = false;
+    QLabel* m_label2;
+    QLabel* m_label3;
+    QLineEdit* m_txtP2Name;
+    QLabel* m_label4;
+    QLineEdit* m_txtOppMail;
+    QPushButton* m_btnOK;
+    QPushButton* m_btnCancel;
+};
+
+}  // namespace kestrin::window

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace kestrin::window {
+
+/// Waits at least `seconds` on a monotonic clock while the window keeps handling its events
+/// (painting, input, timers), so a move can show its new stone before the snapshot.
+void Pause(double seconds);
+
+}  // namespace kestrin::window

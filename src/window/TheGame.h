@@ -1,0 +1,196 @@
+#pragma once
+#include "game/Board.h"
+#include "game/TrayAnimation.h"
+#include "window/GameState.h"
+#include "window/Prompt.h"
+
+#include <QPixmap>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kestrin::window {
+
+class CircleShape;
+class IconHolder;
+class IconTray;
+class ImageControl;
+class IntervalTimer;
+class LineShape;
+class NewGame2;
+class TheOptions;
+
+/// The main window: the board, its controls and the game's flows (a move, the win check, the
+/// load). It holds the shared game state, the tray icon, and the program's other windows.
+class TheGame : public QWidget {
+    Q_OBJECT
+public:
+    /// `prompt` answers every message and input box; null gives the real dialogs.
+    explicit TheGame(std::unique_ptr<Prompt> prompt = nullptr);
+    ~TheGame() override;
+
+    // --- controls, by the names the board was designed with ---
+    /// Cells 0..99, and the blue stone templates 100 (stone) and 101 (last move).
+    ImageControl* Blue(int i) const { return m_blue.at(static_cast<size_t>(i)); }
+    /// Red stone templates: 0 stone, 1 last move.
+    ImageControl* Red(int i) const { return m_red.at(static_cast<size_t>(i)); }
+    ImageControl* Gray() const { return m_gray; }
+    CircleShape* Marker() const { return m_marker; }
+    LineShape* Line1() const { return m_line1; }
+    QLabel* Image1() const { return m_image1; }
+    QLabel* Lbl_Turn() const { return m_lblTurn; }
+    QLabel* Lbl_Player() const { return m_lblPlayer; }
+    QLabel* Label1() const { return m_label1; }
+    QLabel* Label2() const { return m_label2; }
+    QLabel* lbl_Ver() const { return m_lblVer; }
+    QLabel* lblSleep() const { return m_lblSleep; }
+    QLineEdit* Txt_Opp() const { return m_txtOpp; }
+    QLineEdit* Txt_You() const { return m_txtYou; }
+    QLineEdit* Txt_FilePath() const { return m_txtFilePath; }
+    QPushButton* Btn_Exit() const { return m_btnExit; }
+    QPushButton* Btn_New() const { return m_btnNew; }
+    QPushButton* Btn_LoadGame() const { return m_btnLoadGame; }
+    QPushButton* Btn_Options() const { return m_btnOptions; }
+    QPushButton* btnBrowse() const { return m_btnBrowse; }
+    QLabel* pctMove() const { return m_pctMove; }
+    QLabel* Pic_Hlp() const { return m_picHlp; }
+    QLabel* Pic_Opt() const { return m_picOpt; }
+    QLabel* picRestore() const { return m_picRestore; }
+    IntervalTimer* Tim_Slp() const { return m_timSlp; }
+    IntervalTimer* Tim_SlpIco() const { return m_timSlpIco; }
+    IntervalTimer* Tim_WaitIco() const { return m_timWaitIco; }
+    IconTray& IcoTry() const { return *m_icoTry; }
+
+    // --- the program's other windows ---
+    TheOptions& options() const { return *m_options; }
+    IconHolder& iconHolder() const { return *m_iconHolder; }
+    NewGame2& newGame2() const { return *m_newGame2; }
+    /// The help balloon; null until there is one.
+    QWidget* helpForm() const { return m_helpForm; }
+    void setHelpForm(QWidget* form) { m_helpForm = form; }
+    Prompt& prompt() const { return *m_prompt; }
+
+    // --- shared state ---
+    GameState& state() { return m_state; }
+    const GameState& state() const { return m_state; }
+    /// The tag of Btn_LoadGame: empty while a game runs, "1" or "2" once won.
+    QString GameStatus() const;
+    void setGameStatus(const QString& status);
+    /// The tag of the main window: the help code last shown, or empty.
+    QString LastHelpCode() const;
+    void setLastHelpCode(const QString& code);
+    /// A cell's code (its tag).
+    QString cellCode(int i) const;
+    void setCellCode(int i, const QString& code);
+    game::Cells cells() const;
+
+    /// The window's background picture (the board, baked in after every move).
+    const QPixmap& background() const { return m_background; }
+    void setBackground(const QPixmap& picture);
+
+    // --- the game's flows ---
+    /// The click of a cell (indexes above 99 are the stone templates and no move).
+    void Blue_Click(int index);
+    /// The pointer over a cell: moves the hover marker there.
+    void Blue_MouseMove(int index);
+    /// Places a stone of the player to move, checks for a win, saves and hands the game on.
+    void MakeMove(int16_t index);
+    /// Ends the game on screen if the board holds five in a row.
+    void CheckForWinner();
+    /// The click of Btn_LoadGame: rebuilds the board and the state from the game file.
+    void Btn_LoadGame_Click();
+    /// Bakes the board into the window background, leaving out the live overlay controls.
+    void SnapshotBoard();
+    /// Mails the game file to the opponent; 1 asks the caller to call again.
+    int SendGameByMail();
+    /// The computer's answer in a Single Player game; set by the computer opponent.
+    void setComputerMove(std::function<void()> move) { m_computerMove = std::move(move); }
+
+    /// The first move's personal message: the text typed into the Mail new-game dialog, or
+    /// nothing when the player did not type one there. Set by that dialog.
+    void setPersonalMessage(std::function<std::optional<QString>()> message)
+    {
+        m_personalMessage = std::move(message);
+    }
+    /// Writes a number setting of the program (for example "AutoMail"); set by the settings
+    /// store. Until then nothing is written.
+    void setNumberSettingWriter(std::function<void(const QString&, int32_t)> writer)
+    {
+        m_writeNumberSetting = std::move(writer);
+    }
+
+    /// Presses a button from code: runs its click unless the button itself is disabled.
+    void press(QPushButton* button);
+
+    // --- tray animations ---
+    void Tim_SlpIco_Timer();
+    void Tim_WaitIco_Timer();
+    /// Next frame of the scanning lens (0..4); reports and returns 0 for a frame above 4.
+    int AnimateScanIcon(int current);
+    game::SleepAnimation& sleepAnimation() { return m_sleepAnimation; }
+    game::WaitAnimation& waitAnimation() { return m_waitAnimation; }
+
+    /// The start of the program: the clean board, the holder window and the tray icon, the
+    /// version, and the game file named on the command line (empty: none).
+    void startUp(const QString& commandLine);
+    /// The default game file: the documents folder (else home) followed by "/Kestrin.kgm".
+    static QString defaultSavePath();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildControls();
+    void invalidFileMessage();
+    void exitProgram();
+    void showTurnToken();
+
+    std::unique_ptr<Prompt> m_prompt;
+    GameState m_state;
+    QPixmap m_background;
+    std::array<ImageControl*, 102> m_blue{};
+    std::array<ImageControl*, 2> m_red{};
+    ImageControl* m_gray = nullptr;
+    CircleShape* m_marker = nullptr;
+    LineShape* m_line1 = nullptr;
+    QLabel* m_image1 = nullptr;
+    QLabel* m_lblTurn = nullptr;
+    QLabel* m_lblPlayer = nullptr;
+    QLabel* m_label1 = nullptr;
+    QLabel* m_label2 = nullptr;
+    QLabel* m_lblVer = nullptr;
+    QLabel* m_lblSleep = nullptr;
+    QLineEdit* m_txtOpp = nullptr;
+    QLineEdit* m_txtYou = nullptr;
+    QLineEdit* m_txtFilePath = nullptr;
+    QPushButton* m_btnExit = nullptr;
+    QPushButton* m_btnNew = nullptr;
+    QPushButton* m_btnLoadGame = nullptr;
+    QPushButton* m_btnOptions = nullptr;
+    QPushButton* m_btnBrowse = nullptr;
+    QLabel* m_pctMove = nullptr;
+    QLabel* m_picHlp = nullptr;
+    QLabel* m_picOpt = nullptr;
+    QLabel* m_picRestore = nullptr;
+    IntervalTimer* m_timSlp = nullptr;
+    IntervalTimer* m_timSlpIco = nullptr;
+    IntervalTimer* m_timWaitIco = nullptr;
+    IconTray* m_icoTry = nullptr;
+    std::unique_ptr<IconHolder> m_iconHolder;
+    std::unique_ptr<TheOptions> m_options;
+    std::unique_ptr<NewGame2> m_newGame2;
+    QWidget* m_helpForm = nullptr;
+    std::function<void()> m_computerMove;
+    std::function<std::optional<QString>()> m_personalMessage;
+    std::function<void(const QString&, int32_t)> m_writeNumberSetting;
+    game::SleepAnimation m_sleepAnimation;
+    game::WaitAnimation m_waitAnimation;
+};
+
+}  // namespace kestrin::window

@@ -1,0 +1,89 @@
+#pragma once
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+namespace kestrin::mail { class MailService; }
+
+namespace kestrin::window {
+
+class IntervalTimer;
+class TheGame;
+
+/// The options pane: a borderless window that opens beside the main window's right edge. It
+/// holds the options the moves and loads read, and the mail service.
+class TheOptions : public QWidget {
+    Q_OBJECT
+public:
+    explicit TheOptions(TheGame& game);
+    ~TheOptions() override;
+
+    QRadioButton* OptSet1(int i) const { return m_optSet1.at(static_cast<size_t>(i)); }
+    QRadioButton* OptSet2(int i) const { return m_optSet2.at(static_cast<size_t>(i)); }
+    QRadioButton* OptSet4(int i) const { return m_optSet4.at(static_cast<size_t>(i)); }
+    QCheckBox* Chk_Scan() const { return m_chkScan; }
+    QCheckBox* Chk_Slp() const { return m_chkSlp; }
+    QCheckBox* Chk_APop() const { return m_chkAPop; }
+    QLabel* Label3() const { return m_label3; }
+    QLineEdit* Txt_Email() const { return m_txtEmail; }
+    QGroupBox* Frame1() const { return m_frame1; }
+    QGroupBox* fraGame() const { return m_fraGame; }
+    QGroupBox* Frame2() const { return m_frame2; }
+    QGroupBox* Frame3() const { return m_frame3; }
+    QLabel* picAbout() const { return m_picAbout; }
+    IntervalTimer* timAbout() const { return m_timAbout; }
+
+    /// Selects one option button of a group (or, with `on` false, clears it, which may leave
+    /// the group with none selected). Selecting runs the button's click, as a user's click does.
+    static void select(QRadioButton* button, bool on = true);
+
+    /// 0 while the pane is closed, -1 while it is open.
+    int16_t OptionsShown = 0;
+
+    /// The mail service (sign-on and messages); null until mail is set up, when every
+    /// identifier reads 0.
+    mail::MailService* mailService() const { return m_mail; }
+    void setMailService(mail::MailService* service) { m_mail = service; }
+
+    /// The Options button's click: opens the pane when it is closed, closes it when open.
+    void toggle();
+
+signals:
+    /// A button of a group became selected (by the user or from code); the index in its group.
+    void OptSet1Click(int index);
+    void OptSet2Click(int index);
+    void OptSet4Click(int index);
+    void Chk_ScanClick();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void place();
+
+    TheGame& m_game;
+    std::array<QRadioButton*, 2> m_optSet1{};
+    std::array<QRadioButton*, 2> m_optSet2{};
+    std::array<QRadioButton*, 3> m_optSet4{};
+    QCheckBox* m_chkScan;
+    QCheckBox* m_chkSlp;
+    QCheckBox* m_chkAPop;
+    QLabel* m_label3;
+    QLineEdit* m_txtEmail;
+    QGroupBox* m_frame1;
+    QGroupBox* m_fraGame;
+    QGroupBox* m_frame2;
+    QGroupBox* m_frame3;
+    QLabel* m_picAbout;
+    IntervalTimer* m_timAbout;
+    mail::MailService* m_mail = nullptr;
+};
+
+}  // namespace kestrin::window
