@@ -1,0 +1,97 @@
+// Time of a whole move in a Local game, click to reloaded board, on the offscreen platform.
+// The move pauses 5 ms by design; the rest is the program's own cost.
+
+#include "game/GameFile.h"
+#include "window/ImageControl.h"
+#include "window/TheGame.h"
+#include "window/TheOptions.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using kestrin::window::Prompt;
+using kestrin::window::TheGame;
+
+// Any box would stop a benchmark run: none is expected, and each one answers at once.
+class SilentPrompt final : public Prompt {
+public:
+    int message(const QString&, const QString&, Buttons, Icon) override { return Ok; }
+    QString input(const QString&, const QString&, const QString&) override { return {}; }
+};
+
+struct LocalGame {
+    QTemporaryDir dir;
+    TheGame game{std::make_unique<SilentPrompt>()};
+    int moves = 0;
+
+    LocalGame()
+    {
+        game.startUp({});
+        game.show();
+        game.Txt_FilePath()->setText(dir.filePath(QStringLiteral("bench.kgm")));
+        restart();
+    }
+    // A fresh Local game; eight moves never make five, so the game restarts every eight.
+    void restart()
+    {
+        kestrin::game::GameFileContents f;
+        f.turnNumber = 1;
+        f.currentPlayer = 1;
+        f.player1Name = "Ann";
+        f.player2Name = "Bob";
+        f.gameStyle = 1;
+        int stones = 0;
+        kestrin::game::saveGameFile(game.Txt_FilePath()->text(), f, stones);
+        game.press(game.Btn_LoadGame());
+        moves = 0;
+    }
+    int nextCell() { return (moves++ * 13) % 100; }
+};
+
+void BM_WholeLocalMove(benchmark::State& state)
+{
+    LocalGame g;
+    for (auto _ : state) {
+        if (g.moves == 8) {
+            state.PauseTiming();
+            g.restart();
+            state.ResumeTiming();
+        }
+        QTest::mouseClick(g.game.Blue(g.nextCell()), Qt::LeftButton, {}, QPoint(13, 13));
+    }
+}
+BENCHMARK(BM_WholeLocalMove)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SnapshotBoard(benchmark::State& state)
+{
+    LocalGame g;
+    for (auto _ : state)
+        g.game.SnapshotBoard();
+}
+BENCHMARK(BM_SnapshotBoard)->Unit(benchmark::kMillisecond);
+
+void BM_Load(benchmark::State& state)
+{
+    LocalGame g;
+    for (auto _ : state)
+        g.game.Btn_LoadGame_Click();
+}
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

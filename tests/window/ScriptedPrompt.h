@@ -1,0 +1,54 @@
+#pragma once
+// Answers the window's message and input boxes from a script and keeps what was shown.
+
+#include "window/Prompt.h"
+
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+namespace kestrin::window::testing {
+
+class ScriptedPrompt final : public Prompt {
+public:
+    struct Shown {
+        QString text;
+        QString title;
+        Buttons buttons;
+    };
+
+    std::vector<Shown> shown;        ///< every message box, in order
+    std::deque<int> answers;         ///< answers for the next boxes; none left: OK or Cancel
+    std::vector<QString> prompts;    ///< every input box's prompt
+    std::deque<QString> inputs;      ///< what the next input boxes return
+
+    int message(const QString& text, const QString& title, Buttons buttons, Icon) override
+    {
+        shown.push_back({text, title, buttons});
+        if (answers.empty())
+            return buttons == OkOnly ? Ok : Cancel;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+
+    QString input(const QString& prompt, const QString&, const QString&) override
+    {
+        prompts.push_back(prompt);
+        if (inputs.empty())
+            return {};
+        QString s = inputs.front();
+        inputs.pop_front();
+        return s;
+    }
+
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const auto& s : shown)
+            out << s.text;
+        return out;
+    }
+};
+
+}  // namespace kestrin::window::testing

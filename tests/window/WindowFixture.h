@@ -1,0 +1,77 @@
+#pragma once
+// A real main window on the offscreen platform, its boxes answered by a script, its game
+// files in a temporary folder.
+
+#include "ScriptedPrompt.h"
+#include "game/GameFile.h"
+#include "window/ImageControl.h"
+#include "window/TheGame.h"
+#include "window/TheOptions.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kestrin::window::testing {
+
+class WindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        auto prompt = std::make_unique<ScriptedPrompt>();
+        m_prompt = prompt.get();
+        m_game = std::make_unique<TheGame>(std::move(prompt));
+        m_game->startUp({});
+        m_game->show();
+        m_game->Txt_FilePath()->setText(path());
+    }
+
+    QString path(const QString& name = QStringLiteral("game.kgm")) const { return m_dir.filePath(name); }
+    TheGame& game() { return *m_game; }
+    TheOptions& options() { return m_game->options(); }
+
+    /// A game file as a save leaves it.
+    static game::GameFileContents fileOf(uint8_t turn, uint8_t player, const std::string& p1, const std::string& p2,
+                                         uint8_t style)
+    {
+        game::GameFileContents f;
+        f.turnNumber = turn;
+        f.currentPlayer = player;
+        f.player1Name = p1;
+        f.player2Name = p2;
+        f.gameStyle = style;
+        return f;
+    }
+    void write(const game::GameFileContents& f, const QString& file = {})
+    {
+        int stones = 0;
+        ASSERT_TRUE(game::saveGameFile(file.isEmpty() ? path() : file, f, stones));
+    }
+    game::GameFileContents read()
+    {
+        auto f = game::loadGameFile(path());
+        EXPECT_TRUE(f.has_value());
+        return f.value_or(game::GameFileContents{});
+    }
+    void load() { m_game->press(m_game->Btn_LoadGame()); }
+    void click(int cell) { QTest::mouseClick(m_game->Blue(cell), Qt::LeftButton, {}, QPoint(13, 13)); }
+    bool ownEnabled(const QWidget* w) const { return !w->testAttribute(Qt::WA_ForceDisabled); }
+    /// Which template a cell's picture was copied from (null: none).
+    const ImageControl* pictureOf(int cell) const
+    {
+        const qint64 key = m_game->Blue(cell)->pixmap().cacheKey();
+        for (const ImageControl* t : {m_game->Red(0), m_game->Red(1), m_game->Blue(100), m_game->Blue(101)})
+            if (t->pixmap().cacheKey() == key)
+                return t;
+        return nullptr;
+    }
+
+    QTemporaryDir m_dir;
+    ScriptedPrompt* m_prompt = nullptr;
+    std::unique_ptr<TheGame> m_game;
+};
+
+}  // namespace kestrin::window::testing

@@ -1,0 +1,127 @@
+// The load: files that cannot be opened, odd statuses and damaged files, the invitation.
+
+#include "WindowFixture.h"
+#include "window/NewGame2.h"
+#include "window/Shapes.h"
+#include "window/Tags.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+namespace kestrin::window::testing {
+namespace {
+
+using Load = WindowFixture;
+
+const QString kInvalid = QStringLiteral(
+    " is not a valid file. Enter the path to the current game including file name and extention.");
+
+TEST_F(Load, PathThatCannotBeOpenedIsReportedAndChangesNoFile)
+{
+    write(fileOf(1, 1, "Ann", "Bob", 1));
+    load();
+    click(0);   // a stone on the board, then the path goes bad
+    const QString bad = m_dir.filePath(QStringLiteral("no/such/folder/game.kgm"));
+    game().Txt_FilePath()->setText(bad);
+
+    click(1);   // the move is refused before any of it is made
+    EXPECT_EQ(m_prompt->texts(), QStringList{bad + kInvalid});
+    EXPECT_EQ(game().cellCode(1), "");
+    EXPECT_EQ(game().state().CurrentPlayer, 2);
+
+    load();
+    EXPECT_EQ(m_prompt->texts(), (QStringList{bad + kInvalid, bad + kInvalid}));
+    EXPECT_FALSE(QFile::exists(bad));
+    EXPECT_TRUE(game().isEnabled());
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(game().cellCode(i), "") << i;
+}
+
+TEST_F(Load, FreshPathGivesAnOpenEmptyBoard)
+{
+    load();
+    EXPECT_TRUE(m_prompt->shown.empty());
+    EXPECT_TRUE(QFile::exists(path()));
+    EXPECT_EQ(game().Lbl_Turn()->text(), "Turn# 0");
+    EXPECT_EQ(game().Lbl_Player()->text(), "It is s' turn");
+    EXPECT_TRUE(options().OptSet4(0)->isChecked());
+    EXPECT_TRUE(game().Marker()->isVisible());
+    EXPECT_TRUE(game().isEnabled());
+}
+
+TEST_F(Load, StatusThatIsNoPlayerIsReportedAndCleared)
+{
+    for (const char* status : {"x", "3", "12"}) {
+        auto f = fileOf(3, 1, "Ann", "Bob", 1);
+        f.gameStatus = status;
+        write(f);
+        m_prompt->shown.clear();
+        load();
+        EXPECT_EQ(m_prompt->texts(), QStringList{QStringLiteral("Error reading game status in Tag. (%1)").arg(status)});
+        EXPECT_EQ(game().GameStatus(), "");
+        EXPECT_EQ(game().Lbl_Player()->text(), "It is Anns' turn");
+        EXPECT_TRUE(game().Marker()->isVisible());
+    }
+}
+
+// Damaged files load without a crash into what their bytes say.
+TEST_F(Load, DamagedFilesLoadWithoutACrash)
+{
+    const QByteArray nonsense = [] {
+        QByteArray b(13824, '\0');
+        b[0] = char(255);            // turn 255
+        b[128] = char(7);            // player 7
+        for (int r = 2; r < 102; ++r) {
+            b[r * 128] = char(126);  // cells: 126 bytes of text that is no cell code
+            for (int k = 2; k < 128; ++k)
+                b[r * 128 + k] = char('A' + k % 26);
+        }
+        b[102 * 128] = char(200);    // a name claiming 200 bytes
+        b[107 * 128] = char(9);      // style 9
+        return b;
+    }();
+    for (const QByteArray& bytes : {QByteArray(), QByteArray(100, 'x'), nonsense}) {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        load();
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(game().cellCode(i), "") << i;
+        EXPECT_TRUE(game().isEnabled());
+    }
+    EXPECT_EQ(game().state().TurnNumber, 255);
+    EXPECT_EQ(game().state().GameStyle, 9);
+}
+
+TEST_F(Load, MailFileAtTurnOneOpensTheInvitation)
+{
+    TheOptions::select(options().OptSet1(1));
+    options().Txt_Email()->setText(QStringLiteral("ann@example.org"));
+    game().state().UserName = QStringLiteral("Carl");
+    auto f = fileOf(1, 2, "Ann", "", 0);
+    f.cells[44] = "10";
+    f.message = "Fancy a game?";
+    f.gameStartTime = "14:03:27";
+    write(f);
+    load();
+
+    NewGame2& dialog = game().newGame2();
+    EXPECT_EQ(dialog.Label2()->text(),
+              "A new game has been started by Ann. Enter your name below. If you have set the mailing option to "
+              "'Auto', check that your opponents e-mail address is correct.");
+    EXPECT_EQ(dialog.Label4()->text(), "Anns' E-Mail address:");
+    EXPECT_EQ(dialog.Txt_OppMail()->text(), "ann@example.org");
+    EXPECT_EQ(dialog.Txt_P2Name()->text(), "Carl");
+    EXPECT_EQ(tag(&dialog), "Show");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(game().isEnabled());
+    EXPECT_EQ(game().Txt_Opp()->text(), "Ann: Fancy a game?");
+    EXPECT_EQ(game().state().GameStartTime, "14:03:27");
+    EXPECT_EQ(game().cellCode(44), "1");
+    EXPECT_TRUE(game().Lbl_Player()->isHidden());   // the dialog sets up the turn
+}
+
+}  // namespace
+}  // namespace kestrin::window::testing

@@ -1,0 +1,150 @@
+// A Local game played through the real window: clicks on cells, the game file after every
+// move, the reload that follows each move, the win and the draw.
+
+#include "WindowFixture.h"
+#include "window/IconHolder.h"
+#include "window/IconTray.h"
+#include "window/Shapes.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace kestrin::window::testing {
+namespace {
+
+class LocalGame : public WindowFixture {
+protected:
+    void startLocal(const std::string& p1 = "Ann", const std::string& p2 = "Bob")
+    {
+        write(fileOf(1, 1, p1, p2, 1));
+        load();
+        ASSERT_TRUE(options().OptSet4(1)->isChecked());
+    }
+};
+
+TEST_F(LocalGame, LoadedFileOpensTheBoardForPlayerOne)
+{
+    startLocal();
+    EXPECT_TRUE(game().Marker()->isVisible());
+    EXPECT_EQ(game().Lbl_Turn()->text(), "Turn# 1");
+    EXPECT_EQ(game().Lbl_Player()->text(), "It is Anns' turn");
+    EXPECT_TRUE(game().Lbl_Player()->isVisible());
+    EXPECT_TRUE(game().Red(0)->isVisible());
+    EXPECT_TRUE(game().Blue(100)->isVisible());
+    EXPECT_FALSE(ownEnabled(game().Red(0)));
+    EXPECT_EQ(game().IcoTry().shownTipText(), "Kestrin'");
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(game().Blue(i)->isEnabled()) << i;
+    EXPECT_TRUE(m_prompt->shown.empty());
+}
+
+// Red plays the top row, blue the row below: every move is saved, read straight back and
+// shown as the last move; the fifth red stone wins.
+TEST_F(LocalGame, MovesAreSavedAndReloadedUntilTheWin)
+{
+    startLocal();
+    const int moves[] = {0, 10, 1, 11, 2, 12, 3, 13, 4};
+    game::Cells expected;
+    uint8_t turn = 1;
+    for (size_t k = 0; k < std::size(moves); ++k) {
+        const int cell = moves[k];
+        const bool red = k % 2 == 0;
+        click(cell);
+        ASSERT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join('|').toStdString();
+
+        for (auto& code : expected)
+            if (code == "10" || code == "20")
+                code.resize(1);
+        expected[static_cast<size_t>(cell)] = red ? "10" : "20";
+        if (!red)
+            ++turn;
+        const game::GameFileContents f = read();
+        EXPECT_EQ(f.cells, expected) << "after move " << k;
+        EXPECT_EQ(f.turnNumber, turn);
+        EXPECT_EQ(f.currentPlayer, red ? 2 : 1);
+        EXPECT_EQ(f.gameStyle, 1);
+        EXPECT_EQ(f.player1Name, "Ann");
+        EXPECT_EQ(f.player2Name, "Bob");
+
+        if (k + 1 == std::size(moves))
+            break;   // the winning move disables Load: the board ends showing the win
+        // The reload shows the new stone lightened, the others plain, and the other's turn.
+        EXPECT_EQ(pictureOf(cell), red ? game().Red(1) : game().Blue(101)) << cell;
+        EXPECT_EQ(game().cellCode(cell), red ? "1" : "2");
+        EXPECT_TRUE(ownEnabled(game().Blue(cell)));   // the last move still takes the hover
+        if (k > 0) {
+            const int before = moves[k - 1];
+            EXPECT_EQ(pictureOf(before), red ? game().Blue(100) : game().Red(0));
+            EXPECT_FALSE(ownEnabled(game().Blue(before)));
+        }
+        EXPECT_EQ(game().Lbl_Turn()->text(), QStringLiteral("Turn# %1").arg(turn));
+        EXPECT_EQ(game().Lbl_Player()->text(), red ? "It is Bobs' turn" : "It is Anns' turn");
+    }
+
+    EXPECT_FALSE(game().Line1()->isHidden());
+    EXPECT_EQ(QLine(game().Line1()->X1(), game().Line1()->Y1(), game().Line1()->X2(), game().Line1()->Y2()),
+              QLine(5 + 16, 8 + 16, 5 + 4 * 32 + 16, 8 + 16));
+    EXPECT_EQ(game().Label1()->text(), "Ann has won! Press 'New' to play again.");
+    EXPECT_EQ(game().GameStatus(), "1");
+    EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
+    EXPECT_TRUE(game().Marker()->isHidden());
+    EXPECT_EQ(game().IcoTry().shownTipText(), "Kestrin' - Game Over");
+    EXPECT_EQ(game().IcoTry().shownIcon().cacheKey(), game().iconHolder().Ico_Win().cacheKey());
+    EXPECT_EQ(read().gameStatus, "1");
+    EXPECT_EQ(pictureOf(4), game().Red(0));
+
+    // The board takes no further move.
+    click(55);
+    EXPECT_EQ(m_prompt->texts(),
+              QStringList{"The game is over, face facts! Press 'New' to start a new game."});
+    EXPECT_EQ(m_prompt->shown.front().title, "");   // the application's title
+    EXPECT_EQ(read().cells[55], "");
+}
+
+TEST_F(LocalGame, ReloadOfAWonFileShowsTheWinWithoutComplaint)
+{
+    auto f = fileOf(5, 2, "Ann", "Bob", 1);
+    for (int c : {9, 19, 29, 39, 49})
+        f.cells[static_cast<size_t>(c)] = "1";
+    for (int c : {0, 1, 2, 3})
+        f.cells[static_cast<size_t>(c)] = "2";
+    f.gameStatus = "2";   // a load counts the status of the player to move next
+    write(f);
+    load();
+    EXPECT_TRUE(m_prompt->shown.empty());
+    EXPECT_FALSE(game().Line1()->isHidden());
+    EXPECT_EQ(game().Label1()->text(), "Ann has won! Press 'New' to play again.");
+    EXPECT_TRUE(game().Marker()->isHidden());
+    EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
+}
+
+TEST_F(LocalGame, ClickOnTheLastMoveDoesNothing)
+{
+    startLocal();
+    click(44);
+    const auto before = read();
+    click(44);
+    EXPECT_TRUE(m_prompt->shown.empty());
+    EXPECT_EQ(read(), before);
+    EXPECT_EQ(game().state().CurrentPlayer, 2);
+}
+
+// 99 stones in pairs that never make five; blue's stone in the last cell fills the board.
+TEST_F(LocalGame, HundredthStoneWithoutAWinnerIsADraw)
+{
+    auto f = fileOf(50, 2, "Ann", "Bob", 1);
+    for (int i = 0; i < 99; ++i)
+        f.cells[static_cast<size_t>(i)] = ((i % 10) / 2 + i / 10) % 2 ? "2" : "1";
+    write(f);
+    load();
+    click(99);
+    EXPECT_TRUE(m_prompt->shown.empty());
+    EXPECT_EQ(game().state().StoneCount, 100);
+    EXPECT_EQ(read().turnNumber, 51);
+    EXPECT_EQ(game().Label1()->text(), "The game is a Draw. Press 'New' to play again.");
+    EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
+    EXPECT_TRUE(game().Line1()->isHidden());
+}
+
+}  // namespace
+}  // namespace kestrin::window::testing

@@ -1,0 +1,209 @@
+// Moves in a Mail game: the board waits after the move, the address check, and the mailing of
+// the file through a mail service that records what it is asked and fails on demand.
+
+#include "WindowFixture.h"
+#include "mail/MailService.h"
+#include "window/IconHolder.h"
+#include "window/IconTray.h"
+#include "window/IntervalTimer.h"
+#include "window/Shapes.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+namespace kestrin::window::testing {
+namespace {
+
+class RecordingMail final : public mail::MailService {
+public:
+    int32_t session = 0;
+    int signOnFailures = 0;             ///< sign-ons that fail before one succeeds
+    std::deque<int32_t> resolveErrors;  ///< errors raised by the next resolves
+    std::vector<std::string> calls;
+    std::string subjectText, note, recipient, attachmentName, attachmentPath;
+    int sent = 0;
+    std::vector<std::string> trayTipsAtSend;
+    IconTray* tray = nullptr;
+
+    int32_t sessionId() const override { return session; }
+    void signOn() override
+    {
+        calls.push_back("signOn");
+        if (signOnFailures > 0) {
+            --signOnFailures;
+            throw mail::MailError(mail::kGeneralFailure, "no server");
+        }
+        session = 7;
+    }
+    void signOff() override { session = 0; }
+    int32_t messagesSessionId() const override { return m_messages; }
+    void setMessagesSessionId(int32_t id) override { m_messages = id; }
+    void compose() override { calls.push_back("compose"); }
+    void setSubject(const std::string& s) override { subjectText = s; }
+    std::string subject() const override { return subjectText; }
+    void setNoteText(const std::string& t) override { note = t; }
+    void setRecipientAddress(const std::string& a) override { recipient = a; }
+    void setRecipientType(int16_t) override {}
+    void resolveName() override
+    {
+        calls.push_back("resolve " + recipient);
+        if (!resolveErrors.empty()) {
+            const int32_t e = resolveErrors.front();
+            resolveErrors.pop_front();
+            throw mail::MailError(e, "refused");
+        }
+    }
+    void setAttachmentType(int16_t) override {}
+    void setAttachmentIndex(int32_t) override {}
+    void setAttachmentName(const std::string& n) override { attachmentName = n; }
+    void setAttachmentPathName(const std::string& p) override { attachmentPath = p; }
+    std::string attachmentPathName() const override { return attachmentPath; }
+    void setAttachmentPosition(int32_t) override {}
+    void send() override
+    {
+        ++sent;
+        calls.push_back("send");
+        trayTipsAtSend.push_back(tray->shownTipText().toStdString());
+    }
+    void setFetchSubjectFilter(const std::string&) override {}
+    void fetch() override {}
+    int32_t messageCount() const override { return 0; }
+    void setMessageIndex(int32_t) override {}
+    int32_t messageIndex() const override { return 0; }
+    void deleteMessage(int16_t) override { calls.push_back("delete"); }
+
+private:
+    int32_t m_messages = 0;
+};
+
+class MailMove : public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        m_mail.tray = &game().IcoTry();
+        options().setMailService(&m_mail);
+    }
+    // Player 1 of a new Mail game, about to make the first move.
+    void startMail(bool autoSend, const QString& address = QStringLiteral("bob@example.org"))
+    {
+        auto f = fileOf(2, 1, "Ann", "Bob", 0);   // past turn 1: no invitation on load
+        write(f);
+        TheOptions::select(options().OptSet1(autoSend ? 0 : 1));
+        options().Txt_Email()->setText(address);
+        load();
+        game().state().TurnNumber = 1;
+        game().state().GameStartTime = QStringLiteral("14:03:27");
+    }
+    RecordingMail m_mail;
+};
+
+TEST_F(MailMove, BoardWaitsForTheOpponentAfterAManualMove)
+{
+    startMail(false);
+    click(44);
+    EXPECT_TRUE(game().Marker()->isHidden());
+    EXPECT_EQ(read().cells[44], "10");
+    EXPECT_EQ(read().gameStartTime, "14:03:27");   // player 1's first save carries the start time
+    EXPECT_EQ(m_mail.sent, 0);
+    click(45);
+    ASSERT_EQ(m_prompt->shown.size(), 1u);
+    EXPECT_TRUE(m_prompt->shown[0].text.startsWith("You've already done your move. Send the file " + path() +
+                                                   " to your opponent"));
+    EXPECT_EQ(game().cellCode(45), "");
+}
+
+TEST_F(MailMove, AutoWithoutAnAddressOpensTheOptionsAndPlacesNothing)
+{
+    startMail(true, QStringLiteral("bob.example.org"));
+    click(44);
+    EXPECT_EQ(m_prompt->texts(),
+              QStringList{"You've set mailing to 'Auto' but have either forgotten to enter your opponents e-mail "
+                          "address or you have entered it incorrectly."});
+    EXPECT_EQ(options().OptionsShown, -1);
+    EXPECT_EQ(game().cellCode(44), "");
+    EXPECT_EQ(m_mail.sent, 0);
+}
+
+TEST_F(MailMove, FirstMoveIsMailedAsTheChallengeAndStartsTheWait)
+{
+    startMail(true);
+    options().Chk_Scan()->setChecked(true);
+    click(44);
+    EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join('|').toStdString();
+    ASSERT_EQ(m_mail.sent, 1);
+    EXPECT_EQ(m_mail.subjectText, "You've been challenged to a game of Kestrin' by Ann, Game: 14:03:27");
+    EXPECT_EQ(m_mail.note, " \nHello!\nIf you are unfamiliar with the game Kestrin' reply to this message and ask "
+                           "Ann how it is played, and where you can get it.");
+    EXPECT_EQ(m_mail.recipient, "bob@example.org");
+    EXPECT_EQ(m_mail.attachmentName, "Kestrin.kgm");
+    EXPECT_EQ(m_mail.attachmentPath, path().toStdString());
+    EXPECT_EQ(m_mail.trayTipsAtSend, std::vector<std::string>{"Kestrin' - Sending..."});
+    EXPECT_EQ(game().IcoTry().shownTipText(), "Kestrin'");
+    EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
+    EXPECT_FALSE(game().Btn_New()->isEnabled());
+    EXPECT_FALSE(game().Btn_Exit()->isEnabled());
+    EXPECT_EQ(game().Tim_Slp()->interval(), 3000);
+
+    // A later move of the game carries the plain subject.
+    game().state().TurnNumber = 2;
+    EXPECT_EQ(game().SendGameByMail(), 0);
+    EXPECT_EQ(m_mail.subjectText, "Kestrin' Game: 14:03:27");
+    EXPECT_EQ(m_mail.note, " \nThis is an automatic mail from Kestrin' 1.5");
+}
+
+TEST_F(MailMove, RefusedAddressIsAskedForAgainAndTheMailRecomposed)
+{
+    startMail(true);
+    m_mail.resolveErrors = {mail::kUnknownRecipient};
+    m_prompt->inputs = {QStringLiteral("bobby@example.org")};
+    click(44);
+    ASSERT_EQ(m_prompt->prompts.size(), 1u);
+    EXPECT_EQ(m_prompt->prompts[0],
+              "You entered an invalid mail address. Please check that your opponents address is correct:");
+    EXPECT_EQ(options().Txt_Email()->text(), "bobby@example.org");
+    EXPECT_EQ(m_mail.calls, (std::vector<std::string>{"signOn", "compose", "resolve bob@example.org", "compose",
+                                                      "resolve bobby@example.org", "send"}));
+}
+
+TEST_F(MailMove, SignOnFailureOffersRetryThenFallsBackToManual)
+{
+    startMail(true);
+    std::vector<std::pair<QString, int32_t>> written;
+    game().setNumberSettingWriter([&](const QString& n, int32_t v) { written.emplace_back(n, v); });
+    m_mail.signOnFailures = 5;
+    m_prompt->answers = {Prompt::Retry, Prompt::Cancel};
+    click(44);
+    ASSERT_EQ(m_prompt->shown.size(), 3u);
+    EXPECT_EQ(m_prompt->shown[0].title, "Kestrin' - Error Singing On to Mail");
+    EXPECT_EQ(m_prompt->shown[1].title, "Kestrin' - Error Singing On to Mail");
+    EXPECT_TRUE(m_prompt->shown[2].text.startsWith("Auto mail is not functioning properly at this time."));
+    EXPECT_TRUE(options().OptSet1(1)->isChecked());
+    EXPECT_EQ(written, (std::vector<std::pair<QString, int32_t>>{{"AutoMail", 0}}));
+    EXPECT_EQ(m_mail.sent, 0);
+    EXPECT_EQ(game().IcoTry().shownTipText(), "Kestrin'");
+}
+
+TEST_F(MailMove, RetryThatSignsOnAsksOnceMoreAndTheNextCallSends)
+{
+    startMail(true);
+    m_mail.signOnFailures = 1;
+    m_prompt->answers = {Prompt::Retry, Prompt::Retry};
+    click(44);
+    ASSERT_EQ(m_prompt->shown.size(), 2u);
+    EXPECT_EQ(m_prompt->shown[1].title, "Unable to send gamefile automatily.");
+    EXPECT_EQ(m_mail.sent, 1);
+}
+
+TEST_F(MailMove, LoadWithAutoDeletesTheMailThatBroughtTheGame)
+{
+    m_mail.setMessagesSessionId(7);
+    write(fileOf(3, 1, "Ann", "Bob", 1));
+    TheOptions::select(options().OptSet1(0));
+    load();
+    EXPECT_EQ(m_mail.calls, std::vector<std::string>{"delete"});
+    EXPECT_TRUE(game().isEnabled());
+}
+
+}  // namespace
+}  // namespace kestrin::window::testing
