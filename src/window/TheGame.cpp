@@ -4,6 +4,9 @@
 #include "window/IconHolder.h"
 #include "window/IconTray.h"
 #include "window/ImageControl.h"
+#include "window/LclNewGame.h"
+#include "window/NewGame.h"
+#include "window/NewGames.h"
 #include "window/IntervalTimer.h"
 #include "window/NewGame2.h"
 #include "window/QtPrompt.h"
@@ -90,6 +93,9 @@ TheGame::TheGame(std::unique_ptr<Prompt> prompt)
     buildControls();
     m_options = std::make_unique<TheOptions>(*this);
     m_newGame2 = std::make_unique<NewGame2>(this);
+    m_lclNewGame = std::make_unique<LclNewGame>(*this);
+    m_newGame = std::make_unique<NewGame>(*this);
+    connectPlay(*this);
     m_background = m_picRestore->pixmap();
 }
 

@@ -4,6 +4,8 @@
 #include "window/GameState.h"
 #include "window/Prompt.h"
 
+#include <hivekeep/Control.h>
+
 #include <QPixmap>
 #include <QWidget>
 #include <array>
@@ -22,7 +24,9 @@ class IconHolder;
 class IconTray;
 class ImageControl;
 class IntervalTimer;
+class LclNewGame;
 class LineShape;
+class NewGame;
 class NewGame2;
 class TheOptions;
 
@@ -71,6 +75,11 @@ public:
     TheOptions& options() const { return *m_options; }
     IconHolder& iconHolder() const { return *m_iconHolder; }
     NewGame2& newGame2() const { return *m_newGame2; }
+    /// The new-game dialogs of Local and Mail games.
+    LclNewGame& lclNewGame() const { return *m_lclNewGame; }
+    NewGame& newGame() const { return *m_newGame; }
+    /// The settings control, the program's one "Hivekeep.Registry".
+    hivekeep::Control& Reg1() { return m_reg1; }
     /// The help balloon; null until there is one.
     QWidget* helpForm() const { return m_helpForm; }
     void setHelpForm(QWidget* form) { m_helpForm = form; }
@@ -185,6 +194,9 @@ private:
     std::unique_ptr<IconHolder> m_iconHolder;
     std::unique_ptr<TheOptions> m_options;
     std::unique_ptr<NewGame2> m_newGame2;
+    std::unique_ptr<LclNewGame> m_lclNewGame;
+    std::unique_ptr<NewGame> m_newGame;
+    hivekeep::Control m_reg1;
     QWidget* m_helpForm = nullptr;
     std::function<void()> m_computerMove;
     std::function<std::optional<QString>()> m_personalMessage;

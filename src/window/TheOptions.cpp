@@ -50,12 +50,20 @@ void makeGroup(std::array<QRadioButton*, N>& group, TheOptions* pane, void (TheO
     }
 }
 
-QPixmap aboutPicture()
+// Frame `glow` (0..6) of the about button: its stones with a halo that swells and fades.
+QPixmap aboutPicture(int glow = 0)
 {
     QPixmap pm(16, 27);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
+    if (glow > 0) {
+        QColor halo(255, 255, 160, 30 * glow);
+        p.setPen(Qt::NoPen);
+        p.setBrush(halo);
+        p.drawEllipse(QRectF(0, 0, 16, 16));
+        p.drawEllipse(QRectF(0, 11, 16, 16));
+    }
     p.drawPixmap(QRect(0, 0, 16, 16), artwork::stone(2, false));
     p.setPen(Qt::white);
     QFont f(QStringLiteral("serif"));
@@ -141,10 +149,21 @@ TheOptions::TheOptions(TheGame& game)
     m_picAbout->setPixmap(aboutPicture());
     m_timAbout = new IntervalTimer(QStringLiteral("timAbout"), 100, false, this);
 
+    for (int i = 0; i < 7; ++i)
+        m_aboutFrames[static_cast<size_t>(i)] = aboutPicture(i);
+    connect(m_timAbout, &IntervalTimer::Timer, this, &TheOptions::timAbout_Timer);
+
     makeGroup(m_optSet1, this, &TheOptions::OptSet1Click);
     makeGroup(m_optSet2, this, &TheOptions::OptSet2Click);
     makeGroup(m_optSet4, this, &TheOptions::OptSet4Click);
-    connect(m_chkScan, &QCheckBox::clicked, this, &TheOptions::Chk_ScanClick);
+    // A tick set from code (start-up's settings) runs the same handler as the user's click.
+    connect(m_chkScan, &QCheckBox::toggled, this, &TheOptions::Chk_ScanClick);
+
+    // The handlers look at the selection, not at who changed it.
+    connect(this, &TheOptions::OptSet4Click, this, &TheOptions::gameStyleChange);
+    connect(this, &TheOptions::OptSet1Click, this, &TheOptions::sendModeChange);
+    connect(this, &TheOptions::OptSet2Click, this, &TheOptions::helpSwitchChange);
+    connect(this, &TheOptions::Chk_ScanClick, this, &TheOptions::scanChange);
 }
 
 TheOptions::~TheOptions() = default;
@@ -173,34 +192,119 @@ void TheOptions::changeEvent(QEvent* event)
 
 void TheOptions::toggle()
 {
-    // The settings writes of opening and closing belong to the settings store.
-    if (OptionsShown == 0) {
-        if (isHidden())
-            setVisible(true);
-        OptionsShown = -1;
-        const QRect main = m_game.frameGeometry();
-        move(main.left() + main.width(), main.top());
-        m_game.Pic_Opt()->show();
-        if (!OptSet2(0)->isChecked())
-            select(OptSet2(1));
-        else if (!OptSet1(1)->isChecked())
-            select(OptSet1(0));
-        m_chkScan->setEnabled(OptSet4(0)->isChecked());
-        const bool scan = m_chkScan->isChecked() && isOwnEnabled(m_chkScan);
-        m_chkSlp->setEnabled(scan);
-        m_chkAPop->setEnabled(scan);
-        m_timAbout->setEnabled(true);
-        show();
-        raise();
-        place();
-    } else {
-        m_game.state().GameStyle = OptSet4(0)->isChecked() ? 0 : OptSet4(1)->isChecked() ? 1 : 2;
-        m_chkScan->setEnabled(OptSet4(0)->isChecked());
-        hide();
-        m_game.Pic_Opt()->hide();
-        OptionsShown = 0;
-        m_timAbout->setEnabled(true);
+    if (OptionsShown == 0)
+        openAction();
+    else
+        closeAction();
+}
+
+void TheOptions::openAction()
+{
+    if (isHidden())
+        setVisible(true);
+    OptionsShown = -1;
+    const QRect main = m_game.frameGeometry();
+    move(main.left() + main.width(), main.top());
+    m_game.Pic_Opt()->show();
+    // Repairs a group left empty by start-up: help gets "Off"; with help "On", sending "Auto".
+    if (!OptSet2(0)->isChecked())
+        select(OptSet2(1));
+    else if (!OptSet1(1)->isChecked())
+        select(OptSet1(0));
+    m_chkScan->setEnabled(OptSet4(0)->isChecked());
+    const bool scan = m_chkScan->isChecked() && isOwnEnabled(m_chkScan);
+    m_chkSlp->setEnabled(scan);
+    m_chkAPop->setEnabled(scan);
+    m_timAbout->setEnabled(true);
+    show();
+    raise();
+    place();
+}
+
+void TheOptions::closeAction()
+{
+    // The store's answers are not looked at: a write that does not take keeps the old value.
+    const uint8_t style = selectedGameStyle();
+    m_game.state().GameStyle = style;
+    m_chkScan->setEnabled(OptSet4(0)->isChecked());
+    settings::PaneValues values = paneValues();
+    values.gameStyle = style;
+    settings::writePaneClose(m_game.Reg1(), values);
+    hide();
+    m_game.Pic_Opt()->hide();
+    OptionsShown = 0;
+    m_timAbout->setEnabled(true);
+}
+
+uint8_t TheOptions::selectedGameStyle() const
+{
+    return OptSet4(0)->isChecked() ? 0 : OptSet4(1)->isChecked() ? 1 : 2;
+}
+
+settings::PaneValues TheOptions::paneValues() const
+{
+    settings::PaneValues v;
+    v.autoMail = OptSet1(0)->isChecked();
+    v.lastOpponentEMail = m_txtEmail->text();
+    v.helpText = OptSet2(0)->isChecked();
+    v.scan = m_chkScan->isChecked() ? 1 : 0;
+    v.sleep = m_chkSlp->isChecked() ? 1 : 0;
+    v.autoPopup = m_chkAPop->isChecked() ? 1 : 0;
+    v.gameStyle = selectedGameStyle();
+    return v;
+}
+
+void TheOptions::gameStyleChange()
+{
+    if (OptSet4(1)->isChecked() || OptSet4(2)->isChecked()) {
+        for (QWidget* w : std::initializer_list<QWidget*>{m_frame3, m_frame2, m_chkScan, m_chkSlp, m_chkAPop,
+                                                          OptSet1(1), OptSet1(0), m_txtEmail, m_label3})
+            w->setEnabled(false);
+    } else if (OptSet4(0)->isChecked()) {
+        m_frame3->setEnabled(true);
+        m_frame2->setEnabled(true);
+        m_chkScan->setEnabled(true);
+        if (m_chkScan->isChecked()) {
+            m_chkSlp->setEnabled(true);
+            m_chkAPop->setEnabled(true);
+        }
+        OptSet1(1)->setEnabled(true);
+        OptSet1(0)->setEnabled(true);
+        if (OptSet1(0)->isChecked()) {
+            m_txtEmail->setEnabled(true);
+            m_label3->setEnabled(true);
+        }
     }
+}
+
+void TheOptions::sendModeChange(int index)
+{
+    m_txtEmail->setEnabled(index == 0);
+    m_label3->setEnabled(index == 0);
+}
+
+void TheOptions::scanChange()
+{
+    const bool scan = m_chkScan->isChecked();
+    m_chkSlp->setEnabled(scan);
+    m_chkAPop->setEnabled(scan);
+}
+
+void TheOptions::helpSwitchChange()
+{
+    if (QWidget* help = m_game.helpForm())
+        help->hide();
+    m_game.Pic_Hlp()->hide();
+}
+
+void TheOptions::timAbout_Timer()
+{
+    AboutFrame += AboutReverse ? -1 : 1;
+    if (AboutFrame == 6)
+        AboutReverse = true;
+    else if (AboutFrame == 0)
+        AboutReverse = false;
+    m_picAbout->setPixmap(Image1(AboutFrame));
 }
 
 }  // namespace kestrin::window

@@ -1,4 +1,7 @@
 #pragma once
+#include "window/Settings.h"
+
+#include <QPixmap>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -54,6 +57,16 @@ public:
     /// The Options button's click: opens the pane when it is closed, closes it when open.
     void toggle();
 
+    /// The game style the selection stands for: 0 "Mail", else 1 "Local", else 2.
+    uint8_t selectedGameStyle() const;
+    /// The values the pane's close writes, as the pane holds them now.
+    settings::PaneValues paneValues() const;
+
+    /// The about button's frames, Image1(0) to Image1(6), and where its animation stands.
+    const QPixmap& Image1(int i) const { return m_aboutFrames.at(static_cast<size_t>(i)); }
+    int AboutFrame = 0;
+    bool AboutReverse = false;
+
 signals:
     /// A button of a group became selected (by the user or from code); the index in its group.
     void OptSet1Click(int index);
@@ -67,6 +80,13 @@ protected:
 
 private:
     void place();
+    void openAction();
+    void closeAction();
+    void gameStyleChange();
+    void sendModeChange(int index);
+    void scanChange();
+    void helpSwitchChange();
+    void timAbout_Timer();
 
     TheGame& m_game;
     std::array<QRadioButton*, 2> m_optSet1{};
@@ -84,6 +104,7 @@ private:
     QLabel* m_picAbout;
     IntervalTimer* m_timAbout;
     mail::MailService* m_mail = nullptr;
+    std::array<QPixmap, 7> m_aboutFrames;
 };
 
 }  // namespace kestrin::window

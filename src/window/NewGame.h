@@ -1,0 +1,70 @@
+#pragma once
+#include <QPixmap>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace kestrin::window {
+
+class TheGame;
+
+/// The Mail new-game dialog: the local player's name, the opponent's address and a first
+/// message. The message box's tag is the edited mark: empty while it holds the dialog's own
+/// text, "1" once it has changed (the first mail reads it).
+class NewGame : public QWidget {
+    Q_OBJECT
+public:
+    explicit NewGame(TheGame& game);
+
+    /// The first message holds at most this many characters.
+    static constexpr int kMaxMessageLength = 1000;
+    /// The text the message box gets at every activation.
+    static QString defaultMessage();
+
+    QLabel* Label2() const { return m_label2; }
+    QLineEdit* Txt_P1Name() const { return m_txtP1Name; }
+    QLabel* Label3() const { return m_label3; }
+    QLineEdit* Txt_OppMail() const { return m_txtOppMail; }
+    QPlainTextEdit* Txt_OppMsg() const { return m_txtOppMsg; }
+    QPushButton* Btn_OK() const { return m_btnOK; }
+    QPushButton* Btn_Cancel() const { return m_btnCancel; }
+
+    const QPixmap& picture() const { return m_picture; }
+
+    /// Each time the dialog becomes the active window: place it, press Options, reset the
+    /// message, apply the Auto/Manual rule to OK and the address box, fill in the name.
+    void Activate();
+    /// With "Auto", OK is enabled exactly while the address box is not empty.
+    void Txt_OppMail_Change();
+    /// Sets the edited mark.
+    void Txt_OppMsg_Change();
+    /// Starts the Mail game; its start time (the time of day) names it from now on.
+    void Btn_OK_Click();
+    /// Gives the main window back; the old game, if any, plays on.
+    void Btn_Cancel_Click();
+
+    /// The dialog's own background picture (148 by 312): an airmail envelope.
+    static QPixmap backgroundPicture();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool sendingIsAuto() const;
+
+    TheGame& m_game;
+    QPixmap m_picture;
+    QLabel* m_label2;
+    QLineEdit* m_txtP1Name;
+    QLabel* m_label3;
+    QLineEdit* m_txtOppMail;
+    QPlainTextEdit* m_txtOppMsg;
+    QPushButton* m_btnOK;
+    QPushButton* m_btnCancel;
+};
+
+}  // namespace kestrin::window

@@ -1,0 +1,193 @@
+// Single Player games through the real window: the human's click, the load, the computer's
+// answer through MakeMove and the load again, with the game file checked after every move.
+#include "PlayFixture.h"
+
+#include "computer/ComputerChoice.h"
+#include "window/ComputerMove.h"
+#include "window/IconHolder.h"
+#include "window/IconTray.h"
+#include "window/ImageControl.h"
+#include "window/Shapes.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+using namespace kestrin;
+using namespace kestrin::window;
+using namespace kestrin::window::testing;
+
+namespace {
+
+int count(const game::Cells& cells, const std::string& code)
+{
+    return static_cast<int>(std::count(cells.begin(), cells.end(), code));
+}
+
+// The rules every saved file of a Single Player game keeps: names, style, the one last-move
+// stone of the player who moved, the other stones plain, and the stone counts by turn.
+void expectSaveOfMove(const game::GameFileContents& f, int mover, int cell, int turnBefore)
+{
+    SCOPED_TRACE(::testing::Message() << "player " << mover << " at " << cell << ", turn " << turnBefore);
+    EXPECT_EQ(f.player1Name, "You");
+    EXPECT_EQ(f.player2Name, "The Computer");
+    EXPECT_EQ(f.gameStyle, 2);
+    EXPECT_EQ(f.cells[static_cast<size_t>(cell)], mover == 1 ? "10" : "20");
+    EXPECT_EQ(count(f.cells, "10") + count(f.cells, "20"), 1);
+    const int ones = count(f.cells, "1") + count(f.cells, "10");
+    const int twos = count(f.cells, "2") + count(f.cells, "20");
+    EXPECT_EQ(ones + twos + count(f.cells, ""), 100);
+    if (mover == 1) {
+        EXPECT_EQ(f.turnNumber, turnBefore);
+        EXPECT_EQ(ones, twos + 1);
+    } else {
+        EXPECT_EQ(f.turnNumber, turnBefore + 1);
+        EXPECT_EQ(ones, twos);
+    }
+    const bool won = !f.gameStatus.empty();
+    if (!won)
+        EXPECT_EQ(f.currentPlayer, mover == 1 ? 2 : 1);
+    else
+        EXPECT_EQ(f.gameStatus, std::to_string(mover));
+}
+
+class ComputerGame : public PlayFixture {
+protected:
+    void SetUp() override
+    {
+        PlayFixture::SetUp();
+        chooseStyle(2);
+        // Watch the computer's turn start: the file then holds the human's move.
+        game().setComputerMove([this] {
+            m_humanSaves.push_back(file());
+            m_boardsBeforeComputer.push_back(game().cells());
+            m_turnsBeforeComputer.push_back(game().state().TurnNumber);
+            ComputerMove(game());
+        });
+        click(game().Btn_New());
+    }
+
+    void clickCell(int cell) { click(game().Blue(cell)); }
+
+    std::vector<game::GameFileContents> m_humanSaves;
+    std::vector<game::Cells> m_boardsBeforeComputer;
+    std::vector<int> m_turnsBeforeComputer;
+};
+
+}  // namespace
+
+TEST_F(ComputerGame, ANewGameWaitsForTheHumanAndWritesNoFile)
+{
+    EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is your turn"));
+    EXPECT_EQ(game().Lbl_Turn()->text(), QStringLiteral("Turn# 1"));
+    EXPECT_TRUE(game().Marker()->isVisible());
+    EXPECT_TRUE(game().isEnabled());
+    EXPECT_FALSE(QFile::exists(filePath()));
+    const auto& kids = game().children();
+    EXPECT_GT(kids.indexOf(game().Red(0)), kids.indexOf(game().Blue(100)));   // red in front
+}
+
+TEST_F(ComputerGame, TheComputerAnswersTheOpeningAndTheTrayEndsIdle)
+{
+    clickCell(44);
+    ASSERT_EQ(m_humanSaves.size(), 1u);
+    expectSaveOfMove(m_humanSaves[0], 1, 44, 1);
+    const auto f = file();
+    expectSaveOfMove(f, 2, 55, 1);
+    EXPECT_EQ(f.cells[44], "1");
+    // The load after the computer's move shows its stone as the last move and the human's turn.
+    EXPECT_EQ(game().cellCode(55), QStringLiteral("2"));
+    EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is your turn"));
+    EXPECT_EQ(game().Lbl_Turn()->text(), QStringLiteral("Turn# 2"));
+    EXPECT_EQ(game().IcoTry().shownTipText(), QStringLiteral("Kestrin'"));
+    EXPECT_TRUE(game().isEnabled());
+    EXPECT_TRUE(game().Marker()->isVisible());
+}
+
+TEST_F(ComputerGame, FullGamesEndInAWinWithEveryFileFollowingTheRules)
+{
+    // The human plays seeded random empty cells; the computer answers by its rules until one
+    // side has five in a row.
+    for (quint32 seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        if (seed != 1u) {
+            click(game().Btn_New());
+            m_humanSaves.clear();
+            m_boardsBeforeComputer.clear();
+            m_turnsBeforeComputer.clear();
+        }
+        QRandomGenerator rng(seed);
+        int moves = 0;
+        while (!game().Line1()->isVisible() && moves < 60) {
+            std::vector<int> empty;
+            for (int i = 0; i < 100; ++i)
+                if (game().cellCode(i).isEmpty())
+                    empty.push_back(i);
+            ASSERT_FALSE(empty.empty());
+            const int cell = empty[rng.bounded(static_cast<quint32>(empty.size()))];
+            const int turn = game().state().TurnNumber;
+            const size_t answered = m_humanSaves.size();
+            clickCell(cell);
+            ++moves;
+            if (m_humanSaves.size() == answered) {   // the human's move won: no answer
+                expectSaveOfMove(file(), 1, cell, turn);
+                break;
+            }
+            expectSaveOfMove(m_humanSaves.back(), 1, cell, turn);
+            const auto expected = computer::chooseComputerCell(m_boardsBeforeComputer.back(),
+                                                               m_turnsBeforeComputer.back());
+            ASSERT_TRUE(expected);
+            expectSaveOfMove(file(), 2, *expected, turn);
+        }
+        ASSERT_TRUE(game().Line1()->isVisible());
+        const auto f = file();
+        const bool computerWon = f.gameStatus == "2";
+        EXPECT_EQ(game().Label1()->text(),
+                  computerWon ? QStringLiteral("The Computer has won! Press 'New' to play again.")
+                              : QStringLiteral("You have won! Press 'New' to play again."));
+        EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
+        EXPECT_FALSE(game().Marker()->isVisible());
+        EXPECT_TRUE(game().isEnabled());
+
+        // A click after the end changes nothing but says why.
+        const auto before = file();
+        const int empty = static_cast<int>(std::find(f.cells.begin(), f.cells.end(), "") - f.cells.begin());
+        m_prompt->m_messages.clear();
+        game().Blue_Click(empty);
+        EXPECT_EQ(m_prompt->m_messages,
+                  QStringList{QStringLiteral("The game is over, face facts! Press 'New' to start a new game.")});
+        EXPECT_EQ(file(), before);
+    }
+}
+
+TEST_F(ComputerGame, TheHumanCanWin)
+{
+    // The bottom row, filled from the ends inwards: the computer's rules only look at runs of
+    // touching stones, so the gaps hide the line until it is too late.
+    for (int cell : {90, 92, 94, 93, 91}) {
+        clickCell(cell);
+        if (game().Line1()->isVisible())
+            break;
+    }
+    ASSERT_TRUE(game().Line1()->isVisible());
+    EXPECT_EQ(file().gameStatus, "1");
+    EXPECT_EQ(game().Label1()->text(), QStringLiteral("You have won! Press 'New' to play again."));
+}
+
+TEST_F(ComputerGame, AFullBoardGetsNoStoneButTheTrayAndWindowComeBack)
+{
+    // No rule yields a cell on a full board: no move, no save, yet the idle state returns.
+    game().setEnabled(false);
+    for (int i = 0; i < 100; ++i)
+        game().setCellCode(i, i % 2 ? QStringLiteral("1") : QStringLiteral("2"));
+    game().state().TurnNumber = 40;
+    const auto before = game().cells();
+    ComputerMove(game());
+    EXPECT_EQ(game().cells(), before);
+    EXPECT_FALSE(QFile::exists(filePath()));
+    EXPECT_EQ(game().IcoTry().tipText(), QStringLiteral("Kestrin'"));
+    EXPECT_TRUE(game().isEnabled());
+}

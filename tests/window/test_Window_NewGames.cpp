@@ -1,0 +1,369 @@
+// Starting games through the real dialogs: Local names and their wording, the Mail dialog's
+// OK rule and edited mark, the start time, the invited player's accept and decline, and names
+// and addresses of any length and content.
+#include "PlayFixture.h"
+
+#include "window/LclNewGame.h"
+#include "window/NewGame.h"
+#include "window/NewGame2.h"
+#include "window/NewGames.h"
+#include "window/ImageControl.h"
+#include "window/Shapes.h"
+#include "window/Tags.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+using namespace kestrin;
+using namespace kestrin::window;
+using namespace kestrin::window::testing;
+
+namespace {
+
+// What a record keeps of a text: its UTF-8, cut to 126 bytes without splitting a character.
+std::string recordText(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    int n = std::min<int>(static_cast<int>(bytes.size()), game::kMaxTextBytes);
+    while (n > 0 && n < bytes.size() && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80)
+        --n;
+    return bytes.left(n).toStdString();
+}
+
+bool inFront(const QWidget* a, const QWidget* b)
+{
+    const auto& kids = a->parentWidget()->children();
+    return kids.indexOf(a) > kids.indexOf(b);
+}
+
+class NewGames : public PlayFixture {
+protected:
+    LclNewGame& local() { return game().lclNewGame(); }
+    NewGame& mail() { return game().newGame(); }
+
+    void startLocal(const QString& p1, const QString& p2)
+    {
+        chooseStyle(1);
+        click(game().Btn_New());
+        local().Txt_P1()->setText(p1);
+        local().Txt_P2()->setText(p2);
+        click(local().Btn_OK());
+    }
+    /// Chooses Mail with sending "Auto" (true) or "Manual".
+    void chooseMail(bool autoSend)
+    {
+        openPane();
+        click(options().OptSet4(0));
+        click(options().OptSet1(autoSend ? 0 : 1));
+        closePane();
+    }
+};
+
+}  // namespace
+
+TEST_F(NewGames, LocalNamesAndTheirTurnWording)
+{
+    struct Case {
+        QString p1, p2, first, second;
+    };
+    const Case cases[] = {
+        {QStringLiteral("James"), QStringLiteral("Ann"), QStringLiteral("It is James' turn"),
+         QStringLiteral("It is Anns' turn")},
+        {QStringLiteral("Bob"), QStringLiteral("CHRIS"), QStringLiteral("It is Bobs' turn"),
+         QStringLiteral("It is CHRIS' turn")},
+        // "your" is only for Single Player and loads of player 1.
+        {QStringLiteral("You"), QStringLiteral("You"), QStringLiteral("It is Yous' turn"),
+         QStringLiteral("It is Yous' turn")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.p1.toStdString());
+        startLocal(c.p1, c.p2);
+        EXPECT_FALSE(local().isVisible());
+        EXPECT_TRUE(game().isEnabled());
+        EXPECT_EQ(game().Lbl_Player()->text(), c.first);
+        EXPECT_EQ(game().Lbl_Turn()->text(), QStringLiteral("Turn# 1"));
+        EXPECT_TRUE(game().state().GameStartTime.isEmpty());
+        EXPECT_TRUE(inFront(game().Red(0), game().Blue(100)));
+
+        // Every Local move is saved and read straight back: the other player's turn.
+        click(game().Blue(44));
+        EXPECT_EQ(game().Lbl_Player()->text(), c.second);
+        const auto f = file();
+        EXPECT_EQ(f.player1Name, c.p1.toStdString());
+        EXPECT_EQ(f.player2Name, c.p2.toStdString());
+        EXPECT_EQ(f.gameStyle, 1);
+        EXPECT_EQ(f.cells[44], "10");
+    }
+}
+
+TEST_F(NewGames, TheLocalDialogCoversTheBoardsRightColumnWithTheInvitationsPicture)
+{
+    chooseStyle(1);
+    game().move(100, 50);
+    click(game().Btn_New());
+    ASSERT_TRUE(local().isVisible());
+    EXPECT_FALSE(game().isEnabled());
+    QApplication::processEvents();   // the dialog becomes the active window
+    EXPECT_EQ(local().pos(), QPoint(100 + 4920 / 15, 50 + 120 / 15));
+    EXPECT_EQ(local().size(), QSize(2220 / 15, 4680 / 15));
+    EXPECT_EQ(local().picture().toImage(), game().newGame2().background().toImage());
+}
+
+TEST_F(NewGames, CancelLeavesTheOldGamePlayable)
+{
+    startLocal(QStringLiteral("Ann"), QStringLiteral("Bob"));
+    click(game().Blue(0));
+    const auto before = game().cells();
+    click(game().Btn_New());
+    click(local().Btn_Cancel());
+    EXPECT_TRUE(game().isEnabled());
+    EXPECT_FALSE(local().isVisible());
+    EXPECT_EQ(game().cells(), before);
+    EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is Bobs' turn"));
+    click(game().Blue(1));
+    EXPECT_EQ(file().cells[1], "20");
+}
+
+TEST_F(NewGames, ANewGameAfterAWinClearsTheWin)
+{
+    startLocal(QStringLiteral("Ann"), QStringLiteral("Bob"));
+    for (int i = 0; i < 4; ++i) {
+        click(game().Blue(i));
+        click(game().Blue(10 + i));
+    }
+    click(game().Blue(4));
+    ASSERT_TRUE(game().Line1()->isVisible());
+    ASSERT_FALSE(game().Btn_LoadGame()->isEnabled());
+
+    click(game().Btn_New());
+    click(local().Btn_OK());
+    EXPECT_FALSE(game().Line1()->isVisible());
+    EXPECT_TRUE(game().GameStatus().isEmpty());
+    EXPECT_EQ(game().Label1()->text(), QStringLiteral("The first player to get 5 in a row wins."));
+    EXPECT_TRUE(game().Btn_LoadGame()->isEnabled());
+    EXPECT_TRUE(game().Marker()->isVisible());
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(game().cellCode(i).isEmpty());
+        ASSERT_TRUE(game().Blue(i)->isEnabled());
+    }
+    EXPECT_EQ(game().background().toImage(), game().picRestore()->pixmap().toImage());
+}
+
+TEST_F(NewGames, WithAutoTheAddressDecidesWhetherOkCanBePressed)
+{
+    chooseMail(true);
+    mail().Txt_OppMail()->clear();
+    click(game().Btn_New());
+    ASSERT_TRUE(mail().isVisible());
+    QApplication::processEvents();   // the dialog becomes the active window
+    EXPECT_TRUE(mail().Txt_OppMail()->isEnabled());
+    EXPECT_FALSE(mail().Btn_OK()->isEnabled());
+    type(mail().Txt_OppMail(), QStringLiteral("a"));
+    EXPECT_TRUE(mail().Btn_OK()->isEnabled());
+    key(mail().Txt_OppMail(), Qt::Key_Backspace);
+    EXPECT_TRUE(mail().Txt_OppMail()->text().isEmpty());
+    EXPECT_FALSE(mail().Btn_OK()->isEnabled());
+    // Any text at all will do; the first move checks for an "@".
+    type(mail().Txt_OppMail(), QStringLiteral(" "));
+    EXPECT_TRUE(mail().Btn_OK()->isEnabled());
+}
+
+TEST_F(NewGames, WithManualTheAddressIsNotAsked)
+{
+    chooseMail(false);
+    mail().Txt_OppMail()->clear();
+    click(game().Btn_New());
+    QApplication::processEvents();   // the dialog becomes the active window
+    EXPECT_FALSE(mail().Txt_OppMail()->isEnabled());
+    EXPECT_TRUE(mail().Btn_OK()->isEnabled());
+    mail().Txt_OppMail()->setText(QStringLiteral("x"));
+    mail().Txt_OppMail()->clear();
+    EXPECT_TRUE(mail().Btn_OK()->isEnabled());
+}
+
+TEST_F(NewGames, TheMailDialogResetsItsMessageAndMarksWhatThePlayerTypes)
+{
+    chooseMail(false);
+    game().state().UserName = QStringLiteral("Ann");
+    click(game().Btn_New());
+    QApplication::processEvents();   // the dialog becomes the active window
+    EXPECT_EQ(mail().Txt_OppMsg()->toPlainText(), NewGame::defaultMessage());
+    EXPECT_TRUE(tag(mail().Txt_OppMsg()).isEmpty());
+    EXPECT_EQ(mail().Txt_P1Name()->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(options().OptionsShown, -1);   // the activation pressed Options
+    type(mail().Txt_OppMsg(), QStringLiteral("Hi!"));
+    EXPECT_EQ(tag(mail().Txt_OppMsg()), QStringLiteral("1"));
+
+    // Coming back to the dialog starts the message over.
+    game().activateWindow();
+    QApplication::processEvents();
+    mail().activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(mail().Txt_OppMsg()->toPlainText(), NewGame::defaultMessage());
+    EXPECT_TRUE(tag(mail().Txt_OppMsg()).isEmpty());
+    EXPECT_EQ(options().OptionsShown, 0);   // pressed again: closed
+
+    // The box holds at most 1000 characters.
+    mail().Txt_OppMsg()->setPlainText(QString(1500, QChar(u'z')));
+    EXPECT_EQ(mail().Txt_OppMsg()->toPlainText().size(), NewGame::kMaxMessageLength);
+    EXPECT_EQ(tag(mail().Txt_OppMsg()), QStringLiteral("1"));
+}
+
+TEST_F(NewGames, AMailGameIsNamedByItsStartTime)
+{
+    chooseMail(false);
+    click(game().Btn_New());
+    QApplication::processEvents();   // the dialog becomes the active window
+    mail().Txt_P1Name()->setText(QStringLiteral("Ann"));
+    mail().Txt_OppMail()->setText(QStringLiteral("bob@example.org"));
+    const QString earliest = timeOfDayText();
+    click(mail().Btn_OK());
+    const QString latest = timeOfDayText();
+
+    const GameState& s = game().state();
+    EXPECT_TRUE(s.GameStartTime == earliest || s.GameStartTime == latest) << s.GameStartTime.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\d:\\d\\d:\\d\\d")).match(s.GameStartTime).hasMatch());
+    EXPECT_EQ(game().Image1()->toolTip(), s.GameStartTime);
+    EXPECT_TRUE(inFront(game().Image1(), game().Red(0)));
+    EXPECT_EQ(s.Player1Name, QStringLiteral("Ann"));
+    EXPECT_EQ(s.UserName, QStringLiteral("Ann"));
+    EXPECT_EQ(s.CurrentPlayer, 1);
+    EXPECT_EQ(options().Txt_Email()->text(), QStringLiteral("bob@example.org"));
+    EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is Anns' turn"));
+    EXPECT_FALSE(mail().isVisible());
+    EXPECT_TRUE(game().isEnabled());
+
+    // The first move carries the start time to the invited player.
+    click(game().Blue(44));
+    const auto f = file();
+    EXPECT_EQ(f.gameStartTime, s.GameStartTime.toStdString());
+    EXPECT_EQ(f.player1Name, "Ann");
+    EXPECT_EQ(f.turnNumber, 1);
+    EXPECT_EQ(f.currentPlayer, 2);
+    EXPECT_EQ(f.gameStyle, 0);
+}
+
+namespace {
+
+class Invitation : public NewGames {
+protected:
+    void SetUp() override
+    {
+        NewGames::SetUp();
+        chooseMail(false);
+        game::GameFileContents f;
+        f.turnNumber = 1;
+        f.currentPlayer = 2;
+        f.cells[44] = "10";
+        f.player1Name = "Ann";
+        f.gameStartTime = "10:00:00";
+        f.gameStyle = 0;
+        int stones = 0;
+        ASSERT_TRUE(game::saveGameFile(filePath(), f, stones));
+        QFile in(filePath());
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        m_bytes = in.readAll();
+        game().state().UserName = QStringLiteral("Bob");
+        options().Txt_Email()->setText(QStringLiteral("ann@example.org"));
+        click(game().Btn_LoadGame());
+        ASSERT_EQ(tag(&game().newGame2()), QStringLiteral("Show"));
+        ASSERT_FALSE(game().isEnabled());
+    }
+    NewGame2& dialog() { return game().newGame2(); }
+    QByteArray m_bytes;
+};
+
+}  // namespace
+
+TEST_F(Invitation, AcceptingOpensTheBoardForTheInvitedPlayer)
+{
+    EXPECT_EQ(dialog().Txt_P2Name()->text(), QStringLiteral("Bob"));
+    dialog().Txt_OppMail()->setText(QStringLiteral("ann@home.example"));
+    click(dialog().Btn_OK());
+
+    const GameState& s = game().state();
+    EXPECT_EQ(s.Player2Name, QStringLiteral("Bob"));
+    EXPECT_EQ(s.UserName, QStringLiteral("Bob"));
+    EXPECT_EQ(s.CurrentPlayer, 2);
+    EXPECT_EQ(s.Player1Name, QStringLiteral("Ann"));
+    EXPECT_EQ(s.GameStartTime, QStringLiteral("10:00:00"));
+    EXPECT_EQ(options().Txt_Email()->text(), QStringLiteral("ann@home.example"));
+    EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is Bobs' turn"));
+    EXPECT_TRUE(game().Lbl_Player()->isVisible());
+    EXPECT_TRUE(inFront(game().Blue(100), game().Red(0)));
+    EXPECT_TRUE(game().Marker()->isVisible());
+    EXPECT_EQ(game().cellCode(44), QStringLiteral("1"));
+    EXPECT_EQ(game().Label1()->text(), QStringLiteral("The first player to get 5 in a row wins."));
+    EXPECT_TRUE(game().isEnabled());
+    EXPECT_TRUE(tag(&dialog()).isEmpty());
+    EXPECT_FALSE(dialog().isVisible());
+
+    click(game().Blue(45));
+    const auto f = file();
+    EXPECT_EQ(f.cells[45], "20");
+    EXPECT_EQ(f.player2Name, "Bob");
+    EXPECT_EQ(f.turnNumber, 2);
+    EXPECT_EQ(f.gameStartTime, "10:00:00");
+}
+
+TEST_F(Invitation, DecliningLeavesAnEmptyBoardAndSendsNothing)
+{
+    const bool marker = game().Marker()->isVisible();
+    click(dialog().Btn_Cancel());
+    EXPECT_TRUE(game().Lbl_Player()->text().isEmpty());
+    EXPECT_TRUE(game().Lbl_Turn()->text().isEmpty());
+    EXPECT_FALSE(game().Red(0)->isVisible());
+    EXPECT_FALSE(game().Blue(100)->isVisible());
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(game().cellCode(i).isEmpty());
+        ASSERT_TRUE(game().Blue(i)->isEnabled());
+    }
+    EXPECT_EQ(game().Marker()->isVisible(), marker);
+    EXPECT_TRUE(game().isEnabled());
+    EXPECT_TRUE(tag(&dialog()).isEmpty());
+    EXPECT_FALSE(dialog().isVisible());
+    QFile in(filePath());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), m_bytes);
+}
+
+TEST_F(NewGames, NamesAndAddressesOfAnyLengthAndContent)
+{
+    const QString texts[] = {
+        QString(),
+        QString(500, QChar(u'é')),
+        QStringLiteral("O'Brien \"Bob\" <b@x>; DROP TABLE"),
+        QStringLiteral("Σωκράτης 李小龙 محمد"),
+        QStringLiteral("Ann\tB\x01\x1b[31m"),
+        QString(200, QChar(u'w')) + QStringLiteral("😀"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        startLocal(text, text + QStringLiteral("s"));
+        click(game().Blue(0));
+        auto f = file();
+        EXPECT_EQ(f.player1Name, recordText(local().Txt_P1()->text()));
+        EXPECT_EQ(f.player2Name, recordText(local().Txt_P2()->text()));
+        EXPECT_LE(f.player1Name.size(), 126u);
+
+        chooseMail(true);
+        click(game().Btn_New());
+        QApplication::processEvents();   // the dialog becomes the active window
+        mail().Txt_P1Name()->setText(text);
+        mail().Txt_OppMail()->setText(text.isEmpty() ? QStringLiteral("@") : text);
+        mail().Txt_OppMsg()->setPlainText(text);
+        ASSERT_TRUE(mail().Btn_OK()->isEnabled());
+        click(mail().Btn_OK());
+        EXPECT_EQ(game().state().UserName, mail().Txt_P1Name()->text());
+        EXPECT_EQ(options().Txt_Email()->text(), mail().Txt_OppMail()->text());
+        // The first move is not mailed here: Manual, so only the save is tried.
+        chooseMail(false);
+        click(game().Blue(1));
+        f = file();
+        EXPECT_EQ(f.player1Name, recordText(mail().Txt_P1Name()->text()));
+        EXPECT_EQ(f.cells[1], "10");
+    }
+}
