@@ -3,7 +3,8 @@
 #include "window/TheGame.h"
 
 #include <QApplication>
-#include <QScreen>
+#include <QEvent>
+#include <QTimer>
 #include <QStringList>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,21 @@ const char* const kUsage =
     "  GAME-FILE      a saved game (.kgm) to load at start\n"
     "  -h, --help     show this help and exit\n"
     "  -v, --version  show the version and exit\n";
+
+// Ends the event loop once `window` has painted for the first time, writing nothing.
+void quitAfterFirstPaint(QWidget& window)
+{
+    struct FirstPaint : QObject {
+        using QObject::QObject;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return false;
+        }
+    };
+    window.installEventFilter(new FirstPaint(&window));
+}
 
 }  // namespace
 
@@ -43,11 +59,10 @@ int main(int argc, char** argv)
     QStringList args = QApplication::arguments();
     args.removeFirst();
     kestrin::window::TheGame game;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        game.move(area.center() - game.rect().center());
-    }
-    game.startUp(args.join(u' '));
-    game.show();
+    // For the start-up benchmark only: end as soon as the window has first been painted.
+    if (qEnvironmentVariableIsSet("KESTRIN_QUIT_AFTER_SHOW"))
+        quitAfterFirstPaint(game);
+    // Places and shows the window itself (or leaves it asleep in the tray).
+    game.startUpWithArguments(args);
     return QApplication::exec();
 }
