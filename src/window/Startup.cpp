@@ -125,7 +125,20 @@ Resumed offerToResume(TheGame& game)
     return Resumed::Waiting;
 }
 
+QPoint placedPositionOf(const QWidget& window)
+{
+    const QScreen* s = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    return placedPosition(s ? s->geometry() : QRect(), window.frameGeometry().size());
+}
+
 }  // namespace
+
+QPoint placedPosition(const QRect& screen, const QSize& window)
+{
+    const int left = screen.width() * kTwipsPerPixel >= 12000 ? (screen.width() - window.width()) / 2 : 0;
+    const int top = screen.height() * kTwipsPerPixel >= 9000 ? (screen.height() - window.height()) / 2 : 0;
+    return screen.topLeft() + QPoint(left, top);
+}
 
 QString gameFileProblem(const QString& path)
 {
@@ -223,7 +236,10 @@ void TheGame::startUpWithArguments(const QStringList& arguments)
     m_options->hide();                                                           // 16
     m_options->setAttribute(Qt::WA_ShowWithoutActivating, !activates);
 
-    // The window shows as the load step ends, unless it went to sleep.
+    // The window shows as the load step ends, unless it went to sleep. It starts where its first
+    // activation puts it, so it is in place even where the desktop does not activate it.
+    if (!WindowPlaced)
+        move(placedPositionOf(*this));
     if (resumed != Resumed::Sleeping)
         show();
     else if (!IconTray::available())
@@ -233,12 +249,7 @@ void TheGame::startUpWithArguments(const QStringList& arguments)
 void TheGame::Form_Activate()
 {
     if (!WindowPlaced && tag(m_iconHolder.get()) == QStringLiteral("0")) {
-        const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-        const QRect area = s ? s->geometry() : QRect();
-        const QSize size = frameGeometry().size();
-        const int left = area.width() * kTwipsPerPixel >= 12000 ? (area.width() - size.width()) / 2 : 0;
-        const int top = area.height() * kTwipsPerPixel >= 9000 ? (area.height() - size.height()) / 2 : 0;
-        move(area.left() + left, area.top() + top);
+        move(placedPositionOf(*this));
         if (m_options->OptSet2(0)->isChecked())
             window::helpForm(*this).show();
         WindowPlaced = true;
