@@ -167,10 +167,10 @@ HkResult invokeMethod(hivekeep::Registry& registry, int32_t member, HkVariant* a
 HkResult instanceInvoke(HkRegistry* instance, int32_t member, uint32_t flags, HkVariant* args,
                         uint32_t count, HkVariant* result)
 {
-    if (!instance || (count != 0 && !args))
-        return HK_E_POINTER;
     if (result)
         *result = HkVariant{HK_VT_EMPTY, 0, nullptr, 0};
+    if (!instance || (count != 0 && !args))
+        return HK_E_POINTER;
     try {
         hivekeep::Registry& registry = object(instance)->registry;
         if (member == HK_DISPID_ENABLED)

@@ -81,7 +81,10 @@ struct Registry::Impl {
         auto& store = stores[*index];
         if (!store)
             store = std::make_unique<detail::Store>(storeFile(rootKey),
-                                                    isPerUser(rootKey) ? 0700 : 0755, &notice);
+                                                    isPerUser(rootKey)
+                                                        ? detail::Store::Journal::WriteAhead
+                                                        : detail::Store::Journal::Rollback,
+                                                    &notice);
         return store.get();
     }
 
@@ -136,8 +139,8 @@ Status Registry::save(RootKeys rootKey, const std::string& keyPath, const std::s
     std::optional<detail::Store::Data> data;
     bool converted = true;
     if (valueType == REG_SZ) {
-        if (auto text_ = toText(keyValue))
-            data = detail::Store::Data{REG_SZ, std::move(*text_)};
+        if (auto asText = toText(keyValue))
+            data = detail::Store::Data{REG_SZ, std::move(*asText)};
         else
             converted = false;
     } else if (valueType == REG_DWORD) {

@@ -76,7 +76,8 @@ bool isDamage(int code)
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
-// One use of a cached statement; resetting it afterwards releases its read lock.
+// One use of a cached statement; resetting it afterwards releases its read lock. Bound values
+// are copied, so temporaries may be bound.
 class Use {
 public:
     explicit Use(sqlite3_stmt* statement) : m_s(statement) {}
@@ -96,13 +97,13 @@ public:
     Use& text(int index, std::string_view value)
     {
         check(sqlite3_bind_text(m_s, index, value.empty() ? "" : value.data(),
-                                static_cast<int>(value.size()), SQLITE_STATIC));
+                                static_cast<int>(value.size()), SQLITE_TRANSIENT));
         return *this;
     }
     Use& blob(int index, std::string_view value)
     {
         check(sqlite3_bind_blob(m_s, index, value.empty() ? "" : value.data(),
-                                static_cast<int>(value.size()), SQLITE_STATIC));
+                                static_cast<int>(value.size()), SQLITE_TRANSIENT));
         return *this;
     }
     bool step()
@@ -254,8 +255,8 @@ bool ensureSchema(sqlite3* db)
 
 } // namespace
 
-Store::Store(std::string file, mode_t folderMode, const Registry::NoticeHandler* notice)
-    : m_file(std::move(file)), m_folderMode(folderMode), m_notice(notice)
+Store::Store(std::string file, Journal journal, const Registry::NoticeHandler* notice)
+    : m_file(std::move(file)), m_journal(journal), m_notice(notice)
 {
 }
 
@@ -295,12 +296,15 @@ Store::Opened Store::open(Access access)
         if (present && st.st_dev == m_dev && st.st_ino == m_ino)
             return access != Access::Read && m_readOnly ? Opened::No : Opened::Yes;
         // Moved aside, replaced or deleted by someone else: follow the path, not the old file.
+        // The log goes by name, so empty it first: left behind, SQLite would replay our frames
+        // into whatever file now has that name.
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         close();
     }
     if (!present && access != Access::Create)
         return Opened::Missing;
     const std::string folder = folderOf(m_file);
-    if (!present && !makeFolders(folder, m_folderMode))
+    if (!present && !makeFolders(folder, m_journal == Journal::WriteAhead ? 0700 : 0755))
         return Opened::No;
     FolderLock lock(folder);
     if (!openVerified())
@@ -333,6 +337,10 @@ bool Store::openVerified()
             sqlite3_close_v2(db);
             return false;
         }
+        if (!readOnly && m_journal == Journal::WriteAhead)
+            sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        // Every commit reaches the disk before the call returns.
+        sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
         struct stat st {};
         if (::stat(m_file.c_str(), &st) != 0) {
             sqlite3_close_v2(db);

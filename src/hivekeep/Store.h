@@ -19,9 +19,13 @@ namespace hivekeep::detail {
 
 class Store {
 public:
-    /// file: the database; folderMode: how to create its folder when it is missing;
-    /// notice: told when a damaged file is set aside (may be empty).
-    Store(std::string file, mode_t folderMode, const Registry::NoticeHandler* notice);
+    /// How commits reach the file. A write-ahead log costs one flush per commit instead of
+    /// three, but readers need write access to the folder: right for the user's own folder, not
+    /// for the system folder that other users only read (its folder is also made world-readable).
+    enum class Journal { WriteAhead, Rollback };
+
+    /// file: the database; notice: told when a damaged file is set aside (may be empty).
+    Store(std::string file, Journal journal, const Registry::NoticeHandler* notice);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -71,7 +75,7 @@ private:
     std::optional<int64_t> walk(const KeyPath& path, bool create);
 
     std::string m_file;
-    mode_t m_folderMode;
+    Journal m_journal;
     const Registry::NoticeHandler* m_notice;
     sqlite3* m_db = nullptr;
     bool m_readOnly = false;

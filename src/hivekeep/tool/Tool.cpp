@@ -61,6 +61,18 @@ std::string upper(std::string text)
     return text;
 }
 
+// Names and paths can be very long; a message shows their start.
+std::string clip(const std::string& text)
+{
+    constexpr std::size_t Shown = 100;
+    if (text.size() <= Shown)
+        return text;
+    std::size_t end = Shown;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u)
+        --end; // not in the middle of a character
+    return text.substr(0, end) + "...";
+}
+
 struct Key {
     RootKeys root;
     std::string path;
@@ -89,12 +101,12 @@ Key parseKey(const std::string& text)
         const std::string problem =
             keyPathProblem(slash != std::string::npos && key.path.empty() ? "\\" : key.path);
         if (!problem.empty())
-            throw UsageError(text + ": " + problem);
+            throw UsageError(clip(text) + ": " + problem);
         if (!key.path.empty())
             key.shown += "\\" + key.path;
         return key;
     }
-    throw UsageError(text + ": a key must start with a root: HKEY_CLASSES_ROOT (HKCR), "
+    throw UsageError(clip(text) + ": a key must start with a root: HKEY_CLASSES_ROOT (HKCR), "
                             "HKEY_CURRENT_USER (HKCU), HKEY_LOCAL_MACHINE (HKLM) or HKEY_USERS "
                             "(HKU)");
 }
@@ -210,7 +222,7 @@ public:
         StoredValue value;
         const Status status = m_registry.query(key.root, key.path, name, value);
         if (status != Status::Ok)
-            return fail(status, key, "no value " + shownName(name) + " in " + key.shown);
+            return fail(status, key, "no value " + shownName(name) + " in " + clip(key.shown));
         if (value.type == REG_SZ)
             m_out << value.data << '\n';
         else if (const auto number = dwordOf(value))
@@ -250,7 +262,7 @@ public:
         if (type == REG_DWORD) {
             const auto number = parseDword(rest[2]);
             if (!number)
-                throw UsageError(rest[2] + ": not a 32-bit number (decimal or 0x hexadecimal)");
+                throw UsageError(clip(rest[2]) + ": not a 32-bit number (decimal or 0x hexadecimal)");
             value = *number;
         } else if (const std::string problem = textProblem(rest[2]); !problem.empty()) {
             throw UsageError("value: " + problem);
@@ -267,7 +279,7 @@ public:
         const Status status = m_registry.removeValue(key.root, key.path, name);
         return status == Status::Ok
                    ? ExitOk
-                   : fail(status, key, "no value " + shownName(name) + " in " + key.shown);
+                   : fail(status, key, "no value " + shownName(name) + " in " + clip(key.shown));
     }
 
     int removeKey(const std::vector<std::string>& args)
@@ -290,15 +302,15 @@ public:
         expect(rest, 1, 1, "delete-key [-r] KEY");
         const Key key = parseKey(rest[0]);
         if (key.path.empty())
-            throw UsageError(rest[0] + ": a root cannot be deleted");
+            throw UsageError(clip(rest[0]) + ": a root cannot be deleted");
         const Status status = recursive ? m_registry.removeTree(key.root, key.path)
                                         : m_registry.removeKey(key.root, key.path);
         if (status == Status::NotEmpty) {
-            m_err << "hivekeep: " << key.shown
+            m_err << "hivekeep: " << clip(key.shown)
                   << " has subkeys; use delete-key -r to delete it with everything below it\n";
             return ExitUsage;
         }
-        return status == Status::Ok ? ExitOk : fail(status, key, "no key " + key.shown);
+        return status == Status::Ok ? ExitOk : fail(status, key, "no key " + clip(key.shown));
     }
 
     int exportKey(const std::vector<std::string>& args)
@@ -306,7 +318,7 @@ public:
         expect(args, 1, 1, "export KEY");
         const Key key = parseKey(args[0]);
         const Status status = exportTree(key.root, key.path, key.shown, true);
-        return status == Status::Ok ? ExitOk : fail(status, key, "no key " + key.shown);
+        return status == Status::Ok ? ExitOk : fail(status, key, "no key " + clip(key.shown));
     }
 
 private:
@@ -330,7 +342,9 @@ private:
 
     static std::string shownName(const std::string& name)
     {
-        return name.empty() ? std::string("(unnamed)") : quoted(name);
+        if (name.empty())
+            return "(unnamed)";
+        return quoted(clip(name));
     }
 
     int fail(Status status, const Key& key, const std::string& notFound)
@@ -340,7 +354,7 @@ private:
             m_err << "hivekeep: " << notFound << '\n';
             return ExitNotFound;
         case Status::Invalid:
-            m_err << "hivekeep: the store refused this for " << key.shown << '\n';
+            m_err << "hivekeep: the store refused this for " << clip(key.shown) << '\n';
             return ExitUsage;
         default:
             m_err << "hivekeep: could not read or write the settings store "

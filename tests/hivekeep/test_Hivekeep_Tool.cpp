@@ -1,0 +1,157 @@
+// The hivekeep tool, run as a user runs it: its output, messages and exit statuses.
+
+#include "TempStore.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+ToolRun runTool(const std::vector<std::string>& args)
+{
+    int out[2];
+    int err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        std::vector<char*> argv{const_cast<char*>(HIVEKEEP_TOOL)};
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(HIVEKEEP_TOOL, argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    ToolRun run;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&run.out, &run.err};
+    int open = 2;
+    while (open > 0 && ::poll(fds, 2, -1) > 0)
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !fds[i].revents)
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+struct ToolCase {
+    std::vector<std::string> args;
+    int status;
+    std::string out;          ///< expected standard output, exactly, unless checkOut is false
+    std::string errContains;  ///< expected in the message on standard error ("" for no message)
+    bool checkOut = true;
+};
+
+using HivekeepTool = TempStore;
+
+const std::string Key = "HKCU\\SOFTWARE\\Ambrel\\Kestrin'";
+
+TEST_F(HivekeepTool, CommandsOutputAndExitStatuses)
+{
+    // HKLM cannot be written here: a file stands where its folder would be.
+    writeFile(m_root + "/blocker", "x");
+    ::setenv("HIVEKEEP_SYSTEM_DIR", (m_root + "/blocker/hivekeep").c_str(), 1);
+
+    // In order: each step sees what the steps before it wrote.
+    const ToolCase cases[] = {
+        {{"--help"}, 0, "", "", false},
+        {{"set", "--help"}, 0, "", "", false},
+        {{}, 2, "", "no command"},
+        {{"frob"}, 2, "", "unknown command frob"},
+        {{"get", Key, "Name"}, 1, "", "no value \"Name\" in HKEY_CURRENT_USER\\SOFTWARE"},
+        {{"set", Key, "Name", "Ann"}, 0, "", ""},
+        {{"get", "hkey_current_user\\software\\ambrel\\KESTRIN'", "NAME"}, 0, "Ann\n", ""},
+        {{"set", "-t", "dword", Key, "AutoMail", "-1"}, 0, "", ""},
+        {{"get", Key, "automail"}, 0, "-1\n", ""},
+        {{"set", "--type=dword", Key, "GameStyle", "0x2"}, 0, "", ""},
+        {{"get", Key, "Gamestyle"}, 0, "2\n", ""},
+        {{"set", "-t", "dword", Key, "Scan", "abc"}, 2, "", "not a 32-bit number"},
+        {{"set", "-t", "dword", Key, "Scan", "2147483648"}, 2, "", "not a 32-bit number"},
+        {{"set", "-t", "qword", Key, "Scan", "1"}, 2, "", "unknown type qword"},
+        {{"set", "-x", Key, "Scan", "1"}, 2, "", "unknown option -x"},
+        {{"set", Key, "Scan"}, 2, "", "too few arguments"},
+        {{"get", Key, "Scan", "extra"}, 2, "", "too many arguments"},
+        {{"set", "HKCU\\A\\\\B", "n", "v"}, 2, "", "empty key name"},
+        {{"set", "HKCU\\" + std::string(256, 'k'), "n", "v"}, 2, "", "at most 255 bytes"},
+        {{"set", "HKXX\\A", "n", "v"}, 2, "", "must start with a root"},
+        {{"set", Key + "\\Mail", "", "say \"hi\"\\\n"}, 0, "", ""},
+        {{"export", "HKCU\\Software"},
+         0,
+         "[HKEY_CURRENT_USER\\Software]\n"
+         "\n[HKEY_CURRENT_USER\\Software\\Ambrel]\n"
+         "\n[HKEY_CURRENT_USER\\Software\\Ambrel\\Kestrin']\n"
+         "\"AutoMail\"=dword:ffffffff\n"
+         "\"GameStyle\"=dword:00000002\n"
+         "\"Name\"=\"Ann\"\n"
+         "\n[HKEY_CURRENT_USER\\Software\\Ambrel\\Kestrin'\\Mail]\n"
+         "@=\"say \\\"hi\\\"\\\\\\n\"\n",
+         ""},
+        {{"export", "HKCU\\Nothing"}, 1, "", "no key HKEY_CURRENT_USER\\Nothing"},
+        {{"delete", Key, "name"}, 0, "", ""},
+        {{"delete", Key, "Name"}, 1, "", "no value \"Name\""},
+        {{"delete-key", "HKCU\\SOFTWARE"}, 2, "", "has subkeys"},
+        {{"delete-key", "HKCU"}, 2, "", "a root cannot be deleted"},
+        {{"delete-key", "HKCU\\Nope"}, 1, "", "no key"},
+        {{"delete-key", "-r", "HKCU\\SOFTWARE"}, 0, "", ""},
+        {{"export", "HKCU"}, 0, "[HKEY_CURRENT_USER]\n", ""},
+        {{"set", "HKLM\\SOFTWARE\\X", "n", "v"}, 3, "", "could not read or write"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& arg : c.args)
+            shown += " [" + arg.substr(0, 60) + "]";
+        SCOPED_TRACE("hivekeep" + shown);
+        const ToolRun run = runTool(c.args);
+        EXPECT_EQ(run.status, c.status);
+        if (c.checkOut) {
+            EXPECT_EQ(run.out, c.out);
+        }
+        if (c.errContains.empty()) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_NE(run.err.find(c.errContains), std::string::npos) << run.err;
+        }
+    }
+    EXPECT_NE(runTool({"--help"}).out.find("Exit status: 0 done, 1 the key or value does not exist"),
+              std::string::npos);
+}
+
+TEST_F(HivekeepTool, SaysSoWhenItSetsADamagedStoreAside)
+{
+    writeFile(userFile(), std::string(3000, '\x5a'));
+    const ToolRun run = runTool({"get", "HKCU\\SOFTWARE", "x"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("was damaged; it was kept as " + userFile() + ".damaged-"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(runTool({"set", "HKCU\\SOFTWARE", "x", "y"}).status, 0);
+    EXPECT_EQ(runTool({"get", "HKCU\\SOFTWARE", "x"}).out, "y\n");
+}
+
+} // namespace
