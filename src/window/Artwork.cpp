@@ -145,6 +145,26 @@ void drawStone(QPainter& p, const QRectF& r, int player, bool lastMove)
 
 }  // namespace
 
+QPalette panelPalette()
+{
+    QPalette pal;
+    pal.setColor(QPalette::Window, kPanelGrey);
+    pal.setColor(QPalette::Button, kPanelGrey);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    pal.setColor(QPalette::ButtonText, Qt::black);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(QPalette::Disabled, role, QColor(110, 110, 110));
+    return pal;
+}
+
+QFont panelFont(bool bold)
+{
+    QFont f(QStringLiteral("Sans Serif"));
+    f.setPixelSize(11);
+    f.setBold(bold);
+    return f;
+}
+
 QPixmap stone(int player, bool lastMove)
 {
     QPixmap pm(kStoneSize, kStoneSize);
@@ -211,7 +231,7 @@ QPixmap boardBackground()
     bevel(p, QRect(330, 63, 145, 62), false, 1);
     logo(p, QRectF(331, 63, 143, 33), 26);
 
-    bevel(p, QRect(329, 131, 147, 122), false, 1);
+    bevel(p, QRect(328, 131, 148, 122), false, 1);
     // the well that holds the turn token
     p.setRenderHint(QPainter::Antialiasing);
     QRadialGradient well(402, 179, 18);
@@ -271,22 +291,6 @@ QPixmap helpStrip()
     pm.fill(kPanelGrey);
     QPainter p(&pm);
     bevel(p, pm.rect(), true, 1);
-    return pm;
-}
-
-QPixmap programIcon()
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(kPanelGrey);
-    p.setPen(QPen(kDark, 1));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 3, 3);
-    static const int pattern[4][4] = {{1, 2, 1, 2}, {2, 1, 1, 2}, {1, 2, 2, 1}, {2, 1, 2, 1}};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            drawStone(p, QRectF(1.5 + 7.2 * c, 1.5 + 7.2 * r, 7.2, 7.2), pattern[r][c], false);
     return pm;
 }
 

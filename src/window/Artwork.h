@@ -2,12 +2,19 @@
 /// The program's own pictures, drawn once at start: the board and its frame, the stones, the
 /// panes' backgrounds. Drawn in code so that they are crisp at any scale and need no files.
 
+#include <QFont>
 #include <QIcon>
+#include <QPalette>
 #include <QPixmap>
 
 namespace kestrin::window::artwork {
 
 constexpr int kStoneSize = 26;
+
+/// The grey of the panels, with disabled texts dark enough to read on it.
+QPalette panelPalette();
+/// The small sans-serif face of the panels' captions, sized so that captions fit their controls.
+QFont panelFont(bool bold = false);
 
 /// The clean board window (484 by 368): wooden board with its pockets, the grey panel.
 QPixmap boardBackground();
@@ -19,7 +26,5 @@ QPixmap optionsBackground();
 QPixmap dialogBackground();
 /// The help strip below the board (483 by 16).
 QPixmap helpStrip();
-/// The program icon: a four by four patch of red and blue stones on grey (32 by 32).
-QPixmap programIcon();
 
 }  // namespace kestrin::window::artwork

@@ -1,50 +1,30 @@
 #include "window/IconHolder.h"
 
-#include "window/Artwork.h"
 #include "window/Tags.h"
 #include "window/Twips.h"
 
-#include <QFile>
-#include <QPainter>
+
+// The pictures live in the icons resource of this static library, which the linker keeps only
+// when it is named once.
+static void initIcons() { Q_INIT_RESOURCE(icons); }
 
 namespace kestrin::window {
 namespace {
 
-// Each picture is an SVG of the icon set, drawn at 32 by 32. A picture missing from the set
-// still gets a recognisable stand-in: the board patch with a letter.
-QIcon picture(const QString& name, const QString& standIn)
+QIcon picture(const QString& name)
 {
-    const QString path = QStringLiteral(":/icons/%1.svg").arg(name);
-    if (QFile::exists(path)) {
-        QIcon icon;
-        icon.addFile(path, QSize(32, 32));
-        return icon;
-    }
-    QPixmap pm = artwork::programIcon();
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QFont f;
-    f.setPixelSize(20);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(QColor(255, 230, 0));
-    p.drawText(pm.rect(), Qt::AlignCenter, standIn);
-    return QIcon(pm);
+    static const bool loaded = (initIcons(), true);
+    (void)loaded;
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/%1.svg").arg(name), QSize(32, 32));
+    return icon;
 }
 
 }  // namespace
 
 QIcon programIcon()
 {
-    static const QIcon icon = [] {
-        const QString path = QStringLiteral(":/icons/kestrin.svg");
-        if (QFile::exists(path)) {
-            QIcon i;
-            i.addFile(path, QSize(32, 32));
-            return i;
-        }
-        return QIcon(artwork::programIcon());
-    }();
+    static const QIcon icon = picture(QStringLiteral("board"));
     return icon;
 }
 
@@ -57,20 +37,20 @@ IconHolder::IconHolder(QWidget* parent)
     setTag(this, QStringLiteral("0"));
     resize(px(5535), px(1665));
 
-    m_yourTurn = picture(QStringLiteral("Ico_YourTurn"), QStringLiteral("!"));
-    m_win = picture(QStringLiteral("Ico_Win"), QStringLiteral("\u2014"));
+    m_yourTurn = picture(QStringLiteral("Ico_YourTurn"));
+    m_win = picture(QStringLiteral("Ico_Win"));
     for (size_t i = 0; i < m_wait.size(); ++i)
-        m_wait[i] = picture(QStringLiteral("Ico_Wait%1").arg(i), QString::number(i));
+        m_wait[i] = picture(QStringLiteral("Ico_Wait%1").arg(i));
     for (size_t i = 0; i < m_sleep.size(); ++i)
-        m_sleep[i] = picture(QStringLiteral("Ico_Sleep%1").arg(i), QString(static_cast<int>(i) + 1, u'z'));
+        m_sleep[i] = picture(QStringLiteral("Ico_Sleep%1").arg(i));
     for (size_t i = 0; i < m_scan.size(); ++i)
-        m_scan[i] = picture(QStringLiteral("Ico_Scan%1").arg(i), QStringLiteral("o%1").arg(i));
-    m_think = picture(QStringLiteral("Ico_Think"), QStringLiteral("T"));
-    m_huh = picture(QStringLiteral("Ico_Huh"), QStringLiteral("?"));
-    m_logOn = picture(QStringLiteral("Ico_LogOn"), QStringLiteral("+"));
-    m_load = picture(QStringLiteral("ico_Load"), QStringLiteral("L"));
-    m_send = picture(QStringLiteral("Ico_Send"), QStringLiteral("S"));
-    m_logOff = picture(QStringLiteral("Ico_LogOff"), QStringLiteral("-"));
+        m_scan[i] = picture(QStringLiteral("Ico_Scan%1").arg(i));
+    m_think = picture(QStringLiteral("Ico_Think"));
+    m_huh = picture(QStringLiteral("Ico_Huh"));
+    m_logOn = picture(QStringLiteral("Ico_LogOn"));
+    m_load = picture(QStringLiteral("ico_Load"));
+    m_send = picture(QStringLiteral("Ico_Send"));
+    m_logOff = picture(QStringLiteral("Ico_LogOff"));
 }
 
 void IconHolder::showEvent(QShowEvent* event)

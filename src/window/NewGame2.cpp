@@ -33,9 +33,8 @@ NewGame2::NewGame2(QWidget* mainWindow)
     setModal(false);
     setFixedSize(px(2220), px(4680));
     setTag(this, QString());
-    QFont f(QStringLiteral("Sans Serif"));
-    f.setPointSizeF(8.25);
-    setFont(f);
+    setFont(artwork::panelFont());
+    setPalette(artwork::panelPalette());
 
     m_label2 = new QLabel(this);
     m_label2->setObjectName(QStringLiteral("Label2"));

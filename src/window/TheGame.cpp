@@ -85,9 +85,8 @@ TheGame::TheGame(std::unique_ptr<Prompt> prompt)
     setWindowIcon(programIcon());
     setFixedSize(px(7260), px(5520));
     setTag(this, QString());
-    QFont f(QStringLiteral("Sans Serif"));
-    f.setPointSizeF(8.25);
-    setFont(f);
+    setFont(artwork::panelFont());
+    setPalette(artwork::panelPalette());
 
     m_icoTry = new IconTray(this);
     m_iconHolder = std::make_unique<IconHolder>();

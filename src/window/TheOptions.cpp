@@ -7,6 +7,7 @@
 #include "window/Twips.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -84,9 +85,19 @@ TheOptions::TheOptions(TheGame& game)
     setObjectName(QStringLiteral("TheOptions"));
     setWindowTitle(QStringLiteral("Kestrin' - Options"));
     setFixedSize(px(2280), px(3900));
-    QFont f(QStringLiteral("Sans Serif"));
-    f.setPointSizeF(8.25);
-    setFont(f);
+    setFont(artwork::panelFont());
+    setPalette(artwork::panelPalette());
+
+    QFont small = artwork::panelFont();
+    small.setPixelSize(10);
+    setFont(small);
+    // Frames as the pane was designed: the caption sits on the frame's top line.
+    setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid rgb(128, 128, 128); border-radius: 2px; margin-top: 5px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 5px; padding: 0 2px; top: -1px; }"
+        "QRadioButton, QCheckBox { spacing: 2px; }"
+        "QRadioButton::indicator, QCheckBox::indicator { width: 11px; height: 11px; }"
+        "QRadioButton:disabled, QCheckBox:disabled, QLabel:disabled { color: rgb(110, 110, 110); }"));
 
     m_frame1 = new QGroupBox(QStringLiteral("Help Text"), this);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
@@ -152,6 +163,13 @@ TheOptions::TheOptions(TheGame& game)
     for (int i = 0; i < 7; ++i)
         m_aboutFrames[static_cast<size_t>(i)] = aboutPicture(i);
     connect(m_timAbout, &IntervalTimer::Timer, this, &TheOptions::timAbout_Timer);
+
+    // This desktop's font runs wider than the one the pane was designed with: a caption that
+    // does not fit widens its button, within its frame.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_optSet4[2], m_chkScan, m_chkAPop, m_optSet1[1]}) {
+        const int room = w->parentWidget()->width() - w->x() - 3;
+        w->resize(std::clamp(w->sizeHint().width(), w->width(), std::max(w->width(), room)), w->height());
+    }
 
     makeGroup(m_optSet1, this, &TheOptions::OptSet1Click);
     makeGroup(m_optSet2, this, &TheOptions::OptSet2Click);

@@ -32,6 +32,27 @@ TEST_F(Tray, ShowsWhatWasWrittenFromTheNextUpdateOn)
     EXPECT_FALSE(tray.isAdded());
 }
 
+TEST_F(Tray, HolderHasEveryPictureAt32Pixels)
+{
+    const IconHolder& h = game().iconHolder();
+    std::vector<QIcon> all = {h.Ico_YourTurn(), h.Ico_Win(), h.Ico_Think(), h.Ico_Huh(), h.Ico_LogOn(),
+                              h.ico_Load(),     h.Ico_Send(), h.Ico_LogOff(), game().windowIcon()};
+    for (int i = 0; i < 8; ++i)
+        all.push_back(h.Ico_Wait(i));
+    for (int i = 0; i < 4; ++i)
+        all.push_back(h.Ico_Sleep(i));
+    for (int i = 0; i < 5; ++i)
+        all.push_back(h.Ico_Scan(i));
+    std::set<QRgb> looks;
+    for (const QIcon& icon : all) {
+        const QImage image = icon.pixmap(32, 32).toImage();
+        ASSERT_FALSE(image.isNull());
+        looks.insert(static_cast<QRgb>(qHash(QByteArray(reinterpret_cast<const char*>(image.constBits()),
+                                                         image.sizeInBytes()))));
+    }
+    EXPECT_EQ(looks.size(), all.size());   // no two pictures alike
+}
+
 TEST_F(Tray, CellClickRaisesTheTrayFlag)
 {
     write(fileOf(1, 1, "Ann", "Bob", 1));
