@@ -10,15 +10,22 @@
 
 namespace kestrin::window::dialoglook {
 
+QFont boardFont()
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                   QStringLiteral("Arial"), QStringLiteral("Helvetica"), QStringLiteral("Sans Serif")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(8.25);
+    return f;
+}
+
 void makeDialogWindow(QWidget* w)
 {
     // A tool window keeps the dialog out of the taskbar; no frame, no title bar.
     w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     w->setFixedSize(px(kDialogWidthTwips), px(kDialogHeightTwips));
-    QFont f(QStringLiteral("Sans Serif"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(8.25);
-    w->setFont(f);
+    w->setFont(boardFont());
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
     w->setPalette(pal);

@@ -1,6 +1,7 @@
 #include "window/TheOptions.h"
 
 #include "window/Artwork.h"
+#include "window/DialogLook.h"
 #include "window/IntervalTimer.h"
 #include "window/Tags.h"
 #include "window/TheGame.h"
@@ -12,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPainter>
 #include <QRadioButton>
 
@@ -85,12 +87,13 @@ TheOptions::TheOptions(TheGame& game)
     setObjectName(QStringLiteral("TheOptions"));
     setWindowTitle(QStringLiteral("Kestrin' - Options"));
     setFixedSize(px(2280), px(3900));
-    setFont(artwork::panelFont());
-    setPalette(artwork::panelPalette());
-
-    QFont small = artwork::panelFont();
-    small.setPixelSize(10);
-    setFont(small);
+    setFont(dialoglook::boardFont());
+    // Disabled captions stay readable on the grey: dark grey instead of the faint default.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+    setPalette(pal);
     // Frames as the pane was designed: the caption sits on the frame's top line.
     setStyleSheet(QStringLiteral(
         "QGroupBox { border: 1px solid rgb(128, 128, 128); border-radius: 2px; margin-top: 5px; }"

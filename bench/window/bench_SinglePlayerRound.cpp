@@ -1,0 +1,112 @@
+// Time of a whole Single Player round on the offscreen platform: the human's click, the save
+// and load, the computer's choice, its move saved, loaded and drawn. Both moves pause by
+// design (10 + 5 ms each against the computer, 30 ms in all); the rest is the program's own.
+
+#include "window/ImageControl.h"
+#include "window/Shapes.h"
+#include "window/TheGame.h"
+#include "window/TheOptions.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using kestrin::window::Prompt;
+using kestrin::window::TheGame;
+
+class SilentPrompt final : public Prompt {
+public:
+    int message(const QString&, const QString&, Buttons, Icon) override { return Ok; }
+    QString input(const QString&, const QString&, const QString&) override { return {}; }
+};
+
+void click(QWidget* w)
+{
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+struct SinglePlayer {
+    QTemporaryDir dir;
+    std::unique_ptr<TheGame> game;
+    int next = 0;
+
+    /// `fileFolder` empty: the game file beside the settings in a temporary folder on disk.
+    explicit SinglePlayer(const QString& fileFolder = {})
+        : dir(fileFolder.isEmpty() ? QDir::tempPath() + QStringLiteral("/kestrin-bench-XXXXXX")
+                                   : fileFolder + QStringLiteral("/kestrin-bench-XXXXXX"))
+    {
+        // The pane's close writes the settings: into a store of this run only.
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+        game = std::make_unique<TheGame>(std::make_unique<SilentPrompt>());
+        game->startUp({});
+        game->show();
+        game->Txt_FilePath()->setText(dir.filePath(QStringLiteral("bench.kgm")));
+        click(game->Btn_Options());
+        click(game->options().OptSet4(2));
+        click(game->Btn_Options());
+        click(game->Btn_New());
+    }
+    // The human's next cell: an empty one, walked in a scattered order.
+    QWidget* nextCell()
+    {
+        for (;;) {
+            const int cell = (next++ * 37) % 100;
+            if (game->cellCode(cell).isEmpty())
+                return game->Blue(cell);
+        }
+    }
+};
+
+// Argument 0: the game file on the temporary folder's disk, where every save waits for the
+// disk (the save is atomic and durable); 1: on /dev/shm, which leaves the program's own cost.
+void BM_SinglePlayerRound(benchmark::State& state)
+{
+    const bool memory = state.range(0) == 1;
+    if (memory && !QDir(QStringLiteral("/dev/shm")).exists()) {
+        state.SkipWithError("no /dev/shm");
+        return;
+    }
+    SinglePlayer g(memory ? QStringLiteral("/dev/shm") : QString());
+    int rounds = 0;
+    for (auto _ : state) {
+        if (g.game->Line1()->isVisible() || rounds == 20) {
+            state.PauseTiming();
+            click(g.game->Btn_New());
+            g.next = 0;
+            rounds = 0;
+            state.ResumeTiming();
+        }
+        click(g.nextCell());
+        ++rounds;
+    }
+    state.counters["prescribed_pauses_ms"] = 30;
+}
+BENCHMARK(BM_SinglePlayerRound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,195 @@
+// The options pane through the real window: the repair of empty groups when it opens, the
+// enable rules of its handlers, and the seven values its close writes, read back from a real
+// store in a temporary $XDG_CONFIG_HOME.
+#include "PlayFixture.h"
+
+#include "window/ImageControl.h"
+#include "window/IntervalTimer.h"
+#include "window/Settings.h"
+
+#include <hivekeep/Registry.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+
+#include <map>
+
+using namespace kestrin;
+using namespace kestrin::window;
+using namespace kestrin::window::testing;
+
+namespace {
+
+// The widget's own Enabled flag, apart from a disabled frame around it.
+bool ownEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisabled); }
+
+class OptionsPane : public PlayFixture {
+protected:
+    // Everything under the settings key, read straight from the store.
+    std::map<std::string, hivekeep::Variant> stored()
+    {
+        hivekeep::Registry reg;
+        hivekeep::KeyListing listing;
+        reg.list(hivekeep::RootKeys::HKEY_CURRENT_USER, settings::kKeyPath, listing);
+        std::map<std::string, hivekeep::Variant> out;
+        for (const auto& v : listing.values)
+            out[v.name] = reg.GetSetting(hivekeep::RootKeys::HKEY_CURRENT_USER, settings::kKeyPath, v.name);
+        return out;
+    }
+    void tick(QCheckBox* box, bool on)
+    {
+        if (box->isChecked() != on)
+            click(box);
+    }
+};
+
+hivekeep::Variant n(int32_t v) { return hivekeep::Variant(v); }
+
+}  // namespace
+
+TEST_F(OptionsPane, OpensBesideTheBoardAndClosesOnTheSecondPress)
+{
+    game().move(40, 30);
+    click(game().Btn_Options());
+    EXPECT_EQ(options().OptionsShown, -1);
+    EXPECT_TRUE(options().isVisible());
+    EXPECT_TRUE(game().Pic_Opt()->isVisible());
+    EXPECT_TRUE(options().timAbout()->isTicking());
+    QApplication::processEvents();   // its activation overlaps the board's right edge
+    EXPECT_EQ(options().pos(), QPoint(40 + 484 - 8, 30));
+    click(game().Btn_Options());
+    EXPECT_EQ(options().OptionsShown, 0);
+    EXPECT_FALSE(options().isVisible());
+    EXPECT_FALSE(game().Pic_Opt()->isVisible());
+    EXPECT_TRUE(options().timAbout()->isTicking());
+}
+
+TEST_F(OptionsPane, OpeningRepairsEmptyGroups)
+{
+    // Neither On nor Off: Off is chosen, the help goes away, Auto/Manual stay as they are.
+    TheOptions::select(options().OptSet2(0), false);
+    game().Pic_Hlp()->show();
+    click(game().Btn_Options());
+    EXPECT_TRUE(options().OptSet2(1)->isChecked());
+    EXPECT_FALSE(game().Pic_Hlp()->isVisible());
+    EXPECT_FALSE(options().OptSet1(0)->isChecked());
+    EXPECT_FALSE(options().OptSet1(1)->isChecked());
+    click(game().Btn_Options());
+
+    // On, and neither Auto nor Manual: Auto is chosen, which opens the address box.
+    click(game().Btn_Options());
+    click(options().OptSet2(0));
+    click(game().Btn_Options());
+    click(game().Btn_Options());
+    EXPECT_TRUE(options().OptSet1(0)->isChecked());
+    EXPECT_TRUE(ownEnabled(options().Txt_Email()));
+    EXPECT_TRUE(ownEnabled(options().Label3()));
+}
+
+TEST_F(OptionsPane, TheGameStyleSendModeAndScanDecideWhatCanBeChanged)
+{
+    openPane();
+    click(options().OptSet4(0));
+    click(options().OptSet1(1));
+    EXPECT_FALSE(ownEnabled(options().Txt_Email()));
+    click(options().OptSet1(0));
+    EXPECT_TRUE(ownEnabled(options().Txt_Email()));
+    EXPECT_TRUE(ownEnabled(options().Label3()));
+    tick(options().Chk_Scan(), true);
+    EXPECT_TRUE(ownEnabled(options().Chk_Slp()));
+    EXPECT_TRUE(ownEnabled(options().Chk_APop()));
+    tick(options().Chk_Slp(), true);
+
+    // Local and Single Player have no mail: everything about it is shut, the ticks stay.
+    for (int style : {1, 2}) {
+        click(options().OptSet4(style));
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 options().Frame3(), options().Frame2(), options().Chk_Scan(), options().Chk_Slp(),
+                 options().Chk_APop(), options().OptSet1(0), options().OptSet1(1), options().Txt_Email(),
+                 options().Label3()})
+            EXPECT_FALSE(ownEnabled(w)) << w->objectName().toStdString() << " in style " << style;
+        EXPECT_TRUE(options().Chk_Scan()->isChecked());
+        EXPECT_TRUE(options().Chk_Slp()->isChecked());
+    }
+
+    // Back to Mail with Manual: the address stays shut; Scan's ticks open Sleep and Pop-up.
+    click(options().OptSet4(0));
+    click(options().OptSet1(1));
+    click(options().OptSet4(1));
+    click(options().OptSet4(0));
+    EXPECT_FALSE(ownEnabled(options().Txt_Email()));
+    EXPECT_FALSE(ownEnabled(options().Label3()));
+    EXPECT_TRUE(options().Frame3()->isEnabled());
+    EXPECT_TRUE(options().Chk_Slp()->isEnabled());
+
+    // Clearing Scan shuts Sleep and Pop-up but keeps their ticks.
+    tick(options().Chk_Scan(), false);
+    EXPECT_FALSE(ownEnabled(options().Chk_Slp()));
+    EXPECT_FALSE(ownEnabled(options().Chk_APop()));
+    EXPECT_TRUE(options().Chk_Slp()->isChecked());
+}
+
+TEST_F(OptionsPane, ClosingWritesTheSevenValues)
+{
+    openPane();
+    click(options().OptSet2(1));
+    click(options().OptSet4(0));
+    click(options().OptSet1(0));
+    options().Txt_Email()->setText(QStringLiteral("bob@example.org"));
+    tick(options().Chk_Scan(), true);
+    tick(options().Chk_APop(), true);
+    click(options().OptSet4(1));   // the ticks are written though Local shuts them
+    closePane();
+
+    const std::map<std::string, hivekeep::Variant> expected = {
+        {"AutoMail", n(-1)}, {"LastOpponentEMail", hivekeep::Variant(std::string("bob@example.org"))},
+        {"HelpText", n(0)},  {"Scan", n(1)},
+        {"Sleep", n(0)},     {"Auto-Popup", n(1)},
+        {"GameStyle", n(1)},
+    };
+    EXPECT_EQ(stored(), expected);
+    EXPECT_EQ(game().state().GameStyle, 1);
+    EXPECT_FALSE(ownEnabled(options().Chk_Scan()));
+
+    // Twice more without a change writes the same seven values again.
+    hivekeep::Registry().removeKey(hivekeep::RootKeys::HKEY_CURRENT_USER, settings::kKeyPath);
+    ASSERT_TRUE(stored().empty());
+    click(game().Btn_Options());
+    click(game().Btn_Options());
+    EXPECT_EQ(stored(), expected);
+
+    // Single Player is stored as 2, and start-up reads it back as the pane wrote it.
+    openPane();
+    click(options().OptSet4(2));
+    click(options().OptSet2(0));
+    closePane();
+    const auto s = settings::readAll(game().Reg1());
+    EXPECT_EQ(s.gameStyle, 2);
+    EXPECT_EQ(s.helpText, true);
+    EXPECT_EQ(s.lastOpponentEMail, QStringLiteral("bob@example.org"));
+    EXPECT_EQ(stored().size(), 7u);   // nothing but the pane's own values
+}
+
+TEST_F(OptionsPane, AStoreThatCannotBeWrittenLeavesTheProgramRunning)
+{
+    // Built on a configuration folder that is a plain file: no store can be made there.
+    m_game.reset();
+    const QString blocker = m_dir.filePath(QStringLiteral("blocked"));
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
+    m_game = std::make_unique<TheGame>(std::make_unique<RecordingPrompt>());
+    game().Txt_FilePath()->setText(filePath());
+    game().show();
+
+    chooseStyle(2);
+    EXPECT_EQ(options().OptionsShown, 0);
+    EXPECT_FALSE(options().isVisible());
+    EXPECT_EQ(game().state().GameStyle, 2);
+    click(game().Btn_New());
+    click(game().Blue(44));
+    EXPECT_EQ(file().cells[55], "20");   // the computer answered: the game goes on
+}
