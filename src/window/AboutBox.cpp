@@ -5,6 +5,7 @@
 #include "window/TheGame.h"
 #include "window/Twips.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QScreen>
+#include <QWindow>
 #include <QStandardPaths>
 
 #ifndef KESTRIN_WEB_PAGE
@@ -153,6 +155,11 @@ AboutBox::AboutBox(QWidget* owner, Prompt& prompt)
     m_link->setFont(link);
     m_link->setCursor(Qt::PointingHandCursor);
     m_link->installEventFilter(this);
+    // Losing the focus to any other window hides it.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        if (isVisible() && focus != windowHandle())
+            hide();
+    });
     m_notice = aboutLabel(QStringLiteral("lblAbout(1)"),
                           QStringLiteral("Copyright \u00a9 Ambrel. Kestrin' may be copied and given to friends "
                                          "freely. Enjoy the game!"),
@@ -184,13 +191,6 @@ void AboutBox::Label1_Click()
     if (!QDesktopServices::openUrl(webPage()))
         m_prompt.message(QStringLiteral("Web Page not Opened"), QStringLiteral("URL Failed"), Prompt::OkOnly,
                          Prompt::Exclamation);
-}
-
-void AboutBox::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
-        hide();
-    QWidget::changeEvent(event);
 }
 
 void AboutBox::paintEvent(QPaintEvent*)

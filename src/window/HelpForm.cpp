@@ -4,6 +4,8 @@
 #include "window/TheGame.h"
 #include "window/Twips.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -104,6 +106,14 @@ void HelpForm::showEvent(QShowEvent* event)
     place();
     setFixedWidth(m_game.width());
     QWidget::showEvent(event);
+}
+
+void HelpForm::changeEvent(QEvent* event)
+{
+    // Where the window system activates it anyway, the focus goes straight back.
+    if (event->type() == QEvent::ActivationChange && QApplication::activeWindow() == this && m_game.isVisible())
+        m_game.activateWindow();
+    QWidget::changeEvent(event);
 }
 
 void HelpForm::paintEvent(QPaintEvent*)

@@ -188,7 +188,9 @@ void TheGame::startUpWithArguments(const QStringList& arguments)
 {
     writeFileType(*this);                                                        // 1
     setBackground(m_picRestore->pixmap());                                       // 2
-    m_iconHolder->show();                                                        // 3
+    // 3: shown, as the tray pictures' holder, but never put on the screen or the task bar.
+    m_iconHolder->setAttribute(Qt::WA_DontShowOnScreen);
+    m_iconHolder->show();
     m_icoTry->setIcon(windowIcon());                                             // 4
     m_icoTry->setTipText(QStringLiteral("Kestrin'"));
     m_icoTry->add();

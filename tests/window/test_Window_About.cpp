@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 using namespace kestrin::window;
 using namespace kestrin::window::testing;
@@ -29,7 +30,7 @@ protected:
     {
         QTest::mouseClick(pane().picAbout(), Qt::LeftButton);
         AboutBox& box = aboutBox(game());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == box.windowHandle(); }));
         return box;
     }
 };
@@ -63,7 +64,7 @@ TEST_F(About, TheWindowShowsCentredAndHidesWhenItLosesTheFocus)
     EXPECT_FALSE(box.lblAbout(1)->text().isEmpty());
 
     game().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&game()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == game().windowHandle(); }));
     EXPECT_FALSE(box.isVisible());
 
     // Shown again where the player may have moved it: only the first showing centres it.

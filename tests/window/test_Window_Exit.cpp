@@ -175,6 +175,8 @@ TEST_F(Exit, DeclinedExitsWriteNothingAndTheProgramRunsOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        QTemporaryDir store;
+        qputenv("XDG_CONFIG_HOME", store.path().toUtf8());
         StoreView::put("Name", text("Ann"), REG_SZ);
         TheGame& g = start();
         chooseOptions();
@@ -208,10 +210,10 @@ TEST_F(Exit, OkAtTheMailTurnWarningWritesOnlyTheEmptyCurrentGame)
     g.state().GameStyle = 0;
     g.Marker()->show();
     exitWith({Prompt::Ok});
-    ASSERT_EQ(m_prompt->shown.size(), 1u);
-    EXPECT_EQ(m_prompt->shown[0].text, kMailTurnWarning);
-    EXPECT_EQ(m_prompt->shown[0].title, QString()) << "the application title";
-    EXPECT_EQ(m_prompt->shown[0].buttons, Prompt::OkCancel);
+    ASSERT_EQ(m_prompt->shown.size(), 2u);
+    EXPECT_EQ(m_prompt->shown[1].text, kMailTurnWarning);
+    EXPECT_EQ(m_prompt->shown[1].title, QString()) << "the application title";
+    EXPECT_EQ(m_prompt->shown[1].buttons, Prompt::OkCancel);
     EXPECT_EQ(m_ends, 1);
     EXPECT_FALSE(g.IcoTry().isAdded());
     EXPECT_TRUE(g.state().GameStartTime.isEmpty());

@@ -224,7 +224,7 @@ TEST_F(Browse, TheChosenFileBecomesThePathAndItsToolTip)
             if (c.typed.isEmpty())
                 return;
             d.selectFile(c.typed);
-            d.accept();
+            static_cast<QDialog&>(d).accept();
         }));
         EXPECT_EQ(QFileInfo(game().Txt_FilePath()->text()).absoluteFilePath(), QFileInfo(c.expected).absoluteFilePath());
         EXPECT_EQ(game().Txt_FilePath()->toolTip(), game().Txt_FilePath()->text());

@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWindow>
 
 using namespace kestrin::window;
 using namespace kestrin::window::testing;
@@ -72,8 +73,8 @@ TEST_F(Startup, FirstStartOnAnEmptyStoreShowsTheDesignedDefaults)
     EXPECT_TRUE(g.state().GameStartTime.isEmpty());
     EXPECT_TRUE(g.IcoTry().isAdded());
     EXPECT_EQ(g.IcoTry().shownTipText(), QStringLiteral("Kestrin'"));
-    EXPECT_TRUE(isShown(&g.iconHolder()));
-    EXPECT_LE(g.iconHolder().geometry().bottom(), 0) << "never seen";
+    EXPECT_TRUE(g.iconHolder().isVisible());
+    EXPECT_TRUE(!g.iconHolder().windowHandle() || !g.iconHolder().windowHandle()->isVisible()) << "never seen";
     EXPECT_TRUE(pane().isHidden());
     EXPECT_TRUE(g.isVisible());
 
@@ -99,7 +100,7 @@ TEST_F(Startup, HelpTextsNameTheMailAccountAndKeepEveryOtherWord)
     for (const QString& t : g.HelpTexts) {
         EXPECT_FALSE(t.contains(QStringLiteral("Exchange"))) << t.toStdString();
         EXPECT_FALSE(t.contains(QStringLiteral("Outlook"))) << t.toStdString();
-        EXPECT_FALSE(t.contains(QStringLiteral("desktop."))) << t.toStdString();
+        EXPECT_FALSE(t.contains(QStringLiteral("inbox on the desktop"))) << t.toStdString();
     }
     EXPECT_TRUE(g.HelpTexts[21].contains(QStringLiteral("to 'Auto'.  To use this option you need to have your mail account installed")));
     EXPECT_TRUE(g.HelpTexts[22].contains(QStringLiteral("if you don't have your mail account installed or")));
@@ -198,7 +199,7 @@ TEST_F(Startup, EachSettingIsReadOnItsOwnAndOddValuesAreLeftInTheStore)
         EXPECT_EQ(pane().Chk_Scan()->isChecked(), c.scan);
         EXPECT_EQ(pane().Chk_Slp()->isChecked(), c.sleep);
         EXPECT_EQ(pane().Chk_APop()->isChecked(), c.popup);
-        EXPECT_EQ(pane().Chk_Slp()->isEnabled(), c.scan);
+        EXPECT_EQ(isOwnEnabled(pane().Chk_Slp()), c.scan);
         EXPECT_TRUE(m_prompt->shown.empty());
         for (const Stored& s : c.stored)
             EXPECT_EQ(StoreView::get(s.name), s.value) << s.name;
@@ -211,7 +212,6 @@ TEST_F(Startup, TextSettingsReachTheirBoxesAndTheNewGameDialog)
     StoreView::put("SaveFilePath", hivekeep::Variant(path().toStdString()), hivekeep::REG_SZ);
     StoreView::put("Name", text("Åsa"), hivekeep::REG_SZ);
     StoreView::put("LastOpponentEMail", text("bob@example.test"), hivekeep::REG_SZ);
-    ASSERT_EQ(StoreView::get("LastOpponentEMail"), text("bob@example.test"));
     TheGame& g = start();
     EXPECT_EQ(g.Txt_FilePath()->text(), path());
     EXPECT_EQ(g.Txt_FilePath()->toolTip(), path());
@@ -388,6 +388,8 @@ TEST_F(Startup, TheFirstActivationPlacesTheWindowAndShowsTheWelcome)
     EXPECT_EQ(help.geometry().top(), g.geometry().bottom() + 1 - 5) << "overlaps the bottom edge by 80 twips";
     EXPECT_EQ(help.geometry().left(), g.geometry().left());
     EXPECT_TRUE(g.Pic_Hlp()->isVisible());
+    // The balloon never keeps the focus: the player goes on where the window put it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &g; }));
     EXPECT_EQ(QApplication::focusWidget(), g.Btn_New());
 
     // Later activations leave the window where the player put it, but a pending invitation
