@@ -75,11 +75,11 @@ QPixmap aboutPicture()
 
     // The name, in the board's red-to-blue.
     QFont title(QStringLiteral("serif"));
-    title.setPixelSize(46);
+    title.setPixelSize(38);
     title.setBold(true);
     title.setItalic(true);
     p.setFont(title);
-    const QRectF titleBox(112, 14, size.width() - 120, 60);
+    const QRectF titleBox(116, 16, size.width() - 124, 54);
     p.setPen(QColor(255, 255, 255, 60));
     p.drawText(titleBox.translated(2, 2), Qt::AlignCenter, QStringLiteral("Kestrin'"));
     QLinearGradient ink(titleBox.topLeft(), titleBox.bottomLeft());
@@ -89,12 +89,12 @@ QPixmap aboutPicture()
     p.drawText(titleBox, Qt::AlignCenter, QStringLiteral("Kestrin'"));
 
     QFont sub(QStringLiteral("sans-serif"));
-    sub.setPixelSize(12);
+    sub.setPixelSize(11);
     sub.setItalic(true);
     p.setFont(sub);
     p.setPen(QColor(200, 200, 200));
-    p.drawText(QRectF(112, 72, size.width() - 120, 18), Qt::AlignCenter,
-               QStringLiteral("Five in a row, by mail, at home or alone"));
+    p.drawText(QRectF(116, 72, size.width() - 124, 18), Qt::AlignCenter,
+               QStringLiteral("Five in a row, by mail or at home"));
 
     // A thin rule between the picture and the credits.
     QLinearGradient rule(0, 0, size.width(), 0);

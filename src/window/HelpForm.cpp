@@ -43,12 +43,12 @@ QPixmap helpFormPicture()
     p.drawLine(well.topRight(), well.bottomRight());
     // A faint stone with a question mark at the right, behind the text.
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(0.22);
-    const QRect mark(r.right() - 60, r.center().y() - 26, 52, 52);
+    p.setOpacity(0.18);
+    const QRect mark(r.right() - 44, r.bottom() - 42, 34, 34);
     p.drawPixmap(mark, artwork::stone(2, false));
-    p.setOpacity(0.35);
+    p.setOpacity(0.3);
     QFont f(QStringLiteral("serif"));
-    f.setPixelSize(36);
+    f.setPixelSize(24);
     f.setBold(true);
     p.setFont(f);
     p.setPen(Qt::white);
