@@ -1,5 +1,6 @@
 #include "window/DialogLook.h"
 
+#include "window/Artwork.h"
 #include "window/Twips.h"
 
 #include <QFont>
@@ -10,25 +11,17 @@
 
 namespace kestrin::window::dialoglook {
 
-QFont boardFont()
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                   QStringLiteral("Arial"), QStringLiteral("Helvetica"), QStringLiteral("Sans Serif")});
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(8.25);
-    return f;
-}
-
 void makeDialogWindow(QWidget* w)
 {
     // A tool window keeps the dialog out of the taskbar; no frame, no title bar.
     w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     w->setFixedSize(px(kDialogWidthTwips), px(kDialogHeightTwips));
-    w->setFont(boardFont());
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    w->setPalette(pal);
+    // The face the pane uses: this desktop's sans runs wider than the one the layout was drawn
+    // for, so a pixel smaller keeps the captions within their labels.
+    QFont f = artwork::panelFont();
+    f.setPixelSize(10);
+    w->setFont(f);
+    w->setPalette(artwork::panelPalette());
     w->setAutoFillBackground(true);
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 /// The look shared by the new-game dialogs: borderless windows without a taskbar entry, text
-/// boxes black with yellow text and no border, the board's sans-serif 8.25 pt.
+/// boxes black with yellow text and no border, the options pane's grey panel and face.
 
 #include <QColor>
-#include <QFont>
 
 class QWidget;
 
@@ -15,11 +14,6 @@ constexpr int kDialogHeightTwips = 4680;
 /// Dialogs cover the main window's right-hand column: its top + 120, its left + 4920 twips.
 constexpr int kOffsetTopTwips = 120;
 constexpr int kOffsetLeftTwips = 4920;
-
-/// The board's 8.25 pt sans-serif. The desktop's usual sans (DejaVu) runs much wider than the
-/// face the layout was drawn for, so the narrower metric-compatible Helvetica/Arial faces come
-/// first where the desktop has them.
-QFont boardFont();
 
 /// Makes `w` a borderless dialog window of the dialogs' size with the board's font.
 void makeDialogWindow(QWidget* w);

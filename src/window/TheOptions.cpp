@@ -1,7 +1,6 @@
 #include "window/TheOptions.h"
 
 #include "window/Artwork.h"
-#include "window/DialogLook.h"
 #include "window/IntervalTimer.h"
 #include "window/Tags.h"
 #include "window/TheGame.h"
@@ -13,7 +12,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPainter>
 #include <QRadioButton>
 
@@ -87,13 +85,12 @@ TheOptions::TheOptions(TheGame& game)
     setObjectName(QStringLiteral("TheOptions"));
     setWindowTitle(QStringLiteral("Kestrin' - Options"));
     setFixedSize(px(2280), px(3900));
-    setFont(dialoglook::boardFont());
-    // Disabled captions stay readable on the grey: dark grey instead of the faint default.
-    QPalette pal = palette();
-    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
-    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
-    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
-    setPalette(pal);
+    setFont(artwork::panelFont());
+    setPalette(artwork::panelPalette());
+
+    QFont small = artwork::panelFont();
+    small.setPixelSize(10);
+    setFont(small);
     // Frames as the pane was designed: the caption sits on the frame's top line.
     setStyleSheet(QStringLiteral(
         "QGroupBox { border: 1px solid rgb(128, 128, 128); border-radius: 2px; margin-top: 5px; }"
@@ -166,7 +163,6 @@ TheOptions::TheOptions(TheGame& game)
     for (int i = 0; i < 7; ++i)
         m_aboutFrames[static_cast<size_t>(i)] = aboutPicture(i);
     connect(m_timAbout, &IntervalTimer::Timer, this, &TheOptions::timAbout_Timer);
-
     // This desktop's font runs wider than the one the pane was designed with: a caption that
     // does not fit widens its button, within its frame.
     for (QWidget* w : std::initializer_list<QWidget*>{m_optSet4[2], m_chkScan, m_chkAPop, m_optSet1[1]}) {

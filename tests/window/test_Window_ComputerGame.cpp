@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -62,6 +63,11 @@ protected:
         chooseStyle(2);
         // Watch the computer's turn start: the file then holds the human's move.
         game().setComputerMove([this] {
+            // The first event the computer's own move lets through shows what the tray says.
+            QTimer::singleShot(0, &game(), [this] {
+                m_traysWhileThinking.emplace_back(game().IcoTry().shownTipText(),
+                                                  game().IcoTry().shownIcon().cacheKey());
+            });
             m_humanSaves.push_back(file());
             m_boardsBeforeComputer.push_back(game().cells());
             m_turnsBeforeComputer.push_back(game().state().TurnNumber);
@@ -75,6 +81,7 @@ protected:
     std::vector<game::GameFileContents> m_humanSaves;
     std::vector<game::Cells> m_boardsBeforeComputer;
     std::vector<int> m_turnsBeforeComputer;
+    std::vector<std::pair<QString, qint64>> m_traysWhileThinking;
 };
 
 }  // namespace
@@ -102,7 +109,11 @@ TEST_F(ComputerGame, TheComputerAnswersTheOpeningAndTheTrayEndsIdle)
     EXPECT_EQ(game().cellCode(55), QStringLiteral("2"));
     EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is your turn"));
     EXPECT_EQ(game().Lbl_Turn()->text(), QStringLiteral("Turn# 2"));
+    ASSERT_EQ(m_traysWhileThinking.size(), 1u);
+    EXPECT_EQ(m_traysWhileThinking[0].first, QStringLiteral("Kestrin' - Thinking..."));
+    EXPECT_EQ(m_traysWhileThinking[0].second, game().iconHolder().Ico_Think().cacheKey());
     EXPECT_EQ(game().IcoTry().shownTipText(), QStringLiteral("Kestrin'"));
+    EXPECT_EQ(game().IcoTry().shownIcon().cacheKey(), game().windowIcon().cacheKey());
     EXPECT_TRUE(game().isEnabled());
     EXPECT_TRUE(game().Marker()->isVisible());
 }

@@ -3,6 +3,8 @@
 // and addresses of any length and content.
 #include "PlayFixture.h"
 
+#include "mail/MailService.h"
+
 #include "window/LclNewGame.h"
 #include "window/NewGame.h"
 #include "window/NewGame2.h"
@@ -366,4 +368,70 @@ TEST_F(NewGames, NamesAndAddressesOfAnyLengthAndContent)
         EXPECT_EQ(f.player1Name, recordText(mail().Txt_P1Name()->text()));
         EXPECT_EQ(f.cells[1], "10");
     }
+}
+
+namespace {
+
+// Keeps what the first mail was given; the mail service itself is no part of these flows.
+class NoteTakingMail final : public mail::MailService {
+public:
+    std::string subjectText, note;
+    int32_t sessionId() const override { return 7; }
+    void signOn() override {}
+    void signOff() override {}
+    int32_t messagesSessionId() const override { return m_messages; }
+    void setMessagesSessionId(int32_t id) override { m_messages = id; }
+    void compose() override {}
+    void setSubject(const std::string& s) override { subjectText = s; }
+    std::string subject() const override { return subjectText; }
+    void setNoteText(const std::string& t) override { note = t; }
+    void setRecipientAddress(const std::string&) override {}
+    void setRecipientType(int16_t) override {}
+    void resolveName() override {}
+    void setAttachmentType(int16_t) override {}
+    void setAttachmentIndex(int32_t) override {}
+    void setAttachmentName(const std::string&) override {}
+    void setAttachmentPathName(const std::string&) override {}
+    std::string attachmentPathName() const override { return {}; }
+    void setAttachmentPosition(int32_t) override {}
+    void send() override {}
+    void setFetchSubjectFilter(const std::string&) override {}
+    void fetch() override {}
+    int32_t messageCount() const override { return 0; }
+    void setMessageIndex(int32_t) override {}
+    int32_t messageIndex() const override { return 0; }
+    void deleteMessage(int16_t) override {}
+
+private:
+    int32_t m_messages = 0;
+};
+
+}  // namespace
+
+TEST_F(NewGames, TheChallengeCarriesTheTypedMessageOnlyWhenOneWasTyped)
+{
+    NoteTakingMail mailService;
+    options().setMailService(&mailService);
+    for (bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "typed" : "untouched");
+        chooseMail(true);
+        click(game().Btn_New());
+        QApplication::processEvents();   // the dialog becomes the active window
+        mail().Txt_P1Name()->setText(QStringLiteral("Ann"));
+        mail().Txt_OppMail()->setText(QStringLiteral("bob@example.org"));
+        if (typed) {
+            mail().Txt_OppMsg()->selectAll();
+            type(mail().Txt_OppMsg(), QStringLiteral("Rematch?"));
+        }
+        click(mail().Btn_OK());
+        click(game().Blue(44));
+        EXPECT_EQ(mailService.subjectText,
+                  "You've been challenged to a game of Kestrin' by Ann, Game: " +
+                      game().state().GameStartTime.toStdString());
+        if (typed)
+            EXPECT_EQ(mailService.note, " \nRematch?");
+        else
+            EXPECT_NE(mailService.note.find("Hello!"), std::string::npos) << mailService.note;
+    }
+    options().setMailService(nullptr);
 }
