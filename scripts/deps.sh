@@ -11,7 +11,7 @@ packages=(
   libsecret-1-dev qtkeychain-qt6-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xdotool trayer x11-utils imagemagick dbus gnome-keyring
+  xvfb xauth xdotool trayer x11-utils imagemagick dbus gnome-keyring
   dovecot-imapd dovecot-lmtpd postfix openssl
   # desktop integration
   shared-mime-info desktop-file-utils xdg-utils fonts-dejavu-core

@@ -6,8 +6,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QTextStream>
-#include <QScreen>
+#include <QTimer>
 #include <QStringList>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,21 @@ const char* const kUsage =
     "  --check-mail   sign on to your mail account, say what works, and exit\n"
     "  -h, --help     show this help and exit\n"
     "  -v, --version  show the version and exit\n";
+
+// Ends the event loop once `window` has painted for the first time, writing nothing.
+void quitAfterFirstPaint(QWidget& window)
+{
+    struct FirstPaint : QObject {
+        using QObject::QObject;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            return false;
+        }
+    };
+    window.installEventFilter(new FirstPaint(&window));
+}
 
 }  // namespace
 
@@ -59,11 +75,10 @@ int main(int argc, char** argv)
     args.removeFirst();
     kestrin::window::TheGame game;
     kestrin::window::MailSetup mail(game);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        game.move(area.center() - game.rect().center());
-    }
-    game.startUp(args.join(u' '));
-    game.show();
+    // For the start-up benchmark only: end as soon as the window has first been painted.
+    if (qEnvironmentVariableIsSet("KESTRIN_QUIT_AFTER_SHOW"))
+        quitAfterFirstPaint(game);
+    // Places and shows the window itself (or leaves it asleep in the tray).
+    game.startUpWithArguments(args);
     return QApplication::exec();
 }

@@ -14,6 +14,7 @@
 #include "window/Tags.h"
 #include "window/TheOptions.h"
 #include "window/Twips.h"
+#include "window/WindowUtilities.h"
 
 #include <QApplication>
 #include <QDir>
@@ -95,6 +96,7 @@ TheGame::TheGame(std::unique_ptr<Prompt> prompt)
     m_lclNewGame = std::make_unique<LclNewGame>(*this);
     m_newGame = std::make_unique<NewGame>(*this);
     connectPlay(*this);
+    connectDesktop(*this);
     m_background = m_picRestore->pixmap();
 }
 
@@ -210,7 +212,7 @@ void TheGame::buildControls()
     m_btnBrowse->setToolTip(QStringLiteral("Browse for save file"));
     connect(m_btnLoadGame, &QPushButton::clicked, this, &TheGame::Btn_LoadGame_Click);
     connect(m_btnOptions, &QPushButton::clicked, this, [this] { m_options->toggle(); });
-    connect(m_btnExit, &QPushButton::clicked, this, &TheGame::exitProgram);
+    connect(m_btnExit, &QPushButton::clicked, this, &TheGame::Btn_Exit_Click);
 
     m_pctMove = label(QStringLiteral("pctMove"), QString(), twipsRect(4965, 165, 2115, 105), this);
     m_pctMove->setCursor(Qt::SizeAllCursor);
@@ -280,6 +282,8 @@ void TheGame::press(QPushButton* b)
         Btn_LoadGame_Click();
     else if (b == m_btnOptions)
         m_options->toggle();
+    else if (b == m_btnExit)
+        Btn_Exit_Click();
     else
         b->click();
 }
@@ -321,32 +325,6 @@ void TheGame::showTurnToken()
         t->show();
         t->setEnabled(false);
     }
-}
-
-void TheGame::startUp(const QString& commandLine)
-{
-    setBackground(m_picRestore->pixmap());
-    m_iconHolder->show();
-    m_icoTry->setIcon(windowIcon());
-    m_icoTry->setTipText(QStringLiteral("Kestrin'"));
-    m_icoTry->add();
-    m_lblVer->setText(QStringLiteral("Version ") + QStringLiteral(KESTRIN_VERSION));
-    m_state.TurnNumber = 1;
-    m_state.CurrentPlayer = 1;
-    if (!commandLine.isEmpty()) {
-        m_txtFilePath->setText(commandLine);
-        press(m_btnLoadGame);
-    }
-}
-
-void TheGame::exitProgram()
-{
-    // The settings and the waiting game are written here once the settings store is in.
-    if (m_prompt->message(QStringLiteral("Are you sure you want to exit Kestrin'?"),
-                          QStringLiteral("Are you leaving me?"), Prompt::YesNo, Prompt::Question) != Prompt::Yes)
-        return;
-    m_icoTry->remove();
-    QApplication::quit();
 }
 
 }  // namespace kestrin::window

@@ -7,6 +7,7 @@
 #include <hivekeep/Control.h>
 
 #include <QPixmap>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -145,9 +146,34 @@ public:
     game::SleepAnimation& sleepAnimation() { return m_sleepAnimation; }
     game::WaitAnimation& waitAnimation() { return m_waitAnimation; }
 
-    /// The start of the program: the clean board, the holder window and the tray icon, the
-    /// version, and the game file named on the command line (empty: none).
+    /// The start of the program: the file type, the holder window and the tray icon, every
+    /// setting, the help texts, then the game file named on the command line (empty: none) or
+    /// the offer to resume the waiting game. Shows the window at its end unless it sleeps.
     void startUp(const QString& commandLine);
+    /// The same, given the program's arguments: more than one, or one that is no game file, is
+    /// reported and start-up goes on.
+    void startUpWithArguments(const QStringList& arguments);
+
+    // --- start-up, exit and context help ---
+    /// Set once the first activation has placed the window; while set, activation leaves it.
+    bool WindowPlaced = false;
+    /// Set to 1 each time the exit step returns without ending the program; never cleared.
+    int16_t ExitCancelled = 0;
+    /// Help texts by help code (0..100), filled by start-up.
+    std::array<QString, 101> HelpTexts;
+    /// The exit step, the click of Btn_Exit: confirms, writes the settings, signs off mail and
+    /// ends the program, or returns with ExitCancelled set.
+    void Btn_Exit_Click();
+    /// Shows the help text of `code` below the window while help is "On".
+    void ShowContextHelp(uint8_t code);
+    /// The activation handler: places the window the first time, then hands the focus on.
+    void Form_Activate();
+    /// How the program ends once the exit step decides to; tests put a recorder here.
+    void setProgramEnd(std::function<void()> end) { m_programEnd = std::move(end); }
+    /// Ends the program at once: used by the exit step only.
+    void endProgram();
+    /// Whether the exit step has ended the program.
+    bool programEnded() const { return m_programEnded; }
     /// The default game file: the documents folder (else home) followed by "/Kestrin.kgm".
     static QString defaultSavePath();
 
@@ -157,7 +183,6 @@ protected:
 private:
     void buildControls();
     void invalidFileMessage();
-    void exitProgram();
     void showTurnToken();
 
     std::unique_ptr<Prompt> m_prompt;
@@ -198,6 +223,8 @@ private:
     std::unique_ptr<NewGame> m_newGame;
     hivekeep::Control m_reg1;
     QWidget* m_helpForm = nullptr;
+    std::function<void()> m_programEnd;
+    bool m_programEnded = false;
     std::function<void()> m_computerMove;
     std::function<std::optional<QString>()> m_personalMessage;
     std::function<void(const QString&, int32_t)> m_writeNumberSetting;

@@ -76,6 +76,7 @@ protected:
         m_prompt = prompt.get();
         m_game = std::make_unique<TheGame>(std::move(prompt));
         game().Txt_FilePath()->setText(filePath());
+        game().WindowPlaced = true;   // the tests place the window themselves
         game().show();
     }
     void TearDown() override { m_game.reset(); }

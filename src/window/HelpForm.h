@@ -1,0 +1,45 @@
+#pragma once
+#include <QPixmap>
+#include <QWidget>
+
+class QLabel;
+
+namespace kestrin::window {
+
+class TheGame;
+
+/// The help balloon that hangs below the main window and shows the text of the control under
+/// the pointer. It never takes the focus, so showing it leaves the player typing where they were.
+class HelpForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit HelpForm(TheGame& game);
+
+    /// The one label that carries the text.
+    QLabel* Label1() const { return m_label1; }
+    /// The window's background picture (its top edge is also the main window's help strip).
+    const QPixmap& picture() const { return m_picture; }
+    /// The text it shows before any help code: the welcome.
+    static QString welcomeText();
+
+    /// Under the main window, overlapping its bottom edge by 80 twips, as wide as it.
+    void place();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TheGame& m_game;
+    QLabel* m_label1;
+    QPixmap m_picture;
+};
+
+/// The program's help window, made the first time it is needed (start-up makes it).
+HelpForm& helpForm(TheGame& game);
+
+/// The help window's background: light grey with a raised edge and a faint question mark.
+QPixmap helpFormPicture();
+
+}  // namespace kestrin::window

@@ -1,0 +1,112 @@
+#pragma once
+// The program as a player starts it: a real main window over a real settings store and a real
+// XDG data folder, both in a temporary folder of the test; boxes answered by script; the end
+// of the program recorded instead of ending the test.
+
+#include "ScriptedPrompt.h"
+#include "game/GameFile.h"
+#include "window/Settings.h"
+#include "window/TheGame.h"
+#include "window/TheOptions.h"
+
+#include <hivekeep/Registry.h>
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace kestrin::window::testing {
+
+using hivekeep::RootKeys;
+
+/// The settings store as another program (the hivekeep tool) sees it.
+struct StoreView {
+    static hivekeep::Variant get(const char* name, RootKeys root = RootKeys::HKEY_CURRENT_USER,
+                                 const std::string& key = settings::kKeyPath)
+    {
+        hivekeep::Registry reg;
+        return reg.GetSetting(root, key, name);
+    }
+    /// The value's stored type (REG_SZ 1, REG_DWORD 4), or nothing when it is missing.
+    static std::optional<int32_t> type(const char* name)
+    {
+        hivekeep::Registry reg;
+        hivekeep::StoredValue v;
+        if (reg.query(RootKeys::HKEY_CURRENT_USER, settings::kKeyPath, name, v) != hivekeep::Status::Ok)
+            return std::nullopt;
+        return v.type;
+    }
+    static void put(const char* name, const hivekeep::Variant& value, int32_t type)
+    {
+        hivekeep::Registry reg;
+        reg.SaveSetting(RootKeys::HKEY_CURRENT_USER, settings::kKeyPath, name, value, type);
+    }
+    static size_t valueCount()
+    {
+        hivekeep::Registry reg;
+        hivekeep::KeyListing listing;
+        reg.list(RootKeys::HKEY_CURRENT_USER, settings::kKeyPath, listing);
+        return listing.values.size();
+    }
+};
+
+inline hivekeep::Variant text(const char* s) { return std::string(s); }
+inline hivekeep::Variant number(int32_t n) { return n; }
+
+class DesktopFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
+    }
+    void TearDown() override { m_game.reset(); }
+
+    /// A new program instance, not yet started.
+    TheGame& makeGame()
+    {
+        m_game.reset();
+        auto prompt = std::make_unique<ScriptedPrompt>();
+        m_prompt = prompt.get();
+        m_game = std::make_unique<TheGame>(std::move(prompt));
+        m_game->setProgramEnd([this] { ++m_ends; });
+        m_ends = 0;
+        return *m_game;
+    }
+    /// A new program instance through its start-up, as `kestrin arguments...` starts it.
+    TheGame& start(const QStringList& arguments = {}, std::deque<int> answers = {})
+    {
+        makeGame();
+        m_prompt->answers = std::move(answers);
+        m_game->startUpWithArguments(arguments);
+        return *m_game;
+    }
+
+    QString path(const QString& name = QStringLiteral("game.kgm")) const { return m_dir.filePath(name); }
+    void writeGame(const QString& file, uint8_t turn, uint8_t player, const std::string& p1, const std::string& p2,
+                   uint8_t style)
+    {
+        game::GameFileContents f;
+        f.turnNumber = turn;
+        f.currentPlayer = player;
+        f.player1Name = p1;
+        f.player2Name = p2;
+        f.gameStyle = style;
+        int stones = 0;
+        ASSERT_TRUE(game::saveGameFile(file, f, stones));
+    }
+
+    TheGame& game() { return *m_game; }
+    TheOptions& pane() { return m_game->options(); }
+
+    QTemporaryDir m_dir;
+    ScriptedPrompt* m_prompt = nullptr;
+    std::unique_ptr<TheGame> m_game;
+    int m_ends = 0;
+};
+
+}  // namespace kestrin::window::testing

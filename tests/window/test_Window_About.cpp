@@ -1,0 +1,99 @@
+// The about button's frames, the about window, and its link opened in the desktop's browser.
+#include "DesktopFixture.h"
+
+#include "window/AboutBox.h"
+#include "window/IntervalTimer.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+using namespace kestrin::window;
+using namespace kestrin::window::testing;
+
+namespace {
+
+class About : public DesktopFixture {
+protected:
+    void SetUp() override
+    {
+        DesktopFixture::SetUp();
+        start();
+        game().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&game()));
+        game().press(game().Btn_Options());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane()));
+    }
+    AboutBox& openAbout()
+    {
+        QTest::mouseClick(pane().picAbout(), Qt::LeftButton);
+        AboutBox& box = aboutBox(game());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == box.windowHandle(); }));
+        return box;
+    }
+};
+
+TEST_F(About, TheButtonsFramesRunBackAndForth)
+{
+    // From the start state; each tick of timAbout shows the next frame.
+    ASSERT_EQ(pane().AboutFrame, 0);
+    const int expected[] = {1, 2, 3, 4, 5, 6, 5, 4, 3, 2, 1, 0, 1};
+    for (const int frame : expected) {
+        emit pane().timAbout()->Timer();
+        EXPECT_EQ(pane().AboutFrame, frame);
+        EXPECT_EQ(pane().picAbout()->pixmap().cacheKey(), pane().Image1(frame).cacheKey());
+    }
+    EXPECT_FALSE(pane().AboutReverse) << "after 13 ticks it goes forwards again";
+    EXPECT_TRUE(pane().timAbout()->isEnabled()) << "runs from the pane's first opening on";
+    EXPECT_EQ(pane().timAbout()->interval(), 100);
+}
+
+TEST_F(About, TheWindowShowsCentredAndHidesWhenItLosesTheFocus)
+{
+    AboutBox& box = openAbout();
+    EXPECT_TRUE(box.isVisible());
+    const QRect screen = box.screen()->geometry();
+    EXPECT_EQ(box.geometry().center(), screen.center());
+    EXPECT_EQ(box.size(), QSize(320, 213));
+    EXPECT_EQ(box.lblAbout(0)->text(), QStringLiteral("Version 1.5 for Linux"));
+    EXPECT_EQ(box.Label1()->text(), AboutBox::webPageText());
+    EXPECT_TRUE(box.Label1()->font().underline());
+    EXPECT_EQ(box.Label1()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(box.lblAbout(1)->text().isEmpty());
+
+    game().activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == game().windowHandle(); }));
+    EXPECT_FALSE(box.isVisible());
+
+    // Shown again where the player may have moved it: only the first showing centres it.
+    box.move(box.pos() + QPoint(10, 10));
+    const QPoint moved = box.pos();
+    openAbout();
+    EXPECT_EQ(box.pos(), moved);
+}
+
+TEST_F(About, TheLinkOpensTheWebPageInTheDesktopsBrowser)
+{
+    // A browser of the player's choosing ($BROWSER), which notes the page it was asked for.
+    const QString seen = m_dir.filePath(QStringLiteral("seen.txt"));
+    const QString browser = m_dir.filePath(QStringLiteral("browser.sh"));
+    QFile script(browser);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n").arg(seen).toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("BROWSER", browser.toUtf8());
+    qunsetenv("DEFAULT_BROWSER");
+
+    AboutBox& box = openAbout();
+    QTest::mouseClick(box.Label1(), Qt::LeftButton);
+    EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join(u'|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(seen); }, 10000));
+    QFile page(seen);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QUrl(QString::fromUtf8(page.readAll())), AboutBox::webPage());
+}
+
+}  // namespace

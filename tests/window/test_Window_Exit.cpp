@@ -1,0 +1,323 @@
+// The exit step and everything that reaches it: the Exit button, close requests from the
+// desktop, logging out. What each path writes is read back from the real settings store.
+#include "DesktopFixture.h"
+
+#include "mail/MailService.h"
+#include "window/ExitStep.h"
+#include "window/IconHolder.h"
+#include "window/IconTray.h"
+#include "window/IntervalTimer.h"
+#include "window/Shapes.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace kestrin::window;
+using namespace kestrin::window::testing;
+using hivekeep::REG_DWORD;
+using hivekeep::REG_SZ;
+
+namespace {
+
+const QString kMailTurnWarning = QStringLiteral(
+    "If you exit Kestrin' while it is your turn in an\n"
+    "ongoing game you will not be able to continue later on.\n"
+    "To save the current game, choose 'Cancel', perform your move,\n"
+    " then press 'Exit'. Exiting now will NOT save the current game!");
+
+// Signing off is the one thing the exit step asks of the mail service; this one is signed on
+// and notes what the tray showed meanwhile, and can fail.
+class SignedOnMail final : public kestrin::mail::MailService {
+public:
+    explicit SignedOnMail(IconTray& tray, bool fails = false) : m_tray(tray), m_fails(fails) {}
+    int32_t sessionId() const override { return m_session; }
+    void signOn() override { m_session = 7; }
+    void signOff() override
+    {
+        tipWhileSigningOff = m_tray.shownTipText();
+        iconAddedWhileSigningOff = m_tray.isAdded();
+        m_session = 0;
+        if (m_fails)
+            throw kestrin::mail::MailError(32002, "connection lost");
+    }
+    int32_t messagesSessionId() const override { return 0; }
+    void setMessagesSessionId(int32_t) override {}
+    void compose() override {}
+    void setSubject(const std::string&) override {}
+    std::string subject() const override { return {}; }
+    void setNoteText(const std::string&) override {}
+    void setRecipientAddress(const std::string&) override {}
+    void setRecipientType(int16_t) override {}
+    void resolveName() override {}
+    void setAttachmentType(int16_t) override {}
+    void setAttachmentIndex(int32_t) override {}
+    void setAttachmentName(const std::string&) override {}
+    void setAttachmentPathName(const std::string&) override {}
+    std::string attachmentPathName() const override { return {}; }
+    void setAttachmentPosition(int32_t) override {}
+    void send() override {}
+    void setFetchSubjectFilter(const std::string&) override {}
+    void fetch() override {}
+    int32_t messageCount() const override { return 0; }
+    void setMessageIndex(int32_t) override {}
+    int32_t messageIndex() const override { return 0; }
+    void deleteMessage(int16_t) override {}
+
+    QString tipWhileSigningOff;
+    bool iconAddedWhileSigningOff = false;
+
+private:
+    IconTray& m_tray;
+    bool m_fails;
+    int32_t m_session = 7;
+};
+
+class Exit : public DesktopFixture {
+protected:
+    void exitWith(std::deque<int> answers)
+    {
+        m_prompt->answers = std::move(answers);
+        game().press(game().Btn_Exit());
+    }
+    // The player's choices, made in the pane as a player makes them.
+    void chooseOptions()
+    {
+        TheOptions::select(pane().OptSet2(0));
+        TheOptions::select(pane().OptSet4(1));
+        TheOptions::select(pane().OptSet1(0));
+        pane().Chk_Scan()->setChecked(true);
+        pane().Chk_APop()->setChecked(true);
+        pane().Txt_Email()->setText(QStringLiteral("bob@example.test"));
+        game().state().UserName = QStringLiteral("Åsa");
+        game().Txt_FilePath()->setText(path());
+    }
+    void waitForReply(const char* startTime)
+    {
+        game().state().GameStartTime = QString::fromUtf8(startTime);
+        game().state().Player2Name = QStringLiteral("Bob");
+        game().Tim_Slp()->setInterval(10000);
+    }
+};
+
+TEST_F(Exit, YesWritesEverySettingWithItsTypeAndTheNextStartRestoresThem)
+{
+    start();
+    chooseOptions();
+    exitWith({Prompt::Yes});
+    ASSERT_EQ(m_prompt->shown.size(), 1u);
+    EXPECT_EQ(m_prompt->shown[0].text, QStringLiteral("Are you sure you want to exit Kestrin'?"));
+    EXPECT_EQ(m_prompt->shown[0].title, QStringLiteral("Are you leaving me?"));
+    EXPECT_EQ(m_ends, 1);
+    EXPECT_FALSE(game().IcoTry().isAdded());
+    EXPECT_EQ(game().state().GameStyle, 1);
+
+    struct Written {
+        const char* name;
+        int32_t type;
+        hivekeep::Variant value;
+    };
+    const Written written[] = {
+        {"SaveFilePath", REG_SZ, hivekeep::Variant(path().toStdString())},
+        {"AutoMail", REG_DWORD, number(-1)},
+        {"Name", REG_SZ, text("Åsa")},
+        {"LastOpponentEMail", REG_SZ, text("bob@example.test")},
+        {"HelpText", REG_DWORD, number(-1)},
+        {"Scan", REG_DWORD, number(1)},
+        {"Sleep", REG_DWORD, number(0)},
+        {"Auto-Popup", REG_DWORD, number(1)},
+        {"GameStyle", REG_DWORD, number(1)},
+        {"CurrentGame", REG_SZ, text("")},
+    };
+    for (const Written& w : written) {
+        EXPECT_EQ(StoreView::type(w.name), w.type) << w.name;
+        EXPECT_EQ(StoreView::get(w.name), w.value) << w.name;
+    }
+    EXPECT_EQ(StoreView::valueCount(), std::size(written));
+
+    // The next start shows all of it again.
+    TheGame& again = start();
+    EXPECT_TRUE(pane().OptSet2(0)->isChecked());
+    EXPECT_TRUE(pane().OptSet4(1)->isChecked());
+    EXPECT_TRUE(pane().OptSet1(0)->isChecked());
+    EXPECT_TRUE(pane().Chk_Scan()->isChecked());
+    EXPECT_FALSE(pane().Chk_Slp()->isChecked());
+    EXPECT_TRUE(pane().Chk_APop()->isChecked());
+    EXPECT_EQ(pane().Txt_Email()->text(), QStringLiteral("bob@example.test"));
+    EXPECT_EQ(again.state().UserName, QStringLiteral("Åsa"));
+    EXPECT_EQ(again.Txt_FilePath()->text(), path());
+    EXPECT_EQ(again.state().GameStyle, 1);
+    EXPECT_TRUE(m_prompt->shown.empty());
+}
+
+TEST_F(Exit, AStoredStyleOf7IsKeptUntilTheExitWrites2)
+{
+    StoreView::put("Gamestyle", number(7), REG_DWORD);
+    TheGame& g = start();
+    EXPECT_TRUE(pane().OptSet4(2)->isChecked());
+    EXPECT_EQ(g.state().GameStyle, 7);
+    exitWith({Prompt::Yes});
+    EXPECT_EQ(g.state().GameStyle, 2);
+    EXPECT_EQ(StoreView::get("GameStyle"), number(2));
+}
+
+TEST_F(Exit, DeclinedExitsWriteNothingAndTheProgramRunsOn)
+{
+    struct Case {
+        const char* what;
+        bool mailTurn;
+        int answer;
+    };
+    const Case cases[] = {
+        {"No to the question", false, Prompt::No},
+        {"Cancel at the Mail-turn warning", true, Prompt::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir store;
+        qputenv("XDG_CONFIG_HOME", store.path().toUtf8());
+        StoreView::put("Name", text("Ann"), REG_SZ);
+        TheGame& g = start();
+        chooseOptions();
+        if (c.mailTurn) {
+            TheOptions::select(pane().OptSet4(0));
+            g.state().GameStyle = 0;
+            g.Marker()->show();
+        }
+        exitWith({c.answer});
+        EXPECT_EQ(g.ExitCancelled, 1);
+        EXPECT_EQ(m_ends, 0);
+        EXPECT_TRUE(g.IcoTry().isAdded());
+        EXPECT_EQ(StoreView::valueCount(), 1u);
+        EXPECT_EQ(StoreView::get("Name"), text("Ann"));
+        // The next press asks again.
+        exitWith({c.mailTurn ? Prompt::Ok : Prompt::Yes});
+        EXPECT_EQ(m_ends, 1);
+        m_game.reset();
+    }
+}
+
+TEST_F(Exit, OkAtTheMailTurnWarningWritesOnlyTheEmptyCurrentGame)
+{
+    StoreView::put("CurrentGame", text("09:00:00"), REG_SZ);
+    StoreView::put("AutoMail", number(0), REG_DWORD);
+    StoreView::put("SaveFilePath", hivekeep::Variant(path().toStdString()), REG_SZ);
+    TheGame& g = start({}, {Prompt::Cancel});   // not resumed
+    g.state().GameStartTime = QStringLiteral("10:11:12");
+    chooseOptions();   // changed since the pane last closed: lost on this path
+    TheOptions::select(pane().OptSet4(0));
+    g.state().GameStyle = 0;
+    g.Marker()->show();
+    exitWith({Prompt::Ok});
+    ASSERT_EQ(m_prompt->shown.size(), 2u);
+    EXPECT_EQ(m_prompt->shown[1].text, kMailTurnWarning);
+    EXPECT_EQ(m_prompt->shown[1].title, QString()) << "the application title";
+    EXPECT_EQ(m_prompt->shown[1].buttons, Prompt::OkCancel);
+    EXPECT_EQ(m_ends, 1);
+    EXPECT_FALSE(g.IcoTry().isAdded());
+    EXPECT_TRUE(g.state().GameStartTime.isEmpty());
+    EXPECT_EQ(StoreView::get("CurrentGame"), text(""));
+    EXPECT_EQ(StoreView::get("AutoMail"), number(0));
+    EXPECT_EQ(StoreView::valueCount(), 3u);
+}
+
+TEST_F(Exit, WhileWaitingForTheReplyThePlayerChoosesWhetherToResume)
+{
+    struct Case {
+        int answer;
+        std::optional<std::string> currentGame;   // nothing: not written
+        bool ends;
+    };
+    const Case cases[] = {
+        {Prompt::Yes, "10:11:12", true},
+        {Prompt::No, "", true},
+        {Prompt::Cancel, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        QTemporaryDir store;
+        qputenv("XDG_CONFIG_HOME", store.path().toUtf8());
+        TheGame& g = start();
+        chooseOptions();
+        waitForReply("10:11:12");
+        exitWith({Prompt::Yes, c.answer});
+        ASSERT_EQ(m_prompt->shown.size(), 2u);
+        EXPECT_EQ(m_prompt->shown[1].title, QStringLiteral("You are in the Middle of a Game!"));
+        EXPECT_EQ(m_prompt->shown[1].text,
+                  QStringLiteral("You are in the middle of a game with Bob. Do you want to resume the current game "
+                                 "the next time you start Kestrin'?"));
+        EXPECT_EQ(m_prompt->shown[1].buttons, Prompt::YesNoCancel);
+        EXPECT_EQ(m_ends, c.ends ? 1 : 0);
+        EXPECT_EQ(g.ExitCancelled, c.ends ? 0 : 1);
+        // The settings are written before the question, whatever its answer.
+        EXPECT_EQ(StoreView::get("GameStyle"), number(1));
+        if (c.currentGame)
+            EXPECT_EQ(StoreView::get("CurrentGame"), hivekeep::Variant(*c.currentGame));
+        else
+            EXPECT_EQ(StoreView::type("CurrentGame"), std::nullopt);
+        m_game.reset();
+    }
+}
+
+TEST_F(Exit, SigningOffMailShowsInTheTrayBeforeTheIconGoes)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "sign-off fails" : "sign-off works");
+        TheGame& g = start();
+        SignedOnMail mail(g.IcoTry(), fails);
+        pane().setMailService(&mail);
+        exitWith({Prompt::Yes});
+        EXPECT_EQ(mail.tipWhileSigningOff, QStringLiteral("Kestrin' - Signing Off Mail..."));
+        EXPECT_TRUE(mail.iconAddedWhileSigningOff);
+        EXPECT_EQ(mail.sessionId(), 0);
+        EXPECT_FALSE(g.IcoTry().isAdded());
+        EXPECT_EQ(m_ends, 1);
+        pane().setMailService(nullptr);
+        m_game.reset();
+    }
+}
+
+TEST_F(Exit, CloseRequestsGoThroughTheExitStepAndAreRefusedWhenDeclined)
+{
+    TheGame& g = start();
+    for (QWidget* target : {static_cast<QWidget*>(&g.iconHolder()), static_cast<QWidget*>(&g)}) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        m_prompt->answers = {Prompt::No};
+        EXPECT_FALSE(target->close());
+        EXPECT_TRUE(target->isVisible());
+        EXPECT_EQ(g.ExitCancelled, 1);
+        EXPECT_EQ(m_ends, 0);
+        EXPECT_EQ(m_prompt->shown.back().title, QStringLiteral("Are you leaving me?"));
+    }
+    // The next request asks again; this time the player leaves.
+    m_prompt->answers = {Prompt::Yes};
+    EXPECT_TRUE(g.iconHolder().close());
+    EXPECT_EQ(m_ends, 1);
+    EXPECT_EQ(StoreView::type("CurrentGame"), REG_SZ);
+}
+
+TEST_F(Exit, LoggingOutEndsThroughTheExitStep)
+{
+    // The session lets the program ask: the player may cancel the logout.
+    TheGame& g = start();
+    m_prompt->answers = {Prompt::No};
+    EXPECT_TRUE(logOut(g, true));
+    EXPECT_EQ(m_ends, 0);
+    m_prompt->answers = {Prompt::Yes};
+    EXPECT_FALSE(logOut(g, true));
+    EXPECT_EQ(m_ends, 1);
+
+    // It may not ask: the settings are written and a waiting game stays resumable.
+    TheGame& h = start();
+    chooseOptions();
+    waitForReply("10:11:12");
+    const size_t asked = m_prompt->shown.size();
+    EXPECT_FALSE(logOut(h, false));
+    EXPECT_EQ(m_prompt->shown.size(), asked);
+    EXPECT_EQ(m_ends, 1);
+    EXPECT_EQ(StoreView::get("CurrentGame"), text("10:11:12"));
+    EXPECT_EQ(StoreView::get("LastOpponentEMail"), text("bob@example.test"));
+}
+
+}  // namespace

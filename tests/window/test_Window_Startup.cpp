@@ -1,0 +1,406 @@
+// Start-up as a player meets it: a first start on an empty store, settings that are stored in
+// odd shapes, the command line, the offer to resume a waiting game, the file type and the
+// desktop association, and the window's place at its first activation.
+#include "DesktopFixture.h"
+
+#include "window/HelpForm.h"
+#include "window/IconHolder.h"
+#include "window/IconTray.h"
+#include "window/IntervalTimer.h"
+#include "window/NewGame.h"
+#include "window/NewGame2.h"
+#include "window/Startup.h"
+#include "window/Tags.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWindow>
+
+using namespace kestrin::window;
+using namespace kestrin::window::testing;
+
+namespace {
+
+class Startup : public DesktopFixture {
+protected:
+    int selectedIn(QRadioButton* (TheOptions::*button)(int) const, int count)
+    {
+        int selected = -1;
+        for (int i = 0; i < count; ++i)
+            if ((pane().*button)(i)->isChecked()) {
+                EXPECT_EQ(selected, -1) << "two buttons of one group selected";
+                selected = i;
+            }
+        return selected;
+    }
+    QByteArray dataFile(const QString& relative)
+    {
+        QFile f(m_dir.filePath(QStringLiteral("data/") + relative));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(Startup, FirstStartOnAnEmptyStoreShowsTheDesignedDefaults)
+{
+    TheGame& g = start();
+
+    // The save path: the documents folder (else home) and "Kestrin.kgm", with one separator.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    EXPECT_EQ(g.Txt_FilePath()->text(), QDir::cleanPath(folder) + QStringLiteral("/Kestrin.kgm"));
+    EXPECT_EQ(g.Txt_FilePath()->toolTip(), g.Txt_FilePath()->text());
+
+    EXPECT_EQ(selectedIn(&TheOptions::OptSet4, 3), 0) << "Mail";
+    EXPECT_EQ(selectedIn(&TheOptions::OptSet1, 2), -1) << "neither Auto nor Manual";
+    EXPECT_EQ(selectedIn(&TheOptions::OptSet2, 2), -1) << "neither On nor Off";
+    for (QCheckBox* box : {pane().Chk_Scan(), pane().Chk_Slp(), pane().Chk_APop()})
+        EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+    EXPECT_FALSE(pane().Chk_Slp()->isEnabled());
+    EXPECT_FALSE(pane().Chk_APop()->isEnabled());
+    EXPECT_TRUE(m_prompt->shown.empty()) << "no resume offered";
+
+    EXPECT_EQ(g.lbl_Ver()->text(), QStringLiteral("Version 1.5"));
+    EXPECT_EQ(g.state().TurnNumber, 1);
+    EXPECT_EQ(g.state().CurrentPlayer, 1);
+    EXPECT_TRUE(g.state().GameStartTime.isEmpty());
+    EXPECT_TRUE(g.IcoTry().isAdded());
+    EXPECT_EQ(g.IcoTry().shownTipText(), QStringLiteral("Kestrin'"));
+    EXPECT_TRUE(g.iconHolder().isVisible());
+    EXPECT_TRUE(!g.iconHolder().windowHandle() || !g.iconHolder().windowHandle()->isVisible()) << "never seen";
+    EXPECT_TRUE(pane().isHidden());
+    EXPECT_TRUE(g.isVisible());
+
+    // The help window stays away at the first activation, since help is not "On".
+    g.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
+    EXPECT_TRUE(g.WindowPlaced);
+    EXPECT_TRUE(!g.helpForm() || g.helpForm()->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), g.Btn_New());
+
+    // Start-up writes the file type but none of the player's settings.
+    EXPECT_EQ(StoreView::valueCount(), 0u);
+}
+
+TEST_F(Startup, HelpTextsNameTheMailAccountAndKeepEveryOtherWord)
+{
+    TheGame& g = start();
+    int filled = 0;
+    for (int code = 0; code < 101; ++code)
+        filled += g.HelpTexts[static_cast<size_t>(code)].isEmpty() ? 0 : 1;
+    EXPECT_EQ(filled, 18);
+    EXPECT_EQ(g.HelpTexts[15], QStringLiteral("Press and hold this bar to move the Kestrin' board around on your desktop."));
+    for (const QString& t : g.HelpTexts) {
+        EXPECT_FALSE(t.contains(QStringLiteral("Exchange"))) << t.toStdString();
+        EXPECT_FALSE(t.contains(QStringLiteral("Outlook"))) << t.toStdString();
+        EXPECT_FALSE(t.contains(QStringLiteral("inbox on the desktop"))) << t.toStdString();
+    }
+    EXPECT_TRUE(g.HelpTexts[21].contains(QStringLiteral("to 'Auto'.  To use this option you need to have your mail account installed")));
+    EXPECT_TRUE(g.HelpTexts[22].contains(QStringLiteral("if you don't have your mail account installed or")));
+    EXPECT_TRUE(g.HelpTexts[24].endsWith(QStringLiteral("who's' turn it is).")));
+}
+
+TEST_F(Startup, FileTypeEntriesAndTheDesktopAssociationNameTheProgramsRealPath)
+{
+    start();
+    const std::string program = programRealPath().toStdString();
+    const auto HKCR = RootKeys::HKEY_CLASSES_ROOT;
+    EXPECT_EQ(StoreView::get("", HKCR, ".kgm"), text("Kestrin'"));
+    EXPECT_EQ(StoreView::get("", HKCR, "Kestrin'"), text("Kestrin' Save Game"));
+    EXPECT_EQ(StoreView::get("", HKCR, "Kestrin'\\Shell\\open\\command"), hivekeep::Variant(program + " %1"));
+    EXPECT_EQ(StoreView::get("", HKCR, "Kestrin'\\DefaultIcon"), hivekeep::Variant(program + ",0"));
+
+    EXPECT_TRUE(dataFile(QStringLiteral("applications/kestrin.desktop")).contains(("Exec=" + program).c_str()));
+    EXPECT_TRUE(dataFile(QStringLiteral("mime/packages/kestrin.xml")).contains("*.kgm"));
+    EXPECT_FALSE(dataFile(QStringLiteral("icons/hicolor/scalable/mimetypes/application-x-kestrin-game.svg")).isEmpty());
+}
+
+TEST_F(Startup, TheAssociationIsWrittenOnceAndMendedWhenItDiffers)
+{
+    start();
+    const QString entry = m_dir.filePath(QStringLiteral("data/applications/kestrin.desktop"));
+    const QString mime = m_dir.filePath(QStringLiteral("data/mime/packages/kestrin.xml"));
+    const QDateTime long_ago = QDateTime::currentDateTimeUtc().addDays(-30);
+    for (const QString& f : {entry, mime}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(long_ago, QFileDevice::FileModificationTime));
+    }
+    const QByteArray good = dataFile(QStringLiteral("applications/kestrin.desktop"));
+
+    start();   // unchanged: nothing rewritten
+    EXPECT_EQ(QFileInfo(entry).lastModified().toSecsSinceEpoch(), long_ago.toSecsSinceEpoch());
+    EXPECT_EQ(QFileInfo(mime).lastModified().toSecsSinceEpoch(), long_ago.toSecsSinceEpoch());
+
+    {   // another program took the entry over: the next start mends it, and only it
+        QFile file(entry);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[Desktop Entry]\nExec=/somewhere/else %f\n");
+    }
+    start();
+    EXPECT_EQ(dataFile(QStringLiteral("applications/kestrin.desktop")), good);
+    EXPECT_EQ(QFileInfo(mime).lastModified().toSecsSinceEpoch(), long_ago.toSecsSinceEpoch());
+}
+
+// Each setting is read by itself: a value that does not convert leaves its target as designed
+// (help "On" selected, no style, boxes clear), and the store keeps what it held.
+TEST_F(Startup, EachSettingIsReadOnItsOwnAndOddValuesAreLeftInTheStore)
+{
+    struct Stored {
+        const char* name;
+        hivekeep::Variant value;
+        int32_t type;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Stored> stored;
+        int autoManual, onOff, style;   // selected index, -1 none
+        int gameStyle;
+        bool scan, sleep, popup;
+    };
+    using hivekeep::REG_DWORD;
+    using hivekeep::REG_SZ;
+    const std::vector<Case> cases = {
+        {"everything stored as the exit writes it",
+         {{"AutoMail", number(-1), REG_DWORD}, {"HelpText", number(-1), REG_DWORD}, {"Scan", number(1), REG_DWORD},
+          {"Sleep", number(1), REG_DWORD}, {"Auto-Popup", number(1), REG_DWORD}, {"GameStyle", number(1), REG_DWORD}},
+         0, 0, 1, 1, true, true, true},
+        {"a style of 7 selects Single Player",
+         {{"GameStyle", number(7), REG_DWORD}}, -1, -1, 2, 7, false, false, false},
+        {"the style's name in any case",
+         {{"GAMESTYLE", number(2), REG_DWORD}}, -1, -1, 2, 2, false, false, false},
+        {"numbers written as text by hand",
+         {{"AutoMail", text("-1"), REG_SZ}, {"Scan", text(" 1 "), REG_SZ}, {"GameStyle", text("1"), REG_SZ}},
+         0, -1, 1, 1, true, false, false},
+        {"values of the wrong kind leave their targets alone",
+         {{"AutoMail", text("yes"), REG_SZ}, {"HelpText", text("On"), REG_SZ}, {"Scan", number(5), REG_DWORD},
+          {"Sleep", number(-1), REG_DWORD}, {"GameStyle", text("Local"), REG_SZ}, {"Name", number(12), REG_DWORD}},
+         -1, 0, -1, 0, false, false, false},
+        {"a style beyond a byte is no style", {{"GameStyle", number(256), REG_DWORD}}, -1, -1, -1, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir store;
+        qputenv("XDG_CONFIG_HOME", store.path().toUtf8());
+        for (const Stored& s : c.stored)
+            StoreView::put(s.name, s.value, s.type);
+        TheGame& g = start();
+        EXPECT_EQ(selectedIn(&TheOptions::OptSet1, 2), c.autoManual);
+        EXPECT_EQ(selectedIn(&TheOptions::OptSet2, 2), c.onOff);
+        EXPECT_EQ(selectedIn(&TheOptions::OptSet4, 3), c.style);
+        EXPECT_EQ(g.state().GameStyle, c.gameStyle);
+        EXPECT_EQ(pane().Chk_Scan()->isChecked(), c.scan);
+        EXPECT_EQ(pane().Chk_Slp()->isChecked(), c.sleep);
+        EXPECT_EQ(pane().Chk_APop()->isChecked(), c.popup);
+        EXPECT_EQ(isOwnEnabled(pane().Chk_Slp()), c.scan);
+        EXPECT_TRUE(m_prompt->shown.empty());
+        for (const Stored& s : c.stored)
+            EXPECT_EQ(StoreView::get(s.name), s.value) << s.name;
+        m_game.reset();
+    }
+}
+
+TEST_F(Startup, TextSettingsReachTheirBoxesAndTheNewGameDialog)
+{
+    StoreView::put("SaveFilePath", hivekeep::Variant(path().toStdString()), hivekeep::REG_SZ);
+    StoreView::put("Name", text("Åsa"), hivekeep::REG_SZ);
+    StoreView::put("LastOpponentEMail", text("bob@example.test"), hivekeep::REG_SZ);
+    TheGame& g = start();
+    EXPECT_EQ(g.Txt_FilePath()->text(), path());
+    EXPECT_EQ(g.Txt_FilePath()->toolTip(), path());
+    EXPECT_EQ(g.state().UserName, QStringLiteral("Åsa"));
+    EXPECT_EQ(pane().Txt_Email()->text(), QStringLiteral("bob@example.test"));
+    EXPECT_EQ(g.newGame().Txt_OppMail()->text(), QStringLiteral("bob@example.test"));
+}
+
+class Resume : public Startup {
+protected:
+    void storeWaitingGame(const char* startTime, int sleep, const QString& file)
+    {
+        StoreView::put("CurrentGame", text(startTime), hivekeep::REG_SZ);
+        StoreView::put("Scan", number(1), hivekeep::REG_DWORD);
+        StoreView::put("Sleep", number(sleep), hivekeep::REG_DWORD);
+        StoreView::put("SaveFilePath", hivekeep::Variant(file.toStdString()), hivekeep::REG_SZ);
+    }
+};
+
+TEST_F(Resume, TheOfferAndItsAnswers)
+{
+    struct Case {
+        int sleep;
+        int answer;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, Prompt::Ok, "Kestrin' is about to go into sleep mode and await the next move from Bob in the current game."},
+        {0, Prompt::Ok, "Kestrin' is about to go into wait mode and await the next move from Bob in the current game."},
+        {1, Prompt::Cancel, "Kestrin' is about to go into sleep mode and await the next move from Bob in the current game."},
+        {0, Prompt::Cancel, "Kestrin' is about to go into wait mode and await the next move from Bob in the current game."},
+    };
+    writeGame(path(), 3, 2, "Ann", "Bob", 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sleep) + "/" + std::to_string(c.answer));
+        storeWaitingGame("14:03:27", c.sleep, path());
+        TheGame& g = start({}, {c.answer});
+        ASSERT_EQ(m_prompt->shown.size(), 1u);
+        EXPECT_EQ(m_prompt->shown[0].text, QString::fromUtf8(c.text));
+        EXPECT_EQ(m_prompt->shown[0].title, QStringLiteral("Resuming Current Game"));
+        EXPECT_EQ(m_prompt->shown[0].buttons, Prompt::OkCancel);
+        EXPECT_EQ(g.state().Player2Name, QStringLiteral("Bob"));
+        EXPECT_FALSE(g.WindowPlaced);
+        if (c.answer == Prompt::Cancel) {
+            EXPECT_TRUE(g.state().GameStartTime.isEmpty());
+            EXPECT_EQ(g.Tim_Slp()->interval(), 0);
+            EXPECT_EQ(g.IcoTry().shownTipText(), QStringLiteral("Kestrin'"));
+            EXPECT_TRUE(g.isVisible());
+            continue;
+        }
+        EXPECT_EQ(g.state().GameStartTime, QStringLiteral("14:03:27"));
+        EXPECT_EQ(g.Tim_Slp()->interval(), 10000);
+        if (c.sleep) {
+            EXPECT_EQ(g.IcoTry().shownTipText(), QStringLiteral("Kestrin' - Sleeping"));
+            EXPECT_EQ(g.Tim_SlpIco()->interval(), 300);
+            EXPECT_TRUE(g.Tim_SlpIco()->isEnabled());
+            // Without a notification area the sleeping window is minimised, never lost.
+            if (IconTray::available()) {
+                EXPECT_FALSE(g.isVisible());
+                EXPECT_EQ(tag(&g.iconHolder()), QStringLiteral("1"));
+            } else {
+                EXPECT_TRUE(g.isMinimized());
+                EXPECT_EQ(tag(&g.iconHolder()), QStringLiteral("0"));
+            }
+            EXPECT_TRUE(!g.helpForm() || g.helpForm()->isHidden());
+        } else {
+            EXPECT_EQ(g.IcoTry().shownTipText(), QStringLiteral("Kestrin' - Waiting"));
+            EXPECT_EQ(g.Tim_WaitIco()->interval(), 1250);
+            EXPECT_TRUE(g.Tim_WaitIco()->isEnabled());
+            EXPECT_TRUE(g.isVisible());
+            EXPECT_FALSE(g.isMinimized());
+        }
+        m_game.reset();
+    }
+}
+
+TEST_F(Resume, NoOfferForAShortStartTimeAndAnEmptyNameForAMissingFile)
+{
+    storeWaitingGame("1:0", 0, path());
+    start();
+    EXPECT_TRUE(m_prompt->shown.empty());
+
+    storeWaitingGame("14:03:27", 0, m_dir.filePath(QStringLiteral("no such folder/game.kgm")));
+    TheGame& g = start({}, {Prompt::Ok});
+    ASSERT_EQ(m_prompt->shown.size(), 1u);
+    EXPECT_EQ(m_prompt->shown[0].text,
+              QStringLiteral("Kestrin' is about to go into wait mode and await the next move from  in the current game."));
+    EXPECT_EQ(g.Tim_Slp()->interval(), 10000);
+}
+
+TEST_F(Resume, AGameFileOnTheCommandLineIsLoadedInstead)
+{
+    const QString other = path(QStringLiteral("from mail.kgm"));
+    writeGame(other, 4, 1, "Ann", "Carl", 1);
+    writeGame(path(), 3, 2, "Ann", "Bob", 0);
+    storeWaitingGame("14:03:27", 1, path());
+    TheGame& g = start({other});
+    EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join(u'|').toStdString();
+    EXPECT_EQ(g.Txt_FilePath()->text(), other);
+    EXPECT_EQ(g.state().Player2Name, QStringLiteral("Carl"));
+    EXPECT_EQ(g.Lbl_Turn()->text(), QStringLiteral("Turn# 4"));
+    EXPECT_EQ(g.Tim_Slp()->interval(), 0);
+    EXPECT_TRUE(g.isVisible());
+}
+
+TEST_F(Resume, ArgumentsThatAreNoGameFileAreReportedAndStartUpGoesOn)
+{
+    writeGame(path(), 3, 2, "Ann", "Bob", 0);
+    QFile tiny(path(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(tiny.open(QIODevice::WriteOnly));
+    tiny.write("hello");
+    tiny.close();
+    struct Case {
+        QStringList arguments;
+        QString message;
+        bool loaded;
+    };
+    const QString missing = path(QStringLiteral("missing.kgm"));
+    const std::vector<Case> cases = {
+        {{missing}, QStringLiteral("The game file %1 could not be found. Kestrin' starts without it.").arg(missing), false},
+        {{m_dir.path()}, QStringLiteral("%1 is a folder, not a Kestrin' game file. Kestrin' starts without it.").arg(m_dir.path()), false},
+        {{tiny.fileName()}, QStringLiteral("%1 is not a Kestrin' game file. Kestrin' starts without it.").arg(tiny.fileName()), false},
+        {{path(), missing}, QStringLiteral("Kestrin' opens one game file at a time; only %1 is opened.").arg(path()), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        storeWaitingGame("14:03:27", 0, path(QStringLiteral("waiting.kgm")));
+        TheGame& g = start(c.arguments, {Prompt::Ok, Prompt::Cancel});
+        ASSERT_GE(m_prompt->shown.size(), 1u);
+        EXPECT_EQ(m_prompt->shown[0].text, c.message);
+        EXPECT_FALSE(QFileInfo::exists(missing)) << "nothing is created for a missing file";
+        if (c.loaded) {
+            EXPECT_EQ(g.Txt_FilePath()->text(), path());
+            EXPECT_EQ(m_prompt->shown.size(), 1u);
+        } else {
+            // Start-up goes on as without an argument: the waiting game is offered.
+            ASSERT_EQ(m_prompt->shown.size(), 2u);
+            EXPECT_EQ(m_prompt->shown[1].title, QStringLiteral("Resuming Current Game"));
+        }
+        EXPECT_TRUE(g.isVisible());
+        m_game.reset();
+    }
+}
+
+TEST(Placing, CentredOnScreensOfAtLeast12000By9000Twips)
+{
+    const QSize window(484, 368);
+    struct Case {
+        QRect screen;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 800, 600), QPoint(158, 116)},         // 12000 by 9000 twips
+        {QRect(0, 0, 799, 600), QPoint(0, 116)},           // 11985 twips wide
+        {QRect(0, 0, 800, 599), QPoint(158, 0)},           // 8985 twips high
+        {QRect(1920, 0, 1280, 1024), QPoint(1920 + 398, 328)},   // a second screen
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(placedPosition(c.screen, window), c.at) << c.screen.width() << "x" << c.screen.height();
+}
+
+TEST_F(Startup, TheFirstActivationPlacesTheWindowAndShowsTheWelcome)
+{
+    StoreView::put("HelpText", number(-1), hivekeep::REG_DWORD);
+    TheGame& g = start();
+    g.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
+    const QRect screen = g.screen()->geometry();
+    EXPECT_EQ(g.frameGeometry().topLeft(), placedPosition(screen, g.frameGeometry().size()));
+    ASSERT_TRUE(g.helpForm());
+    auto& help = static_cast<HelpForm&>(*g.helpForm());
+    EXPECT_TRUE(help.isVisible());
+    EXPECT_EQ(help.Label1()->text(), HelpForm::welcomeText());
+    EXPECT_EQ(help.geometry().top(), g.geometry().bottom() + 1 - 5) << "overlaps the bottom edge by 80 twips";
+    EXPECT_EQ(help.geometry().left(), g.geometry().left());
+    EXPECT_TRUE(g.Pic_Hlp()->isVisible());
+    // The balloon never keeps the focus: the player goes on where the window put it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &g; }));
+    EXPECT_EQ(QApplication::focusWidget(), g.Btn_New());
+
+    // Later activations leave the window where the player put it, but a pending invitation
+    // takes the focus every time.
+    g.move(g.pos() + QPoint(40, 30));
+    const QPoint moved = g.pos();
+    setTag(&g.newGame2(), QStringLiteral("Show"));
+    g.newGame2().show();
+    g.activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &g.newGame2(); }));
+    EXPECT_EQ(g.pos(), moved);
+}
+
+}  // namespace
