@@ -48,6 +48,7 @@ public:
     void setSubject(const std::string&) override {}
     std::string subject() const override { return {}; }
     void setNoteText(const std::string&) override {}
+    std::string noteText() const override { return {}; }
     void setRecipientAddress(const std::string&) override {}
     void setRecipientType(int16_t) override {}
     void resolveName() override {}
