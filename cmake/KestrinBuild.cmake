@@ -8,28 +8,33 @@ function(kestrin_warnings target)
     $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wpedantic -Werror>)
 endfunction()
 
-# kestrin_test(<name> SOURCES ... [LIBS ...] [ENV VAR=value ...] [WIDGETS] [XVFB] [LABELS ...])
+# kestrin_test(<name> SOURCES ... [LIBS ...] [WIDGETS] [XVFB] [LABELS ...])
 # One GoogleTest executable, each of its tests a CTest test. WIDGETS gives it a QApplication
 # on Qt's offscreen platform; XVFB gives it one on a real X server (Xvfb, through xvfb-run),
 # for what the offscreen platform does not do (opening web pages, the X11 window system).
 function(kestrin_test name)
-  cmake_parse_arguments(T "WIDGETS;XVFB" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WIDGETS;XVFB" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
-  set(env "KESTRIN_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" ${T_ENV})
   if(T_XVFB)
     target_link_libraries(${name} PRIVATE kestrin_qt_test_main)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
       "env;QT_QPA_PLATFORM=xcb;xvfb-run;-a;-s;-screen 0 1280x1024x24 -nolisten tcp")
   elseif(T_WIDGETS)
+    # The test main picks the offscreen platform and private XDG folders.
     target_link_libraries(${name} PRIVATE kestrin_qt_test_main)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   kestrin_warnings(${name})
+  # gtest_discover_tests flattens list-valued properties (a second environment variable would
+  # be read as a property name), so tests get one variable here and set up the rest themselves.
+  set(props ENVIRONMENT "KESTRIN_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" TIMEOUT 300)
+  if(T_LABELS)
+    list(APPEND props LABELS ${T_LABELS})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}" TIMEOUT 300)
+    PROPERTIES ${props})
 endfunction()
