@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <algorithm>
 #include <QEvent>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,13 +128,17 @@ TheOptions::TheOptions(TheGame& game)
     m_optSet1[1] = new OptionButton(QStringLiteral("OptSet1(1)"), QStringLiteral("Manual"), m_frame2);
     m_optSet1[1]->setGeometry(twipsRect(840, 195, 825, 240));
 
-    // The player's own mail account: a small button on the corner of the Send frame, so it
-    // stays reachable in every game style.
+    // The player's own mail account: a small flat button on the Send frame's top edge, right of
+    // its caption, so it stays reachable in every game style and covers no other control.
     m_btnMailAccount = new QToolButton(this);
     m_btnMailAccount->setObjectName(QStringLiteral("Btn_MailAccount"));
-    m_btnMailAccount->setText(QStringLiteral("@"));
-    m_btnMailAccount->setToolTip(QStringLiteral("Mail account..."));
-    m_btnMailAccount->setGeometry(twipsRect(1860, 1380, 255, 255));
+    m_btnMailAccount->setText(QStringLiteral("Account..."));
+    m_btnMailAccount->setToolTip(QStringLiteral("Mail account: your address, servers and password"));
+    m_btnMailAccount->setAutoRaise(true);
+    QFont accountFont = m_btnMailAccount->font();
+    accountFont.setPixelSize(9);
+    m_btnMailAccount->setFont(accountFont);
+    m_btnMailAccount->setGeometry(twipsRect(1350, 1440, 765, 195));
     connect(m_btnMailAccount, &QToolButton::clicked, this, &TheOptions::mailAccountRequested);
     m_frame3 = new QGroupBox(QStringLiteral("Mailing Options:"), this);
     m_frame3->setObjectName(QStringLiteral("Frame3"));
