@@ -1,5 +1,6 @@
 // The exit step and everything that reaches it: the Exit button, close requests from the
 // desktop, logging out. What each path writes is read back from the real settings store.
+#include "StubMailService.h"
 #include "DesktopFixture.h"
 
 #include "mail/MailService.h"
@@ -29,42 +30,17 @@ const QString kMailTurnWarning = QStringLiteral(
 
 // Signing off is the one thing the exit step asks of the mail service; this one is signed on
 // and notes what the tray showed meanwhile, and can fail.
-class SignedOnMail final : public kestrin::mail::MailService {
+class SignedOnMail final : public StubMailService {
 public:
-    explicit SignedOnMail(IconTray& tray, bool fails = false) : m_tray(tray), m_fails(fails) {}
-    int32_t sessionId() const override { return m_session; }
-    void signOn() override { m_session = 7; }
+    explicit SignedOnMail(IconTray& tray, bool fails = false) : m_tray(tray), m_fails(fails) { session = 7; }
     void signOff() override
     {
         tipWhileSigningOff = m_tray.shownTipText();
         iconAddedWhileSigningOff = m_tray.isAdded();
-        m_session = 0;
+        session = 0;
         if (m_fails)
             throw kestrin::mail::MailError(32002, "connection lost");
     }
-    int32_t messagesSessionId() const override { return 0; }
-    void setMessagesSessionId(int32_t) override {}
-    void compose() override {}
-    void setSubject(const std::string&) override {}
-    std::string subject() const override { return {}; }
-    void setNoteText(const std::string&) override {}
-    std::string noteText() const override { return {}; }
-    void setRecipientAddress(const std::string&) override {}
-    void setRecipientType(int16_t) override {}
-    void resolveName() override {}
-    void setAttachmentType(int16_t) override {}
-    void setAttachmentIndex(int32_t) override {}
-    void setAttachmentName(const std::string&) override {}
-    void setAttachmentPathName(const std::string&) override {}
-    std::string attachmentPathName() const override { return {}; }
-    void setAttachmentPosition(int32_t) override {}
-    void send() override {}
-    void setFetchSubjectFilter(const std::string&) override {}
-    void fetch() override {}
-    int32_t messageCount() const override { return 0; }
-    void setMessageIndex(int32_t) override {}
-    int32_t messageIndex() const override { return 0; }
-    void deleteMessage(int16_t) override {}
 
     QString tipWhileSigningOff;
     bool iconAddedWhileSigningOff = false;
@@ -72,7 +48,6 @@ public:
 private:
     IconTray& m_tray;
     bool m_fails;
-    int32_t m_session = 7;
 };
 
 class Exit : public DesktopFixture {

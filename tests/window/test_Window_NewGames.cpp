@@ -1,6 +1,7 @@
 // Starting games through the real dialogs: Local names and their wording, the Mail dialog's
 // OK rule and edited mark, the start time, the invited player's accept and decline, and names
 // and addresses of any length and content.
+#include "StubMailService.h"
 #include "PlayFixture.h"
 
 #include "mail/MailService.h"
@@ -373,38 +374,8 @@ TEST_F(NewGames, NamesAndAddressesOfAnyLengthAndContent)
 namespace {
 
 // Keeps what the first mail was given; the mail service itself is no part of these flows.
-class NoteTakingMail final : public mail::MailService {
-public:
-    std::string subjectText, note;
-    int32_t sessionId() const override { return 7; }
-    void signOn() override {}
-    void signOff() override {}
-    int32_t messagesSessionId() const override { return m_messages; }
-    void setMessagesSessionId(int32_t id) override { m_messages = id; }
-    void compose() override {}
-    void setSubject(const std::string& s) override { subjectText = s; }
-    std::string subject() const override { return subjectText; }
-    void setNoteText(const std::string& t) override { note = t; }
-    std::string noteText() const override { return note; }
-    void setRecipientAddress(const std::string&) override {}
-    void setRecipientType(int16_t) override {}
-    void resolveName() override {}
-    void setAttachmentType(int16_t) override {}
-    void setAttachmentIndex(int32_t) override {}
-    void setAttachmentName(const std::string&) override {}
-    void setAttachmentPathName(const std::string&) override {}
-    std::string attachmentPathName() const override { return {}; }
-    void setAttachmentPosition(int32_t) override {}
-    void send() override {}
-    void setFetchSubjectFilter(const std::string&) override {}
-    void fetch() override {}
-    int32_t messageCount() const override { return 0; }
-    void setMessageIndex(int32_t) override {}
-    int32_t messageIndex() const override { return 0; }
-    void deleteMessage(int16_t) override {}
-
-private:
-    int32_t m_messages = 0;
+struct NoteTakingMail final : StubMailService {
+    NoteTakingMail() { session = 7; }
 };
 
 }  // namespace
