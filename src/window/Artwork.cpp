@@ -1,6 +1,7 @@
 #include "window/Artwork.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QImage>
@@ -161,7 +162,7 @@ QString boardCacheFile()
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (folder.isEmpty())
         return {};
-    return folder + QStringLiteral("/kestrin/board-%1-qt%2-%3x%4.png")
+    return folder + QStringLiteral("/kestrin/board-%1-qt%2-%3x%4.rgb32")
                         .arg(kBoardDrawing)
                         .arg(QStringLiteral(QT_VERSION_STR))
                         .arg(kBoardSize.width())
@@ -202,18 +203,24 @@ QPixmap stone(int player, bool lastMove)
 QPixmap boardBackground()
 {
     // The wood grain takes tens of milliseconds to draw, so the picture is drawn once and read
-    // back from the cache at every later start; a file that does not load as a picture of the
-    // board's size is drawn again and replaced.
+    // back from the cache at every later start, as raw pixels (decoding a PNG cost more than
+    // reading the file). A file of any other length is drawn again and replaced.
     const QString cached = boardCacheFile();
+    const qsizetype bytes = qsizetype(kBoardSize.width()) * kBoardSize.height() * 4;
     if (!cached.isEmpty()) {
-        QImage image;
-        if (image.load(cached, "PNG") && image.size() == kBoardSize && !image.hasAlphaChannel())
-            return QPixmap::fromImage(std::move(image));
+        QFile file(cached);
+        if (file.open(QIODevice::ReadOnly) && file.size() == bytes) {
+            QImage image(kBoardSize, QImage::Format_RGB32);
+            if (file.read(reinterpret_cast<char*>(image.bits()), bytes) == bytes)
+                return QPixmap::fromImage(std::move(image));
+        }
     }
     QPixmap pm = drawBoardBackground();
     if (!cached.isEmpty() && QDir().mkpath(QFileInfo(cached).absolutePath())) {
+        const QImage image = pm.toImage().convertToFormat(QImage::Format_RGB32);
         QSaveFile file(cached);  // written whole or not at all, also when two starts race
-        if (file.open(QIODevice::WriteOnly) && pm.save(&file, "PNG"))
+        if (image.sizeInBytes() == bytes && file.open(QIODevice::WriteOnly) &&
+            file.write(reinterpret_cast<const char*>(image.constBits()), bytes) == bytes)
             file.commit();
     }
     return pm;
