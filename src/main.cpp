@@ -1,6 +1,5 @@
 // Kestrin': five in a row, by mail, locally or against the computer.
 
-#include "mail/ui/CheckMail.h"
 #include "window/MailSetup.h"
 #include "window/TheGame.h"
 
@@ -61,7 +60,7 @@ int main(int argc, char** argv)
             QCoreApplication app(argc, argv);
             QTextStream out(stdout);
             QTextStream err(stderr);
-            return kestrin::mail::runCheckMail(out, err);
+            return kestrin::window::MailSetup::runCheckMail(out, err);
         }
     }
 

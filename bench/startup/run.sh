@@ -23,13 +23,14 @@ for p in "$kestrin" "$minimal"; do
   [ -x "$p" ] || { echo "missing $p: cmake --build $build --target kestrin startup_minimal" >&2; exit 2; }
 done
 
-# A store and data folder of this run only: the first start writes the file association,
-# every later start finds it in place, as on a player's machine.
+# A store, data and cache folder of this run only: the first start writes the file association
+# and the drawn board, every later start finds them in place, as on a player's machine.
 work=$(mktemp -d /tmp/kestrin-startup.XXXXXX)
 xpid=""
 cleanup() { [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/runtime
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 export KESTRIN_QUIT_AFTER_SHOW=1
 if [ "$xvfb" = 1 ]; then

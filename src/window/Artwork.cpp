@@ -1,6 +1,12 @@
 #include "window/Artwork.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
+#include <QImage>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -143,6 +149,26 @@ void drawStone(QPainter& p, const QRectF& r, int player, bool lastMove)
     p.restore();
 }
 
+QPixmap drawBoardBackground();
+
+// Raise when the board's drawing changes, so that no player keeps an older picture.
+constexpr int kBoardDrawing = 1;
+constexpr QSize kBoardSize(484, 368);
+
+// The board's picture in the user's cache folder, named by drawing, Qt (the rasteriser) and
+// size, so that a stale picture is never read.
+QString boardCacheFile()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (folder.isEmpty())
+        return {};
+    return folder + QStringLiteral("/kestrin/board-%1-qt%2-%3x%4.rgb32")
+                        .arg(kBoardDrawing)
+                        .arg(QStringLiteral(QT_VERSION_STR))
+                        .arg(kBoardSize.width())
+                        .arg(kBoardSize.height());
+}
+
 }  // namespace
 
 QPalette panelPalette()
@@ -176,7 +202,35 @@ QPixmap stone(int player, bool lastMove)
 
 QPixmap boardBackground()
 {
-    QPixmap pm(484, 368);
+    // The wood grain takes tens of milliseconds to draw, so the picture is drawn once and read
+    // back from the cache at every later start, as raw pixels (decoding a PNG cost more than
+    // reading the file). A file of any other length is drawn again and replaced.
+    const QString cached = boardCacheFile();
+    const qsizetype bytes = qsizetype(kBoardSize.width()) * kBoardSize.height() * 4;
+    if (!cached.isEmpty()) {
+        QFile file(cached);
+        if (file.open(QIODevice::ReadOnly) && file.size() == bytes) {
+            QImage image(kBoardSize, QImage::Format_RGB32);
+            if (file.read(reinterpret_cast<char*>(image.bits()), bytes) == bytes)
+                return QPixmap::fromImage(std::move(image));
+        }
+    }
+    QPixmap pm = drawBoardBackground();
+    if (!cached.isEmpty() && QDir().mkpath(QFileInfo(cached).absolutePath())) {
+        const QImage image = pm.toImage().convertToFormat(QImage::Format_RGB32);
+        QSaveFile file(cached);  // written whole or not at all, also when two starts race
+        if (image.sizeInBytes() == bytes && file.open(QIODevice::WriteOnly) &&
+            file.write(reinterpret_cast<const char*>(image.constBits()), bytes) == bytes)
+            file.commit();
+    }
+    return pm;
+}
+
+namespace {
+
+QPixmap drawBoardBackground()
+{
+    QPixmap pm(kBoardSize);
     pm.fill(kPanelGrey);
     QPainter p(&pm);
 
@@ -253,6 +307,8 @@ QPixmap boardBackground()
     p.drawLine(8, 345, 475, 345);
     return pm;
 }
+
+}  // namespace
 
 QPixmap optionsBackground()
 {

@@ -36,21 +36,13 @@ IconHolder::IconHolder(QWidget* parent)
     setWindowIcon(programIcon());
     setTag(this, QStringLiteral("0"));
     resize(px(5535), px(1665));
+}
 
-    m_yourTurn = picture(QStringLiteral("Ico_YourTurn"));
-    m_win = picture(QStringLiteral("Ico_Win"));
-    for (size_t i = 0; i < m_wait.size(); ++i)
-        m_wait[i] = picture(QStringLiteral("Ico_Wait%1").arg(i));
-    for (size_t i = 0; i < m_sleep.size(); ++i)
-        m_sleep[i] = picture(QStringLiteral("Ico_Sleep%1").arg(i));
-    for (size_t i = 0; i < m_scan.size(); ++i)
-        m_scan[i] = picture(QStringLiteral("Ico_Scan%1").arg(i));
-    m_think = picture(QStringLiteral("Ico_Think"));
-    m_huh = picture(QStringLiteral("Ico_Huh"));
-    m_logOn = picture(QStringLiteral("Ico_LogOn"));
-    m_load = picture(QStringLiteral("ico_Load"));
-    m_send = picture(QStringLiteral("Ico_Send"));
-    m_logOff = picture(QStringLiteral("Ico_LogOff"));
+const QIcon& IconHolder::held(QIcon& slot, const QString& name) const
+{
+    if (slot.isNull())
+        slot = picture(name);
+    return slot;
 }
 
 void IconHolder::showEvent(QShowEvent* event)

@@ -12,26 +12,39 @@ class IconHolder : public QWidget {
 public:
     explicit IconHolder(QWidget* parent = nullptr);
 
-    const QIcon& Ico_YourTurn() const { return m_yourTurn; }
-    const QIcon& Ico_Win() const { return m_win; }
-    const QIcon& Ico_Wait(int i) const { return m_wait.at(static_cast<size_t>(i)); }
-    const QIcon& Ico_Sleep(int i) const { return m_sleep.at(static_cast<size_t>(i)); }
-    const QIcon& Ico_Scan(int i) const { return m_scan.at(static_cast<size_t>(i)); }
-    const QIcon& Ico_Think() const { return m_think; }
-    const QIcon& Ico_Huh() const { return m_huh; }
-    const QIcon& Ico_LogOn() const { return m_logOn; }
-    const QIcon& ico_Load() const { return m_load; }
-    const QIcon& Ico_Send() const { return m_send; }
-    const QIcon& Ico_LogOff() const { return m_logOff; }
+    const QIcon& Ico_YourTurn() const { return held(m_yourTurn, QStringLiteral("Ico_YourTurn")); }
+    const QIcon& Ico_Win() const { return held(m_win, QStringLiteral("Ico_Win")); }
+    const QIcon& Ico_Wait(int i) const
+    {
+        return held(m_wait.at(static_cast<size_t>(i)), QStringLiteral("Ico_Wait%1").arg(i));
+    }
+    const QIcon& Ico_Sleep(int i) const
+    {
+        return held(m_sleep.at(static_cast<size_t>(i)), QStringLiteral("Ico_Sleep%1").arg(i));
+    }
+    const QIcon& Ico_Scan(int i) const
+    {
+        return held(m_scan.at(static_cast<size_t>(i)), QStringLiteral("Ico_Scan%1").arg(i));
+    }
+    const QIcon& Ico_Think() const { return held(m_think, QStringLiteral("Ico_Think")); }
+    const QIcon& Ico_Huh() const { return held(m_huh, QStringLiteral("Ico_Huh")); }
+    const QIcon& Ico_LogOn() const { return held(m_logOn, QStringLiteral("Ico_LogOn")); }
+    const QIcon& ico_Load() const { return held(m_load, QStringLiteral("ico_Load")); }
+    const QIcon& Ico_Send() const { return held(m_send, QStringLiteral("Ico_Send")); }
+    const QIcon& Ico_LogOff() const { return held(m_logOff, QStringLiteral("Ico_LogOff")); }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QIcon m_yourTurn, m_win, m_think, m_huh, m_logOn, m_load, m_send, m_logOff;
-    std::array<QIcon, 8> m_wait;
-    std::array<QIcon, 4> m_sleep;
-    std::array<QIcon, 5> m_scan;
+    // The pictures are read from the resource when first asked for: parsing all of them cost
+    // every start several milliseconds, and most runs show only a few.
+    const QIcon& held(QIcon& slot, const QString& name) const;
+
+    mutable QIcon m_yourTurn, m_win, m_think, m_huh, m_logOn, m_load, m_send, m_logOff;
+    mutable std::array<QIcon, 8> m_wait;
+    mutable std::array<QIcon, 4> m_sleep;
+    mutable std::array<QIcon, 5> m_scan;
 };
 
 /// The program's own icon (the board patch), the main window's `Icon`.

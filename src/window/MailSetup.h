@@ -1,19 +1,20 @@
 #pragma once
 /// Connects the game to the player's own mail account: the mail service the options pane
 /// holds, the password source (keyring, ~/.netrc, or asked once per run) and the "Mail
-/// account" dialog behind the pane's account button.
+/// account" dialog behind the pane's account button. The mail libraries are loaded only when
+/// mail is first used.
+
+#include <QString>
 
 #include <memory>
 
+class QTextStream;
 namespace hivekeep { class Registry; }
-namespace kestrin::mail {
-class PasswordSource;
-class PlayerMailService;
-}
 
 namespace kestrin::window {
 
 class TheGame;
+class LazyMailService;
 
 class MailSetup {
 public:
@@ -26,11 +27,13 @@ public:
     /// Shows the account dialog (modal); the next sign-on uses what it saved.
     void showAccountDialog();
 
+    /// `kestrin --check-mail` through the mail module.
+    static int runCheckMail(QTextStream& out, QTextStream& err);
+
 private:
     TheGame& m_game;
     std::unique_ptr<hivekeep::Registry> m_settings;
-    std::unique_ptr<mail::PasswordSource> m_passwords;
-    std::unique_ptr<mail::PlayerMailService> m_service;
+    std::unique_ptr<LazyMailService> m_service;
 };
 
 }  // namespace kestrin::window

@@ -23,7 +23,7 @@
 
 namespace kestrin::window {
 
-NewGame::NewGame(TheGame& game) : QWidget(nullptr), m_game(game), m_picture(backgroundPicture())
+NewGame::NewGame(TheGame& game) : QWidget(nullptr), m_game(game)
 {
     setObjectName(QStringLiteral("NewGame"));
     setWindowTitle(QStringLiteral("Kestrin' - New Mail Game"));
@@ -144,9 +144,16 @@ void NewGame::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+const QPixmap& NewGame::picture() const
+{
+    if (m_picture.isNull())
+        m_picture = backgroundPicture();
+    return m_picture;
+}
+
 void NewGame::paintEvent(QPaintEvent*)
 {
-    QPainter(this).drawPixmap(0, 0, m_picture);
+    QPainter(this).drawPixmap(0, 0, picture());
 }
 
 QPixmap NewGame::backgroundPicture()

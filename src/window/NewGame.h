@@ -32,7 +32,8 @@ public:
     QPushButton* Btn_OK() const { return m_btnOK; }
     QPushButton* Btn_Cancel() const { return m_btnCancel; }
 
-    const QPixmap& picture() const { return m_picture; }
+    /// The envelope, drawn when first needed: the window is seldom opened.
+    const QPixmap& picture() const;
 
     /// Each time the dialog becomes the active window: place it, press Options, reset the
     /// message, apply the Auto/Manual rule to OK and the address box, fill in the name.
@@ -57,7 +58,7 @@ private:
     bool sendingIsAuto() const;
 
     TheGame& m_game;
-    QPixmap m_picture;
+    mutable QPixmap m_picture;
     QLabel* m_label2;
     QLineEdit* m_txtP1Name;
     QLabel* m_label3;

@@ -1,0 +1,35 @@
+#pragma once
+/// The mail stack (libcurl, GMime, the keyring) as a module the program loads on first use:
+/// those libraries cost a start-up that never sends a move a noticeable time and memory.
+/// The program finds the module through `kestrin_createMailStack` and `kestrin_runCheckMail`.
+
+#include "mail/MailService.h"
+
+class QTextStream;
+class QWidget;
+namespace hivekeep { class Registry; }
+
+namespace kestrin::mail {
+
+/// The player's mail service with its password source and account dialog.
+class MailStack {
+public:
+    virtual ~MailStack() = default;
+    virtual MailService& service() = 0;
+    /// Shows the "Mail account" dialog (modal); the next sign-on uses what it saved.
+    virtual void showAccountDialog(QWidget* parent) = 0;
+};
+
+}  // namespace kestrin::mail
+
+extern "C" {
+/// A mail stack over `settings` whose password prompts open over `parent`; owned by the caller.
+kestrin::mail::MailStack* kestrin_createMailStack(hivekeep::Registry* settings, QWidget* parent);
+/// `kestrin --check-mail`, as runCheckMail.
+int kestrin_runCheckMail(QTextStream* out, QTextStream* err);
+}
+
+/// The module's file name, and the names of its two entry points.
+#define KESTRIN_MAILSTACK_MODULE "kestrin-mailstack"
+#define KESTRIN_CREATE_MAILSTACK "kestrin_createMailStack"
+#define KESTRIN_RUN_CHECK_MAIL "kestrin_runCheckMail"
