@@ -42,7 +42,7 @@ int runCheckMail(QTextStream& out, QTextStream& err) {
     hivekeep::Registry registry;
     const AccountSettings s = loadAccountSettings(registry);
     if (!s.complete()) {
-        err << "Mail is not set up: open the options, then \"Mail account\", and enter your address, "
+        err << "Mail is not set up: open the options, press \"Account...\" on the Send frame, and enter your address, "
                "the IMAP and SMTP servers and your user name.\n";
         return 2;
     }
