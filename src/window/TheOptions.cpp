@@ -145,7 +145,12 @@ TheOptions::TheOptions(TheGame& game)
     m_frame3->setGeometry(twipsRect(255, 1920, 1875, 1050));
     m_chkScan = new QCheckBox(QStringLiteral("Scan for return mail"), m_frame3);
     m_chkScan->setObjectName(QStringLiteral("Chk_Scan"));
-    m_chkScan->setGeometry(twipsRect(105, 210, 1695, 255));
+    // The longest caption of the pane: it may use the frame's whole inner width, a pixel
+    // smaller, so that it reads in full.
+    m_chkScan->setGeometry(twipsRect(105, 210, 1755, 255));
+    QFont scanFont = m_chkScan->font();
+    scanFont.setPixelSize(9);
+    m_chkScan->setFont(scanFont);
     m_chkScan->setEnabled(false);
     m_chkSlp = new QCheckBox(QStringLiteral("Sleep"), m_frame3);
     m_chkSlp->setObjectName(QStringLiteral("Chk_Slp"));
