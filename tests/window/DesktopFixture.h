@@ -3,6 +3,7 @@
 // XDG data folder, both in a temporary folder of the test; boxes answered by script; the end
 // of the program recorded instead of ending the test.
 
+#include "GameFileOf.h"
 #include "ScriptedPrompt.h"
 #include "game/GameFile.h"
 #include "window/Settings.h"
@@ -90,14 +91,8 @@ protected:
     void writeGame(const QString& file, uint8_t turn, uint8_t player, const std::string& p1, const std::string& p2,
                    uint8_t style)
     {
-        game::GameFileContents f;
-        f.turnNumber = turn;
-        f.currentPlayer = player;
-        f.player1Name = p1;
-        f.player2Name = p2;
-        f.gameStyle = style;
         int stones = 0;
-        ASSERT_TRUE(game::saveGameFile(file, f, stones));
+        ASSERT_TRUE(game::saveGameFile(file, gameFileOf(turn, player, p1, p2, style), stones));
     }
 
     TheGame& game() { return *m_game; }

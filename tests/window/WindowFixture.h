@@ -2,6 +2,7 @@
 // A real main window on the offscreen platform, its boxes answered by a script, its game
 // files in a temporary folder.
 
+#include "GameFileOf.h"
 #include "ScriptedPrompt.h"
 #include "game/GameFile.h"
 #include "window/ImageControl.h"
@@ -37,13 +38,7 @@ protected:
     static game::GameFileContents fileOf(uint8_t turn, uint8_t player, const std::string& p1, const std::string& p2,
                                          uint8_t style)
     {
-        game::GameFileContents f;
-        f.turnNumber = turn;
-        f.currentPlayer = player;
-        f.player1Name = p1;
-        f.player2Name = p2;
-        f.gameStyle = style;
-        return f;
+        return gameFileOf(turn, player, p1, p2, style);
     }
     void write(const game::GameFileContents& f, const QString& file = {})
     {
