@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -125,7 +126,7 @@ struct InboxWatcher::Connection {
             if (left <= 0)
                 return Read::Timeout;
             pollfd fds[2] = {{socket, events, 0}, {wakeFd, POLLIN, 0}};
-            const int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, 60'000)));
+            const int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max())));
             if (ready < 0 && errno != EINTR)
                 return Read::Closed;
             if (*stopping)
@@ -230,7 +231,7 @@ bool InboxWatcher::pause(std::chrono::milliseconds delay) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left <= 0)
             return true;
-        ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60'000)));
+        ::poll(&p, 1, static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max())));
     }
     return false;
 }
@@ -341,6 +342,7 @@ InboxWatcher::Outcome InboxWatcher::watchOnce() {
     bool newMail = false;
     bool recentSeen = false;
     unsigned long recent = 0;
+    unsigned long existsAtRecent = 0;
     MailboxMark mark;
     std::vector<std::string> capabilities;
 
@@ -389,10 +391,13 @@ InboxWatcher::Outcome InboxWatcher::watchOnce() {
             if (mark.exists > 0)
                 --mark.exists;
         } else if (what == "RECENT") {
-            if (mark.known && recentSeen && *n > recent)
+            // Servers send RECENT after the EXISTS of the same mail: it is news only when no
+            // EXISTS has told of it.
+            if (mark.known && recentSeen && *n > recent && mark.exists == existsAtRecent)
                 newMail = true;
             recent = *n;
             recentSeen = true;
+            existsAtRecent = mark.exists;
         }
         return true;
     };
