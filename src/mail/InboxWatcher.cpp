@@ -187,7 +187,7 @@ InboxWatcher::~InboxWatcher() {
 }
 
 void InboxWatcher::start() {
-    if (m_thread.joinable() && !m_stopping)
+    if (m_thread.joinable() && !m_stopping && m_state != State::Unsupported)
         return;
     join();
     m_stopping = false;

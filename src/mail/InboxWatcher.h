@@ -45,7 +45,8 @@ public:
     InboxWatcher(const InboxWatcher&) = delete;
     InboxWatcher& operator=(const InboxWatcher&) = delete;
 
-    /// Starts watching on a thread of its own; does nothing while already running.
+    /// Starts watching on a thread of its own; does nothing while already running. After
+    /// Unsupported it asks the server again.
     void start();
     /// Ends watching and returns without waiting for the network. Called from `onNewMail`, it
     /// only asks the thread to end (the destructor or the next start() joins it).
