@@ -174,7 +174,12 @@ private:
 
 InboxWatcher::InboxWatcher(MailAccount account, std::function<void()> onNewMail, Options options)
     : m_account(std::move(account)), m_onNewMail(std::move(onNewMail)), m_options(std::move(options)),
-      m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+      m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    // libcurl's global set-up is done here, on the owner's thread, before the watcher's own
+    // thread makes its first handle.
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 InboxWatcher::InboxWatcher(MailAccount account, std::function<void()> onNewMail)
     : InboxWatcher(std::move(account), std::move(onNewMail), Options()) {}
