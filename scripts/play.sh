@@ -3,7 +3,7 @@
 # (for example the path of a game file).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+scripts/deps.sh play
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DKESTRIN_BENCH=OFF >/dev/null
 cmake --build build --target kestrin
 exec build/kestrin "$@"

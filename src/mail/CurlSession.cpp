@@ -259,4 +259,25 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& r
     throw MailError(number, description);
 }
 
+void setUpServerConnection(CURL* c, const MailAccount& account, const ServerUrl& server, const std::string& protocol) {
+    initCurl();
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocol == "imap" ? "imap,imaps" : "smtp,smtps");
+    if (!account.userName.empty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, account.userName.c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, account.password.c_str());
+    }
+    long useSsl = CURLUSESSL_ALL;
+    if (!server.implicitTls && server.loopback && !account.startTlsOnLoopback)
+        useSsl = CURLUSESSL_NONE;
+    curl_easy_setopt(c, CURLOPT_USE_SSL, useSsl);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!account.caFile.empty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, account.caFile.c_str());
+    const long timeoutMs = std::max(1, account.timeoutSeconds) * 1000L;
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(std::max(1, account.timeoutSeconds)));
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+}
+
 }  // namespace kestrin::mail

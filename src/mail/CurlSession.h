@@ -75,4 +75,12 @@ private:
     bool m_refused = false;
 };
 
+/// Sets on `handle` the login and the transport rules every connection to one of the
+/// account's servers follows: TLS required off loopback (or when asked for there),
+/// certificates and host names verified against the system's or the account's CA file, the
+/// account's timeout for connecting and for each server answer, no signals. For connections
+/// that do not go through CurlSession, such as the inbox watcher's.
+void setUpServerConnection(CURL* handle, const MailAccount& account, const ServerUrl& server,
+                           const std::string& protocol);
+
 }  // namespace kestrin::mail

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
 
 namespace kestrin::window {
@@ -101,7 +102,9 @@ bool logOut(TheGame& game, bool mayAsk)
 {
     if (game.programEnded())
         return false;
-    if (mayAsk) {
+    // While Exit is disabled (a move is being mailed) nobody can be asked: the session ends
+    // all the same, so the exit step runs with the answers of a player who leaves.
+    if (mayAsk && game.Btn_Exit()->isEnabled()) {
         game.press(game.Btn_Exit());
         return !game.programEnded();
     }

@@ -1,4 +1,5 @@
 #include "window/IconTray.h"
+#include "window/PlainText.h"
 
 #include <QSystemTrayIcon>
 
@@ -21,7 +22,7 @@ void IconTray::push()
 {
     m_shownTip = m_tipText;
     m_shownIcon = m_icon;
-    m_tray->setToolTip(m_tipText);
+    m_tray->setToolTip(plainToolTip(m_tipText));
     m_tray->setIcon(m_icon);
 }
 

@@ -1,4 +1,5 @@
 #include "window/LclNewGame.h"
+#include "window/CancelOnEscape.h"
 
 #include "game/TurnText.h"
 #include "window/DialogLook.h"
@@ -42,6 +43,7 @@ LclNewGame::LclNewGame(TheGame& game) : QWidget(nullptr), m_game(game)
     m_btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_btnCancel->setObjectName(QStringLiteral("Btn_Cancel"));
     m_btnCancel->setGeometry(twipsRect(1260, 4035, 795, 435));
+    cancelOnEscapeAndClose(this, m_btnCancel);
     connect(m_btnOK, &QPushButton::clicked, this, &LclNewGame::Btn_OK_Click);
     connect(m_btnCancel, &QPushButton::clicked, this, &LclNewGame::Btn_Cancel_Click);
 }

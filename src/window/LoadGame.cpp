@@ -2,6 +2,7 @@
 #include "game/TurnText.h"
 #include "mail/MailService.h"
 #include "window/IconHolder.h"
+#include "window/PlainText.h"
 #include "window/IconTray.h"
 #include "window/ImageControl.h"
 #include "window/NewGame2.h"
@@ -168,7 +169,7 @@ void TheGame::Btn_LoadGame_Click()
         m_icoTry->setIcon(windowIcon());
         m_icoTry->Update();
     }
-    m_image1->setToolTip(m_state.GameStartTime);
+    m_image1->setToolTip(plainToolTip(m_state.GameStartTime));
     m_image1->raise();
     CheckForWinner();
 }

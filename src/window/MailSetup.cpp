@@ -116,7 +116,11 @@ void MailSetup::showAccountDialog()
     try {
         m_service->stack().showAccountDialog(&m_game.options());
     } catch (const mail::MailError& e) {
-        QMessageBox::critical(&m_game.options(), QStringLiteral("Mail account"), QString::fromStdString(e.description()));
+        // The server's own words: shown as they are, never as markup.
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Mail account"), QString::fromStdString(e.description()),
+                        QMessageBox::Ok, &m_game.options());
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     }
 }
 

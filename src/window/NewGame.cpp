@@ -1,4 +1,5 @@
 #include "window/NewGame.h"
+#include "window/CancelOnEscape.h"
 
 #include "game/TurnText.h"
 #include "window/DialogLook.h"
@@ -58,6 +59,7 @@ NewGame::NewGame(TheGame& game) : QWidget(nullptr), m_game(game)
     m_btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_btnCancel->setObjectName(QStringLiteral("Btn_Cancel"));
     m_btnCancel->setGeometry(twipsRect(120, 4260, 1965, 270));
+    cancelOnEscapeAndClose(this, m_btnCancel);
 
     connect(m_txtOppMail, &QLineEdit::textChanged, this, &NewGame::Txt_OppMail_Change);
     connect(m_txtOppMsg, &QPlainTextEdit::textChanged, this, &NewGame::Txt_OppMsg_Change);

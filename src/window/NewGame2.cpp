@@ -1,4 +1,5 @@
 #include "window/NewGame2.h"
+#include "window/CancelOnEscape.h"
 
 #include "window/Artwork.h"
 #include "window/Tags.h"
@@ -37,6 +38,7 @@ NewGame2::NewGame2(QWidget* mainWindow)
     setPalette(artwork::panelPalette());
 
     m_label2 = new QLabel(this);
+    m_label2->setTextFormat(Qt::PlainText);   // carries the inviting player's name
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setGeometry(twipsRect(75, 1065, 2100, 1500));
     m_label2->setWordWrap(true);
@@ -54,6 +56,7 @@ NewGame2::NewGame2(QWidget* mainWindow)
 
     m_label4 = new QLabel(QStringLiteral("[PLAYER1]'s E-Mail address:"), this);
     m_label4->setObjectName(QStringLiteral("Label4"));
+    m_label4->setTextFormat(Qt::PlainText);
     m_label4->setGeometry(twipsRect(-15, 3270, 2175, 225));
     m_label4->setAlignment(Qt::AlignCenter);
 
@@ -67,6 +70,7 @@ NewGame2::NewGame2(QWidget* mainWindow)
     m_btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_btnCancel->setObjectName(QStringLiteral("Btn_Cancel"));
     m_btnCancel->setGeometry(twipsRect(1260, 4035, 795, 435));
+    cancelOnEscapeAndClose(this, m_btnCancel);
 }
 
 void NewGame2::showEvent(QShowEvent* event)

@@ -1,4 +1,6 @@
 #include "window/TheGame.h"
+#include "window/PlainText.h"
+#include "window/ByteLimitValidator.h"
 
 #include "window/Artwork.h"
 #include "window/IconHolder.h"
@@ -31,7 +33,10 @@ constexpr int kMaxMessageBytes = 126;   // what a record of the game file holds
 
 QLabel* label(const QString& name, const QString& text, const QRect& where, QWidget* parent)
 {
-    auto* l = new QLabel(text, parent);
+    auto* l = new QLabel(parent);
+    // Names and messages come from game files: shown exactly as typed, never as markup.
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
     l->setObjectName(name);
     l->setGeometry(where);
     return l;
@@ -53,24 +58,6 @@ QPushButton* button(const QString& name, const QString& caption, const QRect& wh
     b->setObjectName(name);
     b->setGeometry(where);
     return b;
-}
-
-// Cuts a text to at most `bytes` bytes of UTF-8 without splitting a character.
-QString cutToUtf8Bytes(const QString& text, int bytes)
-{
-    QString out;
-    int used = 0;
-    for (int i = 0; i < text.size();) {
-        const int len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString ch = text.mid(i, len);
-        const int size = static_cast<int>(ch.toUtf8().size());
-        if (used + size > bytes)
-            break;
-        out += ch;
-        used += size;
-        i += len;
-    }
-    return out;
 }
 
 }  // namespace
@@ -188,17 +175,11 @@ void TheGame::buildControls()
     m_txtYou = textBox(QStringLiteral("Txt_You"), twipsRect(120, 5220, 7005, 210),
                        QStringLiteral("color: rgb(80, 80, 255); background: black"), this);
     // The message travels in one record of the game file: stop taking text when it is full.
-    connect(m_txtYou, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text.toUtf8().size() <= kMaxMessageBytes)
-            return;
-        const int cursor = m_txtYou->cursorPosition();
-        const QString cut = cutToUtf8Bytes(text, kMaxMessageBytes);
-        m_txtYou->setText(cut);
-        m_txtYou->setCursorPosition(std::min(cursor, static_cast<int>(cut.size())));
-    });
+    m_txtYou->setValidator(new ByteLimitValidator(kMaxMessageBytes, m_txtYou));
     m_txtFilePath = textBox(QStringLiteral("Txt_FilePath"), twipsRect(5010, 3870, 1800, 225),
                             QStringLiteral("color: yellow; background: black"), this);
-    connect(m_txtFilePath, &QLineEdit::textChanged, m_txtFilePath, &QLineEdit::setToolTip);
+    connect(m_txtFilePath, &QLineEdit::textChanged, m_txtFilePath,
+            [this](const QString& path) { m_txtFilePath->setToolTip(plainToolTip(path)); });
     m_txtFilePath->setText(defaultSavePath());
 
     m_btnExit = button(QStringLiteral("Btn_Exit"), QStringLiteral("E&xit"), twipsRect(6135, 420, 915, 465), this);

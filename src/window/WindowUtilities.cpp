@@ -84,12 +84,21 @@ protected:
     }
 
 private:
-    // A close request runs the exit step; when the player declines, the close is refused.
+    // A close request runs the exit step; the close is accepted only when the program ends.
+    // While Exit is disabled (a move is being mailed) the request is refused where the player
+    // sees it: the window comes to the front with a beep.
     void closeRequest(QCloseEvent* event)
     {
-        if (!m_game.programEnded())
-            m_game.press(m_game.Btn_Exit());
-        if (m_game.programEnded() || m_game.ExitCancelled == 0)
+        if (!m_game.programEnded()) {
+            if (m_game.Btn_Exit()->isEnabled()) {
+                m_game.press(m_game.Btn_Exit());
+            } else {
+                QApplication::beep();
+                m_game.raise();
+                m_game.activateWindow();
+            }
+        }
+        if (m_game.programEnded())
             event->accept();
         else
             event->ignore();

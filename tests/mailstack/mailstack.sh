@@ -48,6 +48,9 @@ last_valid_uid = $VUID
 mail_location = sdbox:$MT/mail/%d/%n/sdbox
 # test data only: no fsync after every write
 mail_fsync = never
+# A client idling on the inbox (the game's inbox watcher) hears of new mail within a second
+# even where inotify cannot watch the mail folder (the default check is every 30 s)
+mailbox_idle_check_interval = 1 secs
 passdb {
   driver = passwd-file
   args = scheme=PLAIN username_format=%u $MT/dovecot/users

@@ -108,6 +108,19 @@ TEST_F(Board, MessageStopsAtWhatTheGameFileHolds)
         game().Txt_You()->insert(c.typed);   // pasted at once
         EXPECT_EQ(game().Txt_You()->text().toStdString(), c.kept.toStdString()) << c.typed.size();
     }
+
+    // Typed or pasted into the middle of a (nearly) full box: what does not fit is refused and
+    // the text after the cursor is kept.
+    const QString full = QString(60, u'a') + QString(66, u'z');
+    game().Txt_You()->setText(full);
+    game().Txt_You()->setCursorPosition(60);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    QApplication::sendEvent(game().Txt_You(), &key);
+    EXPECT_EQ(game().Txt_You()->text(), full);
+    game().Txt_You()->setText(QString(50, u'a') + QString(70, u'z'));
+    game().Txt_You()->setCursorPosition(50);
+    game().Txt_You()->insert(QStringLiteral("bbbbbbbbbb"));
+    EXPECT_EQ(game().Txt_You()->text(), QString(50, u'a') + QStringLiteral("bbbbbb") + QString(70, u'z'));
 }
 
 }  // namespace

@@ -273,6 +273,30 @@ TEST_F(Exit, CloseRequestsGoThroughTheExitStepAndAreRefusedWhenDeclined)
     EXPECT_EQ(StoreView::type("CurrentGame"), REG_SZ);
 }
 
+TEST_F(Exit, WhileExitIsDisabledACloseIsRefusedAndALogoutStillRunsTheExitStep)
+{
+    // Exit is disabled while a move is being mailed.
+    TheGame& g = start();
+    chooseOptions();
+    waitForReply("10:11:12");
+    g.Btn_Exit()->setEnabled(false);
+    const size_t asked = m_prompt->shown.size();
+    for (QWidget* target : {static_cast<QWidget*>(&g.iconHolder()), static_cast<QWidget*>(&g)}) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        EXPECT_FALSE(target->close());
+        EXPECT_TRUE(g.isVisible());
+        EXPECT_EQ(m_ends, 0);
+    }
+    EXPECT_EQ(m_prompt->shown.size(), asked);
+
+    // The session ends anyway: nobody is asked, the settings are written and the game stays
+    // resumable.
+    EXPECT_FALSE(logOut(g, true));
+    EXPECT_EQ(m_prompt->shown.size(), asked);
+    EXPECT_EQ(m_ends, 1);
+    EXPECT_EQ(StoreView::get("CurrentGame"), text("10:11:12"));
+}
+
 TEST_F(Exit, LoggingOutEndsThroughTheExitStep)
 {
     // The session lets the program ask: the player may cancel the logout.

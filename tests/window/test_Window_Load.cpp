@@ -5,14 +5,30 @@
 #include "window/Shapes.h"
 #include "window/Tags.h"
 
+#include "window/QtPrompt.h"
+
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTimer>
 
 namespace kestrin::window::testing {
 namespace {
 
 using Load = WindowFixture;
+
+// What a player reads in a label or a tool tip: rich text is shown as its markup renders.
+QString shown(const QString& text, Qt::TextFormat format)
+{
+    const bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
+    if (!rich)
+        return text;
+    QTextDocument doc;
+    doc.setHtml(text);
+    return doc.toPlainText();
+}
 
 const QString kInvalid = QStringLiteral(
     " is not a valid file. Enter the path to the current game including file name and extention.");
@@ -121,6 +137,52 @@ TEST_F(Load, MailFileAtTurnOneOpensTheInvitation)
     EXPECT_EQ(game().state().GameStartTime, "14:03:27");
     EXPECT_EQ(game().cellCode(44), "1");
     EXPECT_TRUE(game().Lbl_Player()->isHidden());   // the dialog sets up the turn
+}
+
+TEST_F(Load, NamesAndTextsFromTheFileAreShownAsTyped)
+{
+    // Markup in a file is text like any other: the board and the invitation show it as typed.
+    TheOptions::select(options().OptSet1(1));
+    game().state().UserName = QStringLiteral("<i>Carl</i>");
+    const std::string p1 = "<b>Al</b>", start = "<u>14:03:27</u>";
+    for (const uint8_t turn : {uint8_t(1), uint8_t(3)}) {
+        SCOPED_TRACE(int(turn));
+        auto f = fileOf(turn, 2, p1, "<img src=x>", 0);
+        f.cells[44] = "10";
+        f.message = "<h1>Hi</h1>";
+        f.gameStartTime = start;
+        write(f);
+        load();
+        QStringList texts;
+        QList<QLabel*> labels = game().findChildren<QLabel*>();
+        labels += game().newGame2().findChildren<QLabel*>();
+        for (const QLabel* l : labels)
+            if (l->isVisible())
+                texts << shown(l->text(), l->textFormat());
+        // The invitation names the inviting player; a later file names the player to move.
+        const QString expected = turn == 1 ? QStringLiteral("started by <b>Al</b>.") : QStringLiteral("It is <img src=x>s' turn");
+        EXPECT_FALSE(texts.filter(expected).isEmpty()) << texts.join(u'|').toStdString();
+        EXPECT_EQ(shown(game().Image1()->toolTip(), Qt::AutoText), QString::fromStdString(start));
+        EXPECT_EQ(game().Txt_Opp()->text(), "<b>Al</b>: <h1>Hi</h1>");
+        if (turn == 1)
+            game().newGame2().Btn_Cancel()->click();
+    }
+}
+
+TEST(Prompt, MessageBoxesShowTheirTextAsTyped)
+{
+    QWidget parent;
+    QtPrompt prompt(&parent);
+    const QString text = QStringLiteral("<b>/tmp/<i>game</i>.kgm</b> is not a valid file.");
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = shown(box->text(), box->textFormat());
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(prompt.message(text, {}, Prompt::OkOnly, Prompt::Exclamation), Prompt::Ok);
+    EXPECT_EQ(seen, text);
 }
 
 }  // namespace

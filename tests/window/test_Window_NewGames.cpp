@@ -36,6 +36,13 @@ std::string recordText(const QString& text)
     return bytes.left(n).toStdString();
 }
 
+// Escape as the player presses it: to the control with the focus, which passes it on.
+void pressEscape(QWidget& dialog)
+{
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dialog.focusWidget() ? dialog.focusWidget() : &dialog, &escape);
+}
+
 bool inFront(const QWidget* a, const QWidget* b)
 {
     const auto& kids = a->parentWidget()->children();
@@ -126,6 +133,31 @@ TEST_F(NewGames, CancelLeavesTheOldGamePlayable)
     EXPECT_FALSE(local().isVisible());
     EXPECT_EQ(game().cells(), before);
     EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is Bobs' turn"));
+    click(game().Blue(1));
+    EXPECT_EQ(file().cells[1], "20");
+}
+
+TEST_F(NewGames, EscapeOrACloseRequestOnANewGameDialogActsAsCancel)
+{
+    startLocal(QStringLiteral("Ann"), QStringLiteral("Bob"));
+    click(game().Blue(0));
+    for (const bool mailGame : {false, true}) {
+        if (mailGame)
+            chooseMail(false);
+        QWidget& dialog = mailGame ? static_cast<QWidget&>(mail()) : static_cast<QWidget&>(local());
+        for (const bool escape : {true, false}) {
+            SCOPED_TRACE(std::string(mailGame ? "mail " : "local ") + (escape ? "escape" : "close"));
+            click(game().Btn_New());
+            ASSERT_TRUE(dialog.isVisible());
+            ASSERT_FALSE(game().isEnabled());
+            if (escape)
+                pressEscape(dialog);
+            else
+                dialog.close();
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_TRUE(game().isEnabled());
+        }
+    }
     click(game().Blue(1));
     EXPECT_EQ(file().cells[1], "20");
 }
@@ -331,6 +363,25 @@ TEST_F(Invitation, DecliningLeavesAnEmptyBoardAndSendsNothing)
     QFile in(filePath());
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), m_bytes);
+}
+
+TEST_F(Invitation, EscapeOrACloseRequestDeclines)
+{
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "escape" : "close");
+        if (!escape)
+            click(game().Btn_LoadGame());   // the invitation again
+        ASSERT_TRUE(dialog().isVisible());
+        if (escape)
+            pressEscape(dialog());
+        else
+            dialog().close();
+        EXPECT_FALSE(dialog().isVisible());
+        EXPECT_TRUE(game().isEnabled());
+        EXPECT_TRUE(tag(&dialog()).isEmpty());
+        EXPECT_TRUE(game().Btn_New()->isEnabled());
+        EXPECT_TRUE(game().Btn_Exit()->isEnabled());
+    }
 }
 
 TEST_F(NewGames, NamesAndAddressesOfAnyLengthAndContent)
