@@ -2,8 +2,7 @@
 // and load, the computer's choice, its move saved, loaded and drawn. Both moves pause by
 // design (10 + 5 ms each against the computer, 30 ms in all); the rest is the program's own.
 
-#include "window/ImageControl.h"
-#include "window/Shapes.h"
+#include "window/BoardView.h"
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
 
@@ -29,9 +28,8 @@ public:
     QString input(const QString&, const QString&, const QString&) override { return {}; }
 };
 
-void click(QWidget* w)
+void click(QWidget* w, QPointF at)
 {
-    const QPointF at(w->width() / 2.0, w->height() / 2.0);
     QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(w, &press);
@@ -39,6 +37,8 @@ void click(QWidget* w)
                         Qt::NoModifier);
     QApplication::sendEvent(w, &release);
 }
+
+void click(QWidget* w) { click(w, QPointF(w->width() / 2.0, w->height() / 2.0)); }
 
 struct SinglePlayer {
     QTemporaryDir dir;
@@ -62,12 +62,14 @@ struct SinglePlayer {
         click(game->Btn_New());
     }
     // The human's next cell: an empty one, walked in a scattered order.
-    QWidget* nextCell()
+    void clickNextCell()
     {
         for (;;) {
             const int cell = (next++ * 37) % 100;
-            if (game->cellCode(cell).isEmpty())
-                return game->Blue(cell);
+            if (game->model().stone(cell) == kestrin::game::Stone::Empty) {
+                click(game->board(), kestrin::window::boardGeometry::cell(cell).center());
+                return;
+            }
         }
     }
 };
@@ -84,14 +86,14 @@ void BM_SinglePlayerRound(benchmark::State& state)
     SinglePlayer g(memory ? QStringLiteral("/dev/shm") : QString());
     int rounds = 0;
     for (auto _ : state) {
-        if (g.game->Line1()->isVisible() || rounds == 20) {
+        if (g.game->model().result().isOver() || rounds == 20) {
             state.PauseTiming();
             click(g.game->Btn_New());
             g.next = 0;
             rounds = 0;
             state.ResumeTiming();
         }
-        click(g.nextCell());
+        g.clickNextCell();
         ++rounds;
     }
     state.counters["prescribed_pauses_ms"] = 30;

@@ -2,11 +2,12 @@
 // The move pauses 5 ms by design; the rest is the program's own cost.
 
 #include "game/GameFile.h"
-#include "window/ImageControl.h"
+#include "window/BoardView.h"
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
 
 #include <QLineEdit>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -61,18 +62,24 @@ void BM_WholeLocalMove(benchmark::State& state)
             g.restart();
             state.ResumeTiming();
         }
-        QTest::mouseClick(g.game.Blue(g.nextCell()), Qt::LeftButton, {}, QPoint(13, 13));
+        QTest::mouseClick(g.game.board(), Qt::LeftButton, {},
+                          kestrin::window::boardGeometry::cell(g.nextCell()).center());
     }
 }
 BENCHMARK(BM_WholeLocalMove)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_SnapshotBoard(benchmark::State& state)
+// One paint of the whole board with its stones, as every move repaints it.
+void BM_PaintBoard(benchmark::State& state)
 {
     LocalGame g;
+    for (int i = 0; i < 8; ++i)
+        QTest::mouseClick(g.game.board(), Qt::LeftButton, {},
+                          kestrin::window::boardGeometry::cell(g.nextCell()).center());
+    QPixmap canvas(g.game.board()->size());
     for (auto _ : state)
-        g.game.SnapshotBoard();
+        g.game.board()->render(&canvas);
 }
-BENCHMARK(BM_SnapshotBoard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintBoard)->Unit(benchmark::kMillisecond);
 
 void BM_Load(benchmark::State& state)
 {

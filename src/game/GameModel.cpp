@@ -86,6 +86,14 @@ void GameModel::setStartTime(const QString& startTime)
     emit changed();
 }
 
+void GameModel::setPlayer2Name(const QString& name)
+{
+    if (m_player2Name == name)
+        return;
+    m_player2Name = name;
+    emit changed();
+}
+
 void GameModel::setAwaitingReply(bool awaiting)
 {
     if (m_awaitingReply == awaiting)

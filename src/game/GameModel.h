@@ -112,6 +112,8 @@ public:
     void setOutgoingMessage(const QString& message);
     void setUserName(const QString& name);
     void setStartTime(const QString& startTime);
+    /// The opponent's name as a game file names it (start-up's resume question reads it).
+    void setPlayer2Name(const QString& name);
     void setAwaitingReply(bool awaiting);
     /// The turn and the player to move before any game exists (start-up sets both to 1).
     void setTurn(int turnNumber, int currentPlayer);

@@ -7,7 +7,6 @@
 #include "window/IntervalTimer.h"
 #include "window/Prompt.h"
 #include "window/Settings.h"
-#include "window/Shapes.h"
 #include "window/Tags.h"
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
@@ -34,11 +33,11 @@ public:
 
 void exitStep(TheGame& game, Prompt& prompt)
 {
-    GameState& st = game.state();
+    game::GameModel& model = game.model();
     TheOptions& pane = game.options();
     const QString savePath = game.Txt_FilePath()->text();
 
-    if (isShown(game.Marker()) && st.GameStyle == 0) {
+    if (model.takesMove() && model.style() == game::GameStyle::Mail) {
         // The local player's turn in a Mail game: leaving now gives the move up.
         const QString warning = QStringLiteral("If you exit Kestrin' while it is your turn in an") + QChar(10) +
                                 QStringLiteral("ongoing game you will not be able to continue later on.") + QChar(10) +
@@ -50,7 +49,7 @@ void exitStep(TheGame& game, Prompt& prompt)
             return;
         }
         game.IcoTry().remove();
-        st.GameStartTime.clear();
+        model.setStartTime(QString());
         settings::writeCurrentGame(game.Reg1(), QString());
         game.endProgram();
         return;
@@ -63,18 +62,18 @@ void exitStep(TheGame& game, Prompt& prompt)
     }
 
     settings::PaneValues values = pane.paneValues();
-    st.GameStyle = pane.selectedGameStyle();
-    values.gameStyle = st.GameStyle;
-    settings::writeAtExit(game.Reg1(), savePath, st.UserName, values);
+    values.gameStyle = pane.selectedGameStyle();
+    model.setStyle(game::GameStyle(values.gameStyle));
+    settings::writeAtExit(game.Reg1(), savePath, model.userName(), values);
 
     QString resume;
-    if (game.Tim_Slp()->interval() == 10000) {
+    if (model.awaitingReply()) {
         const int answer = prompt.message(
-            QStringLiteral("You are in the middle of a game with ") + st.Player2Name +
+            QStringLiteral("You are in the middle of a game with ") + model.player2Name() +
                 QStringLiteral(". Do you want to resume the current game the next time you start Kestrin'?"),
             QStringLiteral("You are in the Middle of a Game!"), Prompt::YesNoCancel, Prompt::Question);
         if (answer == Prompt::Yes) {
-            resume = st.GameStartTime;
+            resume = model.startTime();
         } else if (answer != Prompt::No) {
             game.ExitCancelled = 1;
             return;

@@ -62,16 +62,12 @@ void LclNewGame::Activate()
 
 void LclNewGame::Btn_OK_Click()
 {
-    GameState& s = m_game.state();
+    // A Local game has no start time.
+    m_game.model().newGame(game::GameStyle::Local, m_txtP1->text(), m_txtP2->text(), QString());
     boardReset(m_game);
-    s.CurrentPlayer = 1;
-    s.Player1Name = m_txtP1->text();
-    s.Player2Name = m_txtP2->text();
-    s.TurnNumber = 1;
     m_game.Lbl_Player()->setText(
-        QString::fromStdString(game::TurnLabelText(s.Player1Name.toStdString(), false)));
+        QString::fromStdString(game::TurnLabelText(m_game.model().player1Name().toStdString(), false)));
     hide();
-    s.GameStartTime.clear();
     startDisplay(m_game);
 }
 

@@ -1,10 +1,8 @@
 #include "game/GameFile.h"
+#include "window/BoardView.h"
 #include "window/IntervalTimer.h"
-#include "window/ImageControl.h"
 #include "window/Pause.h"
 #include "window/Prompt.h"
-#include "window/Shapes.h"
-#include "window/Tags.h"
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
 
@@ -30,8 +28,12 @@ void TheGame::MakeMove(int16_t index)
         return;
     }
 
-    if (!isShown(m_marker)) {
-        if (isShown(m_line1))
+    // While the move before this one pauses, the board takes no move either.
+    std::optional<game::MoveRefusal> closed = m_model.boardRefusal();
+    if (!closed && !m_board->markerShown())
+        closed = game::MoveRefusal::NotYourTurn;
+    if (closed) {
+        if (*closed == game::MoveRefusal::GameOver)
             m_prompt->message(QStringLiteral("The game is over, face facts! Press 'New' to start a new game."));
         else
             m_prompt->message(QStringLiteral("You've already done your move. Send the file ") + path +
@@ -50,53 +52,20 @@ void TheGame::MakeMove(int16_t index)
         return;
     }
 
-    if (!cellCode(index).isEmpty())
-        return;
+    const game::MoveOutcome move = m_model.play(index);
+    if (move.kind == game::MoveOutcome::Kind::Refused)
+        return;   // a cell that holds a stone: nothing to say
+    if (move.kind == game::MoveOutcome::Kind::Won)
+        CheckForWinner();
 
-    ImageControl* cell = Blue(index);
-    if (m_state.CurrentPlayer == 1) {
-        cell->setPictureFrom(*m_red[0]);
-        setCellCode(index, QStringLiteral("10"));
-    } else {
-        cell->setPictureFrom(*m_blue[100]);
-        setCellCode(index, QStringLiteral("20"));
-    }
-    m_marker->hide();
-
-    CheckForWinner();
-
-    if (m_state.CurrentPlayer == 2) {
-        ++m_state.TurnNumber;
-        m_state.CurrentPlayer = 1;
-    } else {
-        m_state.CurrentPlayer = 2;
-    }
-
-    m_marker->hide();
-    if (m_state.Player2Name == QStringLiteral("The Computer"))
+    // The new stone shows while the move pauses; the ring waits until the move is done.
+    m_board->setMoveUnderWay(true);
+    if (m_model.style() == game::GameStyle::SinglePlayer)
         Pause(0.01);
     Pause(0.005);
-    SnapshotBoard();
+    m_board->setMoveUnderWay(false);
 
-    // After a Mail move the board waits for the opponent's file: the marker stays hidden
-    // until the next load, so a second click is told so.
-    if (!isShown(m_line1) && !mailGame)
-        m_marker->show();
-
-    game::GameFileContents file;
-    file.turnNumber = m_state.TurnNumber;
-    file.currentPlayer = m_state.CurrentPlayer;
-    file.cells = cells();
-    file.player1Name = m_state.Player1Name.toStdString();
-    file.player2Name = m_state.Player2Name.toStdString();
-    file.gameStatus = GameStatus().toStdString();
-    file.gameStartTime = m_state.GameStartTime.toStdString();
-    file.message = m_txtYou->text().toStdString();
-    file.gameStyle = m_state.GameStyle;
-    int stones = m_state.StoneCount;
-    const bool saved = game::saveGameFile(path, file, stones);
-    m_state.StoneCount = static_cast<uint8_t>(stones);
-    if (!saved) {
+    if (!m_model.save(path)) {
         // Nothing is handed on from a file that does not hold the move: loading it would take
         // the move back, mailing it would send the old game. The board keeps the move, and
         // the next save writes it.

@@ -89,7 +89,7 @@ void NewGame::Activate()
         m_btnOK->setEnabled(true);
         m_txtOppMail->setEnabled(false);
     }
-    m_txtP1Name->setText(m_game.state().UserName);
+    m_txtP1Name->setText(m_game.model().userName());
     m_txtP1Name->setFocus();
 }
 
@@ -116,19 +116,17 @@ void NewGame::Txt_OppMsg_Change()
 
 void NewGame::Btn_OK_Click()
 {
-    GameState& s = m_game.state();
+    game::GameModel& model = m_game.model();
+    // The invited player's name comes with the answer; the time of day names the game.
+    model.newGame(game::GameStyle::Mail, m_txtP1Name->text(), model.player2Name(), timeOfDayText());
+    model.setUserName(model.player1Name());
     boardReset(m_game);
-    s.CurrentPlayer = 1;
-    s.Player1Name = m_txtP1Name->text();
-    s.UserName = s.Player1Name;
-    s.TurnNumber = 1;
     m_game.Lbl_Player()->setText(
-        QString::fromStdString(game::TurnLabelText(s.Player1Name.toStdString(), false)));
+        QString::fromStdString(game::TurnLabelText(model.player1Name().toStdString(), false)));
     m_game.options().Txt_Email()->setText(m_txtOppMail->text());
     hide();
-    s.GameStartTime = timeOfDayText();
     // Pointing at the turn token shows the start time that names this game.
-    m_game.Image1()->setToolTip(s.GameStartTime);
+    m_game.Image1()->setToolTip(model.startTime());
     m_game.Image1()->raise();
     startDisplay(m_game);
 }

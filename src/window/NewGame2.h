@@ -8,8 +8,8 @@ class QPushButton;
 namespace kestrin::window {
 
 /// The invitation dialog: shown by a load of a Mail game's first file, it asks the invited
-/// player for a name and the inviting player's address. Its tag is "Show" while it waits for
-/// an answer.
+/// player for a name and the inviting player's address. While it waits for an answer the game
+/// model holds the invitation as pending.
 class NewGame2 : public QDialog {
     Q_OBJECT
 public:

@@ -1,14 +1,13 @@
 #include "window/NewGames.h"
 
 #include "game/TurnText.h"
+#include "window/BoardView.h"
 #include "window/ComputerMove.h"
 #include "window/IconTray.h"
-#include "window/ImageControl.h"
 #include "window/LclNewGame.h"
 #include "window/NewGame.h"
 #include "window/NewGame2.h"
 #include "window/Settings.h"
-#include "window/Shapes.h"
 #include "window/Tags.h"
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
@@ -28,15 +27,6 @@ const QString kRuleText = QStringLiteral("The first player to get 5 in a row win
 QString turnLabel(const QString& name, bool allowYou)
 {
     return QString::fromStdString(game::TurnLabelText(name.toStdString(), allowYou));
-}
-
-void clearCells(TheGame& game)
-{
-    for (int i = 0; i < game::kCellCount; ++i) {
-        game.Blue(i)->setEnabled(true);
-        game.setCellCode(i, QString());
-        game.Blue(i)->setPictureFrom(*game.Gray());
-    }
 }
 
 void showDialog(QWidget& dialog)
@@ -75,13 +65,11 @@ void Btn_New_Click(TheGame& game)
     if (options.OptSet4(0)->isChecked()) {
         showDialog(game.newGame());
     } else if (options.OptSet4(2)->isChecked()) {
-        GameState& s = game.state();
-        s.Player1Name = QStringLiteral("You");
-        s.Player2Name = QStringLiteral("The Computer");
+        game::GameModel& model = game.model();
+        model.newGame(game::GameStyle::SinglePlayer, QStringLiteral("You"), QStringLiteral("The Computer"),
+                      model.startTime());
         boardReset(game);
-        s.CurrentPlayer = 1;
-        s.TurnNumber = 1;
-        game.Lbl_Player()->setText(turnLabel(s.Player1Name, true));
+        game.Lbl_Player()->setText(turnLabel(model.player1Name(), true));
         startDisplay(game);
     } else {
         showDialog(game.lclNewGame());
@@ -90,18 +78,14 @@ void Btn_New_Click(TheGame& game)
 
 void boardReset(TheGame& game)
 {
-    game.setGameStatus(QString());
-    game.Line1()->hide();
-    clearCells(game);
-    game.Marker()->show();
-    game.Red(0)->show();
-    game.Blue(100)->show();
-    game.Red(0)->raise();   // player 1 moves first
+    // The model's new game has emptied and opened the board; the cells and the token show.
+    game.board()->setCellsEnabled(true);
+    game.board()->setTokenShown(true);
 }
 
 void startDisplay(TheGame& game)
 {
-    game.Lbl_Turn()->setText(QStringLiteral("Turn# ") + QString::number(game.state().TurnNumber));
+    game.Lbl_Turn()->setText(QStringLiteral("Turn# ") + QString::number(game.model().turnNumber()));
     game.Lbl_Turn()->show();
     game.Lbl_Player()->show();
     game.Label1()->setText(kRuleText);
@@ -112,31 +96,24 @@ void startDisplay(TheGame& game)
     tray.Update();
     game.setEnabled(true);
     game.lblSleep()->hide();
-    game.setBackground(game.picRestore()->pixmap());
 }
 
 void acceptInvitation(TheGame& game)
 {
     NewGame2& dialog = game.newGame2();
-    GameState& s = game.state();
-    s.Player2Name = dialog.Txt_P2Name()->text();
-    s.UserName = s.Player2Name;
+    game::GameModel& model = game.model();
+    model.acceptInvitation(dialog.Txt_P2Name()->text());
     // This player's moves go to the inviting player's address.
     game.options().Txt_Email()->setText(dialog.Txt_OppMail()->text());
-    game.Lbl_Player()->setText(turnLabel(s.Player2Name, false));
+    game.Lbl_Player()->setText(turnLabel(model.player2Name(), false));
     game.Lbl_Player()->show();
-    game.Blue(100)->raise();
-    s.CurrentPlayer = 2;
-    game.Marker()->show();
     game.Label1()->setText(kRuleText);
     game.setEnabled(true);
     IconTray& tray = game.IcoTry();
     tray.setIcon(game.windowIcon());
     tray.Update();
-    setTag(&dialog, QString());
     dialog.hide();
     game.lblSleep()->hide();
-    game.setBackground(game.picRestore()->pixmap());
 }
 
 void declineInvitation(TheGame& game)
@@ -144,10 +121,9 @@ void declineInvitation(TheGame& game)
     NewGame2& dialog = game.newGame2();
     game.Lbl_Player()->setText(QString());
     game.Lbl_Turn()->setText(QString());
-    game.Blue(100)->hide();
-    game.Red(0)->hide();
-    clearCells(game);
-    setTag(&dialog, QString());
+    game.board()->setTokenShown(false);
+    game.model().declineInvitation();
+    game.board()->setCellsEnabled(true);
     game.setEnabled(true);
     dialog.hide();
 }

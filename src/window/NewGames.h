@@ -18,8 +18,8 @@ void connectPlay(TheGame& game);
 /// else opens the Local dialog. The main window stays disabled while a dialog is open.
 void Btn_New_Click(TheGame& game);
 
-/// An empty, open board: no status, no win line, every cell enabled and empty, the marker
-/// and the turn token shown, red in front.
+/// Shows the board of a new game (the model's new game has emptied and opened it): every cell
+/// reacts to the pointer and the turn token shows.
 void boardReset(TheGame& game);
 /// The turn counter and labels, the rule text, Load enabled, the idle tray icon, the window
 /// enabled and the clean board as its background.

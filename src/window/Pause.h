@@ -3,7 +3,7 @@
 namespace kestrin::window {
 
 /// Waits at least `seconds` on a monotonic clock while the window keeps handling its events
-/// (painting, input, timers), so a move can show its new stone before the snapshot.
+/// (painting, input, timers), so a move shows its new stone before it is saved.
 void Pause(double seconds);
 
 }  // namespace kestrin::window

@@ -50,7 +50,7 @@ int TheGame::SendGameByMail()
             QStringLiteral("Auto mail is not functioning properly at this time. You will need to manualy send the "
                            "save file (") +
             path + QStringLiteral(") to you ") + options.Txt_Email()->text() + QStringLiteral(".") + u'\n' +
-            QStringLiteral("Please include the game start time (") + m_state.GameStartTime +
+            QStringLiteral("Please include the game start time (") + m_model.startTime() +
             QStringLiteral(") in the subject of the email incase your opponent has the 'Scan for return mail' "
                            "option enabled, so that his/her Kestrin' can automatically load your move.") +
             u'\n' +
@@ -73,19 +73,19 @@ int TheGame::SendGameByMail()
         if (lastAnswer == Prompt::Retry)
             result = 1;
     } else if (signedOn) {
-        const bool firstMail = m_state.TurnNumber == 1 && m_state.CurrentPlayer == 2;
+        const bool firstMail = m_model.turnNumber() == 1 && m_model.currentPlayer() == 2;
         QString subject, body;
         if (firstMail) {
-            subject = QStringLiteral("You've been challenged to a game of Kestrin' by ") + m_state.Player1Name +
-                      QStringLiteral(", Game: ") + m_state.GameStartTime;
+            subject = QStringLiteral("You've been challenged to a game of Kestrin' by ") + m_model.player1Name() +
+                      QStringLiteral(", Game: ") + m_model.startTime();
             const std::optional<QString> personal = m_personalMessage ? m_personalMessage() : std::nullopt;
             body = personal ? QStringLiteral(" \n") + *personal
                             : QStringLiteral(" \nHello!\nIf you are unfamiliar with the game Kestrin' reply to this "
                                              "message and ask ") +
-                                  m_state.Player1Name +
+                                  m_model.player1Name() +
                                   QStringLiteral(" how it is played, and where you can get it.");
         } else {
-            subject = QStringLiteral("Kestrin' Game: ") + m_state.GameStartTime;
+            subject = QStringLiteral("Kestrin' Game: ") + m_model.startTime();
             body = QStringLiteral(" \nThis is an automatic mail from Kestrin' ") + QStringLiteral(KESTRIN_VERSION);
         }
         for (;;) {

@@ -56,12 +56,12 @@ void setCheck(QCheckBox* box, const std::optional<int>& state)
 QString readSettings(TheGame& game)
 {
     TheOptions& pane = game.options();
-    GameState& st = game.state();
+    game::GameModel& model = game.model();
     const settings::StoredSettings s = settings::readAll(game.Reg1());
     if (s.autoMail)
         TheOptions::select(pane.OptSet1(0), *s.autoMail);
     if (s.name)
-        st.UserName = *s.name;
+        model.setUserName(*s.name);
     if (s.lastOpponentEMail)
         pane.Txt_Email()->setText(*s.lastOpponentEMail);
     if (s.helpText)
@@ -70,10 +70,11 @@ QString readSettings(TheGame& game)
     setCheck(pane.Chk_Slp(), s.sleep);
     setCheck(pane.Chk_APop(), s.autoPopup);
     if (s.currentGame)
-        st.GameStartTime = *s.currentGame;
+        model.setStartTime(*s.currentGame);
     if (s.gameStyle) {
-        st.GameStyle = *s.gameStyle;
-        TheOptions::select(pane.OptSet4(st.GameStyle == 0 ? 0 : st.GameStyle == 1 ? 1 : 2));
+        const uint8_t style = *s.gameStyle;
+        model.setStyle(game::GameStyle(style));
+        TheOptions::select(pane.OptSet4(style == 0 ? 0 : style == 1 ? 1 : 2));
     }
     return s.saveFilePath.value_or(QString());
 }
@@ -83,17 +84,17 @@ enum class Resumed { No, Waiting, Sleeping };
 // Step 15, second branch: the game that waited for the opponent when the program last ended.
 Resumed offerToResume(TheGame& game)
 {
-    GameState& st = game.state();
-    st.Player2Name = QString::fromStdString(
-        game::readPlayer2Name(game.Txt_FilePath()->text()).value_or(std::string()));
+    game::GameModel& model = game.model();
+    model.setPlayer2Name(QString::fromStdString(
+        game::readPlayer2Name(game.Txt_FilePath()->text()).value_or(std::string())));
     const bool sleep = game.options().Chk_Slp()->isChecked();
     const QString text = QStringLiteral("Kestrin' is about to go into ") +
                          (sleep ? QStringLiteral("sleep") : QStringLiteral("wait")) +
-                         QStringLiteral(" mode and await the next move from ") + st.Player2Name +
+                         QStringLiteral(" mode and await the next move from ") + model.player2Name() +
                          QStringLiteral(" in the current game.");
     if (game.prompt().message(text, QStringLiteral("Resuming Current Game"), Prompt::OkCancel,
                               Prompt::Information) != Prompt::Ok) {
-        st.GameStartTime.clear();
+        model.setStartTime(QString());
         return Resumed::No;
     }
     IconTray& tray = game.IcoTry();
@@ -111,6 +112,8 @@ Resumed offerToResume(TheGame& game)
         if (IconTray::available())
             setTag(&game.iconHolder(), QStringLiteral("1"));
         game.Tim_Slp()->setInterval(10000);
+    model.setAwaitingReply(true);
+        model.setAwaitingReply(true);
         game.WindowPlaced = false;
         return Resumed::Sleeping;
     }
@@ -120,6 +123,7 @@ Resumed offerToResume(TheGame& game)
     game.Tim_WaitIco()->setInterval(1250);
     game.Tim_WaitIco()->setEnabled(true);
     game.Tim_Slp()->setInterval(10000);
+    model.setAwaitingReply(true);
     game.WindowPlaced = false;
     game.show();
     return Resumed::Waiting;
@@ -187,7 +191,7 @@ void TheGame::startUp(const QString& commandLine)
 void TheGame::startUpWithArguments(const QStringList& arguments)
 {
     writeFileType(*this);                                                        // 1
-    setBackground(m_picRestore->pixmap());                                       // 2
+    // 2: the board view paints the clean board from the start.
     // 3: shown, as the tray pictures' holder, but never put on the screen or the task bar.
     m_iconHolder->setAttribute(Qt::WA_DontShowOnScreen);
     m_iconHolder->show();
@@ -195,14 +199,14 @@ void TheGame::startUpWithArguments(const QStringList& arguments)
     m_icoTry->setTipText(QStringLiteral("Kestrin'"));
     m_icoTry->add();
     m_lblVer->setText(QStringLiteral("Version ") + QStringLiteral(KESTRIN_VERSION));   // 5
-    m_state.TurnNumber = 1;                                                      // 6
+    m_model.setTurn(1, m_model.currentPlayer());                                // 6
     // 7: the pane is built hidden with the main window (Pic_Opt already shows its picture);
     // the help window comes with its picture for the strip.
     m_picHlp->setPixmap(window::helpForm(*this).picture());
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect screenArea = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     m_options->move(screenArea.left() + screenArea.width(), m_options->y());
-    m_state.CurrentPlayer = 1;                                                   // 8
+    m_model.setTurn(m_model.turnNumber(), 1);                                   // 8
     const QString savedPath = readSettings(*this);                               // 9
     // 10: shown beyond the screen's right edge without taking the focus, hidden again at 16.
     const bool activates = !m_options->testAttribute(Qt::WA_ShowWithoutActivating);
@@ -231,7 +235,7 @@ void TheGame::startUpWithArguments(const QStringList& arguments)
     if (!file.isEmpty()) {
         m_txtFilePath->setText(file);
         press(m_btnLoadGame);
-    } else if (m_state.GameStartTime.size() > 3) {
+    } else if (m_model.startTime().size() > 3) {
         resumed = offerToResume(*this);
     }
 
@@ -257,7 +261,7 @@ void TheGame::Form_Activate()
         WindowPlaced = true;
         m_btnNew->setFocus();
     }
-    if (!tag(m_newGame2.get()).isEmpty()) {
+    if (m_model.invitationPending()) {
         m_newGame2->raise();
         m_newGame2->activateWindow();
         m_newGame2->setFocus();

@@ -1,6 +1,7 @@
 #pragma once
-/// Small pieces of state kept as texts in the tags of windows and controls (cell codes, the
-/// game status, the last help code, the tray sleep flag, the pending invitation mark).
+/// Small pieces of window state kept as texts in the tags of windows and controls (the last
+/// help code, the tray sleep flag, the first message's edited mark); the game's own state
+/// lives in the game model.
 
 #include <QString>
 #include <QVariant>

@@ -3,16 +3,15 @@
 #include "window/ByteLimitValidator.h"
 
 #include "window/Artwork.h"
+#include "window/BoardView.h"
 #include "window/IconHolder.h"
 #include "window/IconTray.h"
-#include "window/ImageControl.h"
 #include "window/IntervalTimer.h"
 #include "window/LclNewGame.h"
 #include "window/NewGame.h"
 #include "window/NewGame2.h"
 #include "window/NewGames.h"
 #include "window/QtPrompt.h"
-#include "window/Shapes.h"
 #include "window/Tags.h"
 #include "window/TheOptions.h"
 #include "window/Twips.h"
@@ -22,7 +21,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -84,51 +82,16 @@ TheGame::TheGame(std::unique_ptr<Prompt> prompt)
     m_newGame = std::make_unique<NewGame>(*this);
     connectPlay(*this);
     connectDesktop(*this);
-    m_background = m_picRestore->pixmap();
 }
 
 TheGame::~TheGame() = default;
 
 void TheGame::buildControls()
 {
-    // The clean board, kept hidden to restore the background from.
-    m_picRestore = new QLabel(this);
-    m_picRestore->setObjectName(QStringLiteral("picRestore"));
-    m_picRestore->setGeometry(twipsRect(7095, 5190, 7275, 5550));
-    m_picRestore->setPixmap(artwork::boardBackground());
-    m_picRestore->hide();
-
-    // The stone templates; their pictures are copied into the cells.
-    m_red[0] = new ImageControl(QStringLiteral("Red"), 0, this);
-    m_red[0]->setGeometry(twipsRect(5835, 2490, 390, 390));
-    m_red[0]->setPixmap(artwork::stone(1, false));
-    m_red[1] = new ImageControl(QStringLiteral("Red"), 1, this);
-    m_red[1]->setGeometry(twipsRect(7365, 2175, 390, 390));
-    m_red[1]->setPixmap(artwork::stone(1, true));
-    m_blue[100] = new ImageControl(QStringLiteral("Blue"), 100, this);
-    m_blue[100]->setGeometry(twipsRect(5835, 2490, 390, 390));
-    m_blue[100]->setPixmap(artwork::stone(2, false));
-    m_blue[101] = new ImageControl(QStringLiteral("Blue"), 101, this);
-    m_blue[101]->setGeometry(twipsRect(7380, 1695, 390, 390));
-    m_blue[101]->setPixmap(artwork::stone(2, true));
-    m_gray = new ImageControl(QStringLiteral("Gray"), this);
-    m_gray->setGeometry(twipsRect(420, 5985, 390, 390));
-    for (ImageControl* t : {m_red[0], m_red[1], m_blue[100], m_blue[101], m_gray})
-        t->hide();
-    m_red[1]->setEnabled(false);
-    m_blue[101]->setEnabled(false);
-
-    // The cells: 32 by 32 pixels from (5, 8), row by row; disabled until there is a game.
-    for (int i = 0; i < game::kCellCount; ++i) {
-        auto* cell = new ImageControl(QStringLiteral("Blue"), i, this);
-        cell->setGeometry(twipsRect(75 + 480 * (i % 10), 120 + 480 * (i / 10), 480, 480));
-        cell->setEnabled(false);
-        setTag(cell, QString());
-        connect(cell, &ImageControl::clicked, this, &TheGame::Blue_Click);
-        connect(cell, &ImageControl::mouseMoved, this, &TheGame::Blue_MouseMove);
-        m_blue[static_cast<size_t>(i)] = cell;
-    }
-    connect(m_blue[100], &ImageControl::clicked, this, &TheGame::Blue_Click);
+    // The board lies under every other control of the window and paints the game.
+    m_board = new BoardView(m_model, this);
+    connect(m_board, &BoardView::cellClicked, this, &TheGame::Blue_Click);
+    connect(m_board, &BoardView::markerMoved, this, &TheGame::Blue_MouseMove);
 
     m_image1 = label(QStringLiteral("Image1"), QString(), twipsRect(5820, 2475, 420, 420), this);
 
@@ -176,6 +139,8 @@ void TheGame::buildControls()
                        QStringLiteral("color: rgb(80, 80, 255); background: black"), this);
     // The message travels in one record of the game file: stop taking text when it is full.
     m_txtYou->setValidator(new ByteLimitValidator(kMaxMessageBytes, m_txtYou));
+    // The message goes with the next move.
+    connect(m_txtYou, &QLineEdit::textChanged, &m_model, &game::GameModel::setOutgoingMessage);
     m_txtFilePath = textBox(QStringLiteral("Txt_FilePath"), twipsRect(5010, 3870, 1800, 225),
                             QStringLiteral("color: yellow; background: black"), this);
     connect(m_txtFilePath, &QLineEdit::textChanged, m_txtFilePath,
@@ -186,7 +151,6 @@ void TheGame::buildControls()
     m_btnNew = button(QStringLiteral("Btn_New"), QStringLiteral("&New"), twipsRect(6105, 4200, 945, 465), this);
     m_btnLoadGame =
         button(QStringLiteral("Btn_LoadGame"), QStringLiteral("&Load"), twipsRect(5040, 4200, 930, 465), this);
-    setTag(m_btnLoadGame, QString());
     m_btnOptions =
         button(QStringLiteral("Btn_Options"), QStringLiteral("&Options"), twipsRect(4995, 435, 960, 450), this);
     m_btnBrowse = button(QStringLiteral("btnBrowse"), QStringLiteral("..."), twipsRect(6810, 3870, 255, 225), this);
@@ -205,13 +169,6 @@ void TheGame::buildControls()
     m_picOpt->setPixmap(artwork::optionsBackground());
     m_picOpt->hide();
 
-    // Above the cells: the win line, then the hover marker.
-    m_line1 = new LineShape(QStringLiteral("Line1"), QColor(255, 255, 0), 3, this);
-    m_line1->hide();
-    m_marker = new CircleShape(QStringLiteral("Marker"), QColor(255, 255, 0), 3, this);
-    m_marker->setGeometry(m_blue[0]->x() - 4, m_blue[0]->y() - 4, px(495), px(495));
-    m_marker->hide();
-
     m_timSlp = new IntervalTimer(QStringLiteral("Tim_Slp"), 0, true, this);
     m_timSlpIco = new IntervalTimer(QStringLiteral("Tim_SlpIco"), 0, true, this);
     m_timWaitIco = new IntervalTimer(QStringLiteral("Tim_WaitIco"), 0, true, this);
@@ -227,37 +184,8 @@ QString TheGame::defaultSavePath()
     return QDir(folder).filePath(QStringLiteral("Kestrin.kgm"));
 }
 
-QString TheGame::GameStatus() const { return tag(m_btnLoadGame); }
-void TheGame::setGameStatus(const QString& status) { setTag(m_btnLoadGame, status); }
 QString TheGame::LastHelpCode() const { return tag(this); }
 void TheGame::setLastHelpCode(const QString& code) { setTag(this, code); }
-QString TheGame::cellCode(int i) const { return tag(Blue(i)); }
-void TheGame::setCellCode(int i, const QString& code) { setTag(Blue(i), code); }
-
-game::Cells TheGame::cells() const
-{
-    game::Cells out;
-    for (int i = 0; i < game::kCellCount; ++i)
-        out[static_cast<size_t>(i)] = cellCode(i).toStdString();
-    return out;
-}
-
-game::Board TheGame::board() const
-{
-    return game::boardFromCells(cells()).board;
-}
-
-void TheGame::setBackground(const QPixmap& picture)
-{
-    m_background = picture;
-    update();
-}
-
-void TheGame::paintEvent(QPaintEvent*)
-{
-    QPainter(this).drawPixmap(0, 0, m_background);
-}
-
 void TheGame::press(QPushButton* b)
 {
     // A button pressed from code reacts while its own Enabled flag is set, even if the window
@@ -274,15 +202,8 @@ void TheGame::press(QPushButton* b)
         b->click();
 }
 
-void TheGame::Blue_MouseMove(int index)
+void TheGame::Blue_MouseMove(int)
 {
-    if (index < 0 || index >= game::kCellCount)
-        return;
-    ImageControl* cell = Blue(index);
-    const QPoint at(cell->x() - 4, cell->y() - 4);
-    if (m_marker->pos() == at)
-        return;
-    m_marker->move(at);
     // Moving to another cell puts the context help away.
     if (m_helpForm)
         m_helpForm->hide();
@@ -300,17 +221,7 @@ void TheGame::Blue_Click(int index)
 
 void TheGame::invalidFileMessage()
 {
-    m_prompt->message(m_txtFilePath->text() +
-                      QStringLiteral(" is not a valid file. Enter the path to the current game including "
-                                     "file name and extention."));
-}
-
-void TheGame::showTurnToken()
-{
-    for (ImageControl* t : {m_red[0], m_blue[100]}) {
-        t->show();
-        t->setEnabled(false);
-    }
+    m_prompt->message(game::GameModel::invalidFileText(m_txtFilePath->text()));
 }
 
 }  // namespace kestrin::window

@@ -1,8 +1,6 @@
 #pragma once
-#include "game/Board.h"
-#include "game/GameFile.h"
+#include "game/GameModel.h"
 #include "game/TrayAnimation.h"
-#include "window/GameState.h"
 #include "window/Prompt.h"
 
 #include <hivekeep/Control.h>
@@ -21,19 +19,17 @@ class QPushButton;
 
 namespace kestrin::window {
 
-class CircleShape;
+class BoardView;
 class IconHolder;
 class IconTray;
-class ImageControl;
 class IntervalTimer;
 class LclNewGame;
-class LineShape;
 class NewGame;
 class NewGame2;
 class TheOptions;
 
-/// The main window: the board, its controls and the game's flows (a move, the win check, the
-/// load). It holds the shared game state, the tray icon, and the program's other windows.
+/// The main window: the board view, its controls and the game's flows (a move, the win check,
+/// the load). It holds the game model, the tray icon, and the program's other windows.
 class TheGame : public QWidget {
     Q_OBJECT
 public:
@@ -42,13 +38,8 @@ public:
     ~TheGame() override;
 
     // --- controls, by the names the board was designed with ---
-    /// Cells 0..99, and the blue stone templates 100 (stone) and 101 (last move).
-    ImageControl* Blue(int i) const { return m_blue.at(static_cast<size_t>(i)); }
-    /// Red stone templates: 0 stone, 1 last move.
-    ImageControl* Red(int i) const { return m_red.at(static_cast<size_t>(i)); }
-    ImageControl* Gray() const { return m_gray; }
-    CircleShape* Marker() const { return m_marker; }
-    LineShape* Line1() const { return m_line1; }
+    /// The board: cells, stones, the hover ring, the win line and the turn token.
+    BoardView* board() const { return m_board; }
     QLabel* Image1() const { return m_image1; }
     QLabel* Lbl_Turn() const { return m_lblTurn; }
     QLabel* Lbl_Player() const { return m_lblPlayer; }
@@ -67,7 +58,6 @@ public:
     QLabel* pctMove() const { return m_pctMove; }
     QLabel* Pic_Hlp() const { return m_picHlp; }
     QLabel* Pic_Opt() const { return m_picOpt; }
-    QLabel* picRestore() const { return m_picRestore; }
     IntervalTimer* Tim_Slp() const { return m_timSlp; }
     IntervalTimer* Tim_SlpIco() const { return m_timSlpIco; }
     IntervalTimer* Tim_WaitIco() const { return m_timWaitIco; }
@@ -87,39 +77,24 @@ public:
     void setHelpForm(QWidget* form) { m_helpForm = form; }
     Prompt& prompt() const { return *m_prompt; }
 
-    // --- shared state ---
-    GameState& state() { return m_state; }
-    const GameState& state() const { return m_state; }
-    /// The tag of Btn_LoadGame: empty while a game runs, "1" or "2" once won.
-    QString GameStatus() const;
-    void setGameStatus(const QString& status);
+    // --- the game ---
+    game::GameModel& model() { return m_model; }
+    const game::GameModel& model() const { return m_model; }
     /// The tag of the main window: the help code last shown, or empty.
     QString LastHelpCode() const;
     void setLastHelpCode(const QString& code);
-    /// A cell's code (its tag).
-    QString cellCode(int i) const;
-    void setCellCode(int i, const QString& code);
-    game::Cells cells() const;
-    /// The stones the cell codes stand for.
-    game::Board board() const;
-
-    /// The window's background picture (the board, baked in after every move).
-    const QPixmap& background() const { return m_background; }
-    void setBackground(const QPixmap& picture);
 
     // --- the game's flows ---
-    /// The click of a cell (indexes above 99 are the stone templates and no move).
+    /// The click of a cell.
     void Blue_Click(int index);
-    /// The pointer over a cell: moves the hover marker there.
+    /// The hover ring has come to another cell: the context help is put away.
     void Blue_MouseMove(int index);
     /// Places a stone of the player to move, checks for a win, saves and hands the game on.
     void MakeMove(int16_t index);
-    /// Ends the game on screen if the board holds five in a row.
+    /// Shows the end of a won game: the result text, Load disabled, the game-over tray icon.
     void CheckForWinner();
     /// The click of Btn_LoadGame: rebuilds the board and the state from the game file.
     void Btn_LoadGame_Click();
-    /// Bakes the board into the window background, leaving out the live overlay controls.
-    void SnapshotBoard();
     /// Mails the game file to the opponent; 1 asks the caller to call again.
     int SendGameByMail();
     /// The computer's answer in a Single Player game; set by the computer opponent.
@@ -180,22 +155,13 @@ public:
     /// The default game file: the documents folder (else home) followed by "/Kestrin.kgm".
     static QString defaultSavePath();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     void buildControls();
     void invalidFileMessage();
-    void showTurnToken();
 
     std::unique_ptr<Prompt> m_prompt;
-    GameState m_state;
-    QPixmap m_background;
-    std::array<ImageControl*, 102> m_blue{};
-    std::array<ImageControl*, 2> m_red{};
-    ImageControl* m_gray = nullptr;
-    CircleShape* m_marker = nullptr;
-    LineShape* m_line1 = nullptr;
+    game::GameModel m_model;
+    BoardView* m_board = nullptr;
     QLabel* m_image1 = nullptr;
     QLabel* m_lblTurn = nullptr;
     QLabel* m_lblPlayer = nullptr;
@@ -214,7 +180,6 @@ private:
     QLabel* m_pctMove = nullptr;
     QLabel* m_picHlp = nullptr;
     QLabel* m_picOpt = nullptr;
-    QLabel* m_picRestore = nullptr;
     IntervalTimer* m_timSlp = nullptr;
     IntervalTimer* m_timSlpIco = nullptr;
     IntervalTimer* m_timWaitIco = nullptr;

@@ -261,7 +261,7 @@ void TheOptions::closeAction()
 {
     // The store's answers are not looked at: a write that does not take keeps the old value.
     const uint8_t style = selectedGameStyle();
-    m_game.state().GameStyle = style;
+    m_game.model().setStyle(game::GameStyle(style));
     m_chkScan->setEnabled(OptSet4(0)->isChecked());
     settings::PaneValues values = paneValues();
     values.gameStyle = style;

@@ -3,6 +3,7 @@
 // file in a temporary folder; message boxes are answered by script and recorded.
 
 #include "game/GameFile.h"
+#include "window/BoardView.h"
 #include "window/Prompt.h"
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
@@ -39,16 +40,18 @@ public:
     QStringList m_messages;
 };
 
-/// A left click in the middle of `w`, as the window system delivers it.
-inline void click(QWidget* w)
+/// A left click at `at` in `w`, as the window system delivers it.
+inline void click(QWidget* w, QPointF at)
 {
-    const QPointF at(w->width() / 2.0, w->height() / 2.0);
     const QPointF global = w->mapToGlobal(at);
     QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
 }
+
+/// A left click in the middle of `w`.
+inline void click(QWidget* w) { click(w, QPointF(w->width() / 2.0, w->height() / 2.0)); }
 
 /// One key press and release on `w`, with the text it types.
 inline void key(QWidget* w, Qt::Key k, const QString& text = {})
@@ -83,6 +86,9 @@ protected:
 
     TheGame& game() { return *m_game; }
     TheOptions& options() { return m_game->options(); }
+    const game::GameModel& model() const { return m_game->model(); }
+    /// A click on a cell of the board, as the player gives it.
+    void clickCell(int cell) { click(m_game->board(), boardGeometry::cell(cell).center()); }
     QString filePath() const { return m_dir.filePath(QStringLiteral("Kestrin.kgm")); }
     game::GameFileContents file() const
     {

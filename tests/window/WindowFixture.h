@@ -5,7 +5,7 @@
 #include "GameFileOf.h"
 #include "ScriptedPrompt.h"
 #include "game/GameFile.h"
-#include "window/ImageControl.h"
+#include "window/BoardView.h"
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
 
@@ -52,17 +52,13 @@ protected:
         return f.value_or(game::GameFileContents{});
     }
     void load() { m_game->press(m_game->Btn_LoadGame()); }
-    void click(int cell) { QTest::mouseClick(m_game->Blue(cell), Qt::LeftButton, {}, QPoint(13, 13)); }
-    bool ownEnabled(const QWidget* w) const { return !w->testAttribute(Qt::WA_ForceDisabled); }
-    /// Which template a cell's picture was copied from (null: none).
-    const ImageControl* pictureOf(int cell) const
+    /// A click on a cell of the board, as the player gives it.
+    void click(int cell)
     {
-        const qint64 key = m_game->Blue(cell)->pixmap().cacheKey();
-        for (const ImageControl* t : {m_game->Red(0), m_game->Red(1), m_game->Blue(100), m_game->Blue(101)})
-            if (t->pixmap().cacheKey() == key)
-                return t;
-        return nullptr;
+        QTest::mouseClick(m_game->board(), Qt::LeftButton, {}, boardGeometry::cell(cell).center());
     }
+    bool ownEnabled(const QWidget* w) const { return !w->testAttribute(Qt::WA_ForceDisabled); }
+    const game::GameModel& model() const { return m_game->model(); }
 
     QTemporaryDir m_dir;
     ScriptedPrompt* m_prompt = nullptr;

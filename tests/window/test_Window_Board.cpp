@@ -1,8 +1,8 @@
-// The board window itself: its named controls, the hover marker, the snapshot of the board
-// and the message box's length limit.
+// The board window itself: its named controls, the hover marker, the painted board and the
+// message box's length limit.
 
 #include "WindowFixture.h"
-#include "window/Shapes.h"
+#include "window/Artwork.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -19,69 +19,105 @@ TEST_F(Board, ControlsCarryTheirDesignNames)
     EXPECT_EQ(game().size(), QSize(484, 368));
     EXPECT_EQ(game().windowTitle(), "Kestrin'");
     for (const char* name :
-         {"Blue(0)", "Blue(99)", "Blue(100)", "Blue(101)", "Red(0)", "Red(1)", "Gray", "Marker", "Line1", "Image1",
-          "Lbl_Turn", "Lbl_Player", "Label1", "Label2", "lbl_Ver", "lblSleep", "Txt_Opp", "Txt_You", "Txt_FilePath",
-          "Btn_Exit", "Btn_New", "Btn_LoadGame", "Btn_Options", "btnBrowse", "pctMove", "Pic_Hlp", "Pic_Opt",
-          "picRestore", "Tim_Slp", "Tim_SlpIco", "Tim_WaitIco"})
+         {"Board", "Image1", "Lbl_Turn", "Lbl_Player", "Label1", "Label2", "lbl_Ver", "lblSleep", "Txt_Opp",
+          "Txt_You", "Txt_FilePath", "Btn_Exit", "Btn_New", "Btn_LoadGame", "Btn_Options", "btnBrowse", "pctMove",
+          "Pic_Hlp", "Pic_Opt", "Tim_Slp", "Tim_SlpIco", "Tim_WaitIco"})
         EXPECT_NE(game().findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_EQ(game().Blue(9)->geometry(), QRect(5 + 9 * 32, 8, 32, 32));
-    EXPECT_EQ(game().Blue(90)->geometry(), QRect(5, 8 + 9 * 32, 32, 32));
+    EXPECT_EQ(game().board()->geometry(), QRect(0, 0, 484, 368));
+    EXPECT_EQ(boardGeometry::cell(0), QRect(5, 8, 32, 32));
+    EXPECT_EQ(boardGeometry::cell(9), QRect(5 + 9 * 32, 8, 32, 32));
+    EXPECT_EQ(boardGeometry::cell(90), QRect(5, 8 + 9 * 32, 32, 32));
+    EXPECT_EQ(boardGeometry::marker(0), QRect(1, 4, 33, 33));
+    EXPECT_EQ(boardGeometry::token(), QRect(389, 166, 26, 26));
+    EXPECT_EQ(boardGeometry::cellAt(QPoint(5, 8)), 0);
+    EXPECT_EQ(boardGeometry::cellAt(QPoint(4, 8)), -1);
+    EXPECT_EQ(boardGeometry::cellAt(QPoint(5 + 320, 8)), -1);
+    EXPECT_EQ(boardGeometry::cellAt(QPoint(5 + 319, 8 + 319)), 99);
     EXPECT_EQ(game().Label2()->text(), "for Linux  by Ambrel");
     EXPECT_EQ(game().lbl_Ver()->text(), "Version 1.5");
 }
 
 TEST_F(Board, HoverMovesTheMarkerAndPutsHelpAwayOnlyOnANewCell)
 {
+    const auto markerAt = [this] { return boardGeometry::marker(game().board()->markerCell()).topLeft(); };
+    const auto hover = [this](int cell, QPoint within) {
+        QTest::mouseMove(game().board(), boardGeometry::cell(cell).topLeft() + within);
+    };
     write(fileOf(1, 1, "Ann", "Bob", 1));
     load();
-    QTest::mouseMove(game().Blue(0), QPoint(10, 10));
-    EXPECT_EQ(game().Marker()->pos(), QPoint(1, 4));
+    hover(0, QPoint(10, 10));
+    EXPECT_EQ(markerAt(), QPoint(1, 4));
 
     game().Pic_Hlp()->show();
     game().setLastHelpCode(QStringLiteral("13"));
-    QTest::mouseMove(game().Blue(0), QPoint(20, 20));   // same cell: the help stays
+    hover(0, QPoint(20, 20));   // same cell: the help stays
     EXPECT_TRUE(game().Pic_Hlp()->isVisible());
     EXPECT_EQ(game().LastHelpCode(), "13");
 
-    QTest::mouseMove(game().Blue(57), QPoint(5, 5));
-    EXPECT_EQ(game().Marker()->pos(), QPoint(5 + 7 * 32 - 4, 8 + 5 * 32 - 4));
+    hover(57, QPoint(5, 5));
+    EXPECT_EQ(markerAt(), QPoint(5 + 7 * 32 - 4, 8 + 5 * 32 - 4));
     EXPECT_TRUE(game().Pic_Hlp()->isHidden());
     EXPECT_EQ(game().LastHelpCode(), "");
 
-    // An old stone is disabled and does not move the marker.
+    // An old stone does not move the marker; the last move does.
     click(57);
     click(58);
-    QTest::mouseMove(game().Blue(0), QPoint(5, 5));
-    QTest::mouseMove(game().Blue(57), QPoint(5, 5));
-    EXPECT_EQ(game().Marker()->pos(), QPoint(1, 4));
+    hover(0, QPoint(5, 5));
+    hover(57, QPoint(5, 5));
+    EXPECT_EQ(markerAt(), QPoint(1, 4));
+    hover(58, QPoint(5, 5));
+    EXPECT_EQ(game().board()->markerCell(), 58);
 }
 
-// The snapshot bakes the stones into the background and leaves out the overlay controls,
-// which show again as they were.
-TEST_F(Board, SnapshotBakesStonesButNotTheOverlays)
+// The board paints what the game holds: the stones, the last move lightened, the hover ring
+// while the board takes a move, the win line, and the token of the player to move.
+TEST_F(Board, PaintsTheGameFromTheModel)
 {
-    write(fileOf(1, 1, "Ann", "Bob", 1));
+    const auto paint = [this] {
+        QImage image(game().board()->size(), QImage::Format_RGB32);
+        game().board()->render(&image);
+        return image;
+    };
+    const auto pixelIn = [](const QImage& image, QRect r) { return image.pixel(r.center()); };
+    const QImage clean = artwork::boardBackground().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage red = artwork::stone(1, false).toImage();
+    const QImage blue = artwork::stone(2, false).toImage();
+    const QImage blueLast = artwork::stone(2, true).toImage();
+
+    // Before any game: the clean board, no ring, no token.
+    EXPECT_EQ(paint(), clean);
+
+    auto f = fileOf(5, 1, "Ann", "Bob", 1);
+    f.cells[0] = "1";
+    f.cells[1] = "20";
+    write(f);
     load();
-    game().Blue(0)->setPictureFrom(*game().Red(0));
-    game().Marker()->hide();
-    const QImage clean = game().picRestore()->pixmap().toImage();
-    for (const bool sleepShown : {true, false}) {
-        game().lblSleep()->setVisible(sleepShown);
-        game().Pic_Hlp()->setVisible(!sleepShown);
-        game().SnapshotBoard();
-        const QImage shot = game().background().toImage();
-        EXPECT_NE(shot.pixel(5 + 13, 8 + 13), clean.pixel(5 + 13, 8 + 13));   // the red stone
-        const QRect label = game().Lbl_Player()->geometry();
-        EXPECT_EQ(shot.copy(label), clean.copy(label));
-        const QRect token = game().Red(0)->geometry();
-        EXPECT_EQ(shot.copy(token), clean.copy(token));
-        EXPECT_EQ(game().lblSleep()->isVisible(), sleepShown);
-        EXPECT_EQ(game().Pic_Hlp()->isVisible(), !sleepShown);
-        EXPECT_TRUE(game().Lbl_Player()->isVisible());
-        EXPECT_TRUE(game().Red(0)->isVisible());
-        EXPECT_TRUE(game().Txt_FilePath()->isVisible());
-        EXPECT_TRUE(game().Pic_Opt()->isHidden());
-    }
+    QImage shot = paint();
+    const QPoint middle(13, 13);
+    EXPECT_EQ(shot.pixel(boardGeometry::stone(0).topLeft() + middle), red.pixel(middle));
+    EXPECT_EQ(shot.pixel(boardGeometry::stone(1).topLeft() + middle), blueLast.pixel(middle));
+    EXPECT_NE(blueLast.pixel(middle), blue.pixel(middle));
+    EXPECT_EQ(pixelIn(shot, boardGeometry::cell(50)), pixelIn(clean, boardGeometry::cell(50)));
+    EXPECT_EQ(shot.pixel(boardGeometry::token().topLeft() + middle), red.pixel(middle));
+    // The ring stands over cell 0: its yellow crosses the ring's left edge at mid-height.
+    const QRect ring = boardGeometry::marker(0);
+    EXPECT_EQ(QColor(shot.pixel(ring.left() + 1, ring.center().y())), QColor(255, 255, 0));
+
+    // A won game: the line through the five's centres, no ring, blue's token in front.
+    f = fileOf(5, 2, "Ann", "Bob", 1);
+    for (int i : {20, 21, 22, 23, 24})
+        f.cells[static_cast<size_t>(i)] = "1";
+    write(f);
+    load();
+    shot = paint();
+    ASSERT_TRUE(game().board()->winLine().has_value());
+    EXPECT_EQ(*game().board()->winLine(), QLine(boardGeometry::centre(20), boardGeometry::centre(24)));
+    EXPECT_EQ(QColor(shot.pixel(boardGeometry::centre(22) + QPoint(0, 16))),
+              QColor(clean.pixel(boardGeometry::centre(22) + QPoint(0, 16))));
+    EXPECT_EQ(QColor(shot.pixel(boardGeometry::cell(22).left() + 30, boardGeometry::centre(22).y())),
+              QColor(255, 255, 0));
+    EXPECT_NE(QColor(shot.pixel(ring.left() + 1, ring.center().y())), QColor(255, 255, 0));
+    EXPECT_EQ(shot.pixel(boardGeometry::token().topLeft() + middle), blue.pixel(middle));
 }
 
 TEST_F(Board, MessageStopsAtWhatTheGameFileHolds)

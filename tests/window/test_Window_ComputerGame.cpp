@@ -6,8 +6,6 @@
 #include "window/ComputerMove.h"
 #include "window/IconHolder.h"
 #include "window/IconTray.h"
-#include "window/ImageControl.h"
-#include "window/Shapes.h"
 
 #include <QFile>
 #include <QLabel>
@@ -69,14 +67,12 @@ protected:
                                                   game().IcoTry().shownIcon().cacheKey());
             });
             m_humanSaves.push_back(file());
-            m_boardsBeforeComputer.push_back(game().board());
-            m_turnsBeforeComputer.push_back(game().state().TurnNumber);
+            m_boardsBeforeComputer.push_back(game().model().board());
+            m_turnsBeforeComputer.push_back(game().model().turnNumber());
             ComputerMove(game());
         });
         click(game().Btn_New());
     }
-
-    void clickCell(int cell) { click(game().Blue(cell)); }
 
     std::vector<game::GameFileContents> m_humanSaves;
     std::vector<game::Board> m_boardsBeforeComputer;
@@ -90,11 +86,11 @@ TEST_F(ComputerGame, ANewGameWaitsForTheHumanAndWritesNoFile)
 {
     EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is your turn"));
     EXPECT_EQ(game().Lbl_Turn()->text(), QStringLiteral("Turn# 1"));
-    EXPECT_TRUE(game().Marker()->isVisible());
+    EXPECT_TRUE(game().board()->markerShown());
     EXPECT_TRUE(game().isEnabled());
     EXPECT_FALSE(QFile::exists(filePath()));
-    const auto& kids = game().children();
-    EXPECT_GT(kids.indexOf(game().Red(0)), kids.indexOf(game().Blue(100)));   // red in front
+    EXPECT_TRUE(game().board()->tokenShown());
+    EXPECT_EQ(game().board()->tokenInFront(), 1);   // red in front
 }
 
 TEST_F(ComputerGame, TheComputerAnswersTheOpeningAndTheTrayEndsIdle)
@@ -106,7 +102,7 @@ TEST_F(ComputerGame, TheComputerAnswersTheOpeningAndTheTrayEndsIdle)
     expectSaveOfMove(f, 2, 55, 1);
     EXPECT_EQ(f.cells[44], "1");
     // The load after the computer's move shows its stone as the last move and the human's turn.
-    EXPECT_EQ(game().cellCode(55), QStringLiteral("2"));
+    EXPECT_EQ(game().model().stone(55), game::Stone::Blue);
     EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is your turn"));
     EXPECT_EQ(game().Lbl_Turn()->text(), QStringLiteral("Turn# 2"));
     ASSERT_EQ(m_traysWhileThinking.size(), 1u);
@@ -115,7 +111,7 @@ TEST_F(ComputerGame, TheComputerAnswersTheOpeningAndTheTrayEndsIdle)
     EXPECT_EQ(game().IcoTry().shownTipText(), QStringLiteral("Kestrin'"));
     EXPECT_EQ(game().IcoTry().shownIcon().cacheKey(), game().windowIcon().cacheKey());
     EXPECT_TRUE(game().isEnabled());
-    EXPECT_TRUE(game().Marker()->isVisible());
+    EXPECT_TRUE(game().board()->markerShown());
 }
 
 TEST_F(ComputerGame, FullGamesEndInAWinWithEveryFileFollowingTheRules)
@@ -132,14 +128,14 @@ TEST_F(ComputerGame, FullGamesEndInAWinWithEveryFileFollowingTheRules)
         }
         QRandomGenerator rng(seed);
         int moves = 0;
-        while (!game().Line1()->isVisible() && moves < 60) {
+        while (!game().board()->winLine().has_value() && moves < 60) {
             std::vector<int> empty;
             for (int i = 0; i < 100; ++i)
-                if (game().cellCode(i).isEmpty())
+                if ((game().model().stone(i) == game::Stone::Empty))
                     empty.push_back(i);
             ASSERT_FALSE(empty.empty());
             const int cell = empty[rng.bounded(static_cast<quint32>(empty.size()))];
-            const int turn = game().state().TurnNumber;
+            const int turn = game().model().turnNumber();
             const size_t answered = m_humanSaves.size();
             clickCell(cell);
             ++moves;
@@ -153,14 +149,14 @@ TEST_F(ComputerGame, FullGamesEndInAWinWithEveryFileFollowingTheRules)
             ASSERT_TRUE(expected);
             expectSaveOfMove(file(), 2, *expected, turn);
         }
-        ASSERT_TRUE(game().Line1()->isVisible());
+        ASSERT_TRUE(game().board()->winLine().has_value());
         const auto f = file();
         const bool computerWon = f.gameStatus == "2";
         EXPECT_EQ(game().Label1()->text(),
                   computerWon ? QStringLiteral("The Computer has won! Press 'New' to play again.")
                               : QStringLiteral("You have won! Press 'New' to play again."));
         EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
-        EXPECT_FALSE(game().Marker()->isVisible());
+        EXPECT_FALSE(game().board()->markerShown());
         EXPECT_TRUE(game().isEnabled());
 
         // A click after the end changes nothing but says why.
@@ -180,10 +176,10 @@ TEST_F(ComputerGame, TheHumanCanWin)
     // touching stones, so the gaps hide the line until it is too late.
     for (int cell : {90, 92, 94, 93, 91}) {
         clickCell(cell);
-        if (game().Line1()->isVisible())
+        if (game().board()->winLine().has_value())
             break;
     }
-    ASSERT_TRUE(game().Line1()->isVisible());
+    ASSERT_TRUE(game().board()->winLine().has_value());
     EXPECT_EQ(file().gameStatus, "1");
     EXPECT_EQ(game().Label1()->text(), QStringLiteral("You have won! Press 'New' to play again."));
 }
@@ -191,14 +187,23 @@ TEST_F(ComputerGame, TheHumanCanWin)
 TEST_F(ComputerGame, AFullBoardGetsNoStoneButTheTrayAndWindowComeBack)
 {
     // No rule yields a cell on a full board: no move, no save, yet the idle state returns.
-    game().setEnabled(false);
+    game::GameFileContents full;
+    full.turnNumber = 40;
+    full.currentPlayer = 2;
+    full.player1Name = "You";
+    full.player2Name = "The Computer";
+    full.gameStyle = 2;
     for (int i = 0; i < 100; ++i)
-        game().setCellCode(i, i % 2 ? QStringLiteral("1") : QStringLiteral("2"));
-    game().state().TurnNumber = 40;
-    const auto before = game().cells();
+        full.cells[static_cast<size_t>(i)] = (i / 10 + (i % 10) / 2) % 2 ? "1" : "2";
+    int stones = 0;
+    ASSERT_TRUE(game::saveGameFile(filePath(), full, stones));
+    game().press(game().Btn_LoadGame());
+    const auto saved = file();
+    game().setEnabled(false);
+    const auto before = game().model().board();
     ComputerMove(game());
-    EXPECT_EQ(game().cells(), before);
-    EXPECT_FALSE(QFile::exists(filePath()));
+    EXPECT_EQ(game().model().board(), before);
+    EXPECT_EQ(file(), saved);
     EXPECT_EQ(game().IcoTry().tipText(), QStringLiteral("Kestrin'"));
     EXPECT_TRUE(game().isEnabled());
 }

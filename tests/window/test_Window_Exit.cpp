@@ -8,7 +8,6 @@
 #include "window/IconHolder.h"
 #include "window/IconTray.h"
 #include "window/IntervalTimer.h"
-#include "window/Shapes.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -66,14 +65,15 @@ protected:
         pane().Chk_Scan()->setChecked(true);
         pane().Chk_APop()->setChecked(true);
         pane().Txt_Email()->setText(QStringLiteral("bob@example.test"));
-        game().state().UserName = QStringLiteral("Åsa");
+        game().model().setUserName(QStringLiteral("Åsa"));
         game().Txt_FilePath()->setText(path());
     }
     void waitForReply(const char* startTime)
     {
-        game().state().GameStartTime = QString::fromUtf8(startTime);
-        game().state().Player2Name = QStringLiteral("Bob");
+        game().model().setStartTime(QString::fromUtf8(startTime));
+        game().model().setPlayer2Name(QStringLiteral("Bob"));
         game().Tim_Slp()->setInterval(10000);
+        game().model().setAwaitingReply(true);
     }
 };
 
@@ -87,7 +87,7 @@ TEST_F(Exit, YesWritesEverySettingWithItsTypeAndTheNextStartRestoresThem)
     EXPECT_EQ(m_prompt->shown[0].title, QStringLiteral("Are you leaving me?"));
     EXPECT_EQ(m_ends, 1);
     EXPECT_FALSE(game().IcoTry().isAdded());
-    EXPECT_EQ(game().state().GameStyle, 1);
+    EXPECT_EQ(int(game().model().style()), 1);
 
     struct Written {
         const char* name;
@@ -121,9 +121,9 @@ TEST_F(Exit, YesWritesEverySettingWithItsTypeAndTheNextStartRestoresThem)
     EXPECT_FALSE(pane().Chk_Slp()->isChecked());
     EXPECT_TRUE(pane().Chk_APop()->isChecked());
     EXPECT_EQ(pane().Txt_Email()->text(), QStringLiteral("bob@example.test"));
-    EXPECT_EQ(again.state().UserName, QStringLiteral("Åsa"));
+    EXPECT_EQ(again.model().userName(), QStringLiteral("Åsa"));
     EXPECT_EQ(again.Txt_FilePath()->text(), path());
-    EXPECT_EQ(again.state().GameStyle, 1);
+    EXPECT_EQ(int(again.model().style()), 1);
     EXPECT_TRUE(m_prompt->shown.empty());
 }
 
@@ -132,9 +132,9 @@ TEST_F(Exit, AStoredStyleOf7IsKeptUntilTheExitWrites2)
     StoreView::put("Gamestyle", number(7), REG_DWORD);
     TheGame& g = start();
     EXPECT_TRUE(pane().OptSet4(2)->isChecked());
-    EXPECT_EQ(g.state().GameStyle, 7);
+    EXPECT_EQ(int(g.model().style()), 7);
     exitWith({Prompt::Yes});
-    EXPECT_EQ(g.state().GameStyle, 2);
+    EXPECT_EQ(int(g.model().style()), 2);
     EXPECT_EQ(StoreView::get("GameStyle"), number(2));
 }
 
@@ -158,8 +158,8 @@ TEST_F(Exit, DeclinedExitsWriteNothingAndTheProgramRunsOn)
         chooseOptions();
         if (c.mailTurn) {
             TheOptions::select(pane().OptSet4(0));
-            g.state().GameStyle = 0;
-            g.Marker()->show();
+            // The local player's turn in a Mail game: the board takes a move.
+            g.model().newGame(kestrin::game::GameStyle::Mail, QStringLiteral("Ann"), QString(), g.model().startTime());
         }
         exitWith({c.answer});
         EXPECT_EQ(g.ExitCancelled, 1);
@@ -180,11 +180,10 @@ TEST_F(Exit, OkAtTheMailTurnWarningWritesOnlyTheEmptyCurrentGame)
     StoreView::put("AutoMail", number(0), REG_DWORD);
     StoreView::put("SaveFilePath", hivekeep::Variant(path().toStdString()), REG_SZ);
     TheGame& g = start({}, {Prompt::Cancel});   // not resumed
-    g.state().GameStartTime = QStringLiteral("10:11:12");
+    g.model().setStartTime(QStringLiteral("10:11:12"));
     chooseOptions();   // changed since the pane last closed: lost on this path
     TheOptions::select(pane().OptSet4(0));
-    g.state().GameStyle = 0;
-    g.Marker()->show();
+    g.model().newGame(kestrin::game::GameStyle::Mail, QStringLiteral("Åsa"), QString(), g.model().startTime());
     exitWith({Prompt::Ok});
     ASSERT_EQ(m_prompt->shown.size(), 2u);
     EXPECT_EQ(m_prompt->shown[1].text, kMailTurnWarning);
@@ -192,7 +191,7 @@ TEST_F(Exit, OkAtTheMailTurnWarningWritesOnlyTheEmptyCurrentGame)
     EXPECT_EQ(m_prompt->shown[1].buttons, Prompt::OkCancel);
     EXPECT_EQ(m_ends, 1);
     EXPECT_FALSE(g.IcoTry().isAdded());
-    EXPECT_TRUE(g.state().GameStartTime.isEmpty());
+    EXPECT_TRUE(g.model().startTime().isEmpty());
     EXPECT_EQ(StoreView::get("CurrentGame"), text(""));
     EXPECT_EQ(StoreView::get("AutoMail"), number(0));
     EXPECT_EQ(StoreView::valueCount(), 3u);

@@ -4,7 +4,7 @@
 
 #include "window/ContextHelp.h"
 #include "window/HelpForm.h"
-#include "window/ImageControl.h"
+#include "window/BoardView.h"
 #include "window/NewGames.h"
 
 #include <QCheckBox>
@@ -145,7 +145,8 @@ TEST_F(Help, ABoardCellPutsTheHelpAwaySoTheSameButtonShowsAgain)
     boardReset(game());   // a game on the board: its cells take the pointer
     pointAt(game().Btn_New());
     ASSERT_EQ(game().LastHelpCode(), QStringLiteral("13"));
-    pointAt(game().Blue(55));
+    QTest::mouseMove(game().board(), boardGeometry::cell(55).center());
+    QCoreApplication::processEvents();
     EXPECT_TRUE(game().LastHelpCode().isEmpty());
     EXPECT_FALSE(help().isVisible());
     pointAt(game().Btn_New());

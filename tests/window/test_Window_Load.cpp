@@ -2,7 +2,6 @@
 
 #include "WindowFixture.h"
 #include "window/NewGame2.h"
-#include "window/Shapes.h"
 #include "window/Tags.h"
 
 #include "window/QtPrompt.h"
@@ -43,15 +42,15 @@ TEST_F(Load, PathThatCannotBeOpenedIsReportedAndChangesNoFile)
 
     click(1);   // the move is refused before any of it is made
     EXPECT_EQ(m_prompt->texts(), QStringList{bad + kInvalid});
-    EXPECT_EQ(game().cellCode(1), "");
-    EXPECT_EQ(game().state().CurrentPlayer, 2);
+    EXPECT_EQ(game().model().stone(1), game::Stone::Empty);
+    EXPECT_EQ(game().model().currentPlayer(), 2);
 
     load();
     EXPECT_EQ(m_prompt->texts(), (QStringList{bad + kInvalid, bad + kInvalid}));
     EXPECT_FALSE(QFile::exists(bad));
     EXPECT_TRUE(game().isEnabled());
     for (int i = 0; i < 100; ++i)
-        ASSERT_EQ(game().cellCode(i), "") << i;
+        ASSERT_EQ(game().model().stone(i), game::Stone::Empty) << i;
 }
 
 TEST_F(Load, FreshPathGivesAnOpenEmptyBoard)
@@ -62,7 +61,7 @@ TEST_F(Load, FreshPathGivesAnOpenEmptyBoard)
     EXPECT_EQ(game().Lbl_Turn()->text(), "Turn# 0");
     EXPECT_EQ(game().Lbl_Player()->text(), "It is s' turn");
     EXPECT_TRUE(options().OptSet4(0)->isChecked());
-    EXPECT_TRUE(game().Marker()->isVisible());
+    EXPECT_TRUE(game().board()->markerShown());
     EXPECT_TRUE(game().isEnabled());
 }
 
@@ -75,9 +74,9 @@ TEST_F(Load, StatusThatIsNoPlayerIsReportedAndCleared)
         m_prompt->shown.clear();
         load();
         EXPECT_EQ(m_prompt->texts(), QStringList{QStringLiteral("Error reading game status in Tag. (%1)").arg(status)});
-        EXPECT_EQ(game().GameStatus(), "");
+        EXPECT_FALSE(game().model().result().isOver());
         EXPECT_EQ(game().Lbl_Player()->text(), "It is Anns' turn");
-        EXPECT_TRUE(game().Marker()->isVisible());
+        EXPECT_TRUE(game().board()->markerShown());
     }
 }
 
@@ -104,18 +103,18 @@ TEST_F(Load, DamagedFilesLoadWithoutACrash)
         f.close();
         load();
         for (int i = 0; i < 100; ++i)
-            ASSERT_EQ(game().cellCode(i), "") << i;
+            ASSERT_EQ(game().model().stone(i), game::Stone::Empty) << i;
         EXPECT_TRUE(game().isEnabled());
     }
-    EXPECT_EQ(game().state().TurnNumber, 255);
-    EXPECT_EQ(game().state().GameStyle, 9);
+    EXPECT_EQ(game().model().turnNumber(), 255);
+    EXPECT_EQ(int(game().model().style()), 9);
 }
 
 TEST_F(Load, MailFileAtTurnOneOpensTheInvitation)
 {
     TheOptions::select(options().OptSet1(1));
     options().Txt_Email()->setText(QStringLiteral("ann@example.org"));
-    game().state().UserName = QStringLiteral("Carl");
+    game().model().setUserName(QStringLiteral("Carl"));
     auto f = fileOf(1, 2, "Ann", "", 0);
     f.cells[44] = "10";
     f.message = "Fancy a game?";
@@ -130,12 +129,12 @@ TEST_F(Load, MailFileAtTurnOneOpensTheInvitation)
     EXPECT_EQ(dialog.Label4()->text(), "Anns' E-Mail address:");
     EXPECT_EQ(dialog.Txt_OppMail()->text(), "ann@example.org");
     EXPECT_EQ(dialog.Txt_P2Name()->text(), "Carl");
-    EXPECT_EQ(tag(&dialog), "Show");
+    EXPECT_TRUE(game().model().invitationPending());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(game().isEnabled());
     EXPECT_EQ(game().Txt_Opp()->text(), "Ann: Fancy a game?");
-    EXPECT_EQ(game().state().GameStartTime, "14:03:27");
-    EXPECT_EQ(game().cellCode(44), "1");
+    EXPECT_EQ(game().model().startTime(), "14:03:27");
+    EXPECT_EQ(game().model().stone(44), game::Stone::Red);
     EXPECT_TRUE(game().Lbl_Player()->isHidden());   // the dialog sets up the turn
 }
 
@@ -143,7 +142,7 @@ TEST_F(Load, NamesAndTextsFromTheFileAreShownAsTyped)
 {
     // Markup in a file is text like any other: the board and the invitation show it as typed.
     TheOptions::select(options().OptSet1(1));
-    game().state().UserName = QStringLiteral("<i>Carl</i>");
+    game().model().setUserName(QStringLiteral("<i>Carl</i>"));
     const std::string p1 = "<b>Al</b>", start = "<u>14:03:27</u>";
     for (const uint8_t turn : {uint8_t(1), uint8_t(3)}) {
         SCOPED_TRACE(int(turn));

@@ -4,7 +4,6 @@
 #include "WindowFixture.h"
 #include "window/IconHolder.h"
 #include "window/IconTray.h"
-#include "window/Shapes.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -25,16 +24,15 @@ protected:
 TEST_F(LocalGame, LoadedFileOpensTheBoardForPlayerOne)
 {
     startLocal();
-    EXPECT_TRUE(game().Marker()->isVisible());
+    EXPECT_TRUE(game().board()->markerShown());
     EXPECT_EQ(game().Lbl_Turn()->text(), "Turn# 1");
     EXPECT_EQ(game().Lbl_Player()->text(), "It is Anns' turn");
     EXPECT_TRUE(game().Lbl_Player()->isVisible());
-    EXPECT_TRUE(game().Red(0)->isVisible());
-    EXPECT_TRUE(game().Blue(100)->isVisible());
-    EXPECT_FALSE(ownEnabled(game().Red(0)));
+    EXPECT_TRUE(game().board()->tokenShown());
+    EXPECT_EQ(game().board()->tokenInFront(), 1);
     EXPECT_EQ(game().IcoTry().shownTipText(), "Kestrin'");
     for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(game().Blue(i)->isEnabled()) << i;
+        ASSERT_TRUE(game().board()->cellReacts(i)) << i;
     EXPECT_TRUE(m_prompt->shown.empty());
 }
 
@@ -69,29 +67,30 @@ TEST_F(LocalGame, MovesAreSavedAndReloadedUntilTheWin)
         if (k + 1 == std::size(moves))
             break;   // the winning move disables Load: the board ends showing the win
         // The reload shows the new stone lightened, the others plain, and the other's turn.
-        EXPECT_EQ(pictureOf(cell), red ? game().Red(1) : game().Blue(101)) << cell;
-        EXPECT_EQ(game().cellCode(cell), red ? "1" : "2");
-        EXPECT_TRUE(ownEnabled(game().Blue(cell)));   // the last move still takes the hover
+        EXPECT_EQ(model().lastMove(), cell);
+        EXPECT_EQ(model().stone(cell), red ? game::Stone::Red : game::Stone::Blue);
+        EXPECT_TRUE(game().board()->cellReacts(cell));   // the last move still takes the hover
         if (k > 0) {
             const int before = moves[k - 1];
-            EXPECT_EQ(pictureOf(before), red ? game().Blue(100) : game().Red(0));
-            EXPECT_FALSE(ownEnabled(game().Blue(before)));
+            EXPECT_EQ(model().stone(before), red ? game::Stone::Blue : game::Stone::Red);
+            EXPECT_FALSE(game().board()->cellReacts(before));
         }
+        EXPECT_EQ(game().board()->tokenInFront(), red ? 2 : 1);
         EXPECT_EQ(game().Lbl_Turn()->text(), QStringLiteral("Turn# %1").arg(turn));
         EXPECT_EQ(game().Lbl_Player()->text(), red ? "It is Bobs' turn" : "It is Anns' turn");
     }
 
-    EXPECT_FALSE(game().Line1()->isHidden());
-    EXPECT_EQ(QLine(game().Line1()->X1(), game().Line1()->Y1(), game().Line1()->X2(), game().Line1()->Y2()),
-              QLine(5 + 16, 8 + 16, 5 + 4 * 32 + 16, 8 + 16));
+    EXPECT_TRUE(game().board()->winLine().has_value());
+    EXPECT_EQ(game().board()->winLine(), QLine(5 + 16, 8 + 16, 5 + 4 * 32 + 16, 8 + 16));
     EXPECT_EQ(game().Label1()->text(), "Ann has won! Press 'New' to play again.");
-    EXPECT_EQ(game().GameStatus(), "1");
+    EXPECT_EQ(model().result().winner, 1);
     EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
-    EXPECT_TRUE(game().Marker()->isHidden());
+    EXPECT_FALSE(game().board()->markerShown());
     EXPECT_EQ(game().IcoTry().shownTipText(), "Kestrin' - Game Over");
     EXPECT_EQ(game().IcoTry().shownIcon().cacheKey(), game().iconHolder().Ico_Win().cacheKey());
     EXPECT_EQ(read().gameStatus, "1");
-    EXPECT_EQ(pictureOf(4), game().Red(0));
+    EXPECT_EQ(model().stone(4), game::Stone::Red);
+    EXPECT_EQ(model().lastMove(), 4);
 
     // The board takes no further move.
     click(55);
@@ -112,9 +111,9 @@ TEST_F(LocalGame, ReloadOfAWonFileShowsTheWinWithoutComplaint)
     write(f);
     load();
     EXPECT_TRUE(m_prompt->shown.empty());
-    EXPECT_FALSE(game().Line1()->isHidden());
+    EXPECT_TRUE(game().board()->winLine().has_value());
     EXPECT_EQ(game().Label1()->text(), "Ann has won! Press 'New' to play again.");
-    EXPECT_TRUE(game().Marker()->isHidden());
+    EXPECT_FALSE(game().board()->markerShown());
     EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
 }
 
@@ -126,7 +125,7 @@ TEST_F(LocalGame, ClickOnTheLastMoveDoesNothing)
     click(44);
     EXPECT_TRUE(m_prompt->shown.empty());
     EXPECT_EQ(read(), before);
-    EXPECT_EQ(game().state().CurrentPlayer, 2);
+    EXPECT_EQ(game().model().currentPlayer(), 2);
 }
 
 // 99 stones in pairs that never make five; blue's stone in the last cell fills the board.
@@ -139,11 +138,11 @@ TEST_F(LocalGame, HundredthStoneWithoutAWinnerIsADraw)
     load();
     click(99);
     EXPECT_TRUE(m_prompt->shown.empty());
-    EXPECT_EQ(game().state().StoneCount, 100);
+    EXPECT_EQ(game().model().stoneCount(), 100);
     EXPECT_EQ(read().turnNumber, 51);
     EXPECT_EQ(game().Label1()->text(), "The game is a Draw. Press 'New' to play again.");
     EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
-    EXPECT_TRUE(game().Line1()->isHidden());
+    EXPECT_FALSE(game().board()->winLine().has_value());
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "window/IconHolder.h"
 #include "window/IconTray.h"
 #include "window/IntervalTimer.h"
-#include "window/Shapes.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -93,8 +92,8 @@ protected:
         TheOptions::select(options().OptSet1(autoSend ? 0 : 1));
         options().Txt_Email()->setText(address);
         load();
-        game().state().TurnNumber = 1;
-        game().state().GameStartTime = QStringLiteral("14:03:27");
+        game().model().setTurn(1, game().model().currentPlayer());
+        game().model().setStartTime(QStringLiteral("14:03:27"));
     }
     RecordingMail m_mail;
 };
@@ -103,7 +102,7 @@ TEST_F(MailMove, BoardWaitsForTheOpponentAfterAManualMove)
 {
     startMail(false);
     click(44);
-    EXPECT_TRUE(game().Marker()->isHidden());
+    EXPECT_FALSE(game().board()->markerShown());
     EXPECT_EQ(read().cells[44], "10");
     EXPECT_EQ(read().gameStartTime, "14:03:27");   // player 1's first save carries the start time
     EXPECT_EQ(m_mail.sent, 0);
@@ -111,7 +110,7 @@ TEST_F(MailMove, BoardWaitsForTheOpponentAfterAManualMove)
     ASSERT_EQ(m_prompt->shown.size(), 1u);
     EXPECT_TRUE(m_prompt->shown[0].text.startsWith("You've already done your move. Send the file " + path() +
                                                    " to your opponent"));
-    EXPECT_EQ(game().cellCode(45), "");
+    EXPECT_EQ(game().model().stone(45), game::Stone::Empty);
 }
 
 TEST_F(MailMove, AutoWithoutAnAddressOpensTheOptionsAndPlacesNothing)
@@ -122,7 +121,7 @@ TEST_F(MailMove, AutoWithoutAnAddressOpensTheOptionsAndPlacesNothing)
               QStringList{"You've set mailing to 'Auto' but have either forgotten to enter your opponents e-mail "
                           "address or you have entered it incorrectly."});
     EXPECT_EQ(options().OptionsShown, -1);
-    EXPECT_EQ(game().cellCode(44), "");
+    EXPECT_EQ(game().model().stone(44), game::Stone::Empty);
     EXPECT_EQ(m_mail.sent, 0);
 }
 
@@ -147,7 +146,7 @@ TEST_F(MailMove, FirstMoveIsMailedAsTheChallengeAndStartsTheWait)
     EXPECT_EQ(game().Tim_Slp()->interval(), 3000);
 
     // A later move of the game carries the plain subject.
-    game().state().TurnNumber = 2;
+    game().model().setTurn(2, game().model().currentPlayer());
     EXPECT_EQ(game().SendGameByMail(), 0);
     EXPECT_EQ(m_mail.subjectText, "Kestrin' Game: 14:03:27");
     EXPECT_EQ(m_mail.note, " \nThis is an automatic mail from Kestrin' 1.5");

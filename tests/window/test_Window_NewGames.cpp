@@ -6,12 +6,11 @@
 
 #include "mail/MailService.h"
 
+#include "window/Artwork.h"
 #include "window/LclNewGame.h"
 #include "window/NewGame.h"
 #include "window/NewGame2.h"
 #include "window/NewGames.h"
-#include "window/ImageControl.h"
-#include "window/Shapes.h"
 #include "window/Tags.h"
 
 #include <QFile>
@@ -41,12 +40,6 @@ void pressEscape(QWidget& dialog)
 {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(dialog.focusWidget() ? dialog.focusWidget() : &dialog, &escape);
-}
-
-bool inFront(const QWidget* a, const QWidget* b)
-{
-    const auto& kids = a->parentWidget()->children();
-    return kids.indexOf(a) > kids.indexOf(b);
 }
 
 class NewGames : public PlayFixture {
@@ -95,11 +88,12 @@ TEST_F(NewGames, LocalNamesAndTheirTurnWording)
         EXPECT_TRUE(game().isEnabled());
         EXPECT_EQ(game().Lbl_Player()->text(), c.first);
         EXPECT_EQ(game().Lbl_Turn()->text(), QStringLiteral("Turn# 1"));
-        EXPECT_TRUE(game().state().GameStartTime.isEmpty());
-        EXPECT_TRUE(inFront(game().Red(0), game().Blue(100)));
+        EXPECT_TRUE(game().model().startTime().isEmpty());
+        EXPECT_TRUE(game().board()->tokenShown());
+        EXPECT_EQ(game().board()->tokenInFront(), 1);
 
         // Every Local move is saved and read straight back: the other player's turn.
-        click(game().Blue(44));
+        clickCell(44);
         EXPECT_EQ(game().Lbl_Player()->text(), c.second);
         const auto f = file();
         EXPECT_EQ(f.player1Name, c.p1.toStdString());
@@ -125,22 +119,22 @@ TEST_F(NewGames, TheLocalDialogCoversTheBoardsRightColumnWithTheInvitationsPictu
 TEST_F(NewGames, CancelLeavesTheOldGamePlayable)
 {
     startLocal(QStringLiteral("Ann"), QStringLiteral("Bob"));
-    click(game().Blue(0));
-    const auto before = game().cells();
+    clickCell(0);
+    const auto before = game().model().board();
     click(game().Btn_New());
     click(local().Btn_Cancel());
     EXPECT_TRUE(game().isEnabled());
     EXPECT_FALSE(local().isVisible());
-    EXPECT_EQ(game().cells(), before);
+    EXPECT_EQ(game().model().board(), before);
     EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is Bobs' turn"));
-    click(game().Blue(1));
+    clickCell(1);
     EXPECT_EQ(file().cells[1], "20");
 }
 
 TEST_F(NewGames, EscapeOrACloseRequestOnANewGameDialogActsAsCancel)
 {
     startLocal(QStringLiteral("Ann"), QStringLiteral("Bob"));
-    click(game().Blue(0));
+    clickCell(0);
     for (const bool mailGame : {false, true}) {
         if (mailGame)
             chooseMail(false);
@@ -158,7 +152,7 @@ TEST_F(NewGames, EscapeOrACloseRequestOnANewGameDialogActsAsCancel)
             EXPECT_TRUE(game().isEnabled());
         }
     }
-    click(game().Blue(1));
+    clickCell(1);
     EXPECT_EQ(file().cells[1], "20");
 }
 
@@ -166,25 +160,29 @@ TEST_F(NewGames, ANewGameAfterAWinClearsTheWin)
 {
     startLocal(QStringLiteral("Ann"), QStringLiteral("Bob"));
     for (int i = 0; i < 4; ++i) {
-        click(game().Blue(i));
-        click(game().Blue(10 + i));
+        clickCell(i);
+        clickCell(10 + i);
     }
-    click(game().Blue(4));
-    ASSERT_TRUE(game().Line1()->isVisible());
+    clickCell(4);
+    ASSERT_TRUE(game().board()->winLine().has_value());
     ASSERT_FALSE(game().Btn_LoadGame()->isEnabled());
 
     click(game().Btn_New());
     click(local().Btn_OK());
-    EXPECT_FALSE(game().Line1()->isVisible());
-    EXPECT_TRUE(game().GameStatus().isEmpty());
+    EXPECT_FALSE(game().board()->winLine().has_value());
+    EXPECT_FALSE(game().model().result().isOver());
     EXPECT_EQ(game().Label1()->text(), QStringLiteral("The first player to get 5 in a row wins."));
     EXPECT_TRUE(game().Btn_LoadGame()->isEnabled());
-    EXPECT_TRUE(game().Marker()->isVisible());
+    EXPECT_TRUE(game().board()->markerShown());
     for (int i = 0; i < 100; ++i) {
-        ASSERT_TRUE(game().cellCode(i).isEmpty());
-        ASSERT_TRUE(game().Blue(i)->isEnabled());
+        ASSERT_TRUE((game().model().stone(i) == game::Stone::Empty));
+        ASSERT_TRUE(game().board()->cellReacts(i));
     }
-    EXPECT_EQ(game().background().toImage(), game().picRestore()->pixmap().toImage());
+    // The board shows the clean wood again.
+    QImage shot(game().board()->size(), QImage::Format_RGB32);
+    game().board()->render(&shot);
+    EXPECT_EQ(shot.pixel(boardGeometry::cell(0).center()),
+              artwork::boardBackground().toImage().pixel(boardGeometry::cell(0).center()));
 }
 
 TEST_F(NewGames, WithAutoTheAddressDecidesWhetherOkCanBePressed)
@@ -222,7 +220,7 @@ TEST_F(NewGames, WithManualTheAddressIsNotAsked)
 TEST_F(NewGames, TheMailDialogResetsItsMessageAndMarksWhatThePlayerTypes)
 {
     chooseMail(false);
-    game().state().UserName = QStringLiteral("Ann");
+    game().model().setUserName(QStringLiteral("Ann"));
     click(game().Btn_New());
     QApplication::processEvents();   // the dialog becomes the active window
     EXPECT_EQ(mail().Txt_OppMsg()->toPlainText(), NewGame::defaultMessage());
@@ -258,23 +256,24 @@ TEST_F(NewGames, AMailGameIsNamedByItsStartTime)
     click(mail().Btn_OK());
     const QString latest = timeOfDayText();
 
-    const GameState& s = game().state();
-    EXPECT_TRUE(s.GameStartTime == earliest || s.GameStartTime == latest) << s.GameStartTime.toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\d:\\d\\d:\\d\\d")).match(s.GameStartTime).hasMatch());
-    EXPECT_EQ(game().Image1()->toolTip(), s.GameStartTime);
-    EXPECT_TRUE(inFront(game().Image1(), game().Red(0)));
-    EXPECT_EQ(s.Player1Name, QStringLiteral("Ann"));
-    EXPECT_EQ(s.UserName, QStringLiteral("Ann"));
-    EXPECT_EQ(s.CurrentPlayer, 1);
+    const game::GameModel& s = game().model();
+    EXPECT_TRUE(s.startTime() == earliest || s.startTime() == latest) << s.startTime().toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\d:\\d\\d:\\d\\d")).match(s.startTime()).hasMatch());
+    EXPECT_EQ(game().Image1()->toolTip(), s.startTime());
+    // Pointing at the turn token points at Image1, whose tip is the start time.
+    EXPECT_EQ(game().childAt(boardGeometry::token().center()), game().Image1());
+    EXPECT_EQ(s.player1Name(), QStringLiteral("Ann"));
+    EXPECT_EQ(s.userName(), QStringLiteral("Ann"));
+    EXPECT_EQ(s.currentPlayer(), 1);
     EXPECT_EQ(options().Txt_Email()->text(), QStringLiteral("bob@example.org"));
     EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is Anns' turn"));
     EXPECT_FALSE(mail().isVisible());
     EXPECT_TRUE(game().isEnabled());
 
     // The first move carries the start time to the invited player.
-    click(game().Blue(44));
+    clickCell(44);
     const auto f = file();
-    EXPECT_EQ(f.gameStartTime, s.GameStartTime.toStdString());
+    EXPECT_EQ(f.gameStartTime, s.startTime().toStdString());
     EXPECT_EQ(f.player1Name, "Ann");
     EXPECT_EQ(f.turnNumber, 1);
     EXPECT_EQ(f.currentPlayer, 2);
@@ -301,10 +300,10 @@ protected:
         QFile in(filePath());
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         m_bytes = in.readAll();
-        game().state().UserName = QStringLiteral("Bob");
+        game().model().setUserName(QStringLiteral("Bob"));
         options().Txt_Email()->setText(QStringLiteral("ann@example.org"));
         click(game().Btn_LoadGame());
-        ASSERT_EQ(tag(&game().newGame2()), QStringLiteral("Show"));
+        ASSERT_TRUE(game().model().invitationPending());
         ASSERT_FALSE(game().isEnabled());
     }
     NewGame2& dialog() { return game().newGame2(); }
@@ -319,24 +318,25 @@ TEST_F(Invitation, AcceptingOpensTheBoardForTheInvitedPlayer)
     dialog().Txt_OppMail()->setText(QStringLiteral("ann@home.example"));
     click(dialog().Btn_OK());
 
-    const GameState& s = game().state();
-    EXPECT_EQ(s.Player2Name, QStringLiteral("Bob"));
-    EXPECT_EQ(s.UserName, QStringLiteral("Bob"));
-    EXPECT_EQ(s.CurrentPlayer, 2);
-    EXPECT_EQ(s.Player1Name, QStringLiteral("Ann"));
-    EXPECT_EQ(s.GameStartTime, QStringLiteral("10:00:00"));
+    const game::GameModel& s = game().model();
+    EXPECT_EQ(s.player2Name(), QStringLiteral("Bob"));
+    EXPECT_EQ(s.userName(), QStringLiteral("Bob"));
+    EXPECT_EQ(s.currentPlayer(), 2);
+    EXPECT_EQ(s.player1Name(), QStringLiteral("Ann"));
+    EXPECT_EQ(s.startTime(), QStringLiteral("10:00:00"));
     EXPECT_EQ(options().Txt_Email()->text(), QStringLiteral("ann@home.example"));
     EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is Bobs' turn"));
     EXPECT_TRUE(game().Lbl_Player()->isVisible());
-    EXPECT_TRUE(inFront(game().Blue(100), game().Red(0)));
-    EXPECT_TRUE(game().Marker()->isVisible());
-    EXPECT_EQ(game().cellCode(44), QStringLiteral("1"));
+    EXPECT_TRUE(game().board()->tokenShown());
+    EXPECT_EQ(game().board()->tokenInFront(), 2);
+    EXPECT_TRUE(game().board()->markerShown());
+    EXPECT_EQ(game().model().stone(44), game::Stone::Red);
     EXPECT_EQ(game().Label1()->text(), QStringLiteral("The first player to get 5 in a row wins."));
     EXPECT_TRUE(game().isEnabled());
-    EXPECT_TRUE(tag(&dialog()).isEmpty());
+    EXPECT_FALSE(game().model().invitationPending());
     EXPECT_FALSE(dialog().isVisible());
 
-    click(game().Blue(45));
+    clickCell(45);
     const auto f = file();
     EXPECT_EQ(f.cells[45], "20");
     EXPECT_EQ(f.player2Name, "Bob");
@@ -346,19 +346,18 @@ TEST_F(Invitation, AcceptingOpensTheBoardForTheInvitedPlayer)
 
 TEST_F(Invitation, DecliningLeavesAnEmptyBoardAndSendsNothing)
 {
-    const bool marker = game().Marker()->isVisible();
+    const bool marker = game().board()->markerShown();
     click(dialog().Btn_Cancel());
     EXPECT_TRUE(game().Lbl_Player()->text().isEmpty());
     EXPECT_TRUE(game().Lbl_Turn()->text().isEmpty());
-    EXPECT_FALSE(game().Red(0)->isVisible());
-    EXPECT_FALSE(game().Blue(100)->isVisible());
+    EXPECT_FALSE(game().board()->tokenShown());
     for (int i = 0; i < 100; ++i) {
-        ASSERT_TRUE(game().cellCode(i).isEmpty());
-        ASSERT_TRUE(game().Blue(i)->isEnabled());
+        ASSERT_TRUE((game().model().stone(i) == game::Stone::Empty));
+        ASSERT_TRUE(game().board()->cellReacts(i));
     }
-    EXPECT_EQ(game().Marker()->isVisible(), marker);
+    EXPECT_EQ(game().board()->markerShown(), marker);
     EXPECT_TRUE(game().isEnabled());
-    EXPECT_TRUE(tag(&dialog()).isEmpty());
+    EXPECT_FALSE(game().model().invitationPending());
     EXPECT_FALSE(dialog().isVisible());
     QFile in(filePath());
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
@@ -397,7 +396,7 @@ TEST_F(NewGames, NamesAndAddressesOfAnyLengthAndContent)
     for (const QString& text : texts) {
         SCOPED_TRACE(text.left(20).toStdString());
         startLocal(text, text + QStringLiteral("s"));
-        click(game().Blue(0));
+        clickCell(0);
         auto f = file();
         EXPECT_EQ(f.player1Name, recordText(local().Txt_P1()->text()));
         EXPECT_EQ(f.player2Name, recordText(local().Txt_P2()->text()));
@@ -411,11 +410,11 @@ TEST_F(NewGames, NamesAndAddressesOfAnyLengthAndContent)
         mail().Txt_OppMsg()->setPlainText(text);
         ASSERT_TRUE(mail().Btn_OK()->isEnabled());
         click(mail().Btn_OK());
-        EXPECT_EQ(game().state().UserName, mail().Txt_P1Name()->text());
+        EXPECT_EQ(game().model().userName(), mail().Txt_P1Name()->text());
         EXPECT_EQ(options().Txt_Email()->text(), mail().Txt_OppMail()->text());
         // The first move is not mailed here: Manual, so only the save is tried.
         chooseMail(false);
-        click(game().Blue(1));
+        clickCell(1);
         f = file();
         EXPECT_EQ(f.player1Name, recordText(mail().Txt_P1Name()->text()));
         EXPECT_EQ(f.cells[1], "10");
@@ -447,10 +446,10 @@ TEST_F(NewGames, TheChallengeCarriesTheTypedMessageOnlyWhenOneWasTyped)
             type(mail().Txt_OppMsg(), QStringLiteral("Rematch?"));
         }
         click(mail().Btn_OK());
-        click(game().Blue(44));
+        clickCell(44);
         EXPECT_EQ(mailService.subjectText,
                   "You've been challenged to a game of Kestrin' by Ann, Game: " +
-                      game().state().GameStartTime.toStdString());
+                      game().model().startTime().toStdString());
         if (typed)
             EXPECT_EQ(mailService.note, " \nRematch?");
         else

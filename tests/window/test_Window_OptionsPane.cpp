@@ -3,7 +3,6 @@
 // store in a temporary $XDG_CONFIG_HOME.
 #include "PlayFixture.h"
 
-#include "window/ImageControl.h"
 #include "window/IntervalTimer.h"
 #include "window/Settings.h"
 
@@ -150,7 +149,7 @@ TEST_F(OptionsPane, ClosingWritesTheSevenValues)
         {"GameStyle", n(1)},
     };
     EXPECT_EQ(stored(), expected);
-    EXPECT_EQ(game().state().GameStyle, 1);
+    EXPECT_EQ(int(game().model().style()), 1);
     EXPECT_FALSE(ownEnabled(options().Chk_Scan()));
 
     // Twice more without a change writes the same seven values again.
@@ -188,8 +187,8 @@ TEST_F(OptionsPane, AStoreThatCannotBeWrittenLeavesTheProgramRunning)
     chooseStyle(2);
     EXPECT_EQ(options().OptionsShown, 0);
     EXPECT_FALSE(options().isVisible());
-    EXPECT_EQ(game().state().GameStyle, 2);
+    EXPECT_EQ(int(game().model().style()), 2);
     click(game().Btn_New());
-    click(game().Blue(44));
+    clickCell(44);
     EXPECT_EQ(file().cells[55], "20");   // the computer answered: the game goes on
 }

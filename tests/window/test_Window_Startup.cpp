@@ -68,9 +68,9 @@ TEST_F(Startup, FirstStartOnAnEmptyStoreShowsTheDesignedDefaults)
     EXPECT_TRUE(m_prompt->shown.empty()) << "no resume offered";
 
     EXPECT_EQ(g.lbl_Ver()->text(), QStringLiteral("Version 1.5"));
-    EXPECT_EQ(g.state().TurnNumber, 1);
-    EXPECT_EQ(g.state().CurrentPlayer, 1);
-    EXPECT_TRUE(g.state().GameStartTime.isEmpty());
+    EXPECT_EQ(g.model().turnNumber(), 1);
+    EXPECT_EQ(g.model().currentPlayer(), 1);
+    EXPECT_TRUE(g.model().startTime().isEmpty());
     EXPECT_TRUE(g.IcoTry().isAdded());
     EXPECT_EQ(g.IcoTry().shownTipText(), QStringLiteral("Kestrin'"));
     EXPECT_TRUE(g.iconHolder().isVisible());
@@ -195,7 +195,7 @@ TEST_F(Startup, EachSettingIsReadOnItsOwnAndOddValuesAreLeftInTheStore)
         EXPECT_EQ(selectedIn(&TheOptions::OptSet1, 2), c.autoManual);
         EXPECT_EQ(selectedIn(&TheOptions::OptSet2, 2), c.onOff);
         EXPECT_EQ(selectedIn(&TheOptions::OptSet4, 3), c.style);
-        EXPECT_EQ(g.state().GameStyle, c.gameStyle);
+        EXPECT_EQ(int(g.model().style()), c.gameStyle);
         EXPECT_EQ(pane().Chk_Scan()->isChecked(), c.scan);
         EXPECT_EQ(pane().Chk_Slp()->isChecked(), c.sleep);
         EXPECT_EQ(pane().Chk_APop()->isChecked(), c.popup);
@@ -215,7 +215,7 @@ TEST_F(Startup, TextSettingsReachTheirBoxesAndTheNewGameDialog)
     TheGame& g = start();
     EXPECT_EQ(g.Txt_FilePath()->text(), path());
     EXPECT_EQ(g.Txt_FilePath()->toolTip(), path());
-    EXPECT_EQ(g.state().UserName, QStringLiteral("Åsa"));
+    EXPECT_EQ(g.model().userName(), QStringLiteral("Åsa"));
     EXPECT_EQ(pane().Txt_Email()->text(), QStringLiteral("bob@example.test"));
     EXPECT_EQ(g.newGame().Txt_OppMail()->text(), QStringLiteral("bob@example.test"));
 }
@@ -253,16 +253,16 @@ TEST_F(Resume, TheOfferAndItsAnswers)
         EXPECT_EQ(m_prompt->shown[0].text, QString::fromUtf8(c.text));
         EXPECT_EQ(m_prompt->shown[0].title, QStringLiteral("Resuming Current Game"));
         EXPECT_EQ(m_prompt->shown[0].buttons, Prompt::OkCancel);
-        EXPECT_EQ(g.state().Player2Name, QStringLiteral("Bob"));
+        EXPECT_EQ(g.model().player2Name(), QStringLiteral("Bob"));
         EXPECT_FALSE(g.WindowPlaced);
         if (c.answer == Prompt::Cancel) {
-            EXPECT_TRUE(g.state().GameStartTime.isEmpty());
+            EXPECT_TRUE(g.model().startTime().isEmpty());
             EXPECT_EQ(g.Tim_Slp()->interval(), 0);
             EXPECT_EQ(g.IcoTry().shownTipText(), QStringLiteral("Kestrin'"));
             EXPECT_TRUE(g.isVisible());
             continue;
         }
-        EXPECT_EQ(g.state().GameStartTime, QStringLiteral("14:03:27"));
+        EXPECT_EQ(g.model().startTime(), QStringLiteral("14:03:27"));
         EXPECT_EQ(g.Tim_Slp()->interval(), 10000);
         if (c.sleep) {
             EXPECT_EQ(g.IcoTry().shownTipText(), QStringLiteral("Kestrin' - Sleeping"));
@@ -311,7 +311,7 @@ TEST_F(Resume, AGameFileOnTheCommandLineIsLoadedInstead)
     TheGame& g = start({other});
     EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join(u'|').toStdString();
     EXPECT_EQ(g.Txt_FilePath()->text(), other);
-    EXPECT_EQ(g.state().Player2Name, QStringLiteral("Carl"));
+    EXPECT_EQ(g.model().player2Name(), QStringLiteral("Carl"));
     EXPECT_EQ(g.Lbl_Turn()->text(), QStringLiteral("Turn# 4"));
     EXPECT_EQ(g.Tim_Slp()->interval(), 0);
     EXPECT_TRUE(g.isVisible());
@@ -396,8 +396,16 @@ TEST_F(Startup, TheFirstActivationPlacesTheWindowAndShowsTheWelcome)
     // takes the focus every time.
     g.move(g.pos() + QPoint(40, 30));
     const QPoint moved = g.pos();
-    setTag(&g.newGame2(), QStringLiteral("Show"));
-    g.newGame2().show();
+    kestrin::game::GameFileContents invitation;
+    invitation.turnNumber = 1;
+    invitation.currentPlayer = 2;
+    invitation.cells[44] = "10";
+    invitation.player1Name = "Ann";
+    int stones = 0;
+    ASSERT_TRUE(kestrin::game::saveGameFile(path(QStringLiteral("invitation.kgm")), invitation, stones));
+    g.Txt_FilePath()->setText(path(QStringLiteral("invitation.kgm")));
+    g.press(g.Btn_LoadGame());
+    ASSERT_TRUE(g.model().invitationPending());
     g.activateWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &g.newGame2(); }));
     EXPECT_EQ(g.pos(), moved);

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QLine>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+#include <optional>
+
+namespace kestrin::game {
+class GameModel;
+}
+
+namespace kestrin::window {
+
+/// Where everything on the board lies, in window pixels.
+namespace boardGeometry {
+/// Cell i: 32 by 32 pixels from (5, 8), row by row.
+QRect cell(int index);
+/// The stone's picture at the cell's top-left corner, not stretched.
+QRect stone(int index);
+/// The hover ring: 33 by 33 pixels, 4 pixels left of and above the cell.
+QRect marker(int index);
+/// The middle of a cell, where the win line starts and ends.
+QPoint centre(int index);
+/// The turn token, red and blue stones on top of each other.
+QRect token();
+/// The cell under a point of the window, or -1.
+int cellAt(QPoint at);
+}  // namespace boardGeometry
+
+/// The board as the player sees it, painted from the game model: the wood, the stones (the last
+/// move lightened), the win line, the hover ring and the turn token. It lies under the window's
+/// other controls and reports clicks and hovering on cells.
+class BoardView : public QWidget {
+    Q_OBJECT
+public:
+    BoardView(const game::GameModel& model, QWidget* parent);
+
+    /// Whether the hover ring shows: while the board takes a move and no move is under way.
+    bool markerShown() const;
+    /// The cell the hover ring stands at.
+    int markerCell() const { return m_markerCell; }
+    /// The win line from centre to centre, when the game has been won with a five.
+    std::optional<QLine> winLine() const;
+    /// Whether the turn token shows, and which stone lies in front (1 red, 2 blue).
+    bool tokenShown() const { return m_tokenShown; }
+    int tokenInFront() const;
+    /// Whether a cell reacts to the pointer: empty cells and the last move, once there is a game.
+    bool cellReacts(int index) const;
+
+    void setTokenShown(bool shown);
+    /// A move is under way: the ring hides until it is done.
+    void setMoveUnderWay(bool busy);
+    /// No game: no cell reacts until a game starts (the state at start-up).
+    void setCellsEnabled(bool enabled);
+
+signals:
+    void cellClicked(int index);
+    /// The pointer has come to another cell and the ring has moved there.
+    void markerMoved(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    const game::GameModel& m_model;
+    QPixmap m_wood;
+    QPixmap m_stones[2][2];   // [player - 1][last move]
+    int m_markerCell = 0;
+    int m_pressedCell = -1;
+    bool m_tokenShown = false;
+    bool m_moveUnderWay = false;
+    bool m_cellsEnabled = false;
+};
+
+}  // namespace kestrin::window
