@@ -300,12 +300,18 @@ Check runCheck(sqlite3* db, const char* sql, const char* expected)
 }
 
 // Every page of the file: costs a read of the whole store, so only once damage has been met.
-Check fullCheck(sqlite3* db) { return runCheck(db, "PRAGMA quick_check", "ok"); }
+Check fullCheck(sqlite3* db)
+{
+    return runCheck(db, "PRAGMA quick_check", "ok");
+}
 
 // What every open needs whole: the header and the schema. SQLite rejects a file whose header is
 // not a database's, or whose schema cannot be read, as damaged; damage further in is met, and
 // then checked in full, by the call that reads it.
-Check openingCheck(sqlite3* db) { return runCheck(db, "SELECT count(*) FROM sqlite_schema", nullptr); }
+Check openingCheck(sqlite3* db)
+{
+    return runCheck(db, "SELECT count(*) FROM sqlite_schema", nullptr);
+}
 
 bool ensureSchema(sqlite3* db)
 {

@@ -181,6 +181,16 @@ TEST_F(HivekeepTool, AStoreOutOfReachExitsThreeSayingWhy)
                  ::chmod((m_root + "/config/hivekeep").c_str(), 0);
          },
          {"get", Key, "Name"}, true, "Permission denied"},
+        {"another user's store in a folder open to all",
+         [this] {
+             ASSERT_EQ(runTool({"set", Key, "Name", "Ann"}).status, 0);
+             ::chmod(m_root.c_str(), 0755);
+             ::chmod((m_root + "/config").c_str(), 0755);
+             ::chmod((m_root + "/config/hivekeep").c_str(), 0755);
+             if (::getuid() != 0)
+                 ::chmod(userFile().c_str(), 0);
+         },
+         {"get", Key, "Name"}, true, "Permission denied"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.args[0]);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace hivekeep::tool {
 namespace {
@@ -380,8 +381,10 @@ private:
             const std::string file = Registry::storeFile(key.root);
             struct stat st {};
             m_err << "hivekeep: could not read or write the settings store " << file;
-            // Why, where the file's place says so: a folder that is a file, or out of reach.
-            if (::stat(file.c_str(), &st) != 0 && errno != ENOENT)
+            // Why, where the file or its place says so: a folder that is a file, a folder or
+            // file out of reach.
+            if ((::stat(file.c_str(), &st) != 0 || ::access(file.c_str(), R_OK) != 0) &&
+                errno != ENOENT)
                 m_err << ": " << std::strerror(errno);
             else if (key.root == RootKeys::HKEY_LOCAL_MACHINE || key.root == RootKeys::HKEY_USERS)
                 m_err << " (only root may change it)";
