@@ -5,7 +5,6 @@
 
 #include "window/ImageControl.h"
 #include "window/IntervalTimer.h"
-#include "window/Settings.h"
 
 #include <hivekeep/Registry.h>
 
@@ -69,7 +68,7 @@ TEST_F(OptionsPane, OpensBesideTheBoardAndClosesOnTheSecondPress)
 TEST_F(OptionsPane, OpeningRepairsEmptyGroups)
 {
     // Neither On nor Off: Off is chosen, the help goes away, Auto/Manual stay as they are.
-    TheOptions::select(options().OptSet2(0), false);
+    model().chooseHelpOn(false);   // as start-up leaves it when help was stored off
     game().Pic_Hlp()->show();
     click(game().Btn_Options());
     EXPECT_TRUE(options().OptSet2(1)->isChecked());
@@ -165,7 +164,7 @@ TEST_F(OptionsPane, ClosingWritesTheSevenValues)
     click(options().OptSet4(2));
     click(options().OptSet2(0));
     closePane();
-    const auto s = settings::readAll(game().Reg1());
+    const auto s = game().settingsStore().readAll();
     EXPECT_EQ(s.gameStyle, 2);
     EXPECT_EQ(s.helpText, true);
     EXPECT_EQ(s.lastOpponentEMail, QStringLiteral("bob@example.org"));
