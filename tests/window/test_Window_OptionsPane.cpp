@@ -192,3 +192,45 @@ TEST_F(OptionsPane, AStoreThatCannotBeWrittenLeavesTheProgramRunning)
     click(game().Blue(44));
     EXPECT_EQ(file().cells[55], "20");   // the computer answered: the game goes on
 }
+
+// Options changed elsewhere (a load, a failed mail, the new-game dialogs) show in the pane at
+// once and open or shut its controls as a click there would.
+TEST_F(OptionsPane, ChangesMadeElsewhereShowInThePaneAndRunItsRules)
+{
+    using kestrin::settings::GameStyle;
+    using kestrin::settings::SendMode;
+    openPane();
+    model().setSendMode(SendMode::Auto);
+    EXPECT_TRUE(options().OptSet1(0)->isChecked());
+    EXPECT_TRUE(ownEnabled(options().Txt_Email()));
+    model().setOpponentAddress(QStringLiteral("carl@example.org"));
+    EXPECT_EQ(options().Txt_Email()->text(), QStringLiteral("carl@example.org"));
+    model().setScan(true);
+    EXPECT_TRUE(options().Chk_Scan()->isChecked());
+    EXPECT_TRUE(ownEnabled(options().Chk_Slp()));
+
+    model().setSendMode(SendMode::Manual);
+    EXPECT_TRUE(options().OptSet1(1)->isChecked());
+    EXPECT_FALSE(options().OptSet1(0)->isChecked());
+    EXPECT_FALSE(ownEnabled(options().Txt_Email()));
+
+    model().setGameStyle(GameStyle::SinglePlayer);
+    EXPECT_TRUE(options().OptSet4(2)->isChecked());
+    EXPECT_FALSE(options().OptSet4(0)->isChecked());
+    EXPECT_FALSE(ownEnabled(options().Frame3()));
+
+    // The style always has a choice: unticking it from code leaves it chosen.
+    options().OptSet4(2)->setChecked(false);
+    EXPECT_TRUE(options().OptSet4(2)->isChecked());
+    EXPECT_EQ(model().gameStyle(), GameStyle::SinglePlayer);
+
+    // And what the player types reaches the options.
+    options().Txt_Email()->clear();
+    model().setGameStyle(GameStyle::Mail);
+    model().setSendMode(SendMode::Auto);
+    click(options().Txt_Email());
+    type(options().Txt_Email(), QStringLiteral("dee@x.org"));
+    EXPECT_EQ(model().opponentAddress(), QStringLiteral("dee@x.org"));
+    closePane();
+    EXPECT_EQ(stored()["LastOpponentEMail"], hivekeep::Variant(std::string("dee@x.org")));
+}
