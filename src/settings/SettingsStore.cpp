@@ -15,19 +15,19 @@ int32_t checkState(bool ticked) { return ticked ? 1 : 0; }
 
 Stored SettingsStore::read(const char* valueName) { return m_control.GetSetting(kUser, kKeyPath, valueName); }
 
-void SettingsStore::writeText(const char* valueName, const QString& text)
+void SettingsStore::putText(const char* valueName, const QString& text)
 {
     m_control.SaveSetting(kUser, kKeyPath, valueName, text.toStdString(), hivekeep::REG_SZ);
 }
 
-void SettingsStore::writeNumber(const char* valueName, int32_t number)
+void SettingsStore::putNumber(const char* valueName, int32_t number)
 {
     m_control.SaveSetting(kUser, kKeyPath, valueName, number, hivekeep::REG_DWORD);
 }
 
 void SettingsStore::writeNumber(const QString& valueName, int32_t number)
 {
-    writeNumber(valueName.toUtf8().constData(), number);
+    putNumber(valueName.toUtf8().constData(), number);
 }
 
 StoredSettings SettingsStore::readAll()
@@ -48,29 +48,29 @@ StoredSettings SettingsStore::readAll()
 
 void SettingsStore::writePaneClose(const OptionsModel& o)
 {
-    writeNumber(name::AutoMail, stored(o.autoMail()));
-    writeText(name::LastOpponentEMail, o.opponentAddress());
-    writeNumber(name::HelpText, stored(o.helpOn()));
-    writeNumber(name::Scan, checkState(o.scan()));
-    writeNumber(name::Sleep, checkState(o.sleep()));
-    writeNumber(name::AutoPopup, checkState(o.autoPopup()));
-    writeNumber(name::GameStyleWrite, static_cast<int32_t>(o.gameStyle()));
+    putNumber(name::AutoMail, stored(o.autoMail()));
+    putText(name::LastOpponentEMail, o.opponentAddress());
+    putNumber(name::HelpText, stored(o.helpOn()));
+    putNumber(name::Scan, checkState(o.scan()));
+    putNumber(name::Sleep, checkState(o.sleep()));
+    putNumber(name::AutoPopup, checkState(o.autoPopup()));
+    putNumber(name::GameStyleWrite, static_cast<int32_t>(o.gameStyle()));
 }
 
 void SettingsStore::writeAtExit(const QString& saveFilePath, const QString& userName, const OptionsModel& o)
 {
-    writeText(name::SaveFilePath, saveFilePath);
-    writeNumber(name::AutoMail, stored(o.autoMail()));
-    writeText(name::Name, userName);
-    writeText(name::LastOpponentEMail, o.opponentAddress());
-    writeNumber(name::HelpText, stored(o.helpOn()));
-    writeNumber(name::Scan, checkState(o.scan()));
-    writeNumber(name::Sleep, checkState(o.sleep()));
-    writeNumber(name::AutoPopup, checkState(o.autoPopup()));
-    writeNumber(name::GameStyleWrite, static_cast<int32_t>(o.gameStyle()));
+    putText(name::SaveFilePath, saveFilePath);
+    putNumber(name::AutoMail, stored(o.autoMail()));
+    putText(name::Name, userName);
+    putText(name::LastOpponentEMail, o.opponentAddress());
+    putNumber(name::HelpText, stored(o.helpOn()));
+    putNumber(name::Scan, checkState(o.scan()));
+    putNumber(name::Sleep, checkState(o.sleep()));
+    putNumber(name::AutoPopup, checkState(o.autoPopup()));
+    putNumber(name::GameStyleWrite, static_cast<int32_t>(o.gameStyle()));
 }
 
-void SettingsStore::writeCurrentGame(const QString& startTime) { writeText(name::CurrentGame, startTime); }
+void SettingsStore::writeCurrentGame(const QString& startTime) { putText(name::CurrentGame, startTime); }
 
 void SettingsStore::writeFileType(const std::string& programFile)
 {

@@ -142,6 +142,11 @@ TEST_F(Store, WhatTheExitWritesStartUpReadsBack)
     EXPECT_FALSE(next.sleep());
     EXPECT_TRUE(next.autoPopup());
     EXPECT_EQ(next.gameStyle(), GameStyle::Local);
+
+    // A failed mail switches sending to Manual in the store by itself.
+    store.writeNumber(QStringLiteral("AutoMail"), 0);
+    EXPECT_EQ(store.readAll().autoMail, false);
+    EXPECT_EQ(get("AutoMail"), hivekeep::Variant(int32_t{0}));
 }
 
 TEST_F(Store, ThePaneCloseWritesItsSevenValuesAndNothingElse)

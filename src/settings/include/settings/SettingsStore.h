@@ -55,8 +55,8 @@ public:
 
 private:
     Stored read(const char* valueName);
-    void writeText(const char* valueName, const QString& text);
-    void writeNumber(const char* valueName, int32_t number);
+    void putText(const char* valueName, const QString& text);
+    void putNumber(const char* valueName, int32_t number);
 
     hivekeep::Control& m_control;
 };
