@@ -133,7 +133,7 @@ void installContextHelp(TheGame& game)
 
 void TheGame::ShowContextHelp(uint8_t code)
 {
-    if (!options().OptSet2(0)->isChecked())
+    if (!m_optionsModel.helpOn())
         return;
     HelpForm& help = window::helpForm(*this);
     help.Label1()->setText(code < kHelpCodeCount ? HelpTexts[code] : QString());

@@ -6,11 +6,13 @@
 #include "window/IconTray.h"
 #include "window/IntervalTimer.h"
 #include "window/Prompt.h"
-#include "window/Settings.h"
 #include "window/Shapes.h"
 #include "window/Tags.h"
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
+
+#include <settings/OptionsModel.h>
+#include <settings/SettingsStore.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -51,7 +53,7 @@ void exitStep(TheGame& game, Prompt& prompt)
         }
         game.IcoTry().remove();
         st.GameStartTime.clear();
-        settings::writeCurrentGame(game.Reg1(), QString());
+        game.settingsStore().writeCurrentGame(QString());
         game.endProgram();
         return;
     }
@@ -62,10 +64,8 @@ void exitStep(TheGame& game, Prompt& prompt)
         return;
     }
 
-    settings::PaneValues values = pane.paneValues();
-    st.GameStyle = pane.selectedGameStyle();
-    values.gameStyle = st.GameStyle;
-    settings::writeAtExit(game.Reg1(), savePath, st.UserName, values);
+    st.GameStyle = static_cast<uint8_t>(game.optionsModel().gameStyle());
+    game.settingsStore().writeAtExit(savePath, st.UserName, game.optionsModel());
 
     QString resume;
     if (game.Tim_Slp()->interval() == 10000) {
@@ -80,7 +80,7 @@ void exitStep(TheGame& game, Prompt& prompt)
             return;
         }
     }
-    settings::writeCurrentGame(game.Reg1(), resume);
+    game.settingsStore().writeCurrentGame(resume);
 
     mail::MailService* mail = pane.mailService();
     if (mail && mail->sessionId() != 0) {

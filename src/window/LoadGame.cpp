@@ -88,12 +88,12 @@ void TheGame::Btn_LoadGame_Click()
         m_state.GameStyle = file->gameStyle;
         // A style that is no game style leaves the pane's choice as it is.
         if (m_state.GameStyle <= 2)
-            TheOptions::select(options.OptSet4(m_state.GameStyle));
+            m_optionsModel.setGameStyle(settings::OptionsModel::styleFor(m_state.GameStyle));
         if (m_state.TurnNumber == 1)
             m_state.GameStartTime = fromFile(file->gameStartTime);
         const QString message = fromFile(file->message);
 
-        if (options.OptSet1(0)->isChecked()) {
+        if (m_optionsModel.autoMail()) {
             setEnabled(false);
             // The mail that brought this game is done with; a failure here changes nothing.
             if (mail::MailService* mail = options.mailService()) {
@@ -108,7 +108,7 @@ void TheGame::Btn_LoadGame_Click()
         const QString sender = m_state.CurrentPlayer == 1 ? m_state.Player2Name : m_state.Player1Name;
         m_txtOpp->setText(sender + QStringLiteral(": ") + message);
 
-        if (m_state.TurnNumber == 1 && options.OptSet4(0)->isChecked()) {
+        if (m_state.TurnNumber == 1 && m_optionsModel.isMailGame()) {
             m_icoTry->setTipText(QStringLiteral("Kestrin'"));
             m_icoTry->setIcon(windowIcon());
             m_icoTry->Update();
@@ -119,7 +119,7 @@ void TheGame::Btn_LoadGame_Click()
                                                     "to 'Auto', check that your opponents e-mail address is "
                                                     "correct."));
             dialog.Label4()->setText(fromFile(game::AddressCaption(m_state.Player1Name.toStdString())));
-            dialog.Txt_OppMail()->setText(options.Txt_Email()->text());
+            dialog.Txt_OppMail()->setText(m_optionsModel.opponentAddress());
             dialog.Txt_P2Name()->setText(m_state.UserName);
             setTag(&dialog, QStringLiteral("Show"));
             dialog.show();
@@ -159,7 +159,7 @@ void TheGame::Btn_LoadGame_Click()
         showTurnToken();
     }
 
-    if (options.OptSet4(2)->isChecked() && !isShown(m_line1) && m_state.CurrentPlayer == 2 && m_computerMove)
+    if (m_optionsModel.gameStyle() == settings::GameStyle::SinglePlayer && !isShown(m_line1) && m_state.CurrentPlayer == 2 && m_computerMove)
         m_computerMove();
     else if (tag(m_newGame2.get()) != QStringLiteral("Show"))   // the invitation keeps the board waiting
         setEnabled(true);

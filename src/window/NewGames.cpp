@@ -7,7 +7,6 @@
 #include "window/LclNewGame.h"
 #include "window/NewGame.h"
 #include "window/NewGame2.h"
-#include "window/Settings.h"
 #include "window/Shapes.h"
 #include "window/Tags.h"
 #include "window/TheGame.h"
@@ -64,17 +63,17 @@ void connectPlay(TheGame& game)
         return message->toPlainText();
     });
     game.setNumberSettingWriter([&game](const QString& name, int32_t value) {
-        settings::writeNumber(game.Reg1(), name.toUtf8().constData(), value);
+        game.settingsStore().writeNumber(name, value);
     });
 }
 
 void Btn_New_Click(TheGame& game)
 {
     game.setEnabled(false);
-    TheOptions& options = game.options();
-    if (options.OptSet4(0)->isChecked()) {
+    const settings::OptionsModel& options = game.optionsModel();
+    if (options.isMailGame()) {
         showDialog(game.newGame());
-    } else if (options.OptSet4(2)->isChecked()) {
+    } else if (options.gameStyle() == settings::GameStyle::SinglePlayer) {
         GameState& s = game.state();
         s.Player1Name = QStringLiteral("You");
         s.Player2Name = QStringLiteral("The Computer");
@@ -122,7 +121,7 @@ void acceptInvitation(TheGame& game)
     s.Player2Name = dialog.Txt_P2Name()->text();
     s.UserName = s.Player2Name;
     // This player's moves go to the inviting player's address.
-    game.options().Txt_Email()->setText(dialog.Txt_OppMail()->text());
+    game.optionsModel().setOpponentAddress(dialog.Txt_OppMail()->text());
     game.Lbl_Player()->setText(turnLabel(s.Player2Name, false));
     game.Lbl_Player()->show();
     game.Blue(100)->raise();

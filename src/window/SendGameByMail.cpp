@@ -49,14 +49,14 @@ int TheGame::SendGameByMail()
         m_prompt->message(
             QStringLiteral("Auto mail is not functioning properly at this time. You will need to manualy send the "
                            "save file (") +
-            path + QStringLiteral(") to you ") + options.Txt_Email()->text() + QStringLiteral(".") + u'\n' +
+            path + QStringLiteral(") to you ") + m_optionsModel.opponentAddress() + QStringLiteral(".") + u'\n' +
             QStringLiteral("Please include the game start time (") + m_state.GameStartTime +
             QStringLiteral(") in the subject of the email incase your opponent has the 'Scan for return mail' "
                            "option enabled, so that his/her Kestrin' can automatically load your move.") +
             u'\n' +
             QStringLiteral("Mail has now been set to manual, when your mail account is working properly again, you "
                            "can set the option back to auto."));
-        TheOptions::select(options.OptSet1(1));
+        m_optionsModel.setSendMode(settings::SendMode::Manual);
         if (m_writeNumberSetting)
             m_writeNumberSetting(QStringLiteral("AutoMail"), 0);
         break;
@@ -94,7 +94,7 @@ int TheGame::SendGameByMail()
                 mail->compose();
                 mail->setSubject(utf8(subject));
                 mail->setNoteText(utf8(body));
-                mail->setRecipientAddress(utf8(options.Txt_Email()->text()));
+                mail->setRecipientAddress(utf8(m_optionsModel.opponentAddress()));
                 mail->setRecipientType(1);
                 mail->resolveName();
                 mail->setAttachmentType(0);
@@ -109,8 +109,8 @@ int TheGame::SendGameByMail()
                     const QString address = m_prompt->input(
                         QStringLiteral("You entered an invalid mail address. Please check that your opponents "
                                        "address is correct:"),
-                        QStringLiteral("Invalid Address"), options.Txt_Email()->text());
-                    options.Txt_Email()->setText(address);
+                        QStringLiteral("Invalid Address"), m_optionsModel.opponentAddress());
+                    m_optionsModel.setOpponentAddress(address);
                     // A cancelled box leaves the move unsent rather than asking for ever.
                     if (address.isEmpty())
                         break;

@@ -83,6 +83,7 @@ protected:
 
     TheGame& game() { return *m_game; }
     TheOptions& options() { return m_game->options(); }
+    settings::OptionsModel& model() { return m_game->optionsModel(); }
     QString filePath() const { return m_dir.filePath(QStringLiteral("Kestrin.kgm")); }
     game::GameFileContents file() const
     {

@@ -33,6 +33,7 @@ protected:
     QString path(const QString& name = QStringLiteral("game.kgm")) const { return m_dir.filePath(name); }
     TheGame& game() { return *m_game; }
     TheOptions& options() { return m_game->options(); }
+    settings::OptionsModel& model() { return m_game->optionsModel(); }
 
     /// A game file as a save leaves it.
     static game::GameFileContents fileOf(uint8_t turn, uint8_t player, const std::string& p1, const std::string& p2,

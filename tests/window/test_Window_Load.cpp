@@ -61,7 +61,7 @@ TEST_F(Load, FreshPathGivesAnOpenEmptyBoard)
     EXPECT_TRUE(QFile::exists(path()));
     EXPECT_EQ(game().Lbl_Turn()->text(), "Turn# 0");
     EXPECT_EQ(game().Lbl_Player()->text(), "It is s' turn");
-    EXPECT_TRUE(options().OptSet4(0)->isChecked());
+    EXPECT_EQ(model().gameStyle(), kestrin::settings::GameStyle::Mail) << "a style of 9 changes nothing";
     EXPECT_TRUE(game().Marker()->isVisible());
     EXPECT_TRUE(game().isEnabled());
 }
@@ -113,8 +113,8 @@ TEST_F(Load, DamagedFilesLoadWithoutACrash)
 
 TEST_F(Load, MailFileAtTurnOneOpensTheInvitation)
 {
-    TheOptions::select(options().OptSet1(1));
-    options().Txt_Email()->setText(QStringLiteral("ann@example.org"));
+    model().setSendMode(kestrin::settings::SendMode::Manual);
+    model().setOpponentAddress(QStringLiteral("ann@example.org"));
     game().state().UserName = QStringLiteral("Carl");
     auto f = fileOf(1, 2, "Ann", "", 0);
     f.cells[44] = "10";

@@ -18,7 +18,7 @@ protected:
     {
         write(fileOf(1, 1, p1, p2, 1));
         load();
-        ASSERT_TRUE(options().OptSet4(1)->isChecked());
+        ASSERT_EQ(model().gameStyle(), kestrin::settings::GameStyle::Local);
     }
 };
 

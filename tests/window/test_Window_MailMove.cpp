@@ -90,8 +90,8 @@ protected:
     {
         auto f = fileOf(2, 1, "Ann", "Bob", 0);   // past turn 1: no invitation on load
         write(f);
-        TheOptions::select(options().OptSet1(autoSend ? 0 : 1));
-        options().Txt_Email()->setText(address);
+        model().setSendMode(autoSend ? kestrin::settings::SendMode::Auto : kestrin::settings::SendMode::Manual);
+        model().setOpponentAddress(address);
         load();
         game().state().TurnNumber = 1;
         game().state().GameStartTime = QStringLiteral("14:03:27");
@@ -129,7 +129,7 @@ TEST_F(MailMove, AutoWithoutAnAddressOpensTheOptionsAndPlacesNothing)
 TEST_F(MailMove, FirstMoveIsMailedAsTheChallengeAndStartsTheWait)
 {
     startMail(true);
-    options().Chk_Scan()->setChecked(true);
+    model().setScan(true);
     click(44);
     EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join('|').toStdString();
     ASSERT_EQ(m_mail.sent, 1);
@@ -162,7 +162,7 @@ TEST_F(MailMove, RefusedAddressIsAskedForAgainAndTheMailRecomposed)
     ASSERT_EQ(m_prompt->prompts.size(), 1u);
     EXPECT_EQ(m_prompt->prompts[0],
               "You entered an invalid mail address. Please check that your opponents address is correct:");
-    EXPECT_EQ(options().Txt_Email()->text(), "bobby@example.org");
+    EXPECT_EQ(model().opponentAddress(), "bobby@example.org");
     EXPECT_EQ(m_mail.calls, (std::vector<std::string>{"signOn", "compose", "resolve bob@example.org", "compose",
                                                       "resolve bobby@example.org", "send"}));
 }
@@ -179,7 +179,7 @@ TEST_F(MailMove, SignOnFailureOffersRetryThenFallsBackToManual)
     EXPECT_EQ(m_prompt->shown[0].title, "Kestrin' - Error Singing On to Mail");
     EXPECT_EQ(m_prompt->shown[1].title, "Kestrin' - Error Singing On to Mail");
     EXPECT_TRUE(m_prompt->shown[2].text.startsWith("Auto mail is not functioning properly at this time."));
-    EXPECT_TRUE(options().OptSet1(1)->isChecked());
+    EXPECT_EQ(model().sendMode(), kestrin::settings::SendMode::Manual);
     EXPECT_EQ(written, (std::vector<std::pair<QString, int32_t>>{{"AutoMail", 0}}));
     EXPECT_EQ(m_mail.sent, 0);
     EXPECT_EQ(game().IcoTry().shownTipText(), "Kestrin'");
@@ -200,7 +200,7 @@ TEST_F(MailMove, LoadWithAutoDeletesTheMailThatBroughtTheGame)
 {
     m_mail.setMessagesSessionId(7);
     write(fileOf(3, 1, "Ann", "Bob", 1));
-    TheOptions::select(options().OptSet1(0));
+    model().setSendMode(kestrin::settings::SendMode::Auto);
     load();
     EXPECT_EQ(m_mail.calls, std::vector<std::string>{"delete"});
     EXPECT_TRUE(game().isEnabled());

@@ -266,7 +266,7 @@ TEST_F(NewGames, AMailGameIsNamedByItsStartTime)
     EXPECT_EQ(s.Player1Name, QStringLiteral("Ann"));
     EXPECT_EQ(s.UserName, QStringLiteral("Ann"));
     EXPECT_EQ(s.CurrentPlayer, 1);
-    EXPECT_EQ(options().Txt_Email()->text(), QStringLiteral("bob@example.org"));
+    EXPECT_EQ(model().opponentAddress(), QStringLiteral("bob@example.org"));
     EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is Anns' turn"));
     EXPECT_FALSE(mail().isVisible());
     EXPECT_TRUE(game().isEnabled());
@@ -302,7 +302,7 @@ protected:
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         m_bytes = in.readAll();
         game().state().UserName = QStringLiteral("Bob");
-        options().Txt_Email()->setText(QStringLiteral("ann@example.org"));
+        model().setOpponentAddress(QStringLiteral("ann@example.org"));
         click(game().Btn_LoadGame());
         ASSERT_EQ(tag(&game().newGame2()), QStringLiteral("Show"));
         ASSERT_FALSE(game().isEnabled());
@@ -325,7 +325,7 @@ TEST_F(Invitation, AcceptingOpensTheBoardForTheInvitedPlayer)
     EXPECT_EQ(s.CurrentPlayer, 2);
     EXPECT_EQ(s.Player1Name, QStringLiteral("Ann"));
     EXPECT_EQ(s.GameStartTime, QStringLiteral("10:00:00"));
-    EXPECT_EQ(options().Txt_Email()->text(), QStringLiteral("ann@home.example"));
+    EXPECT_EQ(model().opponentAddress(), QStringLiteral("ann@home.example"));
     EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is Bobs' turn"));
     EXPECT_TRUE(game().Lbl_Player()->isVisible());
     EXPECT_TRUE(inFront(game().Blue(100), game().Red(0)));
@@ -412,7 +412,7 @@ TEST_F(NewGames, NamesAndAddressesOfAnyLengthAndContent)
         ASSERT_TRUE(mail().Btn_OK()->isEnabled());
         click(mail().Btn_OK());
         EXPECT_EQ(game().state().UserName, mail().Txt_P1Name()->text());
-        EXPECT_EQ(options().Txt_Email()->text(), mail().Txt_OppMail()->text());
+        EXPECT_EQ(model().opponentAddress(), mail().Txt_OppMail()->text());
         // The first move is not mailed here: Manual, so only the save is tried.
         chooseMail(false);
         click(game().Blue(1));

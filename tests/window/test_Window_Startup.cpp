@@ -150,7 +150,8 @@ TEST_F(Startup, TheAssociationIsWrittenOnceAndMendedWhenItDiffers)
 }
 
 // Each setting is read by itself: a value that does not convert leaves its target as designed
-// (help "On" selected, no style, boxes clear), and the store keeps what it held.
+// (help "On" selected, boxes clear; the style the program plays, Mail), and the store keeps
+// what it held.
 TEST_F(Startup, EachSettingIsReadOnItsOwnAndOddValuesAreLeftInTheStore)
 {
     struct Stored {
@@ -182,8 +183,8 @@ TEST_F(Startup, EachSettingIsReadOnItsOwnAndOddValuesAreLeftInTheStore)
         {"values of the wrong kind leave their targets alone",
          {{"AutoMail", text("yes"), REG_SZ}, {"HelpText", text("On"), REG_SZ}, {"Scan", number(5), REG_DWORD},
           {"Sleep", number(-1), REG_DWORD}, {"GameStyle", text("Local"), REG_SZ}, {"Name", number(12), REG_DWORD}},
-         -1, 0, -1, 0, false, false, false},
-        {"a style beyond a byte is no style", {{"GameStyle", number(256), REG_DWORD}}, -1, -1, -1, 0, false, false, false},
+         -1, 0, 0, 0, false, false, false},
+        {"a style beyond a byte is no style", {{"GameStyle", number(256), REG_DWORD}}, -1, -1, 0, 0, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,6 +204,27 @@ TEST_F(Startup, EachSettingIsReadOnItsOwnAndOddValuesAreLeftInTheStore)
         EXPECT_TRUE(m_prompt->shown.empty());
         for (const Stored& s : c.stored)
             EXPECT_EQ(StoreView::get(s.name), s.value) << s.name;
+        m_game.reset();
+    }
+}
+
+// A stored style that is no game style at all leaves the program playing Mail: the pane shows
+// Mail, with its mailing options open, and closing it keeps Mail in the store.
+TEST_F(Startup, AStyleThatCannotBeReadShowsAndKeepsMail)
+{
+    for (const int32_t stored : {256, -1}) {
+        SCOPED_TRACE(stored);
+        QTemporaryDir store;
+        qputenv("XDG_CONFIG_HOME", store.path().toUtf8());
+        StoreView::put("GameStyle", number(stored), hivekeep::REG_DWORD);
+        TheGame& g = start();
+        EXPECT_EQ(g.state().GameStyle, 0);
+        EXPECT_EQ(selectedIn(&TheOptions::OptSet4, 3), 0) << "Mail";
+        EXPECT_TRUE(isOwnEnabled(pane().Chk_Scan()));
+        g.press(g.Btn_Options());
+        g.press(g.Btn_Options());
+        EXPECT_EQ(StoreView::get("GameStyle"), number(0));
+        EXPECT_EQ(g.state().GameStyle, 0);
         m_game.reset();
     }
 }
