@@ -28,6 +28,9 @@ public:
         std::vector<std::string> recipients;
         const std::string* upload = nullptr;
         std::size_t maxBody = 0;    ///< stop and throw kAttachmentTooLarge past this many bytes
+        /// Return the server's response lines instead of the data: an IMAP literal of a custom
+        /// command (a FETCH) arrives only there.
+        bool keepHeaders = false;
 
         /// A command on the server (IMAP: in the mailbox that `path` names).
         static Request run(std::string path, std::string cmd) {
@@ -65,7 +68,7 @@ public:
 
 private:
     struct Exchange;
-    std::string performOnce(const Request& request, bool fresh, bool& reusedAndDropped);
+    std::string performOnce(const Request& request, bool fresh, bool& worthRetrying);
 
     MailAccount m_account;
     ServerUrl m_server;

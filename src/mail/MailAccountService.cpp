@@ -23,6 +23,15 @@ int32_t newSessionId() {
     return pick(rd);
 }
 
+bool hasCapability(const std::string& answer, const std::string& name) {
+    std::istringstream words(answer);
+    std::string word;
+    while (words >> word)
+        if (word == name)
+            return true;
+    return false;
+}
+
 bool fileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
@@ -141,8 +150,10 @@ void MailAccountService::signOn() {
         throw MailError(kBadAccount, "Your own mail address is missing or not a valid address.");
     auto imap = std::make_unique<CurlSession>(m_account, m_account.imapUrl, "imap");
     auto smtp = std::make_unique<CurlSession>(m_account, m_account.smtpUrl, "smtp");
-    imap->perform(CurlSession::Request::run("/", "NOOP"));
+    // What the server offers after the login, which may differ from its greeting.
+    const std::string capabilities = imap->perform(CurlSession::Request::run("/", "CAPABILITY"));
     smtp->perform(CurlSession::Request::run("", "NOOP"));
+    m_uidPlus = hasCapability(capabilities, "UIDPLUS");
     m_imap = std::move(imap);
     m_smtp = std::move(smtp);
     m_sessionId = newSessionId();
@@ -354,12 +365,9 @@ void MailAccountService::deleteMessage(int16_t) {
         throw MailError(kNotSaved, "The message was not deleted: its game file has not been saved yet.");
     const std::string id = std::to_string(uid);
     m_imap->perform(CurlSession::Request::run("/INBOX", "UID STORE " + id + " +FLAGS.SILENT (\\Deleted)"));
-    try {
-        m_imap->perform(CurlSession::Request::run("/INBOX", "UID EXPUNGE " + id));
-    } catch (const MailError&) {
-        // Without UIDPLUS only a plain expunge is left; it removes what is flagged anyway.
-        m_imap->perform(CurlSession::Request::run("/INBOX", "EXPUNGE"));
-    }
+    // A plain EXPUNGE also removes every message that another client flagged for deletion:
+    // it is used only on a server that has nothing else, never as a way round a failure.
+    m_imap->perform(CurlSession::Request::run("/INBOX", m_uidPlus ? "UID EXPUNGE " + id : std::string("EXPUNGE")));
     m_fetched.erase(uid);
     m_uids.erase(m_uids.begin() + m_index);
     std::erase(m_searched.matches, uid);

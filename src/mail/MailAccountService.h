@@ -86,6 +86,7 @@ private:
     std::string m_filter;
     std::vector<uint32_t> m_uids;  ///< fetched messages, in inbox order
     int32_t m_index = -1;          ///< -1: the message being composed
+    bool m_uidPlus = false;        ///< the server can expunge single messages (UID EXPUNGE)
     bool m_extendedSearch = true;  ///< until the server says it has no ESEARCH
     /// What the last search covered, so the next one looks only at what is new.
     struct Searched {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 using namespace kestrin::mail;
 using namespace kestrin::mail::test;
@@ -189,4 +190,99 @@ TEST(MailFaults, TlsIsRequiredOffLoopback) {
     EXPECT_EQ(s.sessionId(), 0);
     for (const auto& step : imap.steps())
         EXPECT_EQ(step.line.find("Pa55-word"), std::string::npos) << "the password went out in clear";
+}
+
+// A delete takes away the one message and nothing else: when UID EXPUNGE fails, the failure is
+// reported, and a plain EXPUNGE (which removes whatever any client flagged) is sent only to a
+// server that cannot expunge single messages at all.
+TEST(MailFaults, DeleteNeverFallsBackToAPlainExpunge) {
+    ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp());
+    const std::string message = gameMail();
+    struct Case {
+        const char* what;
+        bool uidPlus;
+        std::optional<std::string> uidExpungeAnswer;  // nothing: the fake server's OK
+        bool deleted;
+    } cases[] = {
+        {"UID EXPUNGE refused", true, std::string(" NO [SERVERBUG] try later\r\n"), false},
+        {"UID EXPUNGE not answered", true, std::string(), false},
+        {"UID EXPUNGE works", true, std::nullopt, true},
+        {"no UIDPLUS", false, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer imap("* OK fake IMAP\r\n",
+                            ScriptedServer::imap(message, [&](const std::string& line) -> std::optional<std::string> {
+                                const std::string tag = line.substr(0, line.find(' '));
+                                if (line.find(" CAPABILITY") != std::string::npos)
+                                    return std::string("* CAPABILITY IMAP4rev1") + (c.uidPlus ? " UIDPLUS" : "") +
+                                           "\r\n" + tag + " OK done\r\n";
+                                if (line.find(" UID EXPUNGE") != std::string::npos && c.uidExpungeAnswer)
+                                    return c.uidExpungeAnswer->empty() ? "" : tag + *c.uidExpungeAnswer;
+                                return std::nullopt;
+                            }));
+        MailAccountService s(fakeAccount(imap.port(), smtp.port()));
+        std::string error;
+        EXPECT_EQ(scanOnce(s, error), c.deleted ? Deleted : Saved) << error;
+        bool plainExpunge = false;
+        for (const auto& step : imap.steps())
+            plainExpunge = plainExpunge || step.line.ends_with(" EXPUNGE");
+        EXPECT_EQ(plainExpunge, !c.uidPlus);
+    }
+}
+
+// A kept SMTP connection that a NAT forgot: the send does not fail, and the mail goes out once.
+TEST(MailFaults, SendRetriesOnceWhenTheKeptConnectionVanished) {
+    ScriptedServer imap("* OK fake IMAP\r\n", ScriptedServer::imap(gameMail()));
+    // Greeting, EHLO and the sign-on's NOOP come through; the first connection then falls silent.
+    const std::string signOn = "220 fake ESMTP\r\n250-fake\r\n250 8BITMIME\r\n250 2.0.0 ok\r\n";
+    ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp(), signOn.size(), ScriptedServer::Cut::Vanish);
+    MailAccountService s(fakeAccount(imap.port(), smtp.port()));
+    s.signOn();
+    s.setMessagesSessionId(s.sessionId());
+    s.compose();
+    s.setSubject("Kestrin' Game: 12:00:00");
+    s.setRecipientAddress("alice@example.test");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW(s.send());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kTimeout + 2));
+    int ends = 0;
+    for (const auto& step : smtp.steps())
+        ends += step.line == ".";
+    EXPECT_EQ(ends, 1) << "the mail went out once";
+}
+
+// A server of another protocol on the port says so at once, in its own words, instead of
+// leaving the player waiting for the timeout.
+TEST(MailFaults, PortOfAnotherProtocolIsNamedAtOnce) {
+    ScriptedServer ssh("SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n", ScriptedServer::smtp());
+    ScriptedServer imap("* OK fake IMAP\r\n", ScriptedServer::imap(gameMail()));
+    ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp());
+    // The fake serves one connection at a time: the SMTP side gets an IMAP server of its own.
+    ScriptedServer imapAsSmtp("* OK fake IMAP\r\n", ScriptedServer::imap(gameMail()));
+    struct Case {
+        const char* what;
+        int imapPort, smtpPort;
+        const char* words;
+    } cases[] = {
+        {"IMAP at an SSH port", ssh.port(), smtp.port(), "not as an IMAP server"},
+        {"IMAP at an SMTP port", smtp.port(), smtp.port(), "not as an IMAP server"},
+        {"SMTP at an IMAP port", imap.port(), imapAsSmtp.port(), "not as an SMTP server"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MailAccount a = fakeAccount(c.imapPort, c.smtpPort);
+        a.timeoutSeconds = 10;
+        MailAccountService s(a);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            s.signOn();
+            ADD_FAILURE() << "signed on";
+        } catch (const MailError& e) {
+            EXPECT_EQ(e.number(), kBadAccount) << e.description();
+            EXPECT_NE(e.description().find(c.words), std::string::npos) << e.description();
+            EXPECT_EQ(e.description().find("did not answer"), std::string::npos) << e.description();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    }
 }

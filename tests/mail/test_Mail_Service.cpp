@@ -330,7 +330,49 @@ TEST(MailService, TenMegabyteAttachmentIsRefusedUnread) {
     bob.setMessageIndex(0);
     std::string words;
     EXPECT_EQ(errorOf([&] { bob.attachmentPathName(); }, &words), kAttachmentTooLarge) << words;
+    EXPECT_EQ(words.find("Logout"), std::string::npos) << "not the server's answer to the read: " << words;
     EXPECT_EQ(errorOf([&] { bob.deleteMessage(0); }), kNotSaved);
+}
+
+// A message taken away by another client: the error says so, and quotes no goodbye as the
+// server's answer to the read.
+TEST(MailService, MessageGoneMeanwhileIsSaidPlainly) {
+    REQUIRE_MAILSTACK();
+    Folder folder;
+    const std::string token = uniqueToken();
+    MailAccountService alice(account("alice"));
+    signOn(alice);
+    sendGame(alice, "bob@example.test", "Kestrin' Game: " + token, "x", folder.file("g.kgm", gameBytes(6)));
+    MailAccountService bob(account("bob")), other(account("bob"));
+    signOn(bob);
+    signOn(other);
+    fetchUntil(bob, token, 1);
+    fetchUntil(other, token, 1);
+    other.setMessageIndex(0);
+    other.attachmentPathName();
+    other.deleteMessage(0);
+    bob.setMessageIndex(0);
+    std::string words;
+    EXPECT_EQ(errorOf([&] { bob.attachmentPathName(); }, &words), kGeneralFailure);
+    EXPECT_NE(words.find("no longer in the inbox"), std::string::npos) << words;
+    EXPECT_EQ(words.find("Logout"), std::string::npos) << words;
+}
+
+// Server addresses whose port speaks the other protocol are named as such at once.
+TEST(MailService, PortOfTheOtherProtocolIsNamedAtOnce) {
+    REQUIRE_MAILSTACK();
+    MailAccount imapAtSmtp = account("bob");
+    imapAtSmtp.imapUrl = "imap://127.0.0.1:2525";
+    MailAccount smtpAtImap = account("bob");
+    smtpAtImap.smtpUrl = "smtp://127.0.0.1:1143";
+    for (const auto& [a, words] : {std::pair{imapAtSmtp, "not as an IMAP server"}, {smtpAtImap, "not as an SMTP server"}}) {
+        MailAccountService s(a);
+        std::string said;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(errorOf([&] { s.signOn(); }, &said), kBadAccount) << said;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << "waited for the timeout";
+        EXPECT_NE(said.find(words), std::string::npos) << said;
+    }
 }
 
 TEST(MailService, RefusedRecipientIs32014) {
