@@ -9,7 +9,6 @@
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace kestrin::mail {
 
@@ -30,11 +29,6 @@ bool hasCapability(const std::string& answer, const std::string& name) {
         if (word == name)
             return true;
     return false;
-}
-
-bool fileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -164,62 +158,43 @@ void MailAccountService::signOff() {
     m_searched = {};
     m_imap.reset();
     m_smtp.reset();
-    m_uids.clear();
-    m_fetched.clear();
-    m_index = -1;
+    m_subjects.clear();
+    m_saved.clear();
 }
 
 void MailAccountService::requireSession() const {
     if (m_sessionId == 0 || !m_imap || !m_smtp)
         throw MailError(kInvalidSession, "Not signed on to mail.");
-    if (m_messagesSessionId != m_sessionId)
-        throw MailError(kInvalidSession, "The message control does not hold the current mail session.");
 }
 
-void MailAccountService::compose() {
+void MailAccountService::sendGame(const std::string& to, const std::string& subject, const std::string& body,
+                                  const std::string& filePath) {
     requireSession();
-    m_out = Outgoing{};
-    m_index = -1;
-}
-
-void MailAccountService::setRecipientAddress(const std::string& address) { m_out.recipient = address; }
-
-void MailAccountService::resolveName() {
-    if (!mailboxAddress(m_out.recipient))
-        throw MailError(kUnknownRecipient, "\"" + withoutControlCharacters(m_out.recipient) +
-                                               "\" is not a valid mail address.");
-}
-
-void MailAccountService::send() {
-    requireSession();
-    const auto to = mailboxAddress(m_out.recipient);
-    if (!to)
-        throw MailError(kUnknownRecipient, "\"" + withoutControlCharacters(m_out.recipient) +
-                                               "\" is not a valid mail address.");
+    const auto recipient = mailboxAddress(to);
+    if (!recipient)
+        throw MailError(kUnknownRecipient, "\"" + withoutControlCharacters(to) + "\" is not a valid mail address.");
     const auto from = mailboxAddress(m_account.address);
     if (!from)
         throw MailError(kBadAccount, "Your own mail address is missing or not a valid address.");
 
-    OutgoingMail mail{*from, *to, m_out.subject, m_out.noteText, m_out.attachmentName, {}};
-    if (mail.attachmentName.empty())
-        mail.attachmentName = "Kestrin.kgm";
-    if (m_out.attachmentPath.empty()) {
+    OutgoingMail mail{*from, *recipient, subject, body, "Kestrin.kgm", {}};
+    if (filePath.empty()) {
         mail.attachmentName.clear();  // nothing to attach
     } else {
-        std::ifstream in(m_out.attachmentPath, std::ios::binary);
+        std::ifstream in(filePath, std::ios::binary);
         if (!in)
-            throw MailError(kAttachmentNotFound, "The game file \"" + m_out.attachmentPath +
-                                                     "\" cannot be read: " + std::strerror(errno) + ".");
+            throw MailError(kAttachmentNotFound,
+                            "The game file \"" + filePath + "\" cannot be read: " + std::strerror(errno) + ".");
         std::string bytes(kMaxGameFileSize + 1, '\0');
         in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         bytes.resize(static_cast<std::size_t>(in.gcount()));
         if (bytes.size() > kMaxGameFileSize)
-            throw MailError(kAttachmentTooLarge, "\"" + m_out.attachmentPath +
-                                                     "\" is larger than a game file can be; it was not sent.");
+            throw MailError(kAttachmentTooLarge,
+                            "\"" + filePath + "\" is larger than a game file can be; it was not sent.");
         mail.attachment = std::move(bytes);
     }
     const std::string message = buildMail(mail);
-    m_smtp->perform(CurlSession::Request::mail(*from, *to, message));
+    m_smtp->perform(CurlSession::Request::mail(*from, *recipient, message));
 }
 
 namespace {
@@ -233,12 +208,11 @@ uint64_t statusValue(const std::string& answer, const std::string& name) {
 
 }  // namespace
 
-std::vector<uint32_t> MailAccountService::search(const std::string& uidSet) {
-    std::string answer;
+std::vector<uint32_t> MailAccountService::search(const std::string& text, const std::string& uidSet) {
     if (m_extendedSearch) {
         try {
             return parseSearchResponse(
-                m_imap->perform(CurlSession::Request::run("/INBOX", subjectSearchCommand(m_filter, true, uidSet))));
+                m_imap->perform(CurlSession::Request::run("/INBOX", subjectSearchCommand(text, true, uidSet))));
         } catch (const MailError&) {
             if (!m_imap->lastExchangeRefused())
                 throw;
@@ -246,10 +220,10 @@ std::vector<uint32_t> MailAccountService::search(const std::string& uidSet) {
         }
     }
     return parseSearchResponse(
-        m_imap->perform(CurlSession::Request::run("/INBOX", subjectSearchCommand(m_filter, false, uidSet))));
+        m_imap->perform(CurlSession::Request::run("/INBOX", subjectSearchCommand(text, false, uidSet))));
 }
 
-void MailAccountService::fetch() {
+std::vector<Reply> MailAccountService::findReplies(const std::string& startTime) {
     requireSession();
     // Mail never changes its subject and new mail always gets a higher UID, so after one full
     // search only the matches found before and the mail that came since need a look: a scan
@@ -266,9 +240,14 @@ void MailAccountService::fetch() {
         if (!m_imap->lastExchangeRefused())
             throw;
     }
-    const bool incremental = m_searched.valid && m_searched.filter == m_filter && validity != 0 &&
+    if (validity == 0 || validity != m_searched.validity) {
+        m_subjects.clear();  // the UIDs name other messages now
+        m_saved.clear();
+    }
+    const bool incremental = m_searched.valid && m_searched.text == startTime && validity != 0 &&
                              m_searched.validity == validity && uidNext != 0 && uidNext <= UINT32_MAX;
-    std::vector<uint32_t> uids = search(incremental ? uidSetText(m_searched.matches, m_searched.upTo) : "");
+    std::vector<uint32_t> uids =
+        search(startTime, incremental ? uidSetText(m_searched.matches, m_searched.upTo) : "");
     if (incremental) {
         // "n:*" names the last message even when n is past it: keep only what can be new.
         std::erase_if(uids, [&](uint32_t uid) {
@@ -277,102 +256,47 @@ void MailAccountService::fetch() {
         });
     }
     if (uidNext != 0 && uidNext <= UINT32_MAX && validity != 0)
-        m_searched = {true, m_filter, validity, static_cast<uint32_t>(uidNext), uids};
+        m_searched = {true, startTime, validity, static_cast<uint32_t>(uidNext), uids};
     else
         m_searched = {};
-    m_uids = std::move(uids);
-    m_fetched.clear();
-    m_index = 0;
+    std::vector<Reply> replies;
+    replies.reserve(uids.size());
+    for (const uint32_t uid : uids)
+        replies.push_back({uid, subjectOf(uid)});
+    return replies;
 }
 
-void MailAccountService::setMessageIndex(int32_t index) {
-    if (index < 0 || index >= messageCount())
-        throw MailError(kNoSuchMessage, "There is no fetched message number " + std::to_string(index) + ".");
-    m_index = index;
+std::string MailAccountService::subjectOf(uint32_t uid) {
+    const auto known = m_subjects.find(uid);
+    if (known != m_subjects.end())
+        return known->second;
+    const std::string header =
+        m_imap->perform(CurlSession::Request::read(uidPath(uid) + ";SECTION=HEADER.FIELDS%20(SUBJECT)", 64 * 1024));
+    return m_subjects[uid] = withoutControlCharacters(decodeSubject(header));
 }
 
-uint32_t MailAccountService::currentUid() const {
+std::string MailAccountService::fetchGameFile(const Reply& reply) {
     requireSession();
-    return m_uids.at(static_cast<std::size_t>(m_index));
+    m_saved.erase(reply.id);
+    const std::string raw = m_imap->perform(CurlSession::Request::read(uidPath(reply.id), kMaxMessageSize));
+    const ReceivedMail mail = parseMail(raw);
+    const std::string path = m_folder.write("Kestrin-" + std::to_string(reply.id) + ".kgm", gameFileOf(mail));
+    m_saved.insert(reply.id);
+    return path;
 }
 
-std::string MailAccountService::subject() const {
-    if (m_index < 0)
-        return m_out.subject;
-    if (m_index >= messageCount())
-        return {};  // nothing selected: matches nothing
-    const uint32_t uid = currentUid();
-    Fetched& f = m_fetched[uid];
-    if (!f.subject) {
-        const std::string header =
-            m_imap->perform(CurlSession::Request::read(uidPath(uid) + ";SECTION=HEADER.FIELDS%20(SUBJECT)", 64 * 1024));
-        f.subject = withoutControlCharacters(decodeSubject(header));
-    }
-    return *f.subject;
-}
-
-MailAccountService::Fetched& MailAccountService::readWhole(uint32_t uid) const {
-    Fetched& f = m_fetched[uid];
-    if (!f.noteText) {
-        const std::string raw = m_imap->perform(CurlSession::Request::read(uidPath(uid), kMaxMessageSize));
-        ReceivedMail mail = parseMail(raw);
-        f.noteText = mail.noteText;
-        if (!f.subject)
-            f.subject = withoutControlCharacters(mail.subject);
-        f.savedPath.clear();
-        m_folder.write("Kestrin-" + std::to_string(uid) + ".kgm", gameFileOf(mail));
-        f.savedPath = m_folder.path() + "/Kestrin-" + std::to_string(uid) + ".kgm";
-    }
-    return f;
-}
-
-std::string MailAccountService::noteText() const {
-    if (m_index < 0)
-        return m_out.noteText;
-    if (m_index >= messageCount())
-        return {};
-    const uint32_t uid = currentUid();
-    Fetched& f = m_fetched[uid];
-    if (!f.noteText) {
-        const std::string raw = m_imap->perform(CurlSession::Request::read(uidPath(uid), kMaxMessageSize));
-        f.noteText = parseMail(raw).noteText;
-    }
-    return *f.noteText;
-}
-
-std::string MailAccountService::attachmentPathName() const {
-    if (m_index < 0)
-        return m_out.attachmentPath;
-    if (m_index >= messageCount())
-        return {};
-    const uint32_t uid = currentUid();
-    Fetched& f = m_fetched[uid];
-    if (f.savedPath.empty() || !fileExists(f.savedPath)) {
-        // Read again: the caller may have moved the saved copy away already.
-        f.noteText.reset();
-        readWhole(uid);
-    }
-    return f.savedPath;
-}
-
-void MailAccountService::deleteMessage(int16_t) {
+void MailAccountService::deleteReply(const Reply& reply) {
     requireSession();
-    if (m_index < 0 || m_index >= messageCount())
-        throw MailError(kNoSuchMessage, "No fetched message is selected.");
-    const uint32_t uid = currentUid();
-    const auto it = m_fetched.find(uid);
-    if (it == m_fetched.end() || it->second.savedPath.empty())
+    if (!m_saved.count(reply.id))
         throw MailError(kNotSaved, "The message was not deleted: its game file has not been saved yet.");
-    const std::string id = std::to_string(uid);
+    const std::string id = std::to_string(reply.id);
     m_imap->perform(CurlSession::Request::run("/INBOX", "UID STORE " + id + " +FLAGS.SILENT (\\Deleted)"));
     // A plain EXPUNGE also removes every message that another client flagged for deletion:
     // it is used only on a server that has nothing else, never as a way round a failure.
     m_imap->perform(CurlSession::Request::run("/INBOX", m_uidPlus ? "UID EXPUNGE " + id : std::string("EXPUNGE")));
-    m_fetched.erase(uid);
-    m_uids.erase(m_uids.begin() + m_index);
-    std::erase(m_searched.matches, uid);
-    if (m_index >= messageCount())
-        m_index = std::max(0, messageCount() - 1);
+    m_saved.erase(reply.id);
+    m_subjects.erase(reply.id);
+    std::erase(m_searched.matches, reply.id);
 }
 
 int32_t MailAccountService::inboxSize() {

@@ -9,7 +9,7 @@
 
 #include <map>
 #include <memory>
-#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,74 +30,38 @@ public:
     void signOn() override;
     void signOff() override;
 
-    int32_t messagesSessionId() const override { return m_messagesSessionId; }
-    void setMessagesSessionId(int32_t id) override { m_messagesSessionId = id; }
-
-    void compose() override;
-    void setSubject(const std::string& subject) override { m_out.subject = subject; }
-    std::string subject() const override;
-    void setNoteText(const std::string& text) override { m_out.noteText = text; }
-    std::string noteText() const override;
-    void setRecipientAddress(const std::string& address) override;
-    void setRecipientType(int16_t type) override { m_out.recipientType = type; }
-    void resolveName() override;
-    void setAttachmentType(int16_t type) override { m_out.attachmentType = type; }
-    void setAttachmentIndex(int32_t index) override { m_out.attachmentIndex = index; }
-    void setAttachmentName(const std::string& name) override { m_out.attachmentName = name; }
-    void setAttachmentPathName(const std::string& path) override { m_out.attachmentPath = path; }
-    std::string attachmentPathName() const override;
-    void setAttachmentPosition(int32_t position) override { m_out.attachmentPosition = position; }
-    void send() override;
-
-    void setFetchSubjectFilter(const std::string& text) override { m_filter = text; }
-    void fetch() override;
-    int32_t messageCount() const override { return static_cast<int32_t>(m_uids.size()); }
-    void setMessageIndex(int32_t index) override;
-    int32_t messageIndex() const override { return m_index; }
-    void deleteMessage(int16_t what = 0) override;
+    void sendGame(const std::string& to, const std::string& subject, const std::string& body,
+                  const std::string& filePath) override;
+    std::vector<Reply> findReplies(const std::string& startTime) override;
+    std::string fetchGameFile(const Reply& reply) override;
+    void deleteReply(const Reply& reply) override;
 
     /// Messages in the inbox (for diagnosis; needs a sign-on).
     int32_t inboxSize();
 
 private:
-    struct Outgoing {
-        std::string subject, noteText, recipient, attachmentName = "Kestrin.kgm", attachmentPath;
-        int16_t recipientType = 1, attachmentType = 0;
-        int32_t attachmentIndex = 0, attachmentPosition = 0;
-    };
-    struct Fetched {
-        std::optional<std::string> subject;
-        std::optional<std::string> noteText;
-        std::string savedPath;  ///< set once the game file has been saved
-    };
-
     void requireSession() const;
-    std::vector<uint32_t> search(const std::string& uidSet);
-    uint32_t currentUid() const;
-    Fetched& readWhole(uint32_t uid) const;
+    std::vector<uint32_t> search(const std::string& text, const std::string& uidSet);
+    std::string subjectOf(uint32_t uid);
 
     MailAccount m_account;
     int32_t m_sessionId = 0;
-    int32_t m_messagesSessionId = 0;
     std::unique_ptr<CurlSession> m_imap;
     std::unique_ptr<CurlSession> m_smtp;
 
-    Outgoing m_out;
-    std::string m_filter;
-    std::vector<uint32_t> m_uids;  ///< fetched messages, in inbox order
-    int32_t m_index = -1;          ///< -1: the message being composed
     bool m_uidPlus = false;        ///< the server can expunge single messages (UID EXPUNGE)
     bool m_extendedSearch = true;  ///< until the server says it has no ESEARCH
     /// What the last search covered, so the next one looks only at what is new.
     struct Searched {
         bool valid = false;
-        std::string filter;
+        std::string text;
         uint64_t validity = 0;
         uint32_t upTo = 0;               ///< UIDNEXT when it ran
         std::vector<uint32_t> matches;   ///< ascending
     } m_searched;
-    mutable std::map<uint32_t, Fetched> m_fetched;
-    mutable PrivateFolder m_folder;
+    std::map<uint32_t, std::string> m_subjects;  ///< a message never changes its subject
+    std::set<uint32_t> m_saved;                  ///< messages whose game file was fetched
+    PrivateFolder m_folder;
 };
 
 /// What signing on to each server of an account gave, for a person setting it up.

@@ -218,10 +218,7 @@ TEST_F(AccountTest, GameServiceSignsOnWithTheStoredAccount) {
     writeNetrc("machine 127.0.0.1\n  login \"bob@example.test\"\n  password \"bob-pw\"\n");
     service.signOn();
     EXPECT_NE(service.sessionId(), 0);
-    service.setMessagesSessionId(service.sessionId());
-    service.setFetchSubjectFilter(uniqueToken());
-    service.fetch();
-    EXPECT_EQ(service.messageCount(), 0);
+    EXPECT_TRUE(service.findReplies(uniqueToken()).empty());
     service.signOff();
     EXPECT_EQ(service.sessionId(), 0);
 }

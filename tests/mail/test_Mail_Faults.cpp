@@ -39,31 +39,30 @@ MailAccount fakeAccount(int imapPort, int smtpPort) {
 }
 
 /// What the scan and the load do with one reply; returns how far it got.
-enum Reached { SignedOn = 1, Fetched, SubjectRead, Saved, Deleted };
+enum Reached { SignedOn = 1, Found, Saved, Deleted };
 
 Reached scanOnce(MailService& s, std::string& error) {
     int reached = 0;
+    std::optional<Reply> reply;
     try {
         s.signOn();
-        s.setMessagesSessionId(s.sessionId());
         reached = SignedOn;
-        s.setFetchSubjectFilter("12:00:00");
-        s.fetch();
-        reached = Fetched;
-        s.setMessageIndex(0);
-        s.subject();
-        reached = SubjectRead;
-        s.attachmentPathName();
+        const auto replies = s.findReplies("12:00:00");
+        if (replies.empty())
+            throw MailError(0, "no reply found");
+        reply = replies.front();
+        reached = Found;
+        s.fetchGameFile(*reply);
         reached = Saved;
-        s.deleteMessage(0);
+        s.deleteReply(*reply);
         reached = Deleted;
     } catch (const MailError& e) {
         error = std::to_string(e.number()) + " " + e.description();
     }
     // A failed read never counts as saved: delete is still refused.
-    if (reached < Saved && reached >= Fetched) {
+    if (reached == Found) {
         try {
-            s.deleteMessage(0);
+            s.deleteReply(*reply);
             ADD_FAILURE() << "deleted a message whose game file was not saved";
         } catch (const MailError&) {
         }
@@ -103,10 +102,10 @@ TEST(MailFaults, ImapConnectionCutAtChosenBytes) {
     } cases[] = {
         {"in the greeting", 4, Reached{}},
         {"in the search answer", searchAt + 3, SignedOn},
-        {"in the subject", subjectAt + 30, Fetched},
-        {"early in the message", bodyAt + 100, SubjectRead},
-        {"late in the message", bodyAt + message.size() - 10, SubjectRead},
-        {"before the message's final OK", bodyAt + message.size() + 30, SubjectRead},
+        {"in the subject", subjectAt + 30, SignedOn},
+        {"early in the message", bodyAt + 100, Found},
+        {"late in the message", bodyAt + message.size() - 10, Found},
+        {"before the message's final OK", bodyAt + message.size() + 30, Found},
     };
     for (const ScriptedServer::Cut mode : {ScriptedServer::Cut::Close, ScriptedServer::Cut::Stall}) {
         for (const auto& c : cases) {
@@ -140,13 +139,9 @@ TEST(MailFaults, SmtpConnectionCutDuringTheMail) {
         ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp(), before.size() + 5, mode);
         auto s = std::make_unique<MailAccountService>(fakeAccount(imap.port(), smtp.port()));
         s->signOn();
-        s->setMessagesSessionId(s->sessionId());
-        s->compose();
-        s->setSubject("Kestrin' Game: 12:00:00");
-        s->setRecipientAddress("alice@example.test");
         const auto start = std::chrono::steady_clock::now();
         try {
-            s->send();
+            s->sendGame("alice@example.test", "Kestrin' Game: 12:00:00", "", "");
             ADD_FAILURE() << "a mail the server never took was reported as sent";
         } catch (const MailError& e) {
             EXPECT_EQ(e.number(), kGeneralFailure) << e.description();
@@ -239,12 +234,8 @@ TEST(MailFaults, SendRetriesOnceWhenTheKeptConnectionVanished) {
     ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp(), signOn.size(), ScriptedServer::Cut::Vanish);
     MailAccountService s(fakeAccount(imap.port(), smtp.port()));
     s.signOn();
-    s.setMessagesSessionId(s.sessionId());
-    s.compose();
-    s.setSubject("Kestrin' Game: 12:00:00");
-    s.setRecipientAddress("alice@example.test");
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_NO_THROW(s.send());
+    EXPECT_NO_THROW(s.sendGame("alice@example.test", "Kestrin' Game: 12:00:00", "", ""));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kTimeout + 2));
     int ends = 0;
     for (const auto& step : smtp.steps())
