@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <string_view>
 
 #include <sys/socket.h>
 
@@ -47,6 +48,7 @@ struct CurlSession::Exchange {
     std::string lastServerLine;  ///< the server's own words, for error texts
     std::string refusal;         ///< the last line that said no
     bool serverSpoke = false;    ///< any line came from the server during this exchange
+    bool lineCut = false;        ///< libcurl dropped the middle of an overlong line
     bool loggingOut = false;     ///< curl has said goodbye: what follows answers no command of ours
     curl_socket_t socket = CURL_SOCKET_BAD;
     bool awaitingGreeting = false;
@@ -114,6 +116,12 @@ struct CurlSession::Exchange {
             const std::string verb = ex->imap ? (sp == std::string::npos ? "" : line.substr(sp + 1)) : line;
             if (verb == (ex->imap ? "LOGOUT" : "QUIT"))
                 ex->loggingOut = true;
+            return 0;
+        }
+        if (type == CURLINFO_TEXT) {
+            // libcurl's only sign that it kept just the start of an overlong line.
+            if (std::string_view(data, size).find("Excessive server response line length") != std::string_view::npos)
+                ex->lineCut = true;
             return 0;
         }
         if (type != CURLINFO_HEADER_IN || ex->loggingOut)
@@ -229,6 +237,7 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& w
 
     const CURLcode rc = curl_easy_perform(c);
     m_refused = rc == CURLE_QUOTE_ERROR;
+    m_answerCut = ex.lineCut;
     long newConnections = 0;
     curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &newConnections);
     // The callbacks' data and the error buffer live on this stack: the handle must not keep

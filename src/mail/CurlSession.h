@@ -62,6 +62,9 @@ public:
     /// Whether the last failed exchange was the server refusing the command (NO or BAD), as
     /// opposed to a fault on the way.
     bool lastExchangeRefused() const { return m_refused; }
+    /// Whether libcurl cut a line of the last answer short (it keeps only the start of a line
+    /// longer than half its buffer): the caller asks for less at a time.
+    bool lastAnswerCut() const { return m_answerCut; }
 
     /// The server's base URL with any trailing "/" removed.
     const std::string& baseUrl() const { return m_baseUrl; }
@@ -76,6 +79,7 @@ private:
     std::string m_protocol;
     CURL* m_curl = nullptr;
     bool m_refused = false;
+    bool m_answerCut = false;
 };
 
 }  // namespace kestrin::mail

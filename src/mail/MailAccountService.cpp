@@ -14,12 +14,14 @@ namespace kestrin::mail {
 
 namespace {
 
-std::string uidPath(uint32_t uid) { return "/INBOX/;UID=" + std::to_string(uid); }
-
 int32_t newSessionId() {
     std::random_device rd;
     std::uniform_int_distribution<int32_t> pick(1, INT32_MAX);
     return pick(rd);
+}
+
+bool isAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool hasCapability(const std::string& answer, const std::string& name) {
@@ -33,47 +35,113 @@ bool hasCapability(const std::string& answer, const std::string& name) {
 
 }  // namespace
 
-std::string subjectSearchCommand(const std::string& text, bool extended, const std::string& uidSet) {
-    // The extended answer (ESEARCH) lists the matches as ranges on one short line; the plain
-    // one can grow past what libcurl passes on whole.
-    std::string command = extended ? "UID SEARCH RETURN (ALL) " : "UID SEARCH ";
-    bool ascii = true;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7f)
-            throw MailError(kGeneralFailure, "The inbox cannot be searched for a text with control characters.");
-        if (c >= 0x80)
-            ascii = false;
-    }
-    if (!ascii)
-        command += "CHARSET UTF-8 ";
-    if (!uidSet.empty())
-        command += "UID " + uidSet + (text.empty() ? "" : " ");
-    if (text.empty())
-        return uidSet.empty() ? command + "ALL" : command;
-    if (!ascii)  // a non-synchronising literal carries the UTF-8 bytes as they are
-        return command + "SUBJECT {" + std::to_string(text.size()) + "+}\r\n" + text;
-    std::string quoted = "\"";
+namespace {
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
     for (char c : text) {
         if (c == '"' || c == '\\')
-            quoted += '\\';
-        quoted += c;
+            out += '\\';
+        out += c;
     }
-    return command + "SUBJECT " + quoted + "\"";
+    return out + "\"";
 }
 
-std::string uidSetText(const std::vector<uint32_t>& uids, uint32_t from) {
-    std::string out;
+void refuseControls(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f)
+            throw MailError(kGeneralFailure, "The inbox cannot be searched for a text with control characters.");
+}
+
+std::string searchCommand(const std::string& criteria, bool extended, const std::string& uidSet,
+                          const std::string& charset = "") {
+    // The extended answer (ESEARCH) lists the matches as ranges on one line; the plain one
+    // names every match.
+    std::string command = extended ? "UID SEARCH RETURN (ALL) " : "UID SEARCH ";
+    command += charset;
+    if (!uidSet.empty())
+        command += "UID " + uidSet + (criteria.empty() ? "" : " ");
+    if (criteria.empty())
+        return uidSet.empty() ? command + "ALL" : command;
+    return command + criteria;
+}
+
+}  // namespace
+
+std::string subjectSearchCommand(const std::string& text, bool extended, const std::string& uidSet) {
+    refuseControls(text);
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // libcurl sends a command as one line, so the UTF-8 text goes in quotes rather than as a
+    // literal; a server that refuses it gets asciiSubjectSearchCommand instead.
+    return searchCommand(text.empty() ? "" : "SUBJECT " + quoted(text), extended, uidSet,
+                         ascii ? "" : "CHARSET UTF-8 ");
+}
+
+std::string asciiSubjectSearchCommand(const std::string& text, bool extended, const std::string& uidSet) {
+    refuseControls(text);
+    std::string criteria, run;
+    const auto flush = [&] {
+        if (!run.empty())
+            criteria += (criteria.empty() ? "" : " ") + std::string("SUBJECT ") + quoted(run);
+        run.clear();
+    };
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            flush();
+        else
+            run += c;
+    }
+    flush();
+    return searchCommand(criteria, extended, uidSet);
+}
+
+UidRanges uidRanges(const std::vector<uint32_t>& uids, uint32_t from) {
+    UidRanges out;
     for (std::size_t i = 0; i < uids.size();) {
         std::size_t j = i;
         while (j + 1 < uids.size() && uids[j + 1] == uids[j] + 1)
             ++j;
-        out += std::to_string(uids[i]);
-        if (j > i)
-            out += ":" + std::to_string(uids[j]);
-        out += ',';
+        out.emplace_back(uids[i], uids[j]);
         i = j + 1;
     }
-    return out + std::to_string(from) + ":*";
+    out.emplace_back(from, UINT32_MAX);
+    return out;
+}
+
+std::string uidSetText(const UidRanges& ranges) {
+    std::string out;
+    for (const auto& [lo, hi] : ranges) {
+        if (!out.empty())
+            out += ',';
+        out += std::to_string(lo);
+        if (hi == UINT32_MAX)
+            out += ":*";
+        else if (hi != lo)
+            out += ":" + std::to_string(hi);
+    }
+    return out;
+}
+
+std::optional<std::string> fetchedLiteral(const std::string& lines) {
+    // "* 3 FETCH (UID 7 BODY[...] {123}" and the 123 bytes after its line end.
+    for (std::size_t at = lines.find(" FETCH ("); at != std::string::npos; at = lines.find(" FETCH (", at + 1)) {
+        const auto eol = lines.find("\r\n", at);
+        if (eol == std::string::npos)
+            break;
+        const std::string head = lines.substr(at, eol - at);
+        const auto open = head.rfind('{');
+        if (head.find("BODY[") == std::string::npos || open == std::string::npos || head.back() != '}')
+            continue;
+        const std::string digits = head.substr(open + 1, head.size() - open - 2);
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            throw MailError(kInvalidMessage, "The server announced a message of no readable size.");
+        const std::size_t size = std::stoul(digits);
+        if (lines.size() < eol + 2 + size)
+            throw MailError(kInvalidMessage, "The message arrived incomplete.");
+        return lines.substr(eol + 2, size);
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -208,19 +276,44 @@ uint64_t statusValue(const std::string& answer, const std::string& name) {
 
 }  // namespace
 
-std::vector<uint32_t> MailAccountService::search(const std::string& text, const std::string& uidSet) {
+std::string MailAccountService::searchOnce(const std::string& text, const std::string& uidSet) {
+    const auto command = [&](bool extended) {
+        return m_utf8Search ? subjectSearchCommand(text, extended, uidSet)
+                            : asciiSubjectSearchCommand(text, extended, uidSet);
+    };
     if (m_extendedSearch) {
         try {
-            return parseSearchResponse(
-                m_imap->perform(CurlSession::Request::run("/INBOX", subjectSearchCommand(text, true, uidSet))));
+            return m_imap->perform(CurlSession::Request::run("/INBOX", command(true)));
         } catch (const MailError&) {
             if (!m_imap->lastExchangeRefused())
                 throw;
             m_extendedSearch = false;  // a server without ESEARCH; the plain answer will do
         }
     }
-    return parseSearchResponse(
-        m_imap->perform(CurlSession::Request::run("/INBOX", subjectSearchCommand(text, false, uidSet))));
+    return m_imap->perform(CurlSession::Request::run("/INBOX", command(false)));
+}
+
+std::vector<uint32_t> MailAccountService::search(const std::string& text, UidRanges ranges, uint32_t last) {
+    const std::string answer = searchOnce(text, uidSetText(ranges));
+    if (!m_imap->lastAnswerCut())
+        return parseSearchResponse(answer);
+    // libcurl kept only the start of the answer's line: ask for each half of the UIDs on its
+    // own until every answer comes whole.
+    if (ranges.size() == 1) {
+        const uint32_t lo = ranges[0].first;
+        const uint32_t hi = std::min(ranges[0].second, std::max(last, lo));
+        if (hi <= lo)
+            throw MailError(kGeneralFailure, "The IMAP server's answer to the inbox search could not be read whole.");
+        const uint32_t mid = lo + (hi - lo) / 2;
+        ranges = {{lo, mid}, {mid + 1, hi}};
+    }
+    const auto half = ranges.begin() + static_cast<std::ptrdiff_t>(ranges.size() / 2);
+    std::vector<uint32_t> uids = search(text, UidRanges(ranges.begin(), half), last);
+    const std::vector<uint32_t> more = search(text, UidRanges(half, ranges.end()), last);
+    uids.insert(uids.end(), more.begin(), more.end());
+    std::sort(uids.begin(), uids.end());
+    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+    return uids;
 }
 
 std::vector<Reply> MailAccountService::findReplies(const std::string& startTime) {
@@ -241,13 +334,26 @@ std::vector<Reply> MailAccountService::findReplies(const std::string& startTime)
             throw;
     }
     if (validity == 0 || validity != m_searched.validity) {
-        m_subjects.clear();  // the UIDs name other messages now
+        m_subjects.clear();  // the UIDs may name other messages now
         m_saved.clear();
     }
-    const bool incremental = m_searched.valid && m_searched.text == startTime && validity != 0 &&
-                             m_searched.validity == validity && uidNext != 0 && uidNext <= UINT32_MAX;
-    std::vector<uint32_t> uids =
-        search(startTime, incremental ? uidSetText(m_searched.matches, m_searched.upTo) : "");
+    const bool known = uidNext != 0 && uidNext <= UINT32_MAX && validity != 0;
+    const uint32_t last = known ? static_cast<uint32_t>(uidNext - 1) : UINT32_MAX;
+    const bool incremental =
+        known && m_searched.valid && m_searched.text == startTime && m_searched.validity == validity;
+    const UidRanges ranges =
+        incremental ? uidRanges(m_searched.matches, m_searched.upTo) : UidRanges{{1, UINT32_MAX}};
+    std::vector<uint32_t> uids;
+    try {
+        uids = search(startTime, ranges, last);
+    } catch (const MailError&) {
+        if (!m_utf8Search || !m_imap->lastExchangeRefused() || isAscii(startTime))
+            throw;
+        // A server that takes no UTF-8 in a quoted text: it finds the ASCII parts, and the
+        // subjects themselves tell which hold the whole start time.
+        m_utf8Search = false;
+        uids = search(startTime, ranges, last);
+    }
     if (incremental) {
         // "n:*" names the last message even when n is past it: keep only what can be new.
         std::erase_if(uids, [&](uint32_t uid) {
@@ -255,31 +361,51 @@ std::vector<Reply> MailAccountService::findReplies(const std::string& startTime)
                    !std::binary_search(m_searched.matches.begin(), m_searched.matches.end(), uid);
         });
     }
-    if (uidNext != 0 && uidNext <= UINT32_MAX && validity != 0)
+    if (known)
         m_searched = {true, startTime, validity, static_cast<uint32_t>(uidNext), uids};
     else
         m_searched = {};
     std::vector<Reply> replies;
     replies.reserve(uids.size());
-    for (const uint32_t uid : uids)
-        replies.push_back({uid, subjectOf(uid)});
+    for (const uint32_t uid : uids) {
+        const auto subject = subjectOf(uid);
+        if (!subject)
+            continue;  // taken away by another client since the search
+        if (!m_utf8Search && subject->find(startTime) == std::string::npos)
+            continue;
+        replies.push_back({uid, *subject});
+    }
     return replies;
 }
 
-std::string MailAccountService::subjectOf(uint32_t uid) {
+std::optional<std::string> MailAccountService::peek(uint32_t uid, const std::string& section, std::size_t max) {
+    // BODY.PEEK leaves the message unread, where libcurl's URL reads (BODY[...]) mark it read;
+    // the data of a custom FETCH comes only with the answer's lines.
+    CurlSession::Request request =
+        CurlSession::Request::run("/INBOX", "UID FETCH " + std::to_string(uid) + " (BODY.PEEK[" + section + "])");
+    request.keepHeaders = true;
+    request.maxBody = max;
+    return fetchedLiteral(m_imap->perform(request));
+}
+
+std::optional<std::string> MailAccountService::subjectOf(uint32_t uid) {
     const auto known = m_subjects.find(uid);
     if (known != m_subjects.end())
         return known->second;
-    const std::string header =
-        m_imap->perform(CurlSession::Request::read(uidPath(uid) + ";SECTION=HEADER.FIELDS%20(SUBJECT)", 64 * 1024));
-    return m_subjects[uid] = withoutControlCharacters(decodeSubject(header));
+    const auto header = peek(uid, "HEADER.FIELDS (SUBJECT)", 64 * 1024);
+    if (!header)
+        return std::nullopt;
+    return m_subjects[uid] = withoutControlCharacters(decodeSubject(*header));
 }
 
 std::string MailAccountService::fetchGameFile(const Reply& reply) {
     requireSession();
     m_saved.erase(reply.id);
-    const std::string raw = m_imap->perform(CurlSession::Request::read(uidPath(reply.id), kMaxMessageSize));
-    const ReceivedMail mail = parseMail(raw);
+    const auto raw = peek(reply.id, "", kMaxMessageSize);
+    if (!raw)
+        throw MailError(kGeneralFailure, "IMAP server " + parseServerUrl(m_account.imapUrl, "imap").host +
+                                             ": the message is no longer in the inbox");
+    const ReceivedMail mail = parseMail(*raw);
     const std::string path = m_folder.write("Kestrin-" + std::to_string(reply.id) + ".kgm", gameFileOf(mail));
     m_saved.insert(reply.id);
     return path;

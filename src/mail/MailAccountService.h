@@ -9,7 +9,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -17,13 +19,17 @@ namespace kestrin::mail {
 
 class CurlSession;
 
+/// Inclusive UID ranges; UINT32_MAX as an upper end stands for "*".
+using UidRanges = std::vector<std::pair<uint32_t, uint32_t>>;
+
 class MailAccountService : public MailService {
 public:
     explicit MailAccountService(MailAccount account);
     ~MailAccountService() override;
 
     /// A whole mail is never read past this size; a game mail is a small fraction of it.
-    static constexpr std::size_t kMaxMessageSize = 2 * 1024 * 1024;
+    /// (libcurl passes on at most 300 KB of a command's answer lines, where a peek arrives.)
+    static constexpr std::size_t kMaxMessageSize = 256 * 1024;
 
     int32_t sessionId() const override { return m_sessionId; }
     /// Connects and logs in to both servers; the identifier stays 0 if either fails.
@@ -41,8 +47,11 @@ public:
 
 private:
     void requireSession() const;
-    std::vector<uint32_t> search(const std::string& text, const std::string& uidSet);
-    std::string subjectOf(uint32_t uid);
+    std::string searchOnce(const std::string& text, const std::string& uidSet);
+    std::vector<uint32_t> search(const std::string& text, UidRanges ranges, uint32_t last);
+    /// A section of a message read without marking it read; nothing when it is gone.
+    std::optional<std::string> peek(uint32_t uid, const std::string& section, std::size_t max);
+    std::optional<std::string> subjectOf(uint32_t uid);
 
     MailAccount m_account;
     int32_t m_sessionId = 0;
@@ -51,6 +60,7 @@ private:
 
     bool m_uidPlus = false;        ///< the server can expunge single messages (UID EXPUNGE)
     bool m_extendedSearch = true;  ///< until the server says it has no ESEARCH
+    bool m_utf8Search = true;      ///< until the server refuses UTF-8 in a quoted search text
     /// What the last search covered, so the next one looks only at what is new.
     struct Searched {
         bool valid = false;
@@ -79,8 +89,16 @@ ServerCheck checkServers(const MailAccount& account);
 /// extended answer (ESEARCH) or the plain one. Throws MailError(kGeneralFailure) for a text no
 /// search can carry (line breaks).
 std::string subjectSearchCommand(const std::string& text, bool extended, const std::string& uidSet = "");
-/// "3,5:7,<from>:*": the given UIDs (ascending) and every UID from `from` on.
-std::string uidSetText(const std::vector<uint32_t>& uids, uint32_t from);
+/// The same search by the ASCII parts of `text` alone, for a server that takes no UTF-8.
+std::string asciiSubjectSearchCommand(const std::string& text, bool extended, const std::string& uidSet = "");
+/// The given UIDs (ascending) as ranges, and every UID from `from` on.
+UidRanges uidRanges(const std::vector<uint32_t>& uids, uint32_t from);
+/// "3,5:7,90:*".
+std::string uidSetText(const UidRanges& ranges);
+/// The literal of the first FETCH in an answer's lines ("* 3 FETCH (UID 7 BODY[] {123}" and
+/// the 123 bytes); nothing when the answer holds none (the message is gone). Throws
+/// MailError(kInvalidMessage) when it is cut short.
+std::optional<std::string> fetchedLiteral(const std::string& lines);
 /// The UIDs of an untagged SEARCH or ESEARCH answer, ascending (inbox order).
 std::vector<uint32_t> parseSearchResponse(const std::string& response);
 

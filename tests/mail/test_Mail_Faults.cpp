@@ -88,7 +88,7 @@ TEST(MailFaults, ImapConnectionCutAtChosenBytes) {
                 searchAt = step.answerOffset;
             else if (step.line.find("HEADER.FIELDS") != std::string::npos)
                 subjectAt = step.answerOffset;
-            else if (step.line.find("BODY[]") != std::string::npos)
+            else if (step.line.find("BODY.PEEK[]") != std::string::npos)
                 bodyAt = step.answerOffset;
         }
         total = imap.bytesSent();

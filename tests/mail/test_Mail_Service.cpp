@@ -1,5 +1,6 @@
 // The mail service against real Postfix and Dovecot on loopback.
 #include "MailStack.h"
+#include "RawImap.h"
 
 #include "mail/CurlSession.h"
 #include "mail/MailAccountService.h"
@@ -390,4 +391,92 @@ TEST(MailService, SignOnFailures) {
         EXPECT_FALSE(words.empty()) << c.what;
         EXPECT_EQ(words.find(c.account.password), std::string::npos) << c.what << ": " << words;
     }
+}
+
+// The start time in any locale's time text: the server is asked in UTF-8.
+TEST(MailService, StartTimeInAnyScriptIsFound) {
+    REQUIRE_MAILSTACK();
+    Folder folder;
+    const std::string token = uniqueToken();
+    const std::string startTime = token + " 14時03分27秒";
+    MailAccountService alice(account("alice"));
+    signOn(alice);
+    sendGame(alice, "bob@example.test", "Kestrin' Game: " + startTime, "x", folder.file("g.kgm", gameBytes(7)));
+    sendGame(alice, "bob@example.test", "Kestrin' Game: " + token + " 14時03分28秒", "x", folder.file("g.kgm", gameBytes(7)));
+    MailAccountService bob(account("bob"));
+    signOn(bob);
+    const auto replies = findUntil(bob, startTime, 1);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].subject, "Kestrin' Game: " + startTime);
+    EXPECT_EQ(readFile(bob.fetchGameFile(replies[0])), gameBytes(7));
+    clearAway(bob, token);
+}
+
+// However many mails match, each is listed, in inbox order: the server's answer grows past
+// what libcurl passes on in one line when the matches lie between other mail.
+TEST(MailService, EveryMatchIsListedHoweverLongTheAnswer) {
+    REQUIRE_MAILSTACK();
+    const std::string token = uniqueToken();
+    constexpr int kMatches = 4000;
+    // One MULTIAPPEND puts them in the inbox in a second, each match between two other mails.
+    RawImap raw("bob@example.test", "bob-pw");
+    std::string append = "APPEND INBOX";
+    for (int i = 0; i < kMatches; ++i) {
+        for (const std::string& subject : {"Kestrin' Game: " + token + " #" + std::to_string(i), "Lunch " + token.substr(1)}) {
+            const std::string message = "From: alice@example.test\r\nSubject: " + subject + "\r\n\r\nx\r\n";
+            append += " {" + std::to_string(message.size()) + "+}\r\n" + message;
+        }
+    }
+    const std::string answer = raw.command(append);
+    const auto at = answer.find("APPENDUID ");
+    ASSERT_NE(at, std::string::npos) << answer;
+    const auto from = answer.find(' ', at + 10) + 1;
+    const std::string appended = answer.substr(from, answer.find(']', at) - from);
+    struct TakeAway {
+        RawImap& raw;
+        std::string uids;
+        ~TakeAway() {
+            try {
+                raw.command("UID STORE " + uids + " +FLAGS.SILENT (\\Deleted)");
+                raw.command("UID EXPUNGE " + uids);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "the test's mail stays in the inbox: " << e.what();
+            }
+        }
+    } takeAway{raw, appended};
+
+    MailAccountService bob(account("bob"));
+    signOn(bob);
+    const std::vector<Reply> replies = bob.findReplies(token);
+    std::vector<std::string> expected;
+    for (int i = 0; i < kMatches; ++i)
+        expected.push_back("Kestrin' Game: " + token + " #" + std::to_string(i));
+    EXPECT_EQ(subjectsOf(replies), expected);
+    // A second search, which looks again at what it found, lists them all too.
+    EXPECT_EQ(bob.findReplies(token).size(), replies.size());
+}
+
+// Looking for the reply never marks the player's mail as read: neither the matches whose
+// subjects were read nor the reply whose game file was fetched.
+TEST(MailService, ScanningLeavesMailUnread) {
+    REQUIRE_MAILSTACK();
+    Folder folder;
+    const std::string token = uniqueToken();
+    MailAccountService alice(account("alice"));
+    signOn(alice);
+    sendGame(alice, "bob@example.test", "Kestrin' Game: " + token, "x", folder.file("g.kgm", gameBytes(8)));
+    sendGame(alice, "bob@example.test", "Re: our game at " + token, "see you", "");
+    MailAccountService bob(account("bob"));
+    signOn(bob);
+    const auto replies = findUntil(bob, token, 2);
+    ASSERT_EQ(replies.size(), 2u);
+    for (const Reply& r : replies) {
+        if (r.subject.rfind("Kestrin'", 0) == 0) {
+            EXPECT_EQ(readFile(bob.fetchGameFile(r)), gameBytes(8));
+        }
+    }
+    RawImap raw("bob@example.test", "bob-pw");
+    for (const Reply& r : replies)
+        EXPECT_EQ(raw.flags(r.id).find("\\Seen"), std::string::npos) << r.subject << ": " << raw.flags(r.id);
+    clearAway(bob, token);
 }
