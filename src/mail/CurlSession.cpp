@@ -271,12 +271,7 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& w
     const bool silent = !ex.serverSpoke && (rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_RECV_ERROR ||
                                             rc == CURLE_SEND_ERROR || rc == CURLE_GOT_NOTHING);
     worthRetrying = reused && silent && ex.wrongGreeting.empty();
-    if (!ex.wrongGreeting.empty()) {
-        const std::string what = m_protocol == "imap" ? "IMAP" : "SMTP";
-        number = kBadAccount;
-        description += "the port answers, but not as an " + what + " server (it said \"" +
-                       withoutControls(ex.wrongGreeting) + "\"); check the port in the " + what + " server address";
-    } else switch (rc) {
+    switch (rc) {
     case CURLE_LOGIN_DENIED:
         number = kLoginFailed;
         description += "the user name or password was refused";
@@ -330,6 +325,12 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& w
     default:
         description += words;
         break;
+    }
+    if (!ex.wrongGreeting.empty()) {
+        const std::string what = m_protocol == "imap" ? "IMAP" : "SMTP";
+        number = kBadAccount;
+        description = server + ": the port answers, but not as an " + what + " server (it said \"" +
+                      withoutControls(ex.wrongGreeting) + "\"); check the port in the " + what + " server address";
     }
     // The server's own words help, except after a broken connection or TLS handshake, where
     // the last line is an unrelated greeting.

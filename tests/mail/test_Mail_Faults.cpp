@@ -277,3 +277,27 @@ TEST(MailFaults, PortOfAnotherProtocolIsNamedAtOnce) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     }
 }
+
+// A server that takes no UTF-8 in a search still finds a start time in another script: it is
+// asked for the ASCII parts, and the subjects tell which hold the whole start time.
+TEST(MailFaults, ServerWithoutUtf8SearchStillFindsTheStartTime) {
+    ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp());
+    const std::string message = buildMail({"alice@example.test", "bob@example.test", "Kestrin' Game: 12時00分",
+                                           "hi", "Kestrin.kgm", std::string(kMaxGameFileSize, 'g')});
+    ScriptedServer imap("* OK fake IMAP\r\n",
+                        ScriptedServer::imap(message, [](const std::string& line) -> std::optional<std::string> {
+                            if (line.find("CHARSET") == std::string::npos)
+                                return std::nullopt;
+                            return line.substr(0, line.find(' ')) + " BAD [BADCHARSET] no UTF-8 here\r\n";
+                        }));
+    MailAccountService s(fakeAccount(imap.port(), smtp.port()));
+    s.signOn();
+    const auto replies = s.findReplies("12時00分");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].subject, "Kestrin' Game: 12時00分");
+    EXPECT_TRUE(s.findReplies("12時01分").empty()) << "the ASCII parts match; the whole does not";
+    bool asciiOnly = false;
+    for (const auto& step : imap.steps())
+        asciiOnly = asciiOnly || step.line.ends_with("SUBJECT \"12\" SUBJECT \"00\"");
+    EXPECT_TRUE(asciiOnly);
+}
