@@ -226,21 +226,41 @@ TEST(MailFaults, DeleteNeverFallsBackToAPlainExpunge) {
     }
 }
 
-// A kept SMTP connection that a NAT forgot: the send does not fail, and the mail goes out once.
-TEST(MailFaults, SendRetriesOnceWhenTheKeptConnectionVanished) {
-    ScriptedServer imap("* OK fake IMAP\r\n", ScriptedServer::imap(gameMail()));
+// A kept connection that a NAT forgot: the next send, or the next search, does not fail,
+// and the mail goes out once.
+TEST(MailFaults, OneFreshConnectionWhenTheKeptOneVanished) {
+    const std::string message = gameMail();
+    // Where the sign-on ends in what the IMAP server sends: after its answer to CAPABILITY.
+    std::size_t imapSignOn = 0;
+    {
+        ScriptedServer imap("* OK fake IMAP\r\n", ScriptedServer::imap(message));
+        ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp());
+        MailAccountService s(fakeAccount(imap.port(), smtp.port()));
+        s.signOn();
+        imapSignOn = imap.bytesSent();
+    }
     // Greeting, EHLO and the sign-on's NOOP come through; the first connection then falls silent.
-    const std::string signOn = "220 fake ESMTP\r\n250-fake\r\n250 8BITMIME\r\n250 2.0.0 ok\r\n";
-    ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp(), signOn.size(), ScriptedServer::Cut::Vanish);
-    MailAccountService s(fakeAccount(imap.port(), smtp.port()));
-    s.signOn();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_NO_THROW(s.sendGame("alice@example.test", "Kestrin' Game: 12:00:00", "", ""));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kTimeout + 2));
-    int ends = 0;
-    for (const auto& step : smtp.steps())
-        ends += step.line == ".";
-    EXPECT_EQ(ends, 1) << "the mail went out once";
+    const std::string smtpSignOn = "220 fake ESMTP\r\n250-fake\r\n250 8BITMIME\r\n250 2.0.0 ok\r\n";
+    for (const bool sending : {true, false}) {
+        SCOPED_TRACE(sending ? "send" : "search");
+        const auto vanishing = [&](bool here) { return here ? ScriptedServer::Cut::Vanish : ScriptedServer::Cut::Close; };
+        ScriptedServer imap("* OK fake IMAP\r\n", ScriptedServer::imap(message),
+                            sending ? SIZE_MAX : imapSignOn, vanishing(!sending));
+        ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp(), sending ? smtpSignOn.size() : SIZE_MAX,
+                            vanishing(sending));
+        MailAccountService s(fakeAccount(imap.port(), smtp.port()));
+        s.signOn();
+        const auto start = std::chrono::steady_clock::now();
+        if (sending)
+            EXPECT_NO_THROW(s.sendGame("alice@example.test", "Kestrin' Game: 12:00:00", "", ""));
+        else
+            EXPECT_EQ(s.findReplies("12:00:00").size(), 1u);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kTimeout + 2));
+        int ends = 0;
+        for (const auto& step : smtp.steps())
+            ends += step.line == ".";
+        EXPECT_EQ(ends, sending ? 1 : 0) << "the mail went out once";
+    }
 }
 
 // A server of another protocol on the port says so at once, in its own words, instead of
