@@ -1,5 +1,9 @@
 #include "game/ReplyRule.h"
 
+#include <QList>
+
+#include <algorithm>
+
 namespace kestrin::game {
 
 bool subjectNamesGame(const QString& subject, const QString& startTime)

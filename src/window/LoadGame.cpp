@@ -96,12 +96,12 @@ void TheGame::Btn_LoadGame_Click()
         if (m_optionsModel.autoMail()) {
             setEnabled(false);
             // The mail that brought this game is done with; a failure here changes nothing.
-            if (mail::MailService* mail = options.mailService()) {
+            if (mail::MailService* mail = options.mailService(); mail && options.fetchedReply) {
                 try {
-                    if (mail->messagesSessionId() != 0)
-                        mail->deleteMessage(0);
+                    mail->deleteReply(*options.fetchedReply);
                 } catch (const std::exception&) {
                 }
+                options.fetchedReply.reset();
             }
         }
 

@@ -90,19 +90,7 @@ int TheGame::SendGameByMail()
         }
         for (;;) {
             try {
-                mail->setMessagesSessionId(mail->sessionId());
-                mail->compose();
-                mail->setSubject(utf8(subject));
-                mail->setNoteText(utf8(body));
-                mail->setRecipientAddress(utf8(m_optionsModel.opponentAddress()));
-                mail->setRecipientType(1);
-                mail->resolveName();
-                mail->setAttachmentType(0);
-                mail->setAttachmentIndex(0);
-                mail->setAttachmentName("Kestrin.kgm");
-                mail->setAttachmentPathName(utf8(path));
-                mail->setAttachmentPosition(mail->messageCount());
-                mail->send();
+                mail->sendGame(utf8(m_optionsModel.opponentAddress()), utf8(subject), utf8(body), utf8(path));
                 break;
             } catch (const mail::MailError& e) {
                 if (e.number() == mail::kUnknownRecipient) {

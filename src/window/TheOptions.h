@@ -11,7 +11,10 @@ class QLineEdit;
 class QRadioButton;
 class QToolButton;
 
-namespace kestrin::mail { class MailService; }
+#include "mail/MailService.h"
+
+#include <optional>
+
 namespace kestrin::settings { class OptionsModel; }
 
 namespace kestrin::window {
@@ -52,6 +55,9 @@ public:
     /// identifier reads 0.
     mail::MailService* mailService() const { return m_mail; }
     void setMailService(mail::MailService* service) { m_mail = service; }
+    /// The reply whose game file the scan put in place of the game file; the load that reads
+    /// it deletes the reply from the inbox.
+    std::optional<mail::Reply> fetchedReply;
 
     /// The Options button's click: opens the pane when it is closed, closes it when open.
     void toggle();

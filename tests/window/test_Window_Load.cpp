@@ -142,7 +142,7 @@ TEST_F(Load, MailFileAtTurnOneOpensTheInvitation)
 TEST_F(Load, NamesAndTextsFromTheFileAreShownAsTyped)
 {
     // Markup in a file is text like any other: the board and the invitation show it as typed.
-    TheOptions::select(options().OptSet1(1));
+    model().setSendMode(kestrin::settings::SendMode::Manual);
     game().state().UserName = QStringLiteral("<i>Carl</i>");
     const std::string p1 = "<b>Al</b>", start = "<u>14:03:27</u>";
     for (const uint8_t turn : {uint8_t(1), uint8_t(3)}) {
