@@ -101,9 +101,19 @@ TEST_F(Startup, HelpTextsNameTheMailAccountAndKeepEveryOtherWord)
         EXPECT_FALSE(t.contains(QStringLiteral("Exchange"))) << t.toStdString();
         EXPECT_FALSE(t.contains(QStringLiteral("Outlook"))) << t.toStdString();
         EXPECT_FALSE(t.contains(QStringLiteral("inbox on the desktop"))) << t.toStdString();
+        // A mail account is set up, never installed or clicked like a mail program.
+        EXPECT_FALSE(t.contains(QStringLiteral("install"), Qt::CaseInsensitive)) << t.toStdString();
+        EXPECT_FALSE(t.contains(QStringLiteral("click your mail account"))) << t.toStdString();
     }
-    EXPECT_TRUE(g.HelpTexts[21].contains(QStringLiteral("to 'Auto'.  To use this option you need to have your mail account installed")));
-    EXPECT_TRUE(g.HelpTexts[22].contains(QStringLiteral("if you don't have your mail account installed or")));
+    EXPECT_EQ(g.HelpTexts[21],
+              QStringLiteral("If you wish to have Kestrin' automatically send each move to your opponent via mail, set "
+                             "the Mail option to 'Auto'.  To use this option your mail account must be set up: press "
+                             "'Account...' on the Send frame of the options and enter your address, servers and user "
+                             "name. For best performance log on to mail before you play Kestrin'."));
+    EXPECT_EQ(g.HelpTexts[22],
+              QStringLiteral("Select this option if you wish to manually mail the current game file to your opponent. "
+                             "This should be done if you don't have your mail account set up or if the Auto option "
+                             "doesn't work."));
     EXPECT_TRUE(g.HelpTexts[24].endsWith(QStringLiteral("who's' turn it is).")));
 }
 
