@@ -89,21 +89,17 @@ void deliverReply() {
     }
 }
 
-void signedOn(MailAccountService& s) {
-    s.signOn();
-    s.setMessagesSessionId(s.sessionId());
-}
+void signedOn(MailAccountService& s) { s.signOn(); }
 
-/// What a scan tick does when the reply is there.
-void scanOnce(MailAccountService& bob) {
-    bob.setFetchSubjectFilter(kStartTime);
-    bob.fetch();
-    if (bob.messageCount() != 1)
-        throw std::runtime_error("expected one reply, found " + std::to_string(bob.messageCount()));
-    bob.setMessageIndex(0);
-    if (bob.subject().find(kStartTime) == std::string::npos)
+/// What a scan tick does when the reply is there; returns the reply, for the load to delete.
+Reply scanOnce(MailAccountService& bob) {
+    const std::vector<Reply> replies = bob.findReplies(kStartTime);
+    if (replies.size() != 1)
+        throw std::runtime_error("expected one reply, found " + std::to_string(replies.size()));
+    if (replies[0].subject.find(kStartTime) == std::string::npos)
         throw std::runtime_error("wrong message");
-    fs::remove(bob.attachmentPathName());
+    fs::remove(bob.fetchGameFile(replies[0]));
+    return replies[0];
 }
 
 /// Brings bob's inbox to `inbox` messages with the reply last.
@@ -118,11 +114,7 @@ void prepareInbox(int64_t inbox) {
         // reply arrive last.
         MailAccountService bob(account("bob"));
         signedOn(bob);
-        bob.setFetchSubjectFilter(kStartTime);
-        bob.fetch();
-        bob.setMessageIndex(0);
-        bob.attachmentPathName();
-        bob.deleteMessage(0);
+        bob.deleteReply(scanOnce(bob));
         deliverDecoys(static_cast<int>(inbox - prepared));
     }
     deliverReply();
@@ -147,13 +139,13 @@ void BM_Scan(benchmark::State& state) {
     signedOn(bob);  // sign-on is not part of a scan
     if (!checkInbox(state, bob, inbox))
         return;
-    scanOnce(bob);  // the session's first scan (see BM_FirstScan)
+    Reply reply = scanOnce(bob);  // the session's first scan (see BM_FirstScan)
     for (auto _ : state) {
         state.PauseTiming();
-        bob.deleteMessage(0);  // the load takes the reply away; the next one arrives
+        bob.deleteReply(reply);  // the load takes the reply away; the next one arrives
         deliverReply();
         state.ResumeTiming();
-        scanOnce(bob);
+        reply = scanOnce(bob);
     }
     state.counters["inbox"] = static_cast<double>(inbox);
 }
@@ -180,20 +172,9 @@ void BM_SendMove(benchmark::State& state) {
     std::ofstream(file, std::ios::binary) << std::string(kMaxGameFileSize, 'm');
     MailAccountService alice(account("alice"));
     signedOn(alice);  // sign-on excluded
-    for (auto _ : state) {
-        alice.compose();
-        alice.setSubject("Kestrin' Game: 09:00:00");
-        alice.setNoteText(" \nThis is an automatic mail from Kestrin' 1.5");
-        alice.setRecipientAddress("alice@example.test");
-        alice.setRecipientType(1);
-        alice.resolveName();
-        alice.setAttachmentType(0);
-        alice.setAttachmentIndex(0);
-        alice.setAttachmentName("Kestrin.kgm");
-        alice.setAttachmentPathName(file.string());
-        alice.setAttachmentPosition(alice.messageCount());
-        alice.send();
-    }
+    for (auto _ : state)
+        alice.sendGame("alice@example.test", "Kestrin' Game: 09:00:00", " \nThis is an automatic mail from Kestrin' 1.5",
+                       file.string());
     fs::remove(file);
 }
 

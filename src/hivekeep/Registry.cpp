@@ -82,8 +82,8 @@ struct Registry::Impl {
         if (!store)
             store = std::make_unique<detail::Store>(storeFile(rootKey),
                                                     isPerUser(rootKey)
-                                                        ? detail::Store::Journal::WriteAhead
-                                                        : detail::Store::Journal::Rollback,
+                                                        ? detail::Store::Kind::PerUser
+                                                        : detail::Store::Kind::System,
                                                     &notice);
         return store.get();
     }

@@ -2,13 +2,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace hivekeep::detail {
@@ -16,6 +19,9 @@ namespace {
 
 // Long enough to ride out another program's whole write, short enough not to hang a caller.
 constexpr int BusyTimeoutMs = 10000;
+// Opening holds the folder's lock for milliseconds; a holder that keeps it this long is stopped
+// or stuck (Ctrl-Z on a tool mid-open), and the game's start-up must not wait on it for ever.
+constexpr auto FolderLockWait = std::chrono::seconds(5);
 // "HvKp": marks the file as a hivekeep store for tools that look at the header.
 constexpr int ApplicationId = 0x48764B70;
 
@@ -167,15 +173,30 @@ private:
     bool m_done = false;
 };
 
-// Serialises opening, checking and setting aside between processes; best effort.
+// Serialises opening, checking and setting aside between processes. Best effort where the
+// folder cannot be opened for it; but a lock another program will not give up is a failure.
 class FolderLock {
 public:
     explicit FolderLock(const std::string& folder)
         : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        if (m_fd >= 0)
-            while (::flock(m_fd, LOCK_EX) == -1 && errno == EINTR) {
+        if (m_fd < 0)
+            return;
+        // flock cannot time out, so poll, backing off from 1 to 50 ms.
+        const auto deadline = std::chrono::steady_clock::now() + FolderLockWait;
+        auto pause = std::chrono::milliseconds(1);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) == -1) {
+            if (errno == EINTR)
+                continue;
+            const auto now = std::chrono::steady_clock::now();
+            if (errno != EWOULDBLOCK || now >= deadline) {
+                m_timedOut = errno == EWOULDBLOCK;
+                return;
             }
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                pause, deadline - now));
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        }
     }
     ~FolderLock()
     {
@@ -185,8 +206,11 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
+    bool timedOut() const { return m_timedOut; }
+
 private:
     int m_fd;
+    bool m_timedOut = false;
 };
 
 std::string folderOf(const std::string& file)
@@ -201,32 +225,71 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Folders made here get their mode whatever the umask: a system folder must stay readable.
 bool makeFolders(const std::string& folder, mode_t mode)
 {
     for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
         if (pos != folder.size() && folder[pos] != '/')
             continue;
         const std::string part = folder.substr(0, pos);
-        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
+        if (::mkdir(part.c_str(), mode) == 0)
+            ::chmod(part.c_str(), mode);
+        else if (errno != EEXIST)
             return false;
     }
     struct stat st {};
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Takes group and other access away from a file of the user's own store. Only regular files:
+// a special file put in the store's place is no store and is left to fail at open.
+void makePrivate(const std::string& path, int follow)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | follow);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        ::fchmod(fd, st.st_mode & 0700);
+    ::close(fd);
+}
+
+// Makes the store file, if missing, with its kind's mode whatever the umask (SQLite gives its
+// log, journal and shared-memory files the mode of the database), and tightens a private
+// store's files left readable by earlier versions.
+void prepareFile(const std::string& file, bool isPrivate)
+{
+    const mode_t mode = isPrivate ? 0600 : 0644;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        ::fchmod(fd, mode);
+        ::close(fd);
+        return;
+    }
+    if (!isPrivate)
+        return;
+    makePrivate(file, 0);
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        makePrivate(file + suffix, O_NOFOLLOW);
+}
+
 enum class Check { Ok, Damaged, Unavailable };
 
-Check quickCheck(sqlite3* db)
+// What one statement says about the file: damaged, or the first column of its first row.
+Check runCheck(sqlite3* db, const char* sql, const char* expected)
 {
     sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);
-    if (rc != SQLITE_OK)
+    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement);
         return isDamage(rc) ? Check::Damaged : Check::Unavailable;
+    }
     Check result = Check::Unavailable;
     rc = sqlite3_step(statement);
     if (rc == SQLITE_ROW) {
         const auto* text = sqlite3_column_text(statement, 0);
-        result = text && std::strcmp(reinterpret_cast<const char*>(text), "ok") == 0
+        result = !expected ||
+                         (text && std::strcmp(reinterpret_cast<const char*>(text), expected) == 0)
                      ? Check::Ok
                      : Check::Damaged;
     } else if (isDamage(rc)) {
@@ -234,6 +297,20 @@ Check quickCheck(sqlite3* db)
     }
     sqlite3_finalize(statement);
     return result;
+}
+
+// Every page of the file: costs a read of the whole store, so only once damage has been met.
+Check fullCheck(sqlite3* db)
+{
+    return runCheck(db, "PRAGMA quick_check", "ok");
+}
+
+// What every open needs whole: the header and the schema. SQLite rejects a file whose header is
+// not a database's, or whose schema cannot be read, as damaged; damage further in is met, and
+// then checked in full, by the call that reads it.
+Check openingCheck(sqlite3* db)
+{
+    return runCheck(db, "SELECT count(*) FROM sqlite_schema", nullptr);
 }
 
 bool ensureSchema(sqlite3* db)
@@ -255,8 +332,8 @@ bool ensureSchema(sqlite3* db)
 
 } // namespace
 
-Store::Store(std::string file, Journal journal, const Registry::NoticeHandler* notice)
-    : m_file(std::move(file)), m_journal(journal), m_notice(notice)
+Store::Store(std::string file, Kind kind, const Registry::NoticeHandler* notice)
+    : m_file(std::move(file)), m_kind(kind), m_notice(notice)
 {
 }
 
@@ -292,6 +369,8 @@ Store::Opened Store::open(Access access)
 {
     struct stat st {};
     const bool present = ::stat(m_file.c_str(), &st) == 0;
+    // Not there, as opposed to out of reach: a folder that is a file, or another user's.
+    const bool missing = !present && errno == ENOENT;
     if (m_db) {
         if (present && st.st_dev == m_dev && st.st_ino == m_ino)
             return access != Access::Read && m_readOnly ? Opened::No : Opened::Yes;
@@ -301,12 +380,22 @@ Store::Opened Store::open(Access access)
         sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         close();
     }
+    if (!present && !missing)
+        return Opened::No;
     if (!present && access != Access::Create)
         return Opened::Missing;
     const std::string folder = folderOf(m_file);
-    if (!present && !makeFolders(folder, m_journal == Journal::WriteAhead ? 0700 : 0755))
+    if (!present && !makeFolders(folder, m_kind == Kind::PerUser ? 0700 : 0755))
         return Opened::No;
     FolderLock lock(folder);
+    if (lock.timedOut()) {
+        if (m_notice && *m_notice)
+            (*m_notice)("The settings store " + m_file +
+                        " is held by another program that does not let go of it (stopped or "
+                        "stuck?); gave up waiting after " +
+                        std::to_string(FolderLockWait.count()) + " seconds.");
+        return Opened::No;
+    }
     if (!openVerified())
         return Opened::No;
     return access != Access::Read && m_readOnly ? Opened::No : Opened::Yes;
@@ -315,6 +404,7 @@ Store::Opened Store::open(Access access)
 bool Store::openVerified()
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
+        prepareFile(m_file, m_kind == Kind::PerUser);
         sqlite3* db = nullptr;
         const int rc = sqlite3_open_v2(
             m_file.c_str(), &db,
@@ -326,7 +416,7 @@ bool Store::openVerified()
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, BusyTimeoutMs);
         const bool readOnly = sqlite3_db_readonly(db, "main") == 1;
-        const Check check = quickCheck(db);
+        const Check check = m_checkFully ? fullCheck(db) : openingCheck(db);
         if (check == Check::Damaged) {
             sqlite3_close_v2(db);
             if (readOnly || !setAside())
@@ -337,7 +427,7 @@ bool Store::openVerified()
             sqlite3_close_v2(db);
             return false;
         }
-        if (!readOnly && m_journal == Journal::WriteAhead)
+        if (!readOnly && m_kind == Kind::PerUser)
             sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
         // Every commit reaches the disk before the call returns.
         sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
@@ -348,6 +438,7 @@ bool Store::openVerified()
         }
         m_db = db;
         m_readOnly = readOnly;
+        m_checkFully = false;
         m_dev = st.st_dev;
         m_ino = st.st_ino;
         return true;
@@ -393,8 +484,10 @@ template <class Op> Status Store::run(Access access, Op&& op)
         } catch (const SqlError& error) {
             if (!isDamage(error.code))
                 return Status::Failed;
-            // Damage found in use: reopening checks the file, sets it aside and starts afresh.
+            // Damage met in use: reopening checks the whole file and, the damage confirmed,
+            // sets it aside and starts afresh.
             close();
+            m_checkFully = true;
         }
     }
     return Status::Failed;

@@ -19,13 +19,17 @@ namespace hivekeep::detail {
 
 class Store {
 public:
-    /// How commits reach the file. A write-ahead log costs one flush per commit instead of
-    /// three, but readers need write access to the folder: right for the user's own folder, not
-    /// for the system folder that other users only read (its folder is also made world-readable).
-    enum class Journal { WriteAhead, Rollback };
+    /// Whose store it is. The user's own store may hold mail account details: its files are the
+    /// user's alone (0600, the log and shared-memory files too, tightened on files made by older
+    /// versions), and commits go through a write-ahead log, one flush per commit instead of
+    /// three. A system store is read by users who cannot write it: its files and a folder made
+    /// for it are readable by all whatever the umask, and it keeps a rollback journal, since
+    /// readers of a write-ahead log need write access to the folder.
+    enum class Kind { PerUser, System };
 
-    /// file: the database; notice: told when a damaged file is set aside (may be empty).
-    Store(std::string file, Journal journal, const Registry::NoticeHandler* notice);
+    /// file: the database; notice: told when a damaged file is set aside or the store is held
+    /// too long by another program (may be empty).
+    Store(std::string file, Kind kind, const Registry::NoticeHandler* notice);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -75,10 +79,12 @@ private:
     std::optional<int64_t> walk(const KeyPath& path, bool create);
 
     std::string m_file;
-    Journal m_journal;
+    Kind m_kind;
     const Registry::NoticeHandler* m_notice;
     sqlite3* m_db = nullptr;
     bool m_readOnly = false;
+    /// Damage was met in use: the next open checks the whole file before using it again.
+    bool m_checkFully = false;
     dev_t m_dev = 0;
     ino_t m_ino = 0;
     std::array<sqlite3_stmt*, StatementCount> m_statements{};

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <string_view>
 
 #include <sys/socket.h>
 
@@ -17,6 +18,13 @@ namespace {
 void initCurl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string withoutControls(std::string s) {
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    return s;
 }
 
 std::string trimLine(std::string s) {
@@ -30,12 +38,21 @@ std::string trimLine(std::string s) {
 /// State of one exchange, reached from libcurl's callbacks.
 struct CurlSession::Exchange {
     std::string body;
+    std::string headers;         ///< the server's lines, kept when the request asks for them
+    bool keepHeaders = false;
     std::size_t maxBody = 0;
     bool tooLarge = false;
     const std::string* upload = nullptr;
     std::size_t uploaded = 0;
+    bool imap = true;
     std::string lastServerLine;  ///< the server's own words, for error texts
     std::string refusal;         ///< the last line that said no
+    bool serverSpoke = false;    ///< any line came from the server during this exchange
+    bool lineCut = false;        ///< libcurl dropped the middle of an overlong line
+    bool loggingOut = false;     ///< curl has said goodbye: what follows answers no command of ours
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    bool awaitingGreeting = false;
+    std::string wrongGreeting;   ///< the first words of a server that speaks another protocol
 
     static bool isRefusal(const std::string& line) {
         if (line.size() >= 3 && (line[0] == '4' || line[0] == '5') && isdigit(static_cast<unsigned char>(line[1])))
@@ -45,6 +62,12 @@ struct CurlSession::Exchange {
             return false;
         const std::string rest = line.substr(sp + 1);
         return rest.rfind("NO ", 0) == 0 || rest.rfind("BAD ", 0) == 0;  // IMAP
+    }
+    bool isGreeting(const std::string& line) const {
+        if (imap)
+            return line.rfind("* OK", 0) == 0 || line.rfind("* PREAUTH", 0) == 0 || line.rfind("* BYE", 0) == 0;
+        return line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }) &&
+               (line.size() == 3 || line[3] == ' ' || line[3] == '-');
     }
 
     static size_t onWrite(char* data, size_t size, size_t count, void* self) {
@@ -57,6 +80,18 @@ struct CurlSession::Exchange {
         ex->body.append(data, n);
         return n;
     }
+    static size_t onHeader(char* data, size_t size, size_t count, void* self) {
+        auto* ex = static_cast<Exchange*>(self);
+        const size_t n = size * count;
+        if (!ex->keepHeaders || ex->loggingOut)
+            return n;
+        if (ex->maxBody && ex->headers.size() + n > ex->maxBody) {
+            ex->tooLarge = true;
+            return 0;
+        }
+        ex->headers.append(data, n);
+        return n;
+    }
     static size_t onRead(char* buffer, size_t size, size_t count, void* self) {
         auto* ex = static_cast<Exchange*>(self);
         const size_t left = ex->upload->size() - ex->uploaded;
@@ -65,12 +100,45 @@ struct CurlSession::Exchange {
         ex->uploaded += n;
         return n;
     }
+    static int onSocket(void* self, curl_socket_t socket, curlsocktype) {
+        auto* ex = static_cast<Exchange*>(self);
+        ex->socket = socket;
+        ex->awaitingGreeting = true;
+        return CURL_SOCKOPT_OK;
+    }
     // Only what the server sent is kept; our own lines carry the login.
     static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
-        if (type != CURLINFO_HEADER_IN)
-            return 0;
         auto* ex = static_cast<Exchange*>(self);
+        if (type == CURLINFO_HEADER_OUT) {
+            // Words after our goodbye answer the goodbye, not the command that failed.
+            const std::string line = trimLine(std::string(data, size));
+            const auto sp = line.find(' ');
+            const std::string verb = ex->imap ? (sp == std::string::npos ? "" : line.substr(sp + 1)) : line;
+            if (verb == (ex->imap ? "LOGOUT" : "QUIT"))
+                ex->loggingOut = true;
+            return 0;
+        }
+        if (type == CURLINFO_TEXT) {
+            // libcurl's only sign that it kept just the start of an overlong line.
+            if (std::string_view(data, size).find("Excessive server response line length") != std::string_view::npos)
+                ex->lineCut = true;
+            return 0;
+        }
+        if (type != CURLINFO_HEADER_IN || ex->loggingOut)
+            return 0;
         std::string line = trimLine(std::string(data, size));
+        if (ex->awaitingGreeting) {
+            ex->awaitingGreeting = false;
+            // A port that speaks another protocol would keep curl waiting for a greeting that
+            // never comes: cut it short and say why.
+            if (!ex->isGreeting(line)) {
+                ex->wrongGreeting = line.substr(0, 120);
+                if (ex->socket != CURL_SOCKET_BAD)
+                    ::shutdown(ex->socket, SHUT_RDWR);
+                return 0;
+            }
+        }
+        ex->serverSpoke = true;
         // A refusal outlives the goodbye that follows it.
         if (isRefusal(line))
             ex->refusal = line;
@@ -96,24 +164,27 @@ CurlSession::~CurlSession() {
 }
 
 std::string CurlSession::perform(const Request& request) {
-    bool dropped = false;
+    bool retry = false;
     try {
-        return performOnce(request, false, dropped);
+        return performOnce(request, false, retry);
     } catch (const MailError&) {
-        // A kept IMAP connection may have died while idle (server timeout, NAT): one new
-        // connection is tried. Sending is never repeated, so no mail goes out twice.
-        if (!dropped || m_protocol != "imap")
+        // A kept connection that died unnoticed (a server's idle timeout, a NAT that forgot
+        // it) fails the next exchange: one new connection is tried. A mail is sent again only
+        // when the server said nothing at all on the old connection, so it never goes out twice.
+        if (!retry)
             throw;
     }
-    return performOnce(request, true, dropped);
+    return performOnce(request, true, retry);
 }
 
-std::string CurlSession::performOnce(const Request& request, bool fresh, bool& reusedAndDropped) {
+std::string CurlSession::performOnce(const Request& request, bool fresh, bool& worthRetrying) {
     CURL* c = m_curl;
     curl_easy_reset(c);  // keeps the live connection
     Exchange ex;
     ex.maxBody = request.maxBody;
     ex.upload = request.upload;
+    ex.keepHeaders = request.keepHeaders;
+    ex.imap = m_protocol == "imap";
     char errorBuffer[CURL_ERROR_SIZE] = {0};
 
     const std::string url = m_baseUrl + request.path;
@@ -145,6 +216,10 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& r
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &ex);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Exchange::onWrite);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &ex);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Exchange::onHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &ex);
+    curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, &Exchange::onSocket);
+    curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, &ex);
     if (!request.command.empty())
         curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.command.c_str());
 
@@ -162,6 +237,7 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& r
 
     const CURLcode rc = curl_easy_perform(c);
     m_refused = rc == CURLE_QUOTE_ERROR;
+    m_answerCut = ex.lineCut;
     long newConnections = 0;
     curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &newConnections);
     // The callbacks' data and the error buffer live on this stack: the handle must not keep
@@ -171,11 +247,15 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& r
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, nullptr);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, nullptr);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, nullptr);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, nullptr);
+    curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, nullptr);
     curl_easy_setopt(c, CURLOPT_READDATA, nullptr);
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, nullptr);
     curl_slist_free_all(rcpt);
     if (rc == CURLE_OK)
-        return std::move(ex.body);
+        return std::move(request.keepHeaders ? ex.headers : ex.body);
 
     // A connection left in doubt (timed out, half-read) is cut, so no later goodbye waits on
     // it and the next exchange starts on a fresh one.
@@ -187,6 +267,10 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& r
     std::string words = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(rc));
     std::string description = server + ": ";
     int32_t number = kGeneralFailure;
+    const bool reused = newConnections == 0;
+    const bool silent = !ex.serverSpoke && (rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_RECV_ERROR ||
+                                            rc == CURLE_SEND_ERROR || rc == CURLE_GOT_NOTHING);
+    worthRetrying = reused && silent && ex.wrongGreeting.empty();
     switch (rc) {
     case CURLE_LOGIN_DENIED:
         number = kLoginFailed;
@@ -212,7 +296,8 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& r
         } else {
             number = kGeneralFailure;
             description += "the connection broke off (" + words + ")";
-            reusedAndDropped = newConnections == 0;
+            // A kept IMAP connection that broke is tried once more: reading is harmless to repeat.
+            worthRetrying = worthRetrying || (reused && m_protocol == "imap");
         }
         break;
     case CURLE_PEER_FAILED_VERIFICATION:
@@ -241,15 +326,21 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& r
         description += words;
         break;
     }
+    if (!ex.wrongGreeting.empty()) {
+        const std::string what = m_protocol == "imap" ? "IMAP" : "SMTP";
+        number = kBadAccount;
+        description = server + ": the port answers, but not as an " + what + " server (it said \"" +
+                      withoutControls(ex.wrongGreeting) + "\"); check the port in the " + what + " server address";
+    }
     // The server's own words help, except after a broken connection or TLS handshake, where
     // the last line is an unrelated greeting.
-    const bool wordsHelp = rc != CURLE_COULDNT_CONNECT && rc != CURLE_COULDNT_RESOLVE_HOST &&
+    const bool wordsHelp = ex.wrongGreeting.empty() && rc != CURLE_COULDNT_CONNECT && rc != CURLE_COULDNT_RESOLVE_HOST &&
                            rc != CURLE_PEER_FAILED_VERIFICATION && rc != CURLE_SSL_CONNECT_ERROR &&
                            !(number == kGeneralFailure && (rc == CURLE_RECV_ERROR || rc == CURLE_GOT_NOTHING ||
                                                            rc == CURLE_OPERATION_TIMEDOUT));
     const std::string& said = ex.refusal.empty() ? ex.lastServerLine : ex.refusal;
     if (!said.empty() && wordsHelp)
-        description += ". The server said: \"" + said + "\"";
+        description += ". The server said: \"" + withoutControls(said) + "\"";
     // The password never leaves memory, whatever the server echoes.
     if (!m_account.password.empty()) {
         for (auto pos = description.find(m_account.password); pos != std::string::npos;

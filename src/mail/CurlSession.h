@@ -28,6 +28,9 @@ public:
         std::vector<std::string> recipients;
         const std::string* upload = nullptr;
         std::size_t maxBody = 0;    ///< stop and throw kAttachmentTooLarge past this many bytes
+        /// Return the server's response lines instead of the data: an IMAP literal of a custom
+        /// command (a FETCH) arrives only there.
+        bool keepHeaders = false;
 
         /// A command on the server (IMAP: in the mailbox that `path` names).
         static Request run(std::string path, std::string cmd) {
@@ -59,13 +62,16 @@ public:
     /// Whether the last failed exchange was the server refusing the command (NO or BAD), as
     /// opposed to a fault on the way.
     bool lastExchangeRefused() const { return m_refused; }
+    /// Whether libcurl cut a line of the last answer short (it keeps only the start of a line
+    /// longer than half its buffer): the caller asks for less at a time.
+    bool lastAnswerCut() const { return m_answerCut; }
 
     /// The server's base URL with any trailing "/" removed.
     const std::string& baseUrl() const { return m_baseUrl; }
 
 private:
     struct Exchange;
-    std::string performOnce(const Request& request, bool fresh, bool& reusedAndDropped);
+    std::string performOnce(const Request& request, bool fresh, bool& worthRetrying);
 
     MailAccount m_account;
     ServerUrl m_server;
@@ -73,6 +79,7 @@ private:
     std::string m_protocol;
     CURL* m_curl = nullptr;
     bool m_refused = false;
+    bool m_answerCut = false;
 };
 
 /// Sets on `handle` the login and the transport rules every connection to one of the

@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -17,86 +19,59 @@ namespace kestrin::mail {
 
 class CurlSession;
 
+/// Inclusive UID ranges; UINT32_MAX as an upper end stands for "*".
+using UidRanges = std::vector<std::pair<uint32_t, uint32_t>>;
+
 class MailAccountService : public MailService {
 public:
     explicit MailAccountService(MailAccount account);
     ~MailAccountService() override;
 
     /// A whole mail is never read past this size; a game mail is a small fraction of it.
-    static constexpr std::size_t kMaxMessageSize = 2 * 1024 * 1024;
+    /// (libcurl passes on at most 300 KB of a command's answer lines, where a peek arrives.)
+    static constexpr std::size_t kMaxMessageSize = 256 * 1024;
 
     int32_t sessionId() const override { return m_sessionId; }
     /// Connects and logs in to both servers; the identifier stays 0 if either fails.
     void signOn() override;
     void signOff() override;
 
-    int32_t messagesSessionId() const override { return m_messagesSessionId; }
-    void setMessagesSessionId(int32_t id) override { m_messagesSessionId = id; }
-
-    void compose() override;
-    void setSubject(const std::string& subject) override { m_out.subject = subject; }
-    std::string subject() const override;
-    void setNoteText(const std::string& text) override { m_out.noteText = text; }
-    std::string noteText() const override;
-    void setRecipientAddress(const std::string& address) override;
-    void setRecipientType(int16_t type) override { m_out.recipientType = type; }
-    void resolveName() override;
-    void setAttachmentType(int16_t type) override { m_out.attachmentType = type; }
-    void setAttachmentIndex(int32_t index) override { m_out.attachmentIndex = index; }
-    void setAttachmentName(const std::string& name) override { m_out.attachmentName = name; }
-    void setAttachmentPathName(const std::string& path) override { m_out.attachmentPath = path; }
-    std::string attachmentPathName() const override;
-    void setAttachmentPosition(int32_t position) override { m_out.attachmentPosition = position; }
-    void send() override;
-
-    void setFetchSubjectFilter(const std::string& text) override { m_filter = text; }
-    void fetch() override;
-    int32_t messageCount() const override { return static_cast<int32_t>(m_uids.size()); }
-    void setMessageIndex(int32_t index) override;
-    int32_t messageIndex() const override { return m_index; }
-    void deleteMessage(int16_t what = 0) override;
+    void sendGame(const std::string& to, const std::string& subject, const std::string& body,
+                  const std::string& filePath) override;
+    std::vector<Reply> findReplies(const std::string& startTime) override;
+    std::string fetchGameFile(const Reply& reply) override;
+    void deleteReply(const Reply& reply) override;
 
     /// Messages in the inbox (for diagnosis; needs a sign-on).
     int32_t inboxSize();
 
 private:
-    struct Outgoing {
-        std::string subject, noteText, recipient, attachmentName = "Kestrin.kgm", attachmentPath;
-        int16_t recipientType = 1, attachmentType = 0;
-        int32_t attachmentIndex = 0, attachmentPosition = 0;
-    };
-    struct Fetched {
-        std::optional<std::string> subject;
-        std::optional<std::string> noteText;
-        std::string savedPath;  ///< set once the game file has been saved
-    };
-
     void requireSession() const;
-    std::vector<uint32_t> search(const std::string& uidSet);
-    uint32_t currentUid() const;
-    Fetched& readWhole(uint32_t uid) const;
+    std::string searchOnce(const std::string& text, const std::string& uidSet);
+    std::vector<uint32_t> search(const std::string& text, UidRanges ranges, uint32_t last);
+    /// A section of a message read without marking it read; nothing when it is gone.
+    std::optional<std::string> peek(uint32_t uid, const std::string& section, std::size_t max);
+    std::optional<std::string> subjectOf(uint32_t uid);
 
     MailAccount m_account;
     int32_t m_sessionId = 0;
-    int32_t m_messagesSessionId = 0;
     std::unique_ptr<CurlSession> m_imap;
     std::unique_ptr<CurlSession> m_smtp;
 
-    Outgoing m_out;
-    std::string m_filter;
-    std::vector<uint32_t> m_uids;  ///< fetched messages, in inbox order
-    int32_t m_index = -1;          ///< -1: the message being composed
+    bool m_uidPlus = false;        ///< the server can expunge single messages (UID EXPUNGE)
     bool m_extendedSearch = true;  ///< until the server says it has no ESEARCH
+    bool m_utf8Search = true;      ///< until the server refuses UTF-8 in a quoted search text
     /// What the last search covered, so the next one looks only at what is new.
     struct Searched {
         bool valid = false;
-        std::string filter;
+        std::string text;
         uint64_t validity = 0;
         uint32_t upTo = 0;               ///< UIDNEXT when it ran
         std::vector<uint32_t> matches;   ///< ascending
     } m_searched;
-    mutable std::map<uint32_t, Fetched> m_fetched;
-    mutable PrivateFolder m_folder;
+    std::map<uint32_t, std::string> m_subjects;  ///< a message never changes its subject
+    std::set<uint32_t> m_saved;                  ///< messages whose game file was fetched
+    PrivateFolder m_folder;
 };
 
 /// What signing on to each server of an account gave, for a person setting it up.
@@ -114,8 +89,16 @@ ServerCheck checkServers(const MailAccount& account);
 /// extended answer (ESEARCH) or the plain one. Throws MailError(kGeneralFailure) for a text no
 /// search can carry (line breaks).
 std::string subjectSearchCommand(const std::string& text, bool extended, const std::string& uidSet = "");
-/// "3,5:7,<from>:*": the given UIDs (ascending) and every UID from `from` on.
-std::string uidSetText(const std::vector<uint32_t>& uids, uint32_t from);
+/// The same search by the ASCII parts of `text` alone, for a server that takes no UTF-8.
+std::string asciiSubjectSearchCommand(const std::string& text, bool extended, const std::string& uidSet = "");
+/// The given UIDs (ascending) as ranges, and every UID from `from` on.
+UidRanges uidRanges(const std::vector<uint32_t>& uids, uint32_t from);
+/// "3,5:7,90:*".
+std::string uidSetText(const UidRanges& ranges);
+/// The literal of the first FETCH in an answer's lines ("* 3 FETCH (UID 7 BODY[] {123}" and
+/// the 123 bytes); nothing when the answer holds none (the message is gone). Throws
+/// MailError(kInvalidMessage) when it is cut short.
+std::optional<std::string> fetchedLiteral(const std::string& lines);
 /// The UIDs of an untagged SEARCH or ESEARCH answer, ascending (inbox order).
 std::vector<uint32_t> parseSearchResponse(const std::string& response);
 

@@ -1,12 +1,13 @@
 #pragma once
-/// The mail service the game talks to: one sign-on session and one messages control, the
-/// way the game asks for them. Operations raise MailError on failure; callers that must go
-/// on ignore it. Implementations: SMTP/IMAP over the player's own account (MailAccountService)
+/// The mail service the game talks to, at the game's level: sign on and off, send a game,
+/// find the replies for a start time, fetch a reply's game file, delete a reply. Operations
+/// raise MailError on failure; callers that must go on ignore it. Implementations: SMTP/IMAP over the player's own account (MailAccountService)
 /// and, in tests of the window flows, fakes that inject faults.
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kestrin::mail {
 
@@ -18,9 +19,8 @@ enum MailErrorNumber : int32_t {
     kAttachmentNotFound = 32011, ///< no game file in the message, or the file to attach is missing
     kAttachmentWriteFailure = 32013,  ///< the received game file could not be saved
     kUnknownRecipient = 32014,   ///< the SMTP server refused the recipient
-    kNoSuchMessage = 32016,      ///< the message index selects no fetched message
     kInvalidMessage = 32017,     ///< the message cannot be read as a mail (malformed, gone)
-    kInvalidSession = 32019,     ///< not signed on, or the messages control holds another session
+    kInvalidSession = 32019,     ///< not signed on
     kTlsFailure = 32101,         ///< TLS could not be set up or the certificate is not trusted
     kAttachmentTooLarge = 32102, ///< larger than any game file can be
     kNotSaved = 32103,           ///< delete refused: the message's game file was never saved
@@ -39,52 +39,33 @@ private:
     int32_t m_number;
 };
 
+/// A mail that findReplies found: which message it is, and its subject as received.
+struct Reply {
+    uint32_t id = 0;      ///< the message's identifier on the server (its IMAP UID)
+    std::string subject;  ///< decoded; control characters are spaces
+    bool operator==(const Reply&) const = default;
+};
+
 class MailService {
 public:
     virtual ~MailService() = default;
 
-    // --- the sign-on control ---
-    /// 0 until signed on and after signing off.
+    /// The sign-on identifier: 0 until signed on and after signing off.
     virtual int32_t sessionId() const = 0;
+    /// Connects and logs in; afterwards the identifier is not 0. Signed on already: nothing.
     virtual void signOn() = 0;
     virtual void signOff() = 0;
 
-    // --- the messages control ---
-    /// Written with the sign-on identifier; 0 means no mail.
-    virtual int32_t messagesSessionId() const = 0;
-    virtual void setMessagesSessionId(int32_t id) = 0;
-
-    /// Starts an empty outgoing message.
-    virtual void compose() = 0;
-    /// Written for the outgoing message; read for the current fetched message.
-    virtual void setSubject(const std::string& subject) = 0;
-    virtual std::string subject() const = 0;
-    virtual void setNoteText(const std::string& text) = 0;
-    /// The body text of the current message (LF line ends).
-    virtual std::string noteText() const = 0;
-    virtual void setRecipientAddress(const std::string& address) = 0;
-    virtual void setRecipientType(int16_t type) = 0;
-    /// Raises kUnknownRecipient when the address cannot be used.
-    virtual void resolveName() = 0;
-    virtual void setAttachmentType(int16_t type) = 0;
-    virtual void setAttachmentIndex(int32_t index) = 0;
-    virtual void setAttachmentName(const std::string& name) = 0;
-    /// Written: the file to attach. Read: where the current message's attachment was saved.
-    virtual void setAttachmentPathName(const std::string& path) = 0;
-    virtual std::string attachmentPathName() const = 0;
-    virtual void setAttachmentPosition(int32_t position) = 0;
-    /// Sends the composed message without any dialog.
-    virtual void send() = 0;
-
-    /// Which inbox messages a fetch lists: those whose subject contains this text.
-    virtual void setFetchSubjectFilter(const std::string& text) = 0;
-    /// Lists the inbox (index 0 upwards).
-    virtual void fetch() = 0;
-    virtual int32_t messageCount() const = 0;
-    virtual void setMessageIndex(int32_t index) = 0;
-    virtual int32_t messageIndex() const = 0;
-    /// Deletes the current message from the inbox for good.
-    virtual void deleteMessage(int16_t what = 0) = 0;
+    /// Mails the game file at `filePath` to `to`, attached as "Kestrin.kgm" (no file: none).
+    /// kUnknownRecipient when the address is not one or the server refuses it.
+    virtual void sendGame(const std::string& to, const std::string& subject, const std::string& body,
+                          const std::string& filePath) = 0;
+    /// The inbox messages whose subject contains `startTime`, in inbox order.
+    virtual std::vector<Reply> findReplies(const std::string& startTime) = 0;
+    /// Saves the reply's game file in a folder only this user can enter; returns its path.
+    virtual std::string fetchGameFile(const Reply& reply) = 0;
+    /// Deletes the reply from the inbox for good; kNotSaved until its game file was fetched.
+    virtual void deleteReply(const Reply& reply) = 0;
 };
 
 }  // namespace kestrin::mail

@@ -73,11 +73,11 @@ HelpTextTable helpTextTable()
     t[20] = QStringLiteral("Set whether mailing to and from your opponent should be done automatically or "
                            "manually.");
     t[21] = QStringLiteral("If you wish to have Kestrin' automatically send each move to your opponent via mail, "
-                           "set the Mail option to 'Auto'.  To use this option you need to have your mail account "
-                           "installed on your machine. You can install your mail account click your mail account. "
-                           "For best performance log on to mail before you play Kestrin'.");
+                           "set the Mail option to 'Auto'.  To use this option your mail account must be set up: press "
+                           "'Account...' on the Send frame of the options and enter your address, servers and user "
+                           "name. For best performance log on to mail before you play Kestrin'.");
     t[22] = QStringLiteral("Select this option if you wish to manually mail the current game file to your "
-                           "opponent. This should be done if you don't have your mail account installed or if the "
+                           "opponent. This should be done if you don't have your mail account set up or if the "
                            "Auto option doesn't work.");
     t[23] = QStringLiteral("If you have set mail to be handled automatically. Specify your opponents e-mail "
                            "address here.");
@@ -133,7 +133,7 @@ void installContextHelp(TheGame& game)
 
 void TheGame::ShowContextHelp(uint8_t code)
 {
-    if (!options().OptSet2(0)->isChecked())
+    if (!m_optionsModel.helpOn())
         return;
     HelpForm& help = window::helpForm(*this);
     help.Label1()->setText(code < kHelpCodeCount ? HelpTexts[code] : QString());

@@ -6,10 +6,12 @@
 #include "window/IconTray.h"
 #include "window/IntervalTimer.h"
 #include "window/Prompt.h"
-#include "window/Settings.h"
 #include "window/Tags.h"
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
+
+#include <settings/OptionsModel.h>
+#include <settings/SettingsStore.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -50,7 +52,7 @@ void exitStep(TheGame& game, Prompt& prompt)
         }
         game.IcoTry().remove();
         model.setStartTime(QString());
-        settings::writeCurrentGame(game.Reg1(), QString());
+        game.settingsStore().writeCurrentGame(QString());
         game.endProgram();
         return;
     }
@@ -61,10 +63,8 @@ void exitStep(TheGame& game, Prompt& prompt)
         return;
     }
 
-    settings::PaneValues values = pane.paneValues();
-    values.gameStyle = pane.selectedGameStyle();
-    model.setStyle(game::GameStyle(values.gameStyle));
-    settings::writeAtExit(game.Reg1(), savePath, model.userName(), values);
+    model.setStyle(static_cast<game::GameStyle>(game.optionsModel().gameStyle()));
+    game.settingsStore().writeAtExit(savePath, model.userName(), game.optionsModel());
 
     QString resume;
     if (model.awaitingReply()) {
@@ -79,7 +79,7 @@ void exitStep(TheGame& game, Prompt& prompt)
             return;
         }
     }
-    settings::writeCurrentGame(game.Reg1(), resume);
+    game.settingsStore().writeCurrentGame(resume);
 
     mail::MailService* mail = pane.mailService();
     if (mail && mail->sessionId() != 0) {

@@ -44,17 +44,17 @@ void TheGame::Btn_LoadGame_Click()
         // A style that is no game style leaves the pane's choice as it is.
         const int style = int(m_model.style());
         if (style <= 2)
-            TheOptions::select(options.OptSet4(style));
+            m_optionsModel.setGameStyle(settings::OptionsModel::styleFor(style));
 
-        if (options.OptSet1(0)->isChecked()) {
+        if (m_optionsModel.autoMail()) {
             setEnabled(false);
             // The mail that brought this game is done with; a failure here changes nothing.
-            if (mail::MailService* mail = options.mailService()) {
+            if (mail::MailService* mail = options.mailService(); mail && options.fetchedReply) {
                 try {
-                    if (mail->messagesSessionId() != 0)
-                        mail->deleteMessage(0);
+                    mail->deleteReply(*options.fetchedReply);
                 } catch (const std::exception&) {
                 }
+                options.fetchedReply.reset();
             }
         }
 
@@ -72,7 +72,7 @@ void TheGame::Btn_LoadGame_Click()
                                                     "to 'Auto', check that your opponents e-mail address is "
                                                     "correct."));
             dialog.Label4()->setText(fromText(game::AddressCaption(inviter.toStdString())));
-            dialog.Txt_OppMail()->setText(options.Txt_Email()->text());
+            dialog.Txt_OppMail()->setText(m_optionsModel.opponentAddress());
             dialog.Txt_P2Name()->setText(m_model.userName());
             dialog.show();
             dialog.activateWindow();
@@ -100,7 +100,8 @@ void TheGame::Btn_LoadGame_Click()
         m_board->setTokenShown(true);
     }
 
-    if (options.OptSet4(2)->isChecked() && m_model.computerToMove() && m_computerMove)
+    if (m_optionsModel.gameStyle() == settings::GameStyle::SinglePlayer && m_model.computerToMove() &&
+        m_computerMove)
         m_computerMove();
     else if (!m_model.invitationPending())   // the invitation keeps the board waiting
         setEnabled(true);

@@ -60,34 +60,22 @@ public:
         }
         return *m_stack;
     }
-    mail::MailService& real() const { return const_cast<LazyMailService*>(this)->stack().service(); }
+    mail::MailService& real() { return stack().service(); }
 
     int32_t sessionId() const override { return m_stack ? m_stack->service().sessionId() : 0; }
     void signOn() override { real().signOn(); }
     void signOff() override { real().signOff(); }
-    int32_t messagesSessionId() const override { return real().messagesSessionId(); }
-    void setMessagesSessionId(int32_t id) override { real().setMessagesSessionId(id); }
-    void compose() override { real().compose(); }
-    void setSubject(const std::string& s) override { real().setSubject(s); }
-    std::string subject() const override { return real().subject(); }
-    void setNoteText(const std::string& t) override { real().setNoteText(t); }
-    std::string noteText() const override { return real().noteText(); }
-    void setRecipientAddress(const std::string& a) override { real().setRecipientAddress(a); }
-    void setRecipientType(int16_t t) override { real().setRecipientType(t); }
-    void resolveName() override { real().resolveName(); }
-    void setAttachmentType(int16_t t) override { real().setAttachmentType(t); }
-    void setAttachmentIndex(int32_t i) override { real().setAttachmentIndex(i); }
-    void setAttachmentName(const std::string& n) override { real().setAttachmentName(n); }
-    void setAttachmentPathName(const std::string& p) override { real().setAttachmentPathName(p); }
-    std::string attachmentPathName() const override { return real().attachmentPathName(); }
-    void setAttachmentPosition(int32_t p) override { real().setAttachmentPosition(p); }
-    void send() override { real().send(); }
-    void setFetchSubjectFilter(const std::string& t) override { real().setFetchSubjectFilter(t); }
-    void fetch() override { real().fetch(); }
-    int32_t messageCount() const override { return real().messageCount(); }
-    void setMessageIndex(int32_t i) override { real().setMessageIndex(i); }
-    int32_t messageIndex() const override { return real().messageIndex(); }
-    void deleteMessage(int16_t w = 0) override { real().deleteMessage(w); }
+    void sendGame(const std::string& to, const std::string& subject, const std::string& body,
+                  const std::string& filePath) override
+    {
+        real().sendGame(to, subject, body, filePath);
+    }
+    std::vector<mail::Reply> findReplies(const std::string& startTime) override
+    {
+        return real().findReplies(startTime);
+    }
+    std::string fetchGameFile(const mail::Reply& reply) override { return real().fetchGameFile(reply); }
+    void deleteReply(const mail::Reply& reply) override { real().deleteReply(reply); }
 
 private:
     hivekeep::Registry& m_settings;

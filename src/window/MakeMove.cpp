@@ -43,9 +43,9 @@ void TheGame::MakeMove(int16_t index)
         return;
     }
 
-    const bool mailGame = options.OptSet4(0)->isChecked();
-    const bool autoSend = options.OptSet1(0)->isChecked();
-    if (mailGame && autoSend && !options.Txt_Email()->text().contains(u'@')) {
+    const bool mailGame = m_optionsModel.isMailGame();
+    const bool autoSend = m_optionsModel.autoMail();
+    if (mailGame && autoSend && !m_optionsModel.opponentAddress().contains(u'@')) {
         m_prompt->message(QStringLiteral("You've set mailing to 'Auto' but have either forgotten to enter your "
                                          "opponents e-mail address or you have entered it incorrectly."));
         press(m_btnOptions);   // opens the pane, so that the address can be put right
@@ -77,7 +77,7 @@ void TheGame::MakeMove(int16_t index)
         if (autoSend) {
             while (SendGameByMail() == 1) {
             }
-            if (options.Chk_Scan()->isChecked()) {
+            if (m_optionsModel.scan()) {
                 m_btnLoadGame->setEnabled(false);
                 m_btnNew->setEnabled(false);
                 m_btnExit->setEnabled(false);

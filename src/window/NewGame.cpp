@@ -72,7 +72,7 @@ QString NewGame::defaultMessage()
     return QStringLiteral("If you would like to send your opponent a message type it here.");
 }
 
-bool NewGame::sendingIsAuto() const { return m_game.options().OptSet1(0)->isChecked(); }
+bool NewGame::sendingIsAuto() const { return m_game.optionsModel().autoMail(); }
 
 void NewGame::Activate()
 {
@@ -123,7 +123,7 @@ void NewGame::Btn_OK_Click()
     boardReset(m_game);
     m_game.Lbl_Player()->setText(
         QString::fromStdString(game::TurnLabelText(model.player1Name().toStdString(), false)));
-    m_game.options().Txt_Email()->setText(m_txtOppMail->text());
+    m_game.optionsModel().setOpponentAddress(m_txtOppMail->text());
     hide();
     // Pointing at the turn token shows the start time that names this game.
     m_game.Image1()->setToolTip(model.startTime());

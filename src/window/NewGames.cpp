@@ -7,7 +7,6 @@
 #include "window/LclNewGame.h"
 #include "window/NewGame.h"
 #include "window/NewGame2.h"
-#include "window/Settings.h"
 #include "window/Tags.h"
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
@@ -54,17 +53,17 @@ void connectPlay(TheGame& game)
         return message->toPlainText();
     });
     game.setNumberSettingWriter([&game](const QString& name, int32_t value) {
-        settings::writeNumber(game.Reg1(), name.toUtf8().constData(), value);
+        game.settingsStore().writeNumber(name, value);
     });
 }
 
 void Btn_New_Click(TheGame& game)
 {
     game.setEnabled(false);
-    TheOptions& options = game.options();
-    if (options.OptSet4(0)->isChecked()) {
+    const settings::OptionsModel& options = game.optionsModel();
+    if (options.isMailGame()) {
         showDialog(game.newGame());
-    } else if (options.OptSet4(2)->isChecked()) {
+    } else if (options.gameStyle() == settings::GameStyle::SinglePlayer) {
         game::GameModel& model = game.model();
         model.newGame(game::GameStyle::SinglePlayer, QStringLiteral("You"), QStringLiteral("The Computer"),
                       model.startTime());
@@ -104,7 +103,7 @@ void acceptInvitation(TheGame& game)
     game::GameModel& model = game.model();
     model.acceptInvitation(dialog.Txt_P2Name()->text());
     // This player's moves go to the inviting player's address.
-    game.options().Txt_Email()->setText(dialog.Txt_OppMail()->text());
+    game.optionsModel().setOpponentAddress(dialog.Txt_OppMail()->text());
     game.Lbl_Player()->setText(turnLabel(model.player2Name(), false));
     game.Lbl_Player()->show();
     game.Label1()->setText(kRuleText);

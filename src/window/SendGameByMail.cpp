@@ -49,14 +49,14 @@ int TheGame::SendGameByMail()
         m_prompt->message(
             QStringLiteral("Auto mail is not functioning properly at this time. You will need to manualy send the "
                            "save file (") +
-            path + QStringLiteral(") to you ") + options.Txt_Email()->text() + QStringLiteral(".") + u'\n' +
+            path + QStringLiteral(") to you ") + m_optionsModel.opponentAddress() + QStringLiteral(".") + u'\n' +
             QStringLiteral("Please include the game start time (") + m_model.startTime() +
             QStringLiteral(") in the subject of the email incase your opponent has the 'Scan for return mail' "
                            "option enabled, so that his/her Kestrin' can automatically load your move.") +
             u'\n' +
             QStringLiteral("Mail has now been set to manual, when your mail account is working properly again, you "
                            "can set the option back to auto."));
-        TheOptions::select(options.OptSet1(1));
+        m_optionsModel.setSendMode(settings::SendMode::Manual);
         if (m_writeNumberSetting)
             m_writeNumberSetting(QStringLiteral("AutoMail"), 0);
         break;
@@ -90,27 +90,15 @@ int TheGame::SendGameByMail()
         }
         for (;;) {
             try {
-                mail->setMessagesSessionId(mail->sessionId());
-                mail->compose();
-                mail->setSubject(utf8(subject));
-                mail->setNoteText(utf8(body));
-                mail->setRecipientAddress(utf8(options.Txt_Email()->text()));
-                mail->setRecipientType(1);
-                mail->resolveName();
-                mail->setAttachmentType(0);
-                mail->setAttachmentIndex(0);
-                mail->setAttachmentName("Kestrin.kgm");
-                mail->setAttachmentPathName(utf8(path));
-                mail->setAttachmentPosition(mail->messageCount());
-                mail->send();
+                mail->sendGame(utf8(m_optionsModel.opponentAddress()), utf8(subject), utf8(body), utf8(path));
                 break;
             } catch (const mail::MailError& e) {
                 if (e.number() == mail::kUnknownRecipient) {
                     const QString address = m_prompt->input(
                         QStringLiteral("You entered an invalid mail address. Please check that your opponents "
                                        "address is correct:"),
-                        QStringLiteral("Invalid Address"), options.Txt_Email()->text());
-                    options.Txt_Email()->setText(address);
+                        QStringLiteral("Invalid Address"), m_optionsModel.opponentAddress());
+                    m_optionsModel.setOpponentAddress(address);
                     // A cancelled box leaves the move unsent rather than asking for ever.
                     if (address.isEmpty())
                         break;

@@ -10,14 +10,15 @@
 #include "window/IntervalTimer.h"
 #include "window/NewGame.h"
 #include "window/NewGame2.h"
-#include "window/Settings.h"
 #include "window/Tags.h"
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
 #include "window/ContextHelp.h"
 #include "window/Twips.h"
 
-#include <QCheckBox>
+#include <settings/OptionsModel.h>
+#include <settings/SettingsStore.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 
 #ifndef KESTRIN_VERSION
@@ -35,7 +35,6 @@
 namespace kestrin::window {
 namespace {
 
-constexpr auto HKCR = hivekeep::RootKeys::HKEY_CLASSES_ROOT;
 // The shortest file a save leaves: every record up to the game style's byte.
 constexpr qint64 kShortestGameFile = qint64(game::kRecordLength) * (game::kRecordCount - 1) + 1;
 
@@ -45,37 +44,20 @@ QByteArray resource(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void setCheck(QCheckBox* box, const std::optional<int>& state)
-{
-    if (state)
-        box->setChecked(*state == 1);
-}
-
 // Step 9: each setting read by itself; one that is missing reads as nothing, one that cannot
-// be converted leaves its target as it was.
+// be converted leaves its target as it was. The style shown in the pane is the style the
+// program then plays.
 QString readSettings(TheGame& game)
 {
-    TheOptions& pane = game.options();
     game::GameModel& model = game.model();
-    const settings::StoredSettings s = settings::readAll(game.Reg1());
-    if (s.autoMail)
-        TheOptions::select(pane.OptSet1(0), *s.autoMail);
+    const settings::StoredSettings s = game.settingsStore().readAll();
     if (s.name)
         model.setUserName(*s.name);
-    if (s.lastOpponentEMail)
-        pane.Txt_Email()->setText(*s.lastOpponentEMail);
-    if (s.helpText)
-        TheOptions::select(pane.OptSet2(0), *s.helpText);
-    setCheck(pane.Chk_Scan(), s.scan);
-    setCheck(pane.Chk_Slp(), s.sleep);
-    setCheck(pane.Chk_APop(), s.autoPopup);
     if (s.currentGame)
         model.setStartTime(*s.currentGame);
-    if (s.gameStyle) {
-        const uint8_t style = *s.gameStyle;
-        model.setStyle(game::GameStyle(style));
-        TheOptions::select(pane.OptSet4(style == 0 ? 0 : style == 1 ? 1 : 2));
-    }
+    if (s.gameStyle)
+        model.setStyle(static_cast<game::GameStyle>(*s.gameStyle));
+    settings::applyStartupReads(s, static_cast<uint8_t>(model.style()), game.optionsModel());
     return s.saveFilePath.value_or(QString());
 }
 
@@ -87,7 +69,7 @@ Resumed offerToResume(TheGame& game)
     game::GameModel& model = game.model();
     model.setPlayer2Name(QString::fromStdString(
         game::readPlayer2Name(game.Txt_FilePath()->text()).value_or(std::string())));
-    const bool sleep = game.options().Chk_Slp()->isChecked();
+    const bool sleep = game.optionsModel().sleep();
     const QString text = QStringLiteral("Kestrin' is about to go into ") +
                          (sleep ? QStringLiteral("sleep") : QStringLiteral("wait")) +
                          QStringLiteral(" mode and await the next move from ") + model.player2Name() +
@@ -171,11 +153,7 @@ void writeFileType(TheGame& game)
     const QFileInfo program(programRealPath());
     const std::string folder = game::AddTrailingBackslash(program.absolutePath().toStdString());
     const std::string file = folder + program.fileName().toStdString();
-    hivekeep::Control& reg = game.Reg1();
-    reg.SaveSetting(HKCR, ".kgm", "", std::string("Kestrin'"), hivekeep::REG_SZ);
-    reg.SaveSetting(HKCR, "Kestrin'", "", std::string("Kestrin' Save Game"), hivekeep::REG_SZ);
-    reg.SaveSetting(HKCR, "Kestrin'\\Shell\\open\\command", "", file + " %1", hivekeep::REG_SZ);
-    reg.SaveSetting(HKCR, "Kestrin'\\DefaultIcon", "", file + ",0", hivekeep::REG_SZ);
+    game.settingsStore().writeFileType(file);
     // What makes a file manager open saved games with this program.
     desktop::ensureAssociation(desktop::userDataHome(),
                                desktop::associationFiles(QString::fromStdString(file),
@@ -212,13 +190,11 @@ void TheGame::startUpWithArguments(const QStringList& arguments)
     const bool activates = !m_options->testAttribute(Qt::WA_ShowWithoutActivating);
     m_options->setAttribute(Qt::WA_ShowWithoutActivating);
     m_options->show();
-    m_newGame->Txt_OppMail()->setText(m_options->Txt_Email()->text());          // 11
+    m_newGame->Txt_OppMail()->setText(m_optionsModel.opponentAddress());         // 11
     m_txtFilePath->setText(!savedPath.isEmpty() ? savedPath : defaultSavePath());   // 12
     const HelpTextTable texts = helpTextTable();                                 // 13
     std::copy(texts.begin(), texts.end(), HelpTexts.begin());
-    const bool scan = m_options->Chk_Scan()->isChecked();                        // 14
-    m_options->Chk_Slp()->setEnabled(scan);
-    m_options->Chk_APop()->setEnabled(scan);
+    m_options->scanChange();                                                     // 14
 
     Resumed resumed = Resumed::No;                                               // 15
     QString file = arguments.value(0);
@@ -256,7 +232,7 @@ void TheGame::Form_Activate()
 {
     if (!WindowPlaced && tag(m_iconHolder.get()) == QStringLiteral("0")) {
         move(placedPositionOf(*this));
-        if (m_options->OptSet2(0)->isChecked())
+        if (m_optionsModel.helpOn())
             window::helpForm(*this).show();
         WindowPlaced = true;
         m_btnNew->setFocus();

@@ -4,6 +4,8 @@
 #include "window/Prompt.h"
 
 #include <hivekeep/Control.h>
+#include <settings/OptionsModel.h>
+#include <settings/SettingsStore.h>
 
 #include <QPixmap>
 #include <QStringList>
@@ -72,6 +74,11 @@ public:
     NewGame& newGame() const { return *m_newGame; }
     /// The settings control, the program's one "Hivekeep.Registry".
     hivekeep::Control& Reg1() { return m_reg1; }
+    /// The program's settings over Reg1: every read and write of the store goes through here.
+    settings::SettingsStore& settingsStore() { return m_settingsStore; }
+    /// The options the pane edits; everything else reads them here.
+    settings::OptionsModel& optionsModel() { return m_optionsModel; }
+    const settings::OptionsModel& optionsModel() const { return m_optionsModel; }
     /// The help balloon; null until there is one.
     QWidget* helpForm() const { return m_helpForm; }
     void setHelpForm(QWidget* form) { m_helpForm = form; }
@@ -161,6 +168,7 @@ private:
 
     std::unique_ptr<Prompt> m_prompt;
     game::GameModel m_model;
+    settings::OptionsModel m_optionsModel;   // outlives the pane that shows it
     BoardView* m_board = nullptr;
     QLabel* m_image1 = nullptr;
     QLabel* m_lblTurn = nullptr;
@@ -190,6 +198,7 @@ private:
     std::unique_ptr<LclNewGame> m_lclNewGame;
     std::unique_ptr<NewGame> m_newGame;
     hivekeep::Control m_reg1;
+    settings::SettingsStore m_settingsStore{m_reg1};
     QWidget* m_helpForm = nullptr;
     std::function<void()> m_programEnd;
     bool m_programEnded = false;

@@ -6,6 +6,9 @@
 #include "window/TheGame.h"
 #include "window/Twips.h"
 
+#include <settings/OptionsModel.h>
+#include <settings/SettingsStore.h>
+
 #include <QCheckBox>
 #include <algorithm>
 #include <QEvent>
@@ -15,6 +18,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 namespace kestrin::window {
@@ -37,21 +41,6 @@ protected:
             setChecked(true);
     }
 };
-
-template <size_t N>
-void makeGroup(std::array<QRadioButton*, N>& group, TheOptions* pane, void (TheOptions::*click)(int))
-{
-    for (size_t i = 0; i < N; ++i) {
-        QObject::connect(group[i], &QRadioButton::toggled, pane, [&group, pane, click, i](bool on) {
-            if (!on)
-                return;
-            for (size_t j = 0; j < N; ++j)
-                if (j != i)
-                    group[j]->setChecked(false);
-            (pane->*click)(static_cast<int>(i));
-        });
-    }
-}
 
 // Frame `glow` (0..6) of the about button: its stones with a halo that swells and fades.
 QPixmap aboutPicture(int glow = 0)
@@ -82,7 +71,7 @@ QPixmap aboutPicture(int glow = 0)
 }  // namespace
 
 TheOptions::TheOptions(TheGame& game)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_game(game)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_game(game), m_model(game.optionsModel())
 {
     setObjectName(QStringLiteral("TheOptions"));
     setWindowTitle(QStringLiteral("Kestrin' - Options"));
@@ -106,7 +95,6 @@ TheOptions::TheOptions(TheGame& game)
     m_frame1->setGeometry(twipsRect(255, 135, 1875, 480));
     m_optSet2[0] = new OptionButton(QStringLiteral("OptSet2(0)"), QStringLiteral("On"), m_frame1);
     m_optSet2[0]->setGeometry(twipsRect(90, 195, 510, 225));
-    m_optSet2[0]->setChecked(true);
     m_optSet2[1] = new OptionButton(QStringLiteral("OptSet2(1)"), QStringLiteral("Off"), m_frame1);
     m_optSet2[1]->setGeometry(twipsRect(840, 195, 510, 225));
 
@@ -189,22 +177,106 @@ TheOptions::TheOptions(TheGame& game)
         w->resize(std::clamp(w->sizeHint().width(), w->width(), std::max(w->width(), room)), w->height());
     }
 
-    makeGroup(m_optSet1, this, &TheOptions::OptSet1Click);
-    makeGroup(m_optSet2, this, &TheOptions::OptSet2Click);
-    makeGroup(m_optSet4, this, &TheOptions::OptSet4Click);
-    // A tick set from code (start-up's settings) runs the same handler as the user's click.
-    connect(m_chkScan, &QCheckBox::toggled, this, &TheOptions::Chk_ScanClick);
-
-    // The handlers look at the selection, not at who changed it.
-    connect(this, &TheOptions::OptSet4Click, this, &TheOptions::gameStyleChange);
-    connect(this, &TheOptions::OptSet1Click, this, &TheOptions::sendModeChange);
-    connect(this, &TheOptions::OptSet2Click, this, &TheOptions::helpSwitchChange);
-    connect(this, &TheOptions::Chk_ScanClick, this, &TheOptions::scanChange);
+    bindToModel();
 }
 
 TheOptions::~TheOptions() = default;
 
-void TheOptions::select(QRadioButton* button, bool on) { button->setChecked(on); }
+void TheOptions::bindToModel()
+{
+    using settings::GameStyle;
+    using settings::HelpSwitch;
+    using settings::SendMode;
+    settings::OptionsModel& m = m_model;
+
+    // A click chooses; unticking the chosen button from code takes the choice back, which may
+    // leave a group with none chosen. The game style always has one: the one the program plays.
+    for (size_t i = 0; i < 2; ++i) {
+        const SendMode mode = i == 0 ? SendMode::Auto : SendMode::Manual;
+        connect(m_optSet1[i], &QRadioButton::toggled, this, [&m, mode](bool on) {
+            if (on)
+                m.setSendMode(mode);
+            else if (m.sendMode() == mode)
+                m.setSendMode(SendMode::None);
+        });
+        const HelpSwitch help = i == 0 ? HelpSwitch::On : HelpSwitch::Off;
+        connect(m_optSet2[i], &QRadioButton::toggled, this, [&m, help](bool on) {
+            if (on)
+                m.setHelpSwitch(help);
+            else if (m.helpSwitch() == help)
+                m.setHelpSwitch(HelpSwitch::None);
+        });
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        const GameStyle style = settings::OptionsModel::styleFor(static_cast<int>(i));
+        connect(m_optSet4[i], &QRadioButton::toggled, this, [this, &m, style](bool on) {
+            if (on)
+                m.setGameStyle(style);
+            else
+                showModel();
+        });
+    }
+    connect(m_chkScan, &QCheckBox::toggled, &m, &settings::OptionsModel::setScan);
+    connect(m_chkSlp, &QCheckBox::toggled, &m, &settings::OptionsModel::setSleep);
+    connect(m_chkAPop, &QCheckBox::toggled, &m, &settings::OptionsModel::setAutoPopup);
+    connect(m_txtEmail, &QLineEdit::textChanged, &m, &settings::OptionsModel::setOpponentAddress);
+
+    // A change of the model, whoever made it, runs the handler a click on the pane runs.
+    connect(&m, &settings::OptionsModel::sendModeChanged, this, [this](SendMode mode) {
+        showModel();
+        if (mode != SendMode::None)
+            emit OptSet1Click(mode == SendMode::Auto ? 0 : 1);
+    });
+    connect(&m, &settings::OptionsModel::helpSwitchChanged, this, [this](HelpSwitch help) {
+        showModel();
+        if (help != HelpSwitch::None)
+            emit OptSet2Click(help == HelpSwitch::On ? 0 : 1);
+    });
+    connect(&m, &settings::OptionsModel::gameStyleChanged, this, [this](GameStyle style) {
+        showModel();
+        emit OptSet4Click(static_cast<int>(style));
+    });
+    connect(&m, &settings::OptionsModel::scanChanged, this, [this] {
+        showModel();
+        emit Chk_ScanClick();
+    });
+    connect(&m, &settings::OptionsModel::sleepChanged, this, &TheOptions::showModel);
+    connect(&m, &settings::OptionsModel::autoPopupChanged, this, &TheOptions::showModel);
+    connect(&m, &settings::OptionsModel::opponentAddressChanged, this, [this](const QString& address) {
+        if (m_txtEmail->text() != address)
+            m_txtEmail->setText(address);
+    });
+
+    // The handlers look at the model, not at who changed it.
+    connect(this, &TheOptions::OptSet4Click, this, &TheOptions::gameStyleChange);
+    connect(this, &TheOptions::OptSet1Click, this, &TheOptions::sendModeChange);
+    connect(this, &TheOptions::OptSet2Click, this, &TheOptions::helpSwitchChange);
+    connect(this, &TheOptions::Chk_ScanClick, this, &TheOptions::scanChange);
+    // The controls open and shut as the options stand from the start.
+    showModel();
+    m_txtEmail->setText(m.opponentAddress());
+    gameStyleChange();
+}
+
+void TheOptions::showModel()
+{
+    using settings::GameStyle;
+    using settings::HelpSwitch;
+    using settings::SendMode;
+    const auto tick = [](QAbstractButton* button, bool on) {
+        const QSignalBlocker quiet(button);
+        button->setChecked(on);
+    };
+    tick(m_optSet1[0], m_model.sendMode() == SendMode::Auto);
+    tick(m_optSet1[1], m_model.sendMode() == SendMode::Manual);
+    tick(m_optSet2[0], m_model.helpSwitch() == HelpSwitch::On);
+    tick(m_optSet2[1], m_model.helpSwitch() == HelpSwitch::Off);
+    for (size_t i = 0; i < 3; ++i)
+        tick(m_optSet4[i], m_model.gameStyle() == settings::OptionsModel::styleFor(static_cast<int>(i)));
+    tick(m_chkScan, m_model.scan());
+    tick(m_chkSlp, m_model.sleep());
+    tick(m_chkAPop, m_model.autoPopup());
+}
 
 void TheOptions::paintEvent(QPaintEvent*)
 {
@@ -243,12 +315,12 @@ void TheOptions::openAction()
     move(main.left() + main.width(), main.top());
     m_game.Pic_Opt()->show();
     // Repairs a group left empty by start-up: help gets "Off"; with help "On", sending "Auto".
-    if (!OptSet2(0)->isChecked())
-        select(OptSet2(1));
-    else if (!OptSet1(1)->isChecked())
-        select(OptSet1(0));
-    m_chkScan->setEnabled(OptSet4(0)->isChecked());
-    const bool scan = m_chkScan->isChecked() && isOwnEnabled(m_chkScan);
+    if (!m_model.helpOn())
+        m_model.setHelpSwitch(settings::HelpSwitch::Off);
+    else if (m_model.sendMode() != settings::SendMode::Manual)
+        m_model.setSendMode(settings::SendMode::Auto);
+    m_chkScan->setEnabled(m_model.isMailGame());
+    const bool scan = m_model.scan() && isOwnEnabled(m_chkScan);
     m_chkSlp->setEnabled(scan);
     m_chkAPop->setEnabled(scan);
     m_timAbout->setEnabled(true);
@@ -260,53 +332,32 @@ void TheOptions::openAction()
 void TheOptions::closeAction()
 {
     // The store's answers are not looked at: a write that does not take keeps the old value.
-    const uint8_t style = selectedGameStyle();
-    m_game.model().setStyle(game::GameStyle(style));
-    m_chkScan->setEnabled(OptSet4(0)->isChecked());
-    settings::PaneValues values = paneValues();
-    values.gameStyle = style;
-    settings::writePaneClose(m_game.Reg1(), values);
+    m_game.model().setStyle(static_cast<game::GameStyle>(m_model.gameStyle()));
+    m_chkScan->setEnabled(m_model.isMailGame());
+    m_game.settingsStore().writePaneClose(m_model);
     hide();
     m_game.Pic_Opt()->hide();
     OptionsShown = 0;
     m_timAbout->setEnabled(true);
 }
 
-uint8_t TheOptions::selectedGameStyle() const
-{
-    return OptSet4(0)->isChecked() ? 0 : OptSet4(1)->isChecked() ? 1 : 2;
-}
-
-settings::PaneValues TheOptions::paneValues() const
-{
-    settings::PaneValues v;
-    v.autoMail = OptSet1(0)->isChecked();
-    v.lastOpponentEMail = m_txtEmail->text();
-    v.helpText = OptSet2(0)->isChecked();
-    v.scan = m_chkScan->isChecked() ? 1 : 0;
-    v.sleep = m_chkSlp->isChecked() ? 1 : 0;
-    v.autoPopup = m_chkAPop->isChecked() ? 1 : 0;
-    v.gameStyle = selectedGameStyle();
-    return v;
-}
-
 void TheOptions::gameStyleChange()
 {
-    if (OptSet4(1)->isChecked() || OptSet4(2)->isChecked()) {
+    if (!m_model.isMailGame()) {
         for (QWidget* w : std::initializer_list<QWidget*>{m_frame3, m_frame2, m_chkScan, m_chkSlp, m_chkAPop,
                                                           OptSet1(1), OptSet1(0), m_txtEmail, m_label3})
             w->setEnabled(false);
-    } else if (OptSet4(0)->isChecked()) {
+    } else {
         m_frame3->setEnabled(true);
         m_frame2->setEnabled(true);
         m_chkScan->setEnabled(true);
-        if (m_chkScan->isChecked()) {
+        if (m_model.scan()) {
             m_chkSlp->setEnabled(true);
             m_chkAPop->setEnabled(true);
         }
         OptSet1(1)->setEnabled(true);
         OptSet1(0)->setEnabled(true);
-        if (OptSet1(0)->isChecked()) {
+        if (m_model.autoMail()) {
             m_txtEmail->setEnabled(true);
             m_label3->setEnabled(true);
         }
@@ -321,7 +372,7 @@ void TheOptions::sendModeChange(int index)
 
 void TheOptions::scanChange()
 {
-    const bool scan = m_chkScan->isChecked();
+    const bool scan = m_model.scan();
     m_chkSlp->setEnabled(scan);
     m_chkAPop->setEnabled(scan);
 }

@@ -1,6 +1,4 @@
 #pragma once
-#include "window/Settings.h"
-
 #include <QPixmap>
 #include <QWidget>
 #include <array>
@@ -13,7 +11,11 @@ class QLineEdit;
 class QRadioButton;
 class QToolButton;
 
-namespace kestrin::mail { class MailService; }
+#include "mail/MailService.h"
+
+#include <optional>
+
+namespace kestrin::settings { class OptionsModel; }
 
 namespace kestrin::window {
 
@@ -21,7 +23,8 @@ class IntervalTimer;
 class TheGame;
 
 /// The options pane: a borderless window that opens beside the main window's right edge. It
-/// holds the options the moves and loads read, and the mail service.
+/// shows and edits the program's options model (which the moves and loads read), and holds
+/// the mail service.
 class TheOptions : public QWidget {
     Q_OBJECT
 public:
@@ -45,10 +48,6 @@ public:
     /// Opens the "Mail account" dialog (the account the mail service signs on to).
     QToolButton* Btn_MailAccount() const { return m_btnMailAccount; }
 
-    /// Selects one option button of a group (or, with `on` false, clears it, which may leave
-    /// the group with none selected). Selecting runs the button's click, as a user's click does.
-    static void select(QRadioButton* button, bool on = true);
-
     /// 0 while the pane is closed, -1 while it is open.
     int16_t OptionsShown = 0;
 
@@ -56,14 +55,15 @@ public:
     /// identifier reads 0.
     mail::MailService* mailService() const { return m_mail; }
     void setMailService(mail::MailService* service) { m_mail = service; }
+    /// The reply whose game file the scan put in place of the game file; the load that reads
+    /// it deletes the reply from the inbox.
+    std::optional<mail::Reply> fetchedReply;
 
     /// The Options button's click: opens the pane when it is closed, closes it when open.
     void toggle();
 
-    /// The game style the selection stands for: 0 "Mail", else 1 "Local", else 2.
-    uint8_t selectedGameStyle() const;
-    /// The values the pane's close writes, as the pane holds them now.
-    settings::PaneValues paneValues() const;
+    /// Sleep and Auto Pop-up can be changed only while Scan is ticked (also start-up's rule).
+    void scanChange();
 
     /// The about button's frames, Image1(0) to Image1(6), and where its animation stands.
     const QPixmap& Image1(int i) const { return m_aboutFrames.at(static_cast<size_t>(i)); }
@@ -71,7 +71,8 @@ public:
     bool AboutReverse = false;
 
 signals:
-    /// A button of a group became selected (by the user or from code); the index in its group.
+    /// A button of a group became selected (by the user or by a change of the model); the
+    /// index in its group.
     void OptSet1Click(int index);
     void OptSet2Click(int index);
     void OptSet4Click(int index);
@@ -84,16 +85,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void bindToModel();
+    /// Ticks every button and box as the model holds it, without running a click.
+    void showModel();
     void place();
     void openAction();
     void closeAction();
     void gameStyleChange();
     void sendModeChange(int index);
-    void scanChange();
     void helpSwitchChange();
     void timAbout_Timer();
 
     TheGame& m_game;
+    settings::OptionsModel& m_model;
     std::array<QRadioButton*, 2> m_optSet1{};
     std::array<QRadioButton*, 2> m_optSet2{};
     std::array<QRadioButton*, 3> m_optSet4{};

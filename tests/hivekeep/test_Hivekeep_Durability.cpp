@@ -1,17 +1,12 @@
 // What the store must survive: other processes writing at once, a writer killed mid-write,
 // and files that are not (or no longer) databases.
 
+#include "ChildProcess.h"
 #include "TempStore.h"
 
 #include <hivekeep/Registry.h>
 
 #include <sqlite3.h>
-
-#include <chrono>
-#include <csignal>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace hivekeep;
 
@@ -33,23 +28,6 @@ std::string integrity(const std::string& file)
     }
     sqlite3_close(db);
     return result;
-}
-
-// Runs body in a child process; the child's exit status is body's result.
-pid_t spawn(const std::function<int()>& body)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(body());
-    return pid;
-}
-
-int exitStatus(pid_t pid)
-{
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 using HivekeepDurability = TempStore;
@@ -242,6 +220,55 @@ TEST_F(HivekeepDurability, AStoreReplacedBehindAnOpenConnectionIsFollowed)
     EXPECT_EQ(registry.GetSetting(HKCU, "K", "v"), Variant());
     registry.SaveSetting(HKCU, "K", "v", 2, REG_DWORD);
     EXPECT_EQ(Registry().GetSetting(HKCU, "K", "v"), Variant(2));
+}
+
+TEST_F(HivekeepDurability, AnOpenHeldUpByAStoppedProgramGivesUpAsAnUnreadableStore)
+{
+    Registry().SaveSetting(HKCU, "K", "v", 1, REG_DWORD);
+    const pid_t holder = stoppedWhileOpening(m_root + "/config/hivekeep");
+    ASSERT_GT(holder, 0);
+    // The open runs in a child so that waiting for ever fails the test instead of hanging it.
+    const pid_t reader = spawn([] {
+        Registry registry;
+        StoredValue value;
+        return registry.query(HKCU, "K", "v", value) == Status::Failed ? 0 : 1;
+    });
+    EXPECT_EQ(exitStatusWithin(reader, std::chrono::seconds(60)), 0);
+    ::kill(holder, SIGKILL);
+    exitStatus(holder);
+    EXPECT_EQ(Registry().GetSetting(HKCU, "K", "v"), Variant(1));
+}
+
+TEST_F(HivekeepDurability, DamageAwayFromWhatIsReadIsSetAsideWhenMet)
+{
+    {
+        Registry registry;
+        registry.SaveSetting(HKCU, "Early", "v", std::string("kept"), REG_SZ);
+        for (int i = 0; i < 200; ++i)
+            registry.SaveSetting(HKCU, "Big\\K" + std::to_string(i), "v", std::string(900, 'x'),
+                                 REG_SZ);
+    }
+    // The pages written last hold the last values; the file's start is whole.
+    std::string bytes = readFile(userFile());
+    constexpr std::size_t Page = 4096;
+    const std::size_t from = (bytes.size() - 4 * Page) / Page * Page;
+    for (std::size_t i = from; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 13);
+    writeFile(userFile(), bytes);
+
+    std::vector<std::string> notices;
+    Registry registry;
+    registry.setNoticeHandler([&](const std::string& m) { notices.push_back(m); });
+    // Opening does not read the whole file: what the call needs is read and found whole.
+    EXPECT_EQ(registry.GetSetting(HKCU, "Early", "v"), Variant(std::string("kept")));
+    EXPECT_TRUE(notices.empty());
+    // Once met, the damage is confirmed and the file set aside as at any other open.
+    EXPECT_EQ(registry.GetSetting(HKCU, "Big\\K199", "v"), Variant());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("was damaged"), std::string::npos) << notices[0];
+    registry.SaveSetting(HKCU, "After", "v", 1, REG_DWORD);
+    EXPECT_EQ(Registry().GetSetting(HKCU, "After", "v"), Variant(1));
+    EXPECT_EQ(integrity(userFile()), "ok");
 }
 
 } // namespace

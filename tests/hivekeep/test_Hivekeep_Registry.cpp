@@ -1,5 +1,6 @@
 // The Registry control's contract, on real store files.
 
+#include "ChildProcess.h"
 #include "TempStore.h"
 
 #include <hivekeep/Control.h>
@@ -8,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <sys/stat.h>
 
 using namespace hivekeep;
 
@@ -268,6 +270,107 @@ TEST_F(HivekeepRegistry, EachRootKeepsItsOwnFileAndARefusedWriteIsNothing)
     EXPECT_EQ(describe(refused.GetSetting(RootKeys::HKEY_LOCAL_MACHINE, "K", "n")), "nothing");
     EXPECT_EQ(refused.save(RootKeys::HKEY_LOCAL_MACHINE, "K", "n", std::string("x"), REG_SZ),
               Status::Failed);
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST_F(HivekeepRegistry, PerUserStoresAreTheUsersAloneAndSystemStoresReadableByAll)
+{
+    const mode_t savedUmask = ::umask(022);
+    // The per-user stores may hold mail account details.
+    const struct {
+        RootKeys root;
+        std::string file;
+        mode_t mode;
+        bool log; ///< keeps write-ahead log and shared-memory files while open
+    } roots[] = {
+        {HKCU, "/config/hivekeep/HKEY_CURRENT_USER.db", 0600, true},
+        {RootKeys::HKEY_CLASSES_ROOT, "/config/hivekeep/HKEY_CLASSES_ROOT.db", 0600, true},
+        {RootKeys::HKEY_LOCAL_MACHINE, "/system/HKEY_LOCAL_MACHINE.db", 0644, false},
+        {RootKeys::HKEY_USERS, "/system/HKEY_USERS.db", 0644, false},
+    };
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        std::filesystem::remove_all(m_root + "/config");
+        std::filesystem::remove_all(m_root + "/system");
+        ::umask(mask);
+        Registry registry;
+        for (const auto& r : roots)
+            registry.SaveSetting(r.root, "K", "n", std::string("x"), REG_SZ);
+        for (const auto& r : roots) {
+            SCOPED_TRACE(r.file);
+            EXPECT_EQ(modeOf(m_root + r.file), r.mode);
+            if (r.log) {
+                EXPECT_EQ(modeOf(m_root + r.file + "-wal"), r.mode);
+                EXPECT_EQ(modeOf(m_root + r.file + "-shm"), r.mode);
+            }
+        }
+        EXPECT_EQ(modeOf(m_root + "/system"), 0755u); // made by us: readable whatever the umask
+    }
+    ::umask(022);
+
+    // Files an earlier version left readable, in a folder the user made readable, are
+    // tightened at the next open.
+    std::filesystem::remove_all(m_root + "/config");
+    std::filesystem::create_directories(m_root + "/config/hivekeep");
+    ::chmod((m_root + "/config/hivekeep").c_str(), 0755);
+    sqlite3* old = nullptr;
+    ASSERT_EQ(sqlite3_open(userFile().c_str(), &old), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(old, "PRAGMA journal_mode = WAL; CREATE TABLE t(x);", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        ASSERT_EQ(::chmod((userFile() + suffix).c_str(), 0644), 0) << suffix;
+    EXPECT_EQ(describe(Registry().GetSetting(HKCU, "K", "n")), "nothing");
+    for (const char* suffix : {"", "-wal", "-shm"})
+        EXPECT_EQ(modeOf(userFile() + suffix), 0600u) << suffix;
+    sqlite3_close(old);
+    ::umask(savedUmask);
+}
+
+TEST_F(HivekeepRegistry, AStoreOutOfReachIsAFailureNotAMissingValue)
+{
+    const struct {
+        const char* what;
+        std::function<void(const std::string& folder)> prepare;
+        bool asOtherUser;
+    } cases[] = {
+        {"its folder is a file",
+         [](const std::string& folder) { writeFile(folder, "x"); }, false},
+        {"another user's private folder",
+         [this](const std::string&) {
+             Registry().SaveSetting(HKCU, "K", "v", 1, REG_DWORD);
+             ::chmod(m_root.c_str(), 0755);
+             ::chmod((m_root + "/config").c_str(), 0755);
+             if (::getuid() != 0) // a user cannot be someone else here: a folder shut to all
+                 ::chmod((m_root + "/config/hivekeep").c_str(), 0);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_root + "/config");
+        c.prepare(m_root + "/config/hivekeep");
+        const pid_t child = spawn([&] {
+            if (c.asOtherUser && ::getuid() == 0 && !becomeNobody())
+                return 10;
+            Registry registry;
+            StoredValue value;
+            KeyListing listing;
+            int wrong = 0;
+            wrong += registry.query(HKCU, "K", "v", value) != Status::Failed;
+            wrong += registry.list(HKCU, "K", listing) != Status::Failed;
+            wrong += registry.removeValue(HKCU, "K", "v") != Status::Failed;
+            wrong += registry.removeKey(HKCU, "K") != Status::Failed;
+            wrong += registry.GetSetting(HKCU, "K", "v") != Variant();
+            return wrong;
+        });
+        EXPECT_EQ(exitStatus(child), 0);
+    }
 }
 
 TEST_F(HivekeepRegistry, DeletingValuesAndKeys)

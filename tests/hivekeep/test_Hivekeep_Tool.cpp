@@ -1,5 +1,6 @@
 // The hivekeep tool, run as a user runs it: its output, messages and exit statuses.
 
+#include "ChildProcess.h"
 #include "TempStore.h"
 
 #include <fcntl.h>
@@ -17,7 +18,7 @@ struct ToolRun {
     std::string err;
 };
 
-ToolRun runTool(const std::vector<std::string>& args)
+ToolRun runTool(const std::vector<std::string>& args, bool asNobody = false)
 {
     int out[2];
     int err[2];
@@ -27,6 +28,8 @@ ToolRun runTool(const std::vector<std::string>& args)
     if (pid == 0) {
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
+        if (asNobody && ::getuid() == 0 && !becomeNobody())
+            ::_exit(126);
         std::vector<char*> argv{const_cast<char*>(HIVEKEEP_TOOL)};
         for (const auto& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -152,6 +155,112 @@ TEST_F(HivekeepTool, SaysSoWhenItSetsADamagedStoreAside)
         << run.err;
     EXPECT_EQ(runTool({"set", "HKCU\\SOFTWARE", "x", "y"}).status, 0);
     EXPECT_EQ(runTool({"get", "HKCU\\SOFTWARE", "x"}).out, "y\n");
+}
+
+TEST_F(HivekeepTool, AStoreOutOfReachExitsThreeSayingWhy)
+{
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        std::vector<std::string> args;
+        bool asNobody;
+        std::string errContains;
+    } cases[] = {
+        {"its folder is a file", [this] { writeFile(m_root + "/config/hivekeep", "x"); },
+         {"get", Key, "Name"}, false, "Not a directory"},
+        {"its folder is a file", [this] { writeFile(m_root + "/config/hivekeep", "x"); },
+         {"export", "HKCU"}, false, "Not a directory"},
+        {"its folder is a file", [this] { writeFile(m_root + "/config/hivekeep", "x"); },
+         {"delete", Key, "Name"}, false, "Not a directory"},
+        {"another user's private folder",
+         [this] {
+             ASSERT_EQ(runTool({"set", Key, "Name", "Ann"}).status, 0);
+             ::chmod(m_root.c_str(), 0755);
+             ::chmod((m_root + "/config").c_str(), 0755);
+             if (::getuid() != 0) // a user cannot be someone else here: a folder shut to all
+                 ::chmod((m_root + "/config/hivekeep").c_str(), 0);
+         },
+         {"get", Key, "Name"}, true, "Permission denied"},
+        {"another user's store in a folder open to all",
+         [this] {
+             ASSERT_EQ(runTool({"set", Key, "Name", "Ann"}).status, 0);
+             ::chmod(m_root.c_str(), 0755);
+             ::chmod((m_root + "/config").c_str(), 0755);
+             ::chmod((m_root + "/config/hivekeep").c_str(), 0755);
+             if (::getuid() != 0)
+                 ::chmod(userFile().c_str(), 0);
+         },
+         {"get", Key, "Name"}, true, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.args[0]);
+        std::filesystem::remove_all(m_root + "/config");
+        c.prepare();
+        const ToolRun run = runTool(c.args, c.asNobody);
+        EXPECT_EQ(run.status, 3);
+        EXPECT_NE(run.err.find("could not read or write the settings store " + userFile() + ": " +
+                               c.errContains),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
+TEST_F(HivekeepTool, AStoreHeldByAStoppedProgramExitsThreeInsteadOfWaitingForEver)
+{
+    ASSERT_EQ(runTool({"set", Key, "Name", "Ann"}).status, 0);
+    const pid_t holder = stoppedWhileOpening(m_root + "/config/hivekeep");
+    ASSERT_GT(holder, 0);
+    // Run in a child, so that a tool waiting for ever fails the test instead of hanging it.
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    const pid_t waiter = spawn([&] {
+        ::close(result[0]);
+        const ToolRun run = runTool({"get", Key, "Name"});
+        const std::string report = std::to_string(run.status) + "\n" + run.err;
+        return ::write(result[1], report.data(), report.size()) ==
+                       static_cast<ssize_t>(report.size())
+                   ? 0
+                   : 1;
+    });
+    ::close(result[1]);
+    EXPECT_EQ(exitStatusWithin(waiter, std::chrono::seconds(60)), 0);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(result[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    ::close(result[0]);
+    ::kill(holder, SIGKILL);
+    exitStatus(holder);
+    EXPECT_EQ(report.substr(0, 2), "3\n") << report;
+    EXPECT_NE(report.find("held by another program"), std::string::npos) << report;
+    EXPECT_NE(report.find("could not read or write the settings store " + userFile()),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(runTool({"get", Key, "Name"}).out, "Ann\n");
+}
+
+TEST_F(HivekeepTool, ExportShowsOddKeyNamesQuotedAndEscapedAsValueNames)
+{
+    // Each would otherwise print lines that read as other keys and values.
+    const std::string injected = "Evil]\n\"Injected\"=\"yes\"\n[HKEY_LOCAL_MACHINE";
+    ASSERT_EQ(runTool({"set", "HKCU\\Odd\\" + injected, "v", "1"}).status, 0);
+    ASSERT_EQ(runTool({"set", "HKCU\\Odd\\Say \"hi\"\t\x01", "v", "2"}).status, 0);
+    ASSERT_EQ(runTool({"set", "HKCU\\Odd\\Plain [name] it's", "v", "3"}).status, 0);
+    const ToolRun all = runTool({"export", "HKCU\\Odd"});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.out, "[HKEY_CURRENT_USER\\Odd]\n"
+                       "\n[HKEY_CURRENT_USER\\Odd\\\"Evil]\\n\\\"Injected\\\"=\\\"yes\\\"\\n"
+                       "[HKEY_LOCAL_MACHINE\"]\n"
+                       "\"v\"=\"1\"\n"
+                       "\n[HKEY_CURRENT_USER\\Odd\\Plain [name] it's]\n"
+                       "\"v\"=\"3\"\n"
+                       "\n[HKEY_CURRENT_USER\\Odd\\\"Say \\\"hi\\\"\\t\\x01\"]\n"
+                       "\"v\"=\"2\"\n");
+    // Named on the command line, the key heads the export the same way.
+    const ToolRun one = runTool({"export", "HKCU\\Odd\\" + injected});
+    EXPECT_EQ(one.out, "[HKEY_CURRENT_USER\\Odd\\\"Evil]\\n\\\"Injected\\\"=\\\"yes\\\"\\n"
+                       "[HKEY_LOCAL_MACHINE\"]\n"
+                       "\"v\"=\"1\"\n");
 }
 
 } // namespace

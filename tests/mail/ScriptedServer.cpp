@@ -28,6 +28,8 @@ ScriptedServer::ScriptedServer(std::string greeting, std::function<Responder()> 
 ScriptedServer::~ScriptedServer() {
     m_stop = true;
     m_thread.join();
+    for (int fd : m_vanished)
+        ::close(fd);
     ::close(m_listen);
 }
 
@@ -83,16 +85,25 @@ void ScriptedServer::run() {
                 alive = sendBudgeted(fd, respond(line));
             }
         }
-        // Past the cut: either hang up, or stay silent until the test ends.
+        // Past the cut: hang up, stay silent until the test ends, or leave this connection
+        // hanging and serve the next one.
+        if (!alive && m_cut == Cut::Vanish) {
+            m_vanished.push_back(fd);
+            m_cutAt = std::numeric_limits<std::size_t>::max();
+            continue;
+        }
         while (!alive && m_cut == Cut::Stall && !m_stop)
             ::usleep(20000);
         ::close(fd);
     }
 }
 
-std::function<ScriptedServer::Responder()> ScriptedServer::imap(std::string message) {
-    return [message] {
-        return [message](const std::string& line) -> std::string {
+std::function<ScriptedServer::Responder()> ScriptedServer::imap(std::string message, Override override) {
+    return [message, override] {
+        return [message, override](const std::string& line) -> std::string {
+            if (override)
+                if (auto answer = override(line))
+                    return *answer;
             std::istringstream words(line);
             std::string tag, cmd, rest;
             words >> tag >> cmd;

@@ -1,13 +1,14 @@
 #pragma once
 // A small line-based TCP server on loopback that answers from a script, for faults real
 // servers do not produce on demand: it can cut the connection (or fall silent) at a chosen
-// byte of everything it sends.
+// byte of everything it sends, or let one connection vanish the way a NAT forgets it.
 
 #include <atomic>
 #include <cstddef>
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,7 +19,9 @@ class ScriptedServer {
 public:
     /// Gets each line the client sends (without CRLF); returns what to send back.
     using Responder = std::function<std::string(const std::string& line)>;
-    enum class Cut { Close, Stall };
+    /// Past the cut: hang up; or fall silent for good; or let only that connection fall silent
+    /// (kept open, never answered) and serve later connections in full.
+    enum class Cut { Close, Stall, Vanish };
 
     ScriptedServer(std::string greeting, std::function<Responder()> newSession,
                    std::size_t cutAt = std::numeric_limits<std::size_t>::max(), Cut cut = Cut::Close,
@@ -34,8 +37,10 @@ public:
     std::vector<Step> steps() const;
     std::size_t bytesSent() const { return m_sent; }
 
+    /// Answers a line itself, or leaves it to the fake server (nothing).
+    using Override = std::function<std::optional<std::string>(const std::string& line)>;
     /// A fake IMAP server with one message (UID 5) holding `message`.
-    static std::function<Responder()> imap(std::string message);
+    static std::function<Responder()> imap(std::string message, Override override = {});
     /// A fake SMTP server that accepts everything.
     static std::function<Responder()> smtp();
 
@@ -53,6 +58,7 @@ private:
     std::atomic<std::size_t> m_sent{0};
     mutable std::mutex m_mutex;
     std::vector<Step> m_steps;
+    std::vector<int> m_vanished;
     std::thread m_thread;
 };
 

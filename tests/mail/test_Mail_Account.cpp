@@ -99,6 +99,23 @@ TEST(MailPassword, Netrc) {
         EXPECT_EQ(got.value_or("<none>"), c.password ? c.password : "<none>") << c.host << " " << c.user;
     }
     EXPECT_FALSE(PasswordSource::fromNetrc("machine a login b password c\n", "x", "b"));
+
+    // Quoted words, as curl reads them.
+    struct Quoted {
+        const char* netrc;
+        const char* password;
+    } quoted[] = {
+        {"machine h login bob password \"pa ss\"\n", "pa ss"},
+        {"machine h login bob password \"a\\\"b\"\n", "a\"b"},
+        {"machine h login bob password \"back\\\\slash\"\n", "back\\slash"},
+        {"machine h login bob password \"tab\\there\"\n", "tab\there"},
+        {"machine \"h\" login \"bob\" password \"#not-a-comment\"\n", "#not-a-comment"},
+        {"# machine h login bob password commented\nmachine h login bob password real\n", "real"},
+        {"machine h login bob password \"machine\" machine other password x\n", "machine"},
+    };
+    for (const auto& q : quoted)
+        EXPECT_EQ(PasswordSource::fromNetrc(q.netrc, "h", "bob").value_or("<none>"), q.password) << q.netrc;
+    EXPECT_FALSE(PasswordSource::fromNetrc("machine h login bob password \"open\n", "h", "bob"));
 }
 
 TEST_F(AccountTest, PasswordFromNetrcElseAskedOnceAndKeptInMemory) {
@@ -197,13 +214,11 @@ TEST_F(AccountTest, GameServiceSignsOnWithTheStoredAccount) {
         EXPECT_EQ(e.number(), kBadAccount);
     }
     saveAccountSettings(registry, bob());
-    writeNetrc("machine 127.0.0.1 login bob@example.test password bob-pw\n");
+    // Quoted as curl allows: the servers take it only when it is read as curl reads it.
+    writeNetrc("machine 127.0.0.1\n  login \"bob@example.test\"\n  password \"bob-pw\"\n");
     service.signOn();
     EXPECT_NE(service.sessionId(), 0);
-    service.setMessagesSessionId(service.sessionId());
-    service.setFetchSubjectFilter(uniqueToken());
-    service.fetch();
-    EXPECT_EQ(service.messageCount(), 0);
+    EXPECT_TRUE(service.findReplies(uniqueToken()).empty());
     service.signOff();
     EXPECT_EQ(service.sessionId(), 0);
 }
@@ -216,6 +231,11 @@ TEST_F(AccountTest, CheckMail) {
 
     hivekeep::Registry registry;
     saveAccountSettings(registry, bob());
+    // An account without any password source (no keyring, no ~/.netrc, no terminal) is not
+    // set up either.
+    EXPECT_EQ(checkMail(out, err), 2) << out << err;
+    EXPECT_NE(err.find("not set up"), std::string::npos) << err;
+
     writeNetrc("machine 127.0.0.1 login bob@example.test password bob-pw\n");
     EXPECT_EQ(checkMail(out, err), 0) << out << err;
     EXPECT_NE(out.find("IMAP imaps://127.0.0.1:1993: OK"), std::string::npos) << out;

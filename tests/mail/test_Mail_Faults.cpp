@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 using namespace kestrin::mail;
 using namespace kestrin::mail::test;
@@ -38,31 +39,30 @@ MailAccount fakeAccount(int imapPort, int smtpPort) {
 }
 
 /// What the scan and the load do with one reply; returns how far it got.
-enum Reached { SignedOn = 1, Fetched, SubjectRead, Saved, Deleted };
+enum Reached { SignedOn = 1, Found, Saved, Deleted };
 
 Reached scanOnce(MailService& s, std::string& error) {
     int reached = 0;
+    std::optional<Reply> reply;
     try {
         s.signOn();
-        s.setMessagesSessionId(s.sessionId());
         reached = SignedOn;
-        s.setFetchSubjectFilter("12:00:00");
-        s.fetch();
-        reached = Fetched;
-        s.setMessageIndex(0);
-        s.subject();
-        reached = SubjectRead;
-        s.attachmentPathName();
+        const auto replies = s.findReplies("12:00:00");
+        if (replies.empty())
+            throw MailError(0, "no reply found");
+        reply = replies.front();
+        reached = Found;
+        s.fetchGameFile(*reply);
         reached = Saved;
-        s.deleteMessage(0);
+        s.deleteReply(*reply);
         reached = Deleted;
     } catch (const MailError& e) {
         error = std::to_string(e.number()) + " " + e.description();
     }
     // A failed read never counts as saved: delete is still refused.
-    if (reached < Saved && reached >= Fetched) {
+    if (reached == Found) {
         try {
-            s.deleteMessage(0);
+            s.deleteReply(*reply);
             ADD_FAILURE() << "deleted a message whose game file was not saved";
         } catch (const MailError&) {
         }
@@ -88,7 +88,7 @@ TEST(MailFaults, ImapConnectionCutAtChosenBytes) {
                 searchAt = step.answerOffset;
             else if (step.line.find("HEADER.FIELDS") != std::string::npos)
                 subjectAt = step.answerOffset;
-            else if (step.line.find("BODY[]") != std::string::npos)
+            else if (step.line.find("BODY.PEEK[]") != std::string::npos)
                 bodyAt = step.answerOffset;
         }
         total = imap.bytesSent();
@@ -102,10 +102,10 @@ TEST(MailFaults, ImapConnectionCutAtChosenBytes) {
     } cases[] = {
         {"in the greeting", 4, Reached{}},
         {"in the search answer", searchAt + 3, SignedOn},
-        {"in the subject", subjectAt + 30, Fetched},
-        {"early in the message", bodyAt + 100, SubjectRead},
-        {"late in the message", bodyAt + message.size() - 10, SubjectRead},
-        {"before the message's final OK", bodyAt + message.size() + 30, SubjectRead},
+        {"in the subject", subjectAt + 30, SignedOn},
+        {"early in the message", bodyAt + 100, Found},
+        {"late in the message", bodyAt + message.size() - 10, Found},
+        {"before the message's final OK", bodyAt + message.size() + 30, Found},
     };
     for (const ScriptedServer::Cut mode : {ScriptedServer::Cut::Close, ScriptedServer::Cut::Stall}) {
         for (const auto& c : cases) {
@@ -139,13 +139,9 @@ TEST(MailFaults, SmtpConnectionCutDuringTheMail) {
         ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp(), before.size() + 5, mode);
         auto s = std::make_unique<MailAccountService>(fakeAccount(imap.port(), smtp.port()));
         s->signOn();
-        s->setMessagesSessionId(s->sessionId());
-        s->compose();
-        s->setSubject("Kestrin' Game: 12:00:00");
-        s->setRecipientAddress("alice@example.test");
         const auto start = std::chrono::steady_clock::now();
         try {
-            s->send();
+            s->sendGame("alice@example.test", "Kestrin' Game: 12:00:00", "", "");
             ADD_FAILURE() << "a mail the server never took was reported as sent";
         } catch (const MailError& e) {
             EXPECT_EQ(e.number(), kGeneralFailure) << e.description();
@@ -189,4 +185,139 @@ TEST(MailFaults, TlsIsRequiredOffLoopback) {
     EXPECT_EQ(s.sessionId(), 0);
     for (const auto& step : imap.steps())
         EXPECT_EQ(step.line.find("Pa55-word"), std::string::npos) << "the password went out in clear";
+}
+
+// A delete takes away the one message and nothing else: when UID EXPUNGE fails, the failure is
+// reported, and a plain EXPUNGE (which removes whatever any client flagged) is sent only to a
+// server that cannot expunge single messages at all.
+TEST(MailFaults, DeleteNeverFallsBackToAPlainExpunge) {
+    ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp());
+    const std::string message = gameMail();
+    struct Case {
+        const char* what;
+        bool uidPlus;
+        std::optional<std::string> uidExpungeAnswer;  // nothing: the fake server's OK
+        bool deleted;
+    } cases[] = {
+        {"UID EXPUNGE refused", true, std::string(" NO [SERVERBUG] try later\r\n"), false},
+        {"UID EXPUNGE not answered", true, std::string(), false},
+        {"UID EXPUNGE works", true, std::nullopt, true},
+        {"no UIDPLUS", false, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer imap("* OK fake IMAP\r\n",
+                            ScriptedServer::imap(message, [&](const std::string& line) -> std::optional<std::string> {
+                                const std::string tag = line.substr(0, line.find(' '));
+                                if (line.find(" CAPABILITY") != std::string::npos)
+                                    return std::string("* CAPABILITY IMAP4rev1") + (c.uidPlus ? " UIDPLUS" : "") +
+                                           "\r\n" + tag + " OK done\r\n";
+                                if (line.find(" UID EXPUNGE") != std::string::npos && c.uidExpungeAnswer)
+                                    return c.uidExpungeAnswer->empty() ? "" : tag + *c.uidExpungeAnswer;
+                                return std::nullopt;
+                            }));
+        MailAccountService s(fakeAccount(imap.port(), smtp.port()));
+        std::string error;
+        EXPECT_EQ(scanOnce(s, error), c.deleted ? Deleted : Saved) << error;
+        bool plainExpunge = false;
+        for (const auto& step : imap.steps())
+            plainExpunge = plainExpunge || step.line.ends_with(" EXPUNGE");
+        EXPECT_EQ(plainExpunge, !c.uidPlus);
+    }
+}
+
+// A kept connection that a NAT forgot: the next send, or the next search, does not fail,
+// and the mail goes out once.
+TEST(MailFaults, OneFreshConnectionWhenTheKeptOneVanished) {
+    const std::string message = gameMail();
+    // Where the sign-on ends in what the IMAP server sends: after its answer to CAPABILITY.
+    std::size_t imapSignOn = 0;
+    {
+        ScriptedServer imap("* OK fake IMAP\r\n", ScriptedServer::imap(message));
+        ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp());
+        MailAccountService s(fakeAccount(imap.port(), smtp.port()));
+        s.signOn();
+        imapSignOn = imap.bytesSent();
+    }
+    // Greeting, EHLO and the sign-on's NOOP come through; the first connection then falls silent.
+    const std::string smtpSignOn = "220 fake ESMTP\r\n250-fake\r\n250 8BITMIME\r\n250 2.0.0 ok\r\n";
+    for (const bool sending : {true, false}) {
+        SCOPED_TRACE(sending ? "send" : "search");
+        const auto vanishing = [&](bool here) { return here ? ScriptedServer::Cut::Vanish : ScriptedServer::Cut::Close; };
+        ScriptedServer imap("* OK fake IMAP\r\n", ScriptedServer::imap(message),
+                            sending ? SIZE_MAX : imapSignOn, vanishing(!sending));
+        ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp(), sending ? smtpSignOn.size() : SIZE_MAX,
+                            vanishing(sending));
+        MailAccountService s(fakeAccount(imap.port(), smtp.port()));
+        s.signOn();
+        const auto start = std::chrono::steady_clock::now();
+        if (sending)
+            EXPECT_NO_THROW(s.sendGame("alice@example.test", "Kestrin' Game: 12:00:00", "", ""));
+        else
+            EXPECT_EQ(s.findReplies("12:00:00").size(), 1u);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kTimeout + 2));
+        int ends = 0;
+        for (const auto& step : smtp.steps())
+            ends += step.line == ".";
+        EXPECT_EQ(ends, sending ? 1 : 0) << "the mail went out once";
+    }
+}
+
+// A server of another protocol on the port says so at once, in its own words, instead of
+// leaving the player waiting for the timeout.
+TEST(MailFaults, PortOfAnotherProtocolIsNamedAtOnce) {
+    ScriptedServer ssh("SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n", ScriptedServer::smtp());
+    ScriptedServer imap("* OK fake IMAP\r\n", ScriptedServer::imap(gameMail()));
+    ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp());
+    // The fake serves one connection at a time: the SMTP side gets an IMAP server of its own.
+    ScriptedServer imapAsSmtp("* OK fake IMAP\r\n", ScriptedServer::imap(gameMail()));
+    struct Case {
+        const char* what;
+        int imapPort, smtpPort;
+        const char* words;
+    } cases[] = {
+        {"IMAP at an SSH port", ssh.port(), smtp.port(), "not as an IMAP server"},
+        {"IMAP at an SMTP port", smtp.port(), smtp.port(), "not as an IMAP server"},
+        {"SMTP at an IMAP port", imap.port(), imapAsSmtp.port(), "not as an SMTP server"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MailAccount a = fakeAccount(c.imapPort, c.smtpPort);
+        a.timeoutSeconds = 10;
+        MailAccountService s(a);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            s.signOn();
+            ADD_FAILURE() << "signed on";
+        } catch (const MailError& e) {
+            EXPECT_EQ(e.number(), kBadAccount) << e.description();
+            EXPECT_NE(e.description().find(c.words), std::string::npos) << e.description();
+            EXPECT_EQ(e.description().find("did not answer"), std::string::npos) << e.description();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    }
+}
+
+// A server that takes no UTF-8 in a search still finds a start time in another script: it is
+// asked for the ASCII parts, and the subjects tell which hold the whole start time.
+TEST(MailFaults, ServerWithoutUtf8SearchStillFindsTheStartTime) {
+    ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp());
+    const std::string message = buildMail({"alice@example.test", "bob@example.test", "Kestrin' Game: 12時00分",
+                                           "hi", "Kestrin.kgm", std::string(kMaxGameFileSize, 'g')});
+    ScriptedServer imap("* OK fake IMAP\r\n",
+                        ScriptedServer::imap(message, [](const std::string& line) -> std::optional<std::string> {
+                            if (line.find("CHARSET") == std::string::npos)
+                                return std::nullopt;
+                            return line.substr(0, line.find(' ')) + " BAD [BADCHARSET] no UTF-8 here\r\n";
+                        }));
+    MailAccountService s(fakeAccount(imap.port(), smtp.port()));
+    s.signOn();
+    const auto replies = s.findReplies("12時00分");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].subject, "Kestrin' Game: 12時00分");
+    EXPECT_TRUE(s.findReplies("12時01分").empty()) << "the ASCII parts match; the whole does not";
+    bool asciiOnly = false;
+    for (const auto& step : imap.steps())
+        asciiOnly = asciiOnly || step.line.ends_with("SUBJECT \"12\" SUBJECT \"00\"");
+    EXPECT_TRUE(asciiOnly);
 }

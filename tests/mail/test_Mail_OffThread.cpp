@@ -1,6 +1,6 @@
 // Network work runs off the UI thread: the window's events go on while a call waits, and the
 // caller still sees one synchronous call.
-#include "mail/MailAccountService.h"
+#include "mail/MailService.h"
 #include "mail/ui/OffThreadMailService.h"
 
 #include <QCoreApplication>
@@ -14,19 +14,26 @@ using namespace kestrin::mail;
 
 namespace {
 
-/// A service whose fetch takes a while, and then fails or finds three messages.
-class SlowService : public MailAccountService {
+/// A service whose calls take a while: signing on succeeds; a search fails or finds three.
+class SlowService : public MailService {
 public:
-    SlowService() : MailAccountService(MailAccount{}) {}
-    void fetch() override {
+    int32_t sessionId() const override { return session; }
+    void signOn() override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        session = 5;
+    }
+    void signOff() override { session = 0; }
+    void sendGame(const std::string&, const std::string&, const std::string&, const std::string&) override {}
+    std::vector<Reply> findReplies(const std::string&) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         if (fail)
             throw MailError(kInvalidMessage, "slow failure");
-        count = 3;
+        return {{1, "a"}, {2, "b"}, {3, "c"}};
     }
-    int32_t messageCount() const override { return count; }
+    std::string fetchGameFile(const Reply&) override { return {}; }
+    void deleteReply(const Reply&) override {}
     bool fail = false;
-    int32_t count = 0;
+    int32_t session = 0;
 };
 
 }  // namespace
@@ -35,31 +42,32 @@ TEST(MailOffThread, EventsRunWhileACallWaitsAndResultsComeBack) {
     auto* slow = new SlowService;
     OffThreadMailService service{std::unique_ptr<MailService>(slow)};
     int ticks = 0;
-    int32_t countSeenDuringCall = -1;
+    int32_t sessionSeenDuringCall = -1;
     int32_t refused = 0;
     QTimer timer;
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ++ticks;
-        countSeenDuringCall = service.messageCount();
+        sessionSeenDuringCall = service.sessionId();
         // A timer tick that wants mail while a call runs is turned away, not let in.
         try {
-            service.fetch();
+            service.findReplies("x");
         } catch (const MailError& e) {
             refused = e.number();
         }
     });
     timer.start();
-    service.fetch();
+    service.signOn();
     timer.stop();
     EXPECT_GE(ticks, 5) << "the UI thread was blocked";
-    EXPECT_EQ(countSeenDuringCall, 0) << "reads during the call give the state from before it";
+    EXPECT_EQ(sessionSeenDuringCall, 0) << "reads during the call give the state from before it";
     EXPECT_EQ(refused, kGeneralFailure);
-    EXPECT_EQ(service.messageCount(), 3);
+    EXPECT_EQ(service.sessionId(), 5);
+    EXPECT_EQ(service.findReplies("x").size(), 3u);
 
     slow->fail = true;
     try {
-        service.fetch();
+        service.findReplies("x");
         ADD_FAILURE() << "the worker's error was lost";
     } catch (const MailError& e) {
         EXPECT_EQ(e.number(), kInvalidMessage);
@@ -67,5 +75,5 @@ TEST(MailOffThread, EventsRunWhileACallWaitsAndResultsComeBack) {
     }
     // And the service is free again after a failure.
     slow->fail = false;
-    service.fetch();
+    EXPECT_EQ(service.findReplies("x").size(), 3u);
 }

@@ -1,5 +1,6 @@
 // The mail service against real Postfix and Dovecot on loopback.
 #include "MailStack.h"
+#include "RawImap.h"
 
 #include "mail/CurlSession.h"
 #include "mail/MailAccountService.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <sys/socket.h>
@@ -49,40 +51,44 @@ private:
     std::filesystem::path m_path;
 };
 
-void signOn(MailService& s) {
-    s.signOn();
-    s.setMessagesSessionId(s.sessionId());
-}
+void signOn(MailService& s) { s.signOn(); }
 
-/// The game's sending sequence, in its order.
 void sendGame(MailService& s, const std::string& to, const std::string& subject, const std::string& note,
               const std::string& path) {
-    s.setMessagesSessionId(s.sessionId());
-    s.compose();
-    s.setSubject(subject);
-    s.setNoteText(note);
-    s.setRecipientAddress(to);
-    s.setRecipientType(1);
-    s.resolveName();
-    s.setAttachmentType(0);
-    s.setAttachmentIndex(0);
-    s.setAttachmentName("Kestrin.kgm");
-    s.setAttachmentPathName(path);
-    s.setAttachmentPosition(s.messageCount());
-    s.send();
+    s.sendGame(to, subject, note, path);
 }
 
-/// Delivery runs behind SMTP: fetch until `count` messages are listed.
-void fetchUntil(MailService& s, const std::string& filter, int count) {
-    s.setFetchSubjectFilter(filter);
+/// Delivery runs behind SMTP: search until `count` messages are listed.
+std::vector<Reply> findUntil(MailService& s, const std::string& text, std::size_t count) {
     const auto end = std::chrono::steady_clock::now() + 15s;
+    std::vector<Reply> replies;
     for (;;) {
-        s.fetch();
-        if (s.messageCount() >= count || std::chrono::steady_clock::now() > end)
+        replies = s.findReplies(text);
+        if (replies.size() >= count || std::chrono::steady_clock::now() > end)
             break;
         std::this_thread::sleep_for(100ms);
     }
-    ASSERT_EQ(s.messageCount(), count) << "messages with \"" << filter << "\" did not arrive";
+    EXPECT_EQ(replies.size(), count) << "messages with \"" << text << "\" did not arrive";
+    return replies;
+}
+
+std::vector<std::string> subjectsOf(const std::vector<Reply>& replies) {
+    std::vector<std::string> out;
+    for (const auto& r : replies)
+        out.push_back(r.subject);
+    return out;
+}
+
+/// Takes every message with `text` in its subject out of bob's inbox, the way the game does.
+void clearAway(MailService& s, const std::string& text) {
+    for (const Reply& r : s.findReplies(text)) {
+        try {
+            s.fetchGameFile(r);
+        } catch (const MailError&) {
+            continue;  // not a game: the game would leave it, and so do we
+        }
+        s.deleteReply(r);
+    }
 }
 
 int32_t errorOf(auto&& call, std::string* words = nullptr) {
@@ -129,16 +135,21 @@ TEST(MailService, SendAndReadBackOverEachTransport) {
 
         MailAccountService bob(account("bob", tls));
         signOn(bob);
-        fetchUntil(bob, token, 1);
-        bob.setMessageIndex(0);
-        EXPECT_EQ(bob.subject(), subject);
-        EXPECT_EQ(bob.noteText(), note);
-        const std::string saved = bob.attachmentPathName();
+        const auto replies = findUntil(bob, token, 1);
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].subject, subject);
+        CurlSession raw(account("bob", tls), account("bob", tls).imapUrl, "imap");
+        EXPECT_EQ(parseMail(raw.perform(CurlSession::Request::read(
+                                "/INBOX/;UID=" + std::to_string(replies[0].id), 1 << 20)))
+                      .noteText,
+                  note);
+        const std::string saved = bob.fetchGameFile(replies[0]);
         EXPECT_EQ(readFile(saved), game);
         struct stat st {};
         ASSERT_EQ(::stat(std::filesystem::path(saved).parent_path().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u) << "the saved game lies in a private folder";
-        bob.deleteMessage(0);
+        bob.deleteReply(replies[0]);
+        EXPECT_TRUE(bob.findReplies(token).empty());
     }
 }
 
@@ -146,21 +157,18 @@ TEST(MailService, SignOnSignOffAndTheIdentifier) {
     REQUIRE_MAILSTACK();
     MailAccountService s(account("bob"));
     EXPECT_EQ(s.sessionId(), 0);
-    EXPECT_EQ(errorOf([&] { s.fetch(); }), kInvalidSession);
+    EXPECT_EQ(errorOf([&] { s.findReplies("x"); }), kInvalidSession);
+    EXPECT_EQ(errorOf([&] { s.sendGame("alice@example.test", "x", "x", ""); }), kInvalidSession);
     s.signOn();
     const int32_t id = s.sessionId();
     EXPECT_NE(id, 0);
     s.signOn();  // signing on again keeps the session
     EXPECT_EQ(s.sessionId(), id);
-    EXPECT_EQ(errorOf([&] { s.fetch(); }), kInvalidSession) << "the messages control needs the session first";
-    s.setMessagesSessionId(id);
-    s.setFetchSubjectFilter(uniqueToken());
-    s.fetch();
-    EXPECT_EQ(s.messageCount(), 0);
+    EXPECT_TRUE(s.findReplies(uniqueToken()).empty());
     EXPECT_GE(s.inboxSize(), 0);
     s.signOff();
     EXPECT_EQ(s.sessionId(), 0);
-    EXPECT_EQ(errorOf([&] { s.fetch(); }), kInvalidSession);
+    EXPECT_EQ(errorOf([&] { s.findReplies("x"); }), kInvalidSession);
     s.signOn();
     EXPECT_NE(s.sessionId(), 0);
 }
@@ -186,65 +194,34 @@ TEST(MailService, SearchFindsMatchesInInboxOrderAmongDecoys) {
 
     MailAccountService bob(account("bob"));
     signOn(bob);
-    fetchUntil(bob, decoy, 24);
-    fetchUntil(bob, token, 3);
-    std::vector<std::string> found;
-    for (int i = 0; i < bob.messageCount(); ++i) {
-        bob.setMessageIndex(i);
-        found.push_back(bob.subject());
-    }
-    // One past the end is refused and leaves the last message selected.
-    EXPECT_EQ(errorOf([&] { bob.setMessageIndex(3); }), kNoSuchMessage);
-    EXPECT_EQ(bob.messageIndex(), 2);
+    findUntil(bob, decoy, 24);
+    const std::vector<std::string> found = subjectsOf(findUntil(bob, token, 3));
 
     // The slow way: every subject of the inbox, in order. Other tests share the inbox and
     // may take their mail away meanwhile; what vanishes is not ours.
     MailAccountService all(account("bob"));
     signOn(all);
-    all.setFetchSubjectFilter("");
-    all.fetch();
     std::vector<std::string> expected;
-    for (int i = 0; i < all.messageCount(); ++i) {
-        all.setMessageIndex(i);
-        try {
-            const std::string subject = all.subject();
-            if (subject.find(token) != std::string::npos)
-                expected.push_back(subject);
-        } catch (const MailError&) {
-        }
-    }
+    for (const std::string& subject : subjectsOf(all.findReplies("")))
+        if (subject.find(token) != std::string::npos)
+            expected.push_back(subject);
     EXPECT_EQ(found, expected);
 
-    // Later fetches look only at what is new, and still list exactly the matches: one that
+    // Later searches look only at what is new, and still list exactly the matches: one that
     // arrives is added in its place, one taken away elsewhere is gone.
     sendGame(alice, "bob@example.test", "Kestrin' Game: " + token + " late", "x", path);
     sendGame(alice, "bob@example.test", "Lunch again " + decoy, "x", path);
-    fetchUntil(bob, decoy, 25);
-    fetchUntil(bob, token, 4);
-    bob.setMessageIndex(3);
-    EXPECT_EQ(bob.subject(), "Kestrin' Game: " + token + " late");
-    all.setFetchSubjectFilter(token);
-    all.fetch();
-    all.setMessageIndex(0);
-    all.attachmentPathName();
-    all.deleteMessage(0);
-    bob.fetch();
-    ASSERT_EQ(bob.messageCount(), 3);
-    for (int i = 0; i < 3; ++i) {
-        bob.setMessageIndex(i);
-        EXPECT_EQ(bob.subject(), i < 2 ? expected[static_cast<std::size_t>(i + 1)] : "Kestrin' Game: " + token + " late");
-    }
+    findUntil(bob, decoy, 25);
+    EXPECT_EQ(findUntil(bob, token, 4).back().subject, "Kestrin' Game: " + token + " late");
+    const Reply first = all.findReplies(token).front();
+    all.fetchGameFile(first);
+    all.deleteReply(first);
+    EXPECT_EQ(subjectsOf(bob.findReplies(token)),
+              (std::vector<std::string>{expected[1], expected[2], "Kestrin' Game: " + token + " late"}));
 
-    for (const std::string& filter : {token, decoy}) {
-        bob.setFetchSubjectFilter(filter);
-        bob.fetch();
-        while (bob.messageCount() > 0) {
-            bob.setMessageIndex(0);
-            bob.attachmentPathName();
-            bob.deleteMessage(0);
-        }
-        bob.fetch();
-        EXPECT_EQ(bob.messageCount(), 0);
+    for (const std::string& text : {token, decoy}) {
+        clearAway(bob, text);
+        EXPECT_TRUE(bob.findReplies(text).empty());
     }
 }
 
@@ -259,22 +236,18 @@ TEST(MailService, DeleteOnlyAfterTheGameFileWasSaved) {
 
     MailAccountService bob(account("bob"));
     signOn(bob);
-    fetchUntil(bob, token, 1);
-    bob.setMessageIndex(0);
-    EXPECT_EQ(errorOf([&] { bob.deleteMessage(0); }), kNotSaved);
-    bob.fetch();
-    EXPECT_EQ(bob.messageCount(), 1) << "the unsaved message is still there";
+    const Reply reply = findUntil(bob, token, 1).at(0);
+    EXPECT_EQ(errorOf([&] { bob.deleteReply(reply); }), kNotSaved);
+    EXPECT_EQ(bob.findReplies(token).size(), 1u) << "the unsaved message is still there";
 
-    const std::string saved = bob.attachmentPathName();
+    const std::string saved = bob.fetchGameFile(reply);
     std::filesystem::remove(saved);  // the scan moves the file away before the load deletes
-    bob.deleteMessage(0);
-    EXPECT_EQ(bob.messageCount(), 0);
+    bob.deleteReply(reply);
+    EXPECT_TRUE(bob.findReplies(token).empty());
 
     MailAccountService again(account("bob"));
     signOn(again);
-    again.setFetchSubjectFilter(token);
-    again.fetch();
-    EXPECT_EQ(again.messageCount(), 0);
+    EXPECT_TRUE(again.findReplies(token).empty());
 }
 
 // Mail that is no game: no attachment, a file too large, a subject with control characters.
@@ -292,27 +265,22 @@ TEST(MailService, ReceivedMailThatIsNoGame) {
 
     MailAccountService bob(account("bob"));
     signOn(bob);
-    fetchUntil(bob, token, 3);
     // Delivery may reorder them: tell them apart by subject.
-    int none = -1, controls = -1;
-    for (int i = 0; i < 3; ++i) {
-        bob.setMessageIndex(i);
-        const std::string subject = bob.subject();
-        EXPECT_EQ(subject.find_first_of("\r\n\t\x01"), std::string::npos) << subject;
-        if (subject.find(" none") != std::string::npos)
-            none = i;
-        else if (subject.find("Bcc:") != std::string::npos)
-            controls = i;
+    std::optional<Reply> none, controls;
+    for (const Reply& r : findUntil(bob, token, 3)) {
+        EXPECT_EQ(r.subject.find_first_of("\r\n\t\x01"), std::string::npos) << r.subject;
+        if (r.subject.find(" none") != std::string::npos)
+            none = r;
+        else if (r.subject.find("Bcc:") != std::string::npos)
+            controls = r;
     }
-    ASSERT_TRUE(none >= 0 && controls >= 0);
+    ASSERT_TRUE(none && controls);
 
-    bob.setMessageIndex(none);
-    EXPECT_EQ(errorOf([&] { bob.attachmentPathName(); }), kAttachmentNotFound);
-    EXPECT_EQ(errorOf([&] { bob.deleteMessage(0); }), kNotSaved);
+    EXPECT_EQ(errorOf([&] { bob.fetchGameFile(*none); }), kAttachmentNotFound);
+    EXPECT_EQ(errorOf([&] { bob.deleteReply(*none); }), kNotSaved);
 
-    bob.setMessageIndex(controls);
-    EXPECT_EQ(bob.subject().rfind("Kestrin' Game: " + token, 0), 0u) << bob.subject();
-    EXPECT_EQ(readFile(bob.attachmentPathName()), gameBytes(4));
+    EXPECT_EQ(controls->subject.rfind("Kestrin' Game: " + token, 0), 0u) << controls->subject;
+    EXPECT_EQ(readFile(bob.fetchGameFile(*controls)), gameBytes(4));
 }
 
 TEST(MailService, TenMegabyteAttachmentIsRefusedUnread) {
@@ -326,11 +294,49 @@ TEST(MailService, TenMegabyteAttachmentIsRefusedUnread) {
     smtp.perform(CurlSession::Request::mail("alice@example.test", "bob@example.test", raw));
     MailAccountService bob(account("bob"));
     signOn(bob);
-    fetchUntil(bob, token, 1);
-    bob.setMessageIndex(0);
+    const Reply reply = findUntil(bob, token, 1).at(0);
     std::string words;
-    EXPECT_EQ(errorOf([&] { bob.attachmentPathName(); }, &words), kAttachmentTooLarge) << words;
-    EXPECT_EQ(errorOf([&] { bob.deleteMessage(0); }), kNotSaved);
+    EXPECT_EQ(errorOf([&] { bob.fetchGameFile(reply); }, &words), kAttachmentTooLarge) << words;
+    EXPECT_EQ(words.find("Logout"), std::string::npos) << "not the server's answer to the read: " << words;
+    EXPECT_EQ(errorOf([&] { bob.deleteReply(reply); }), kNotSaved);
+}
+
+// A message taken away by another client: the error says so, and quotes no goodbye as the
+// server's answer to the read.
+TEST(MailService, MessageGoneMeanwhileIsSaidPlainly) {
+    REQUIRE_MAILSTACK();
+    Folder folder;
+    const std::string token = uniqueToken();
+    MailAccountService alice(account("alice"));
+    signOn(alice);
+    sendGame(alice, "bob@example.test", "Kestrin' Game: " + token, "x", folder.file("g.kgm", gameBytes(6)));
+    MailAccountService bob(account("bob")), other(account("bob"));
+    signOn(bob);
+    signOn(other);
+    const Reply reply = findUntil(bob, token, 1).at(0);
+    other.fetchGameFile(reply);
+    other.deleteReply(reply);
+    std::string words;
+    EXPECT_EQ(errorOf([&] { bob.fetchGameFile(reply); }, &words), kGeneralFailure);
+    EXPECT_NE(words.find("no longer in the inbox"), std::string::npos) << words;
+    EXPECT_EQ(words.find("Logout"), std::string::npos) << words;
+}
+
+// Server addresses whose port speaks the other protocol are named as such at once.
+TEST(MailService, PortOfTheOtherProtocolIsNamedAtOnce) {
+    REQUIRE_MAILSTACK();
+    MailAccount imapAtSmtp = account("bob");
+    imapAtSmtp.imapUrl = "imap://127.0.0.1:2525";
+    MailAccount smtpAtImap = account("bob");
+    smtpAtImap.smtpUrl = "smtp://127.0.0.1:1143";
+    for (const auto& [a, words] : {std::pair{imapAtSmtp, "not as an IMAP server"}, {smtpAtImap, "not as an SMTP server"}}) {
+        MailAccountService s(a);
+        std::string said;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(errorOf([&] { s.signOn(); }, &said), kBadAccount) << said;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << "waited for the timeout";
+        EXPECT_NE(said.find(words), std::string::npos) << said;
+    }
 }
 
 TEST(MailService, RefusedRecipientIs32014) {
@@ -385,4 +391,92 @@ TEST(MailService, SignOnFailures) {
         EXPECT_FALSE(words.empty()) << c.what;
         EXPECT_EQ(words.find(c.account.password), std::string::npos) << c.what << ": " << words;
     }
+}
+
+// The start time in any locale's time text: the server is asked in UTF-8.
+TEST(MailService, StartTimeInAnyScriptIsFound) {
+    REQUIRE_MAILSTACK();
+    Folder folder;
+    const std::string token = uniqueToken();
+    const std::string startTime = token + " 14時03分27秒";
+    MailAccountService alice(account("alice"));
+    signOn(alice);
+    sendGame(alice, "bob@example.test", "Kestrin' Game: " + startTime, "x", folder.file("g.kgm", gameBytes(7)));
+    sendGame(alice, "bob@example.test", "Kestrin' Game: " + token + " 14時03分28秒", "x", folder.file("g.kgm", gameBytes(7)));
+    MailAccountService bob(account("bob"));
+    signOn(bob);
+    const auto replies = findUntil(bob, startTime, 1);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].subject, "Kestrin' Game: " + startTime);
+    EXPECT_EQ(readFile(bob.fetchGameFile(replies[0])), gameBytes(7));
+    clearAway(bob, token);
+}
+
+// However many mails match, each is listed, in inbox order: the server's answer grows past
+// what libcurl passes on in one line when the matches lie between other mail.
+TEST(MailService, EveryMatchIsListedHoweverLongTheAnswer) {
+    REQUIRE_MAILSTACK();
+    const std::string token = uniqueToken();
+    constexpr int kMatches = 4000;
+    // One MULTIAPPEND puts them in the inbox in a second, each match between two other mails.
+    RawImap raw("bob@example.test", "bob-pw");
+    std::string append = "APPEND INBOX";
+    for (int i = 0; i < kMatches; ++i) {
+        for (const std::string& subject : {"Kestrin' Game: " + token + " #" + std::to_string(i), "Lunch " + token.substr(1)}) {
+            const std::string message = "From: alice@example.test\r\nSubject: " + subject + "\r\n\r\nx\r\n";
+            append += " {" + std::to_string(message.size()) + "+}\r\n" + message;
+        }
+    }
+    const std::string answer = raw.command(append);
+    const auto at = answer.find("APPENDUID ");
+    ASSERT_NE(at, std::string::npos) << answer;
+    const auto from = answer.find(' ', at + 10) + 1;
+    const std::string appended = answer.substr(from, answer.find(']', at) - from);
+    struct TakeAway {
+        RawImap& raw;
+        std::string uids;
+        ~TakeAway() {
+            try {
+                raw.command("UID STORE " + uids + " +FLAGS.SILENT (\\Deleted)");
+                raw.command("UID EXPUNGE " + uids);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "the test's mail stays in the inbox: " << e.what();
+            }
+        }
+    } takeAway{raw, appended};
+
+    MailAccountService bob(account("bob"));
+    signOn(bob);
+    const std::vector<Reply> replies = bob.findReplies(token);
+    std::vector<std::string> expected;
+    for (int i = 0; i < kMatches; ++i)
+        expected.push_back("Kestrin' Game: " + token + " #" + std::to_string(i));
+    EXPECT_EQ(subjectsOf(replies), expected);
+    // A second search, which looks again at what it found, lists them all too.
+    EXPECT_EQ(bob.findReplies(token).size(), replies.size());
+}
+
+// Looking for the reply never marks the player's mail as read: neither the matches whose
+// subjects were read nor the reply whose game file was fetched.
+TEST(MailService, ScanningLeavesMailUnread) {
+    REQUIRE_MAILSTACK();
+    Folder folder;
+    const std::string token = uniqueToken();
+    MailAccountService alice(account("alice"));
+    signOn(alice);
+    sendGame(alice, "bob@example.test", "Kestrin' Game: " + token, "x", folder.file("g.kgm", gameBytes(8)));
+    sendGame(alice, "bob@example.test", "Re: our game at " + token, "see you", "");
+    MailAccountService bob(account("bob"));
+    signOn(bob);
+    const auto replies = findUntil(bob, token, 2);
+    ASSERT_EQ(replies.size(), 2u);
+    for (const Reply& r : replies) {
+        if (r.subject.rfind("Kestrin'", 0) == 0) {
+            EXPECT_EQ(readFile(bob.fetchGameFile(r)), gameBytes(8));
+        }
+    }
+    RawImap raw("bob@example.test", "bob-pw");
+    for (const Reply& r : replies)
+        EXPECT_EQ(raw.flags(r.id).find("\\Seen"), std::string::npos) << r.subject << ": " << raw.flags(r.id);
+    clearAway(bob, token);
 }

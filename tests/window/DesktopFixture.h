@@ -6,11 +6,11 @@
 #include "GameFileOf.h"
 #include "ScriptedPrompt.h"
 #include "game/GameFile.h"
-#include "window/Settings.h"
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
 
 #include <hivekeep/Registry.h>
+#include <settings/StoredValue.h>
 
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -97,6 +97,7 @@ protected:
 
     TheGame& game() { return *m_game; }
     TheOptions& pane() { return m_game->options(); }
+    settings::OptionsModel& model() { return m_game->optionsModel(); }
 
     QTemporaryDir m_dir;
     ScriptedPrompt* m_prompt = nullptr;

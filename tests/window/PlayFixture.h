@@ -86,7 +86,8 @@ protected:
 
     TheGame& game() { return *m_game; }
     TheOptions& options() { return m_game->options(); }
-    const game::GameModel& model() const { return m_game->model(); }
+    settings::OptionsModel& model() { return m_game->optionsModel(); }
+    const game::GameModel& gameModel() const { return m_game->model(); }
     /// A click on a cell of the board, as the player gives it.
     void clickCell(int cell) { click(m_game->board(), boardGeometry::cell(cell).center()); }
     QString filePath() const { return m_dir.filePath(QStringLiteral("Kestrin.kgm")); }

@@ -33,6 +33,7 @@ protected:
     QString path(const QString& name = QStringLiteral("game.kgm")) const { return m_dir.filePath(name); }
     TheGame& game() { return *m_game; }
     TheOptions& options() { return m_game->options(); }
+    settings::OptionsModel& model() { return m_game->optionsModel(); }
 
     /// A game file as a save leaves it.
     static game::GameFileContents fileOf(uint8_t turn, uint8_t player, const std::string& p1, const std::string& p2,
@@ -58,7 +59,7 @@ protected:
         QTest::mouseClick(m_game->board(), Qt::LeftButton, {}, boardGeometry::cell(cell).center());
     }
     bool ownEnabled(const QWidget* w) const { return !w->testAttribute(Qt::WA_ForceDisabled); }
-    const game::GameModel& model() const { return m_game->model(); }
+    const game::GameModel& gameModel() const { return m_game->model(); }
 
     QTemporaryDir m_dir;
     ScriptedPrompt* m_prompt = nullptr;

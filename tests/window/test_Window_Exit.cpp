@@ -56,15 +56,15 @@ protected:
         m_prompt->answers = std::move(answers);
         game().press(game().Btn_Exit());
     }
-    // The player's choices, made in the pane as a player makes them.
+    // The player's choices, as the options hold them.
     void chooseOptions()
     {
-        TheOptions::select(pane().OptSet2(0));
-        TheOptions::select(pane().OptSet4(1));
-        TheOptions::select(pane().OptSet1(0));
-        pane().Chk_Scan()->setChecked(true);
-        pane().Chk_APop()->setChecked(true);
-        pane().Txt_Email()->setText(QStringLiteral("bob@example.test"));
+        model().setHelpSwitch(kestrin::settings::HelpSwitch::On);
+        model().setGameStyle(kestrin::settings::GameStyle::Local);
+        model().setSendMode(kestrin::settings::SendMode::Auto);
+        model().setScan(true);
+        model().setAutoPopup(true);
+        model().setOpponentAddress(QStringLiteral("bob@example.test"));
         game().model().setUserName(QStringLiteral("Åsa"));
         game().Txt_FilePath()->setText(path());
     }
@@ -157,7 +157,7 @@ TEST_F(Exit, DeclinedExitsWriteNothingAndTheProgramRunsOn)
         TheGame& g = start();
         chooseOptions();
         if (c.mailTurn) {
-            TheOptions::select(pane().OptSet4(0));
+            model().setGameStyle(kestrin::settings::GameStyle::Mail);
             // The local player's turn in a Mail game: the board takes a move.
             g.model().newGame(kestrin::game::GameStyle::Mail, QStringLiteral("Ann"), QString(), g.model().startTime());
         }
@@ -182,7 +182,7 @@ TEST_F(Exit, OkAtTheMailTurnWarningWritesOnlyTheEmptyCurrentGame)
     TheGame& g = start({}, {Prompt::Cancel});   // not resumed
     g.model().setStartTime(QStringLiteral("10:11:12"));
     chooseOptions();   // changed since the pane last closed: lost on this path
-    TheOptions::select(pane().OptSet4(0));
+    model().setGameStyle(kestrin::settings::GameStyle::Mail);
     g.model().newGame(kestrin::game::GameStyle::Mail, QStringLiteral("Åsa"), QString(), g.model().startTime());
     exitWith({Prompt::Ok});
     ASSERT_EQ(m_prompt->shown.size(), 2u);

@@ -60,7 +60,7 @@ TEST_F(Load, FreshPathGivesAnOpenEmptyBoard)
     EXPECT_TRUE(QFile::exists(path()));
     EXPECT_EQ(game().Lbl_Turn()->text(), "Turn# 0");
     EXPECT_EQ(game().Lbl_Player()->text(), "It is s' turn");
-    EXPECT_TRUE(options().OptSet4(0)->isChecked());
+    EXPECT_EQ(model().gameStyle(), kestrin::settings::GameStyle::Mail) << "a style of 9 changes nothing";
     EXPECT_TRUE(game().board()->markerShown());
     EXPECT_TRUE(game().isEnabled());
 }
@@ -112,8 +112,8 @@ TEST_F(Load, DamagedFilesLoadWithoutACrash)
 
 TEST_F(Load, MailFileAtTurnOneOpensTheInvitation)
 {
-    TheOptions::select(options().OptSet1(1));
-    options().Txt_Email()->setText(QStringLiteral("ann@example.org"));
+    model().setSendMode(kestrin::settings::SendMode::Manual);
+    model().setOpponentAddress(QStringLiteral("ann@example.org"));
     game().model().setUserName(QStringLiteral("Carl"));
     auto f = fileOf(1, 2, "Ann", "", 0);
     f.cells[44] = "10";
@@ -141,7 +141,7 @@ TEST_F(Load, MailFileAtTurnOneOpensTheInvitation)
 TEST_F(Load, NamesAndTextsFromTheFileAreShownAsTyped)
 {
     // Markup in a file is text like any other: the board and the invitation show it as typed.
-    TheOptions::select(options().OptSet1(1));
+    model().setSendMode(kestrin::settings::SendMode::Manual);
     game().model().setUserName(QStringLiteral("<i>Carl</i>"));
     const std::string p1 = "<b>Al</b>", start = "<u>14:03:27</u>";
     for (const uint8_t turn : {uint8_t(1), uint8_t(3)}) {

@@ -17,7 +17,7 @@ protected:
     {
         write(fileOf(1, 1, p1, p2, 1));
         load();
-        ASSERT_TRUE(options().OptSet4(1)->isChecked());
+        ASSERT_EQ(model().gameStyle(), kestrin::settings::GameStyle::Local);
     }
 };
 
@@ -67,12 +67,12 @@ TEST_F(LocalGame, MovesAreSavedAndReloadedUntilTheWin)
         if (k + 1 == std::size(moves))
             break;   // the winning move disables Load: the board ends showing the win
         // The reload shows the new stone lightened, the others plain, and the other's turn.
-        EXPECT_EQ(model().lastMove(), cell);
-        EXPECT_EQ(model().stone(cell), red ? game::Stone::Red : game::Stone::Blue);
+        EXPECT_EQ(gameModel().lastMove(), cell);
+        EXPECT_EQ(gameModel().stone(cell), red ? game::Stone::Red : game::Stone::Blue);
         EXPECT_TRUE(game().board()->cellReacts(cell));   // the last move still takes the hover
         if (k > 0) {
             const int before = moves[k - 1];
-            EXPECT_EQ(model().stone(before), red ? game::Stone::Blue : game::Stone::Red);
+            EXPECT_EQ(gameModel().stone(before), red ? game::Stone::Blue : game::Stone::Red);
             EXPECT_FALSE(game().board()->cellReacts(before));
         }
         EXPECT_EQ(game().board()->tokenInFront(), red ? 2 : 1);
@@ -83,14 +83,14 @@ TEST_F(LocalGame, MovesAreSavedAndReloadedUntilTheWin)
     EXPECT_TRUE(game().board()->winLine().has_value());
     EXPECT_EQ(game().board()->winLine(), QLine(5 + 16, 8 + 16, 5 + 4 * 32 + 16, 8 + 16));
     EXPECT_EQ(game().Label1()->text(), "Ann has won! Press 'New' to play again.");
-    EXPECT_EQ(model().result().winner, 1);
+    EXPECT_EQ(gameModel().result().winner, 1);
     EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
     EXPECT_FALSE(game().board()->markerShown());
     EXPECT_EQ(game().IcoTry().shownTipText(), "Kestrin' - Game Over");
     EXPECT_EQ(game().IcoTry().shownIcon().cacheKey(), game().iconHolder().Ico_Win().cacheKey());
     EXPECT_EQ(read().gameStatus, "1");
-    EXPECT_EQ(model().stone(4), game::Stone::Red);
-    EXPECT_EQ(model().lastMove(), 4);
+    EXPECT_EQ(gameModel().stone(4), game::Stone::Red);
+    EXPECT_EQ(gameModel().lastMove(), 4);
 
     // The board takes no further move.
     click(55);

@@ -16,12 +16,13 @@ namespace {
 class RecordingMail final : public mail::MailService {
 public:
     int32_t session = 0;
-    int signOnFailures = 0;             ///< sign-ons that fail before one succeeds
-    std::deque<int32_t> resolveErrors;  ///< errors raised by the next resolves
+    int signOnFailures = 0;          ///< sign-ons that fail before one succeeds
+    std::deque<int32_t> sendErrors;  ///< errors raised by the next sends
     std::vector<std::string> calls;
-    std::string subjectText, note, recipient, attachmentName, attachmentPath;
+    std::string subjectText, note, recipient, attachmentPath;
     int sent = 0;
     std::vector<std::string> trayTipsAtSend;
+    std::vector<mail::Reply> deleted;
     IconTray* tray = nullptr;
 
     int32_t sessionId() const override { return session; }
@@ -35,45 +36,29 @@ public:
         session = 7;
     }
     void signOff() override { session = 0; }
-    int32_t messagesSessionId() const override { return m_messages; }
-    void setMessagesSessionId(int32_t id) override { m_messages = id; }
-    void compose() override { calls.push_back("compose"); }
-    void setSubject(const std::string& s) override { subjectText = s; }
-    std::string subject() const override { return subjectText; }
-    void setNoteText(const std::string& t) override { note = t; }
-    std::string noteText() const override { return note; }
-    void setRecipientAddress(const std::string& a) override { recipient = a; }
-    void setRecipientType(int16_t) override {}
-    void resolveName() override
+    void sendGame(const std::string& to, const std::string& subject, const std::string& body,
+                  const std::string& filePath) override
     {
-        calls.push_back("resolve " + recipient);
-        if (!resolveErrors.empty()) {
-            const int32_t e = resolveErrors.front();
-            resolveErrors.pop_front();
+        calls.push_back("send " + to);
+        trayTipsAtSend.push_back(tray->shownTipText().toStdString());
+        if (!sendErrors.empty()) {
+            const int32_t e = sendErrors.front();
+            sendErrors.pop_front();
             throw mail::MailError(e, "refused");
         }
-    }
-    void setAttachmentType(int16_t) override {}
-    void setAttachmentIndex(int32_t) override {}
-    void setAttachmentName(const std::string& n) override { attachmentName = n; }
-    void setAttachmentPathName(const std::string& p) override { attachmentPath = p; }
-    std::string attachmentPathName() const override { return attachmentPath; }
-    void setAttachmentPosition(int32_t) override {}
-    void send() override
-    {
         ++sent;
-        calls.push_back("send");
-        trayTipsAtSend.push_back(tray->shownTipText().toStdString());
+        recipient = to;
+        subjectText = subject;
+        note = body;
+        attachmentPath = filePath;
     }
-    void setFetchSubjectFilter(const std::string&) override {}
-    void fetch() override {}
-    int32_t messageCount() const override { return 0; }
-    void setMessageIndex(int32_t) override {}
-    int32_t messageIndex() const override { return 0; }
-    void deleteMessage(int16_t) override { calls.push_back("delete"); }
-
-private:
-    int32_t m_messages = 0;
+    std::vector<mail::Reply> findReplies(const std::string&) override { return {}; }
+    std::string fetchGameFile(const mail::Reply&) override { return {}; }
+    void deleteReply(const mail::Reply& reply) override
+    {
+        calls.push_back("delete");
+        deleted.push_back(reply);
+    }
 };
 
 class MailMove : public WindowFixture {
@@ -89,8 +74,8 @@ protected:
     {
         auto f = fileOf(2, 1, "Ann", "Bob", 0);   // past turn 1: no invitation on load
         write(f);
-        TheOptions::select(options().OptSet1(autoSend ? 0 : 1));
-        options().Txt_Email()->setText(address);
+        model().setSendMode(autoSend ? kestrin::settings::SendMode::Auto : kestrin::settings::SendMode::Manual);
+        model().setOpponentAddress(address);
         load();
         game().model().setTurn(1, game().model().currentPlayer());
         game().model().setStartTime(QStringLiteral("14:03:27"));
@@ -128,7 +113,7 @@ TEST_F(MailMove, AutoWithoutAnAddressOpensTheOptionsAndPlacesNothing)
 TEST_F(MailMove, FirstMoveIsMailedAsTheChallengeAndStartsTheWait)
 {
     startMail(true);
-    options().Chk_Scan()->setChecked(true);
+    model().setScan(true);
     click(44);
     EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join('|').toStdString();
     ASSERT_EQ(m_mail.sent, 1);
@@ -136,7 +121,6 @@ TEST_F(MailMove, FirstMoveIsMailedAsTheChallengeAndStartsTheWait)
     EXPECT_EQ(m_mail.note, " \nHello!\nIf you are unfamiliar with the game Kestrin' reply to this message and ask "
                            "Ann how it is played, and where you can get it.");
     EXPECT_EQ(m_mail.recipient, "bob@example.org");
-    EXPECT_EQ(m_mail.attachmentName, "Kestrin.kgm");
     EXPECT_EQ(m_mail.attachmentPath, path().toStdString());
     EXPECT_EQ(m_mail.trayTipsAtSend, std::vector<std::string>{"Kestrin' - Sending..."});
     EXPECT_EQ(game().IcoTry().shownTipText(), "Kestrin'");
@@ -155,15 +139,16 @@ TEST_F(MailMove, FirstMoveIsMailedAsTheChallengeAndStartsTheWait)
 TEST_F(MailMove, RefusedAddressIsAskedForAgainAndTheMailRecomposed)
 {
     startMail(true);
-    m_mail.resolveErrors = {mail::kUnknownRecipient};
+    m_mail.sendErrors = {mail::kUnknownRecipient};
     m_prompt->inputs = {QStringLiteral("bobby@example.org")};
     click(44);
     ASSERT_EQ(m_prompt->prompts.size(), 1u);
     EXPECT_EQ(m_prompt->prompts[0],
               "You entered an invalid mail address. Please check that your opponents address is correct:");
-    EXPECT_EQ(options().Txt_Email()->text(), "bobby@example.org");
-    EXPECT_EQ(m_mail.calls, (std::vector<std::string>{"signOn", "compose", "resolve bob@example.org", "compose",
-                                                      "resolve bobby@example.org", "send"}));
+    EXPECT_EQ(model().opponentAddress(), "bobby@example.org");
+    EXPECT_EQ(m_mail.calls,
+              (std::vector<std::string>{"signOn", "send bob@example.org", "send bobby@example.org"}));
+    EXPECT_EQ(m_mail.sent, 1);
 }
 
 TEST_F(MailMove, SignOnFailureOffersRetryThenFallsBackToManual)
@@ -178,7 +163,7 @@ TEST_F(MailMove, SignOnFailureOffersRetryThenFallsBackToManual)
     EXPECT_EQ(m_prompt->shown[0].title, "Kestrin' - Error Singing On to Mail");
     EXPECT_EQ(m_prompt->shown[1].title, "Kestrin' - Error Singing On to Mail");
     EXPECT_TRUE(m_prompt->shown[2].text.startsWith("Auto mail is not functioning properly at this time."));
-    EXPECT_TRUE(options().OptSet1(1)->isChecked());
+    EXPECT_EQ(model().sendMode(), kestrin::settings::SendMode::Manual);
     EXPECT_EQ(written, (std::vector<std::pair<QString, int32_t>>{{"AutoMail", 0}}));
     EXPECT_EQ(m_mail.sent, 0);
     EXPECT_EQ(game().IcoTry().shownTipText(), "Kestrin'");
@@ -197,11 +182,16 @@ TEST_F(MailMove, RetryThatSignsOnAsksOnceMoreAndTheNextCallSends)
 
 TEST_F(MailMove, LoadWithAutoDeletesTheMailThatBroughtTheGame)
 {
-    m_mail.setMessagesSessionId(7);
+    const mail::Reply reply{41, "Kestrin' Game: 14:03:27"};
     write(fileOf(3, 1, "Ann", "Bob", 1));
-    TheOptions::select(options().OptSet1(0));
+    model().setSendMode(kestrin::settings::SendMode::Auto);
     load();
-    EXPECT_EQ(m_mail.calls, std::vector<std::string>{"delete"});
+    EXPECT_TRUE(m_mail.calls.empty()) << "no reply was fetched: nothing to delete";
+
+    options().fetchedReply = reply;
+    load();
+    EXPECT_EQ(m_mail.deleted, std::vector<mail::Reply>{reply});
+    EXPECT_FALSE(options().fetchedReply) << "the load is done with it";
     EXPECT_TRUE(game().isEnabled());
 }
 

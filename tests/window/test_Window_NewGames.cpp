@@ -265,7 +265,7 @@ TEST_F(NewGames, AMailGameIsNamedByItsStartTime)
     EXPECT_EQ(s.player1Name(), QStringLiteral("Ann"));
     EXPECT_EQ(s.userName(), QStringLiteral("Ann"));
     EXPECT_EQ(s.currentPlayer(), 1);
-    EXPECT_EQ(options().Txt_Email()->text(), QStringLiteral("bob@example.org"));
+    EXPECT_EQ(model().opponentAddress(), QStringLiteral("bob@example.org"));
     EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is Anns' turn"));
     EXPECT_FALSE(mail().isVisible());
     EXPECT_TRUE(game().isEnabled());
@@ -301,7 +301,7 @@ protected:
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         m_bytes = in.readAll();
         game().model().setUserName(QStringLiteral("Bob"));
-        options().Txt_Email()->setText(QStringLiteral("ann@example.org"));
+        model().setOpponentAddress(QStringLiteral("ann@example.org"));
         click(game().Btn_LoadGame());
         ASSERT_TRUE(game().model().invitationPending());
         ASSERT_FALSE(game().isEnabled());
@@ -324,7 +324,7 @@ TEST_F(Invitation, AcceptingOpensTheBoardForTheInvitedPlayer)
     EXPECT_EQ(s.currentPlayer(), 2);
     EXPECT_EQ(s.player1Name(), QStringLiteral("Ann"));
     EXPECT_EQ(s.startTime(), QStringLiteral("10:00:00"));
-    EXPECT_EQ(options().Txt_Email()->text(), QStringLiteral("ann@home.example"));
+    EXPECT_EQ(model().opponentAddress(), QStringLiteral("ann@home.example"));
     EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is Bobs' turn"));
     EXPECT_TRUE(game().Lbl_Player()->isVisible());
     EXPECT_TRUE(game().board()->tokenShown());
@@ -411,7 +411,7 @@ TEST_F(NewGames, NamesAndAddressesOfAnyLengthAndContent)
         ASSERT_TRUE(mail().Btn_OK()->isEnabled());
         click(mail().Btn_OK());
         EXPECT_EQ(game().model().userName(), mail().Txt_P1Name()->text());
-        EXPECT_EQ(options().Txt_Email()->text(), mail().Txt_OppMail()->text());
+        EXPECT_EQ(model().opponentAddress(), mail().Txt_OppMail()->text());
         // The first move is not mailed here: Manual, so only the save is tried.
         chooseMail(false);
         clickCell(1);

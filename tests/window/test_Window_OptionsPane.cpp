@@ -4,7 +4,6 @@
 #include "PlayFixture.h"
 
 #include "window/IntervalTimer.h"
-#include "window/Settings.h"
 
 #include <hivekeep/Registry.h>
 
@@ -68,7 +67,7 @@ TEST_F(OptionsPane, OpensBesideTheBoardAndClosesOnTheSecondPress)
 TEST_F(OptionsPane, OpeningRepairsEmptyGroups)
 {
     // Neither On nor Off: Off is chosen, the help goes away, Auto/Manual stay as they are.
-    TheOptions::select(options().OptSet2(0), false);
+    model().chooseHelpOn(false);   // as start-up leaves it when help was stored off
     game().Pic_Hlp()->show();
     click(game().Btn_Options());
     EXPECT_TRUE(options().OptSet2(1)->isChecked());
@@ -164,7 +163,7 @@ TEST_F(OptionsPane, ClosingWritesTheSevenValues)
     click(options().OptSet4(2));
     click(options().OptSet2(0));
     closePane();
-    const auto s = settings::readAll(game().Reg1());
+    const auto s = game().settingsStore().readAll();
     EXPECT_EQ(s.gameStyle, 2);
     EXPECT_EQ(s.helpText, true);
     EXPECT_EQ(s.lastOpponentEMail, QStringLiteral("bob@example.org"));
@@ -191,4 +190,46 @@ TEST_F(OptionsPane, AStoreThatCannotBeWrittenLeavesTheProgramRunning)
     click(game().Btn_New());
     clickCell(44);
     EXPECT_EQ(file().cells[55], "20");   // the computer answered: the game goes on
+}
+
+// Options changed elsewhere (a load, a failed mail, the new-game dialogs) show in the pane at
+// once and open or shut its controls as a click there would.
+TEST_F(OptionsPane, ChangesMadeElsewhereShowInThePaneAndRunItsRules)
+{
+    using kestrin::settings::GameStyle;
+    using kestrin::settings::SendMode;
+    openPane();
+    model().setSendMode(SendMode::Auto);
+    EXPECT_TRUE(options().OptSet1(0)->isChecked());
+    EXPECT_TRUE(ownEnabled(options().Txt_Email()));
+    model().setOpponentAddress(QStringLiteral("carl@example.org"));
+    EXPECT_EQ(options().Txt_Email()->text(), QStringLiteral("carl@example.org"));
+    model().setScan(true);
+    EXPECT_TRUE(options().Chk_Scan()->isChecked());
+    EXPECT_TRUE(ownEnabled(options().Chk_Slp()));
+
+    model().setSendMode(SendMode::Manual);
+    EXPECT_TRUE(options().OptSet1(1)->isChecked());
+    EXPECT_FALSE(options().OptSet1(0)->isChecked());
+    EXPECT_FALSE(ownEnabled(options().Txt_Email()));
+
+    model().setGameStyle(GameStyle::SinglePlayer);
+    EXPECT_TRUE(options().OptSet4(2)->isChecked());
+    EXPECT_FALSE(options().OptSet4(0)->isChecked());
+    EXPECT_FALSE(ownEnabled(options().Frame3()));
+
+    // The style always has a choice: unticking it from code leaves it chosen.
+    options().OptSet4(2)->setChecked(false);
+    EXPECT_TRUE(options().OptSet4(2)->isChecked());
+    EXPECT_EQ(model().gameStyle(), GameStyle::SinglePlayer);
+
+    // And what the player types reaches the options.
+    options().Txt_Email()->clear();
+    model().setGameStyle(GameStyle::Mail);
+    model().setSendMode(SendMode::Auto);
+    click(options().Txt_Email());
+    type(options().Txt_Email(), QStringLiteral("dee@x.org"));
+    EXPECT_EQ(model().opponentAddress(), QStringLiteral("dee@x.org"));
+    closePane();
+    EXPECT_EQ(stored()["LastOpponentEMail"], hivekeep::Variant(std::string("dee@x.org")));
 }

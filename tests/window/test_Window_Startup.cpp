@@ -101,9 +101,19 @@ TEST_F(Startup, HelpTextsNameTheMailAccountAndKeepEveryOtherWord)
         EXPECT_FALSE(t.contains(QStringLiteral("Exchange"))) << t.toStdString();
         EXPECT_FALSE(t.contains(QStringLiteral("Outlook"))) << t.toStdString();
         EXPECT_FALSE(t.contains(QStringLiteral("inbox on the desktop"))) << t.toStdString();
+        // A mail account is set up, never installed or clicked like a mail program.
+        EXPECT_FALSE(t.contains(QStringLiteral("install"), Qt::CaseInsensitive)) << t.toStdString();
+        EXPECT_FALSE(t.contains(QStringLiteral("click your mail account"))) << t.toStdString();
     }
-    EXPECT_TRUE(g.HelpTexts[21].contains(QStringLiteral("to 'Auto'.  To use this option you need to have your mail account installed")));
-    EXPECT_TRUE(g.HelpTexts[22].contains(QStringLiteral("if you don't have your mail account installed or")));
+    EXPECT_EQ(g.HelpTexts[21],
+              QStringLiteral("If you wish to have Kestrin' automatically send each move to your opponent via mail, set "
+                             "the Mail option to 'Auto'.  To use this option your mail account must be set up: press "
+                             "'Account...' on the Send frame of the options and enter your address, servers and user "
+                             "name. For best performance log on to mail before you play Kestrin'."));
+    EXPECT_EQ(g.HelpTexts[22],
+              QStringLiteral("Select this option if you wish to manually mail the current game file to your opponent. "
+                             "This should be done if you don't have your mail account set up or if the Auto option "
+                             "doesn't work."));
     EXPECT_TRUE(g.HelpTexts[24].endsWith(QStringLiteral("who's' turn it is).")));
 }
 
@@ -150,7 +160,8 @@ TEST_F(Startup, TheAssociationIsWrittenOnceAndMendedWhenItDiffers)
 }
 
 // Each setting is read by itself: a value that does not convert leaves its target as designed
-// (help "On" selected, no style, boxes clear), and the store keeps what it held.
+// (help "On" selected, boxes clear; the style the program plays, Mail), and the store keeps
+// what it held.
 TEST_F(Startup, EachSettingIsReadOnItsOwnAndOddValuesAreLeftInTheStore)
 {
     struct Stored {
@@ -182,8 +193,8 @@ TEST_F(Startup, EachSettingIsReadOnItsOwnAndOddValuesAreLeftInTheStore)
         {"values of the wrong kind leave their targets alone",
          {{"AutoMail", text("yes"), REG_SZ}, {"HelpText", text("On"), REG_SZ}, {"Scan", number(5), REG_DWORD},
           {"Sleep", number(-1), REG_DWORD}, {"GameStyle", text("Local"), REG_SZ}, {"Name", number(12), REG_DWORD}},
-         -1, 0, -1, 0, false, false, false},
-        {"a style beyond a byte is no style", {{"GameStyle", number(256), REG_DWORD}}, -1, -1, -1, 0, false, false, false},
+         -1, 0, 0, 0, false, false, false},
+        {"a style beyond a byte is no style", {{"GameStyle", number(256), REG_DWORD}}, -1, -1, 0, 0, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,6 +214,27 @@ TEST_F(Startup, EachSettingIsReadOnItsOwnAndOddValuesAreLeftInTheStore)
         EXPECT_TRUE(m_prompt->shown.empty());
         for (const Stored& s : c.stored)
             EXPECT_EQ(StoreView::get(s.name), s.value) << s.name;
+        m_game.reset();
+    }
+}
+
+// A stored style that is no game style at all leaves the program playing Mail: the pane shows
+// Mail, with its mailing options open, and closing it keeps Mail in the store.
+TEST_F(Startup, AStyleThatCannotBeReadShowsAndKeepsMail)
+{
+    for (const int32_t stored : {256, -1}) {
+        SCOPED_TRACE(stored);
+        QTemporaryDir store;
+        qputenv("XDG_CONFIG_HOME", store.path().toUtf8());
+        StoreView::put("GameStyle", number(stored), hivekeep::REG_DWORD);
+        TheGame& g = start();
+        EXPECT_EQ(int(g.model().style()), 0);
+        EXPECT_EQ(selectedIn(&TheOptions::OptSet4, 3), 0) << "Mail";
+        EXPECT_TRUE(isOwnEnabled(pane().Chk_Scan()));
+        g.press(g.Btn_Options());
+        g.press(g.Btn_Options());
+        EXPECT_EQ(StoreView::get("GameStyle"), number(0));
+        EXPECT_EQ(int(g.model().style()), 0);
         m_game.reset();
     }
 }

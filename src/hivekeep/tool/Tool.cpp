@@ -2,9 +2,13 @@
 
 #include <hivekeep/Registry.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace hivekeep::tool {
 namespace {
@@ -73,6 +77,51 @@ std::string clip(const std::string& text)
     return text.substr(0, end) + "...";
 }
 
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+// A key name as export and messages show it: as it is, unless it holds a quote or a control
+// character; then quoted and escaped as value names are, so that it cannot print a line that
+// reads as another key or value. A key name never holds "\", so a quoted name is never
+// mistaken for a path.
+std::string shownKeyName(const std::string& name)
+{
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '"')
+            return quoted(name);
+    return name;
+}
+
 struct Key {
     RootKeys root;
     std::string path;
@@ -102,8 +151,13 @@ Key parseKey(const std::string& text)
             keyPathProblem(slash != std::string::npos && key.path.empty() ? "\\" : key.path);
         if (!problem.empty())
             throw UsageError(clip(text) + ": " + problem);
-        if (!key.path.empty())
-            key.shown += "\\" + key.path;
+        for (std::size_t start = 0; !key.path.empty();) {
+            const auto end = key.path.find('\\', start);
+            key.shown += "\\" + shownKeyName(key.path.substr(start, end - start));
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
         return key;
     }
     throw UsageError(clip(text) + ": a key must start with a root: HKEY_CLASSES_ROOT (HKCR), "
@@ -141,39 +195,6 @@ std::optional<int32_t> parseDword(const std::string& text)
     } catch (const std::exception&) {
         return std::nullopt;
     }
-}
-
-std::string quoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '"':
-            out += "\\\"";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
-                out += escaped;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
 }
 
 std::optional<int32_t> dwordOf(const StoredValue& value)
@@ -356,14 +377,20 @@ private:
         case Status::Invalid:
             m_err << "hivekeep: the store refused this for " << clip(key.shown) << '\n';
             return ExitUsage;
-        default:
-            m_err << "hivekeep: could not read or write the settings store "
-                  << Registry::storeFile(key.root)
-                  << (key.root == RootKeys::HKEY_LOCAL_MACHINE || key.root == RootKeys::HKEY_USERS
-                          ? " (only root may change it)"
-                          : "")
-                  << '\n';
+        default: {
+            const std::string file = Registry::storeFile(key.root);
+            struct stat st {};
+            m_err << "hivekeep: could not read or write the settings store " << file;
+            // Why, where the file or its place says so: a folder that is a file, a folder or
+            // file out of reach.
+            if ((::stat(file.c_str(), &st) != 0 || ::access(file.c_str(), R_OK) != 0) &&
+                errno != ENOENT)
+                m_err << ": " << std::strerror(errno);
+            else if (key.root == RootKeys::HKEY_LOCAL_MACHINE || key.root == RootKeys::HKEY_USERS)
+                m_err << " (only root may change it)";
+            m_err << '\n';
             return ExitStore;
+        }
         }
     }
 
@@ -380,7 +407,8 @@ private:
         for (const std::string& sub : listing.subKeys) {
             const std::string subPath = path.empty() ? sub : path + "\\" + sub;
             // A key deleted by someone else meanwhile is simply no longer there.
-            const Status subStatus = exportTree(root, subPath, shown + "\\" + sub, false);
+            const Status subStatus =
+                exportTree(root, subPath, shown + "\\" + shownKeyName(sub), false);
             if (subStatus != Status::Ok && subStatus != Status::NotFound)
                 return subStatus;
         }

@@ -53,9 +53,9 @@ int runCheckMail(QTextStream& out, QTextStream& err) {
     PasswordSource passwords([&](const std::string& user, const std::string&) { return askOnTerminal(err, user); });
     const auto password = passwords.password(s.userName, hostOf(s.imapUrl), hostOf(s.smtpUrl));
     if (!password) {
-        err << "No password for " << QString::fromStdString(s.userName)
-            << ": none in the desktop keyring or ~/.netrc, and none could be asked for.\n";
-        return 1;
+        err << "Mail is not set up: no password for " << QString::fromStdString(s.userName)
+            << " in the desktop keyring or ~/.netrc, and none could be asked for.\n";
+        return 2;
     }
     out << "Account " << QString::fromStdString(s.address) << " (user " << QString::fromStdString(s.userName)
         << ", password from " << QString::fromStdString(passwords.lastSource()) << ")\n";

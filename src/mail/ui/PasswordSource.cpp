@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <qt6keychain/keychain.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -45,42 +46,95 @@ std::string homeNetrc() {
 
 PasswordSource::PasswordSource(Prompt prompt) : m_prompt(std::move(prompt)) {}
 
-std::optional<std::string> PasswordSource::fromNetrc(const std::string& netrcText, const std::string& host,
-                                                     const std::string& user) {
-    std::istringstream in(netrcText);
-    std::vector<std::string> words;
+namespace {
+
+struct NetrcToken {
+    std::string text;
+    bool quoted = false;
+    bool is(const char* keyword) const { return !quoted && text == keyword; }
+};
+
+/// The words of a .netrc as curl reads them: line by line, split at white space; a word in
+/// double quotes may hold white space and the escapes \" \\ \n \r \t; a line whose first word
+/// starts with "#" is a comment; "macdef" starts a macro that runs to the next empty line.
+/// Nothing when a quote is left open (curl then uses none of the file).
+std::optional<std::vector<NetrcToken>> netrcTokens(const std::string& text) {
+    std::vector<NetrcToken> tokens;
+    std::istringstream in(text);
     std::string line;
+    bool macro = false;
     while (std::getline(in, line)) {
-        // A macro runs to the next empty line and holds no entries.
-        std::istringstream lw(line);
-        std::string w;
-        bool macro = false;
-        while (lw >> w) {
-            if (w == "macdef") {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (macro) {
+            macro = !line.empty();
+            continue;
+        }
+        bool first = true;
+        for (std::size_t i = 0; i < line.size();) {
+            if (std::isspace(static_cast<unsigned char>(line[i]))) {
+                ++i;
+                continue;
+            }
+            if (first && line[i] == '#')
+                break;
+            first = false;
+            NetrcToken token;
+            if (line[i] == '"') {
+                token.quoted = true;
+                bool closed = false;
+                for (++i; i < line.size(); ++i) {
+                    char c = line[i];
+                    if (c == '"') {
+                        closed = true;
+                        ++i;
+                        break;
+                    }
+                    if (c == '\\' && i + 1 < line.size()) {
+                        c = line[++i];
+                        c = c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+                    }
+                    token.text += c;
+                }
+                if (!closed)
+                    return std::nullopt;
+            } else {
+                while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+                    token.text += line[i++];
+            }
+            if (token.is("macdef")) {
                 macro = true;
                 break;
             }
-            words.push_back(w);
+            tokens.push_back(std::move(token));
         }
-        if (macro)
-            while (std::getline(in, line) && !line.empty()) {
-            }
     }
+    return tokens;
+}
+
+}  // namespace
+
+std::optional<std::string> PasswordSource::fromNetrc(const std::string& netrcText, const std::string& host,
+                                                     const std::string& user) {
+    const auto tokens = netrcTokens(netrcText);
+    if (!tokens)
+        return std::nullopt;
+    const std::vector<NetrcToken>& words = *tokens;
     // An entry for the host wins over "default", wherever the default stands.
     for (const bool defaults : {false, true})
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const bool isDefault = words[i] == "default";
-        if (defaults ? !isDefault : !(words[i] == "machine" && i + 1 < words.size() && words[i + 1] == host))
+        const bool isDefault = words[i].is("default");
+        if (defaults ? !isDefault : !(words[i].is("machine") && i + 1 < words.size() && words[i + 1].text == host))
             continue;
         std::string login, password;
         bool hasPassword = false;
         for (std::size_t j = i + (isDefault ? 1 : 2); j + 1 < words.size(); j += 2) {
-            if (words[j] == "machine" || words[j] == "default")
+            if (words[j].is("machine") || words[j].is("default"))
                 break;
-            if (words[j] == "login")
-                login = words[j + 1];
-            else if (words[j] == "password") {
-                password = words[j + 1];
+            if (words[j].is("login"))
+                login = words[j + 1].text;
+            else if (words[j].is("password")) {
+                password = words[j + 1].text;
                 hasPassword = true;
             }
         }

@@ -12,11 +12,6 @@ PlayerMailService::PlayerMailService(hivekeep::Registry& registry, PasswordSourc
 
 PlayerMailService::~PlayerMailService() = default;
 
-void PlayerMailService::setFetchSubjectFilter(const std::string& t) {
-    m_filter = t;
-    m_service->setFetchSubjectFilter(t);
-}
-
 void PlayerMailService::signOn() {
     if (m_service->sessionId() != 0)
         return;
@@ -32,8 +27,6 @@ void PlayerMailService::signOn() {
                                           ": none in the desktop keyring or ~/.netrc, and none was entered.");
     auto fresh = std::make_unique<OffThreadMailService>(
         std::make_unique<MailAccountService>(settings.account(*password)));
-    fresh->setMessagesSessionId(m_service->messagesSessionId());
-    fresh->setFetchSubjectFilter(m_filter);
     try {
         fresh->signOn();
     } catch (const MailError& e) {

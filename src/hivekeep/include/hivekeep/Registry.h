@@ -121,7 +121,8 @@ public:
     Status list(RootKeys rootKey, const std::string& keyPath, KeyListing& out);
 
     /// Told, in a sentence for a person, when a damaged store file was set aside and a fresh
-    /// one started. The library itself prints nothing.
+    /// one started, and when an open gave up on a store that another program held too long.
+    /// The library itself prints nothing.
     using NoticeHandler = std::function<void(const std::string& message)>;
     void setNoticeHandler(NoticeHandler handler);
 

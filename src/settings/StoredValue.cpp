@@ -1,14 +1,12 @@
-#include "window/Settings.h"
+#include <settings/StoredValue.h>
 
 #include <cmath>
 #include <string>
 #include <type_traits>
 #include <variant>
 
-namespace kestrin::window::settings {
+namespace kestrin::settings {
 namespace {
-
-constexpr auto kRoot = hivekeep::RootKeys::HKEY_CURRENT_USER;
 
 // A number read from a text, as a text compared with or put into a number converts: spaces
 // around, a sign and decimals; anything else (the empty text included) is no number.
@@ -92,65 +90,4 @@ std::optional<uint8_t> toGameStyle(const Stored& value)
     return static_cast<uint8_t>(*n);
 }
 
-Stored read(hivekeep::Control& reg, const char* valueName)
-{
-    return reg.GetSetting(kRoot, kKeyPath, valueName);
-}
-
-StoredSettings readAll(hivekeep::Control& reg)
-{
-    StoredSettings s;
-    s.saveFilePath = toText(read(reg, name::SaveFilePath));
-    s.autoMail = toFlag(read(reg, name::AutoMail));
-    s.name = toText(read(reg, name::Name));
-    s.lastOpponentEMail = toText(read(reg, name::LastOpponentEMail));
-    s.helpText = toFlag(read(reg, name::HelpText));
-    s.scan = toCheckState(read(reg, name::Scan));
-    s.sleep = toCheckState(read(reg, name::Sleep));
-    s.autoPopup = toCheckState(read(reg, name::AutoPopup));
-    s.currentGame = toText(read(reg, name::CurrentGame));
-    s.gameStyle = toGameStyle(read(reg, name::GameStyleRead));
-    return s;
-}
-
-void writeText(hivekeep::Control& reg, const char* valueName, const QString& text)
-{
-    reg.SaveSetting(kRoot, kKeyPath, valueName, text.toStdString(), hivekeep::REG_SZ);
-}
-
-void writeNumber(hivekeep::Control& reg, const char* valueName, int32_t number)
-{
-    reg.SaveSetting(kRoot, kKeyPath, valueName, number, hivekeep::REG_DWORD);
-}
-
-void writePaneClose(hivekeep::Control& reg, const PaneValues& v)
-{
-    writeNumber(reg, name::AutoMail, v.autoMail ? kTrue : 0);
-    writeText(reg, name::LastOpponentEMail, v.lastOpponentEMail);
-    writeNumber(reg, name::HelpText, v.helpText ? kTrue : 0);
-    writeNumber(reg, name::Scan, v.scan);
-    writeNumber(reg, name::Sleep, v.sleep);
-    writeNumber(reg, name::AutoPopup, v.autoPopup);
-    writeNumber(reg, name::GameStyleWrite, v.gameStyle);
-}
-
-void writeAtExit(hivekeep::Control& reg, const QString& saveFilePath, const QString& userName,
-                 const PaneValues& v)
-{
-    writeText(reg, name::SaveFilePath, saveFilePath);
-    writeNumber(reg, name::AutoMail, v.autoMail ? kTrue : 0);
-    writeText(reg, name::Name, userName);
-    writeText(reg, name::LastOpponentEMail, v.lastOpponentEMail);
-    writeNumber(reg, name::HelpText, v.helpText ? kTrue : 0);
-    writeNumber(reg, name::Scan, v.scan);
-    writeNumber(reg, name::Sleep, v.sleep);
-    writeNumber(reg, name::AutoPopup, v.autoPopup);
-    writeNumber(reg, name::GameStyleWrite, v.gameStyle);
-}
-
-void writeCurrentGame(hivekeep::Control& reg, const QString& startTime)
-{
-    writeText(reg, name::CurrentGame, startTime);
-}
-
-}  // namespace kestrin::window::settings
+}  // namespace kestrin::settings

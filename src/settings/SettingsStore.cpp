@@ -1,0 +1,100 @@
+#include <settings/SettingsStore.h>
+
+#include <settings/OptionsModel.h>
+
+namespace kestrin::settings {
+namespace {
+
+constexpr auto kUser = hivekeep::RootKeys::HKEY_CURRENT_USER;
+constexpr auto kClasses = hivekeep::RootKeys::HKEY_CLASSES_ROOT;
+
+int32_t stored(bool on) { return on ? kTrue : 0; }
+int32_t checkState(bool ticked) { return ticked ? 1 : 0; }
+
+}  // namespace
+
+Stored SettingsStore::read(const char* valueName) { return m_control.GetSetting(kUser, kKeyPath, valueName); }
+
+void SettingsStore::putText(const char* valueName, const QString& text)
+{
+    m_control.SaveSetting(kUser, kKeyPath, valueName, text.toStdString(), hivekeep::REG_SZ);
+}
+
+void SettingsStore::putNumber(const char* valueName, int32_t number)
+{
+    m_control.SaveSetting(kUser, kKeyPath, valueName, number, hivekeep::REG_DWORD);
+}
+
+void SettingsStore::writeNumber(const QString& valueName, int32_t number)
+{
+    putNumber(valueName.toUtf8().constData(), number);
+}
+
+StoredSettings SettingsStore::readAll()
+{
+    StoredSettings s;
+    s.saveFilePath = toText(read(name::SaveFilePath));
+    s.autoMail = toFlag(read(name::AutoMail));
+    s.name = toText(read(name::Name));
+    s.lastOpponentEMail = toText(read(name::LastOpponentEMail));
+    s.helpText = toFlag(read(name::HelpText));
+    s.scan = toCheckState(read(name::Scan));
+    s.sleep = toCheckState(read(name::Sleep));
+    s.autoPopup = toCheckState(read(name::AutoPopup));
+    s.currentGame = toText(read(name::CurrentGame));
+    s.gameStyle = toGameStyle(read(name::GameStyleRead));
+    return s;
+}
+
+void SettingsStore::writePaneClose(const OptionsModel& o)
+{
+    putNumber(name::AutoMail, stored(o.autoMail()));
+    putText(name::LastOpponentEMail, o.opponentAddress());
+    putNumber(name::HelpText, stored(o.helpOn()));
+    putNumber(name::Scan, checkState(o.scan()));
+    putNumber(name::Sleep, checkState(o.sleep()));
+    putNumber(name::AutoPopup, checkState(o.autoPopup()));
+    putNumber(name::GameStyleWrite, static_cast<int32_t>(o.gameStyle()));
+}
+
+void SettingsStore::writeAtExit(const QString& saveFilePath, const QString& userName, const OptionsModel& o)
+{
+    putText(name::SaveFilePath, saveFilePath);
+    putNumber(name::AutoMail, stored(o.autoMail()));
+    putText(name::Name, userName);
+    putText(name::LastOpponentEMail, o.opponentAddress());
+    putNumber(name::HelpText, stored(o.helpOn()));
+    putNumber(name::Scan, checkState(o.scan()));
+    putNumber(name::Sleep, checkState(o.sleep()));
+    putNumber(name::AutoPopup, checkState(o.autoPopup()));
+    putNumber(name::GameStyleWrite, static_cast<int32_t>(o.gameStyle()));
+}
+
+void SettingsStore::writeCurrentGame(const QString& startTime) { putText(name::CurrentGame, startTime); }
+
+void SettingsStore::writeFileType(const std::string& programFile)
+{
+    m_control.SaveSetting(kClasses, ".kgm", "", std::string("Kestrin'"), hivekeep::REG_SZ);
+    m_control.SaveSetting(kClasses, "Kestrin'", "", std::string("Kestrin' Save Game"), hivekeep::REG_SZ);
+    m_control.SaveSetting(kClasses, "Kestrin'\\Shell\\open\\command", "", programFile + " %1", hivekeep::REG_SZ);
+    m_control.SaveSetting(kClasses, "Kestrin'\\DefaultIcon", "", programFile + ",0", hivekeep::REG_SZ);
+}
+
+void applyStartupReads(const StoredSettings& s, uint8_t gameStyle, OptionsModel& options)
+{
+    if (s.autoMail)
+        options.chooseAuto(*s.autoMail);
+    if (s.lastOpponentEMail)
+        options.setOpponentAddress(*s.lastOpponentEMail);
+    if (s.helpText)
+        options.chooseHelpOn(*s.helpText);
+    if (s.scan)
+        options.setScan(*s.scan == 1);
+    if (s.sleep)
+        options.setSleep(*s.sleep == 1);
+    if (s.autoPopup)
+        options.setAutoPopup(*s.autoPopup == 1);
+    options.setGameStyle(OptionsModel::styleFor(gameStyle));
+}
+
+}  // namespace kestrin::settings

@@ -1,0 +1,69 @@
+#pragma once
+/// The one route from the program to its settings store: every read at start, the writes of
+/// the options pane's close and of the exit, and the saved-game file type.
+
+#include <settings/StoredValue.h>
+
+#include <hivekeep/Control.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <QString>
+
+namespace kestrin::settings {
+
+class OptionsModel;
+
+/// Every setting as start-up reads it, each read by itself, in start-up's order. An empty
+/// optional means "leave the target as it was".
+struct StoredSettings {
+    std::optional<QString> saveFilePath;
+    std::optional<bool> autoMail;
+    std::optional<QString> name;
+    std::optional<QString> lastOpponentEMail;
+    std::optional<bool> helpText;
+    std::optional<int> scan;
+    std::optional<int> sleep;
+    std::optional<int> autoPopup;
+    std::optional<QString> currentGame;
+    std::optional<uint8_t> gameStyle;
+};
+
+/// Over the program's one settings control. Writes that do not take are not reported: the
+/// store keeps its old value and the program goes on.
+class SettingsStore {
+public:
+    explicit SettingsStore(hivekeep::Control& control) : m_control(control) {}
+
+    StoredSettings readAll();
+
+    /// The pane's close: "AutoMail", "LastOpponentEMail", "HelpText", "Scan", "Sleep",
+    /// "Auto-Popup", then "GameStyle" (the selected style), in that order.
+    void writePaneClose(const OptionsModel& options);
+    /// The exit: "SaveFilePath", "AutoMail", "Name", "LastOpponentEMail", "HelpText", "Scan",
+    /// "Sleep", "Auto-Popup", "GameStyle", in that order.
+    void writeAtExit(const QString& saveFilePath, const QString& userName, const OptionsModel& options);
+    /// "CurrentGame": the start time of the game waiting for the opponent, or empty.
+    void writeCurrentGame(const QString& startTime);
+    /// One number setting by name (sending writes "AutoMail" 0 when mail fails).
+    void writeNumber(const QString& valueName, int32_t number);
+
+    /// The saved-game file type under HKEY_CLASSES_ROOT, for the program file `programFile`.
+    void writeFileType(const std::string& programFile);
+
+private:
+    Stored read(const char* valueName);
+    void putText(const char* valueName, const QString& text);
+    void putNumber(const char* valueName, int32_t number);
+
+    hivekeep::Control& m_control;
+};
+
+/// Start-up's reads applied to the options, in start-up's order: each read that converted
+/// sets its option, the others leave theirs as they were. The style selection follows
+/// `gameStyle`, the style the program runs with once the reads are done.
+void applyStartupReads(const StoredSettings& read, uint8_t gameStyle, OptionsModel& options);
+
+}  // namespace kestrin::settings

@@ -1,0 +1,81 @@
+#pragma once
+// A bare IMAP client over a plain socket, for what the tests set up or look at behind the
+// service's back: many messages in one MULTIAPPEND, the flags of a message.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace kestrin::mail::test {
+
+class RawImap {
+public:
+    RawImap(const std::string& user, const std::string& password, int port = 1143) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            throw std::runtime_error("cannot reach the IMAP server");
+        line();  // greeting
+        command("LOGIN \"" + user + "\" \"" + password + "\"");
+        command("SELECT INBOX");
+    }
+    ~RawImap() { ::close(m_fd); }
+    RawImap(const RawImap&) = delete;
+    RawImap& operator=(const RawImap&) = delete;
+
+    /// Sends one command (literals included) and returns every line up to its tagged answer,
+    /// which must be OK.
+    std::string command(const std::string& text) {
+        const std::string tag = "t" + std::to_string(++m_tag);
+        send(tag + " " + text + "\r\n");
+        std::string all;
+        for (;;) {
+            const std::string l = line();
+            all += l;
+            if (l.rfind(tag + " ", 0) == 0) {
+                if (l.rfind(tag + " OK", 0) != 0)
+                    throw std::runtime_error("IMAP refused " + text.substr(0, 60) + ": " + l);
+                return all;
+            }
+        }
+    }
+    /// The flags of the message with this UID, as the server lists them.
+    std::string flags(uint32_t uid) { return command("UID FETCH " + std::to_string(uid) + " (FLAGS)"); }
+
+private:
+    void send(const std::string& bytes) {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0)
+                throw std::runtime_error("IMAP connection lost");
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    std::string line() {
+        for (;;) {
+            if (const auto eol = m_buffer.find("\r\n"); eol != std::string::npos) {
+                std::string l = m_buffer.substr(0, eol + 2);
+                m_buffer.erase(0, eol + 2);
+                return l;
+            }
+            char chunk[65536];
+            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                throw std::runtime_error("IMAP connection lost");
+            m_buffer.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    int m_fd = -1;
+    int m_tag = 0;
+    std::string m_buffer;
+};
+
+}  // namespace kestrin::mail::test
