@@ -207,3 +207,39 @@ TEST_F(ComputerGame, AFullBoardGetsNoStoneButTheTrayAndWindowComeBack)
     EXPECT_EQ(game().IcoTry().tipText(), QStringLiteral("Kestrin'"));
     EXPECT_TRUE(game().isEnabled());
 }
+
+namespace {
+
+// A Single Player file with the computer to move: it answers at once while the game runs, and
+// not at all once the board holds a five, whatever the file's status says.
+TEST_F(ComputerGame, ALoadMakesTheComputerMoveOnlyInARunningGame)
+{
+    for (const bool won : {false, true}) {
+        SCOPED_TRACE(won ? "won" : "running");
+        game::GameFileContents f;
+        f.turnNumber = 5;
+        f.currentPlayer = 2;
+        f.player1Name = "You";
+        f.player2Name = "The Computer";
+        f.gameStyle = 2;
+        for (int i : {70, 71, 72, 73})
+            f.cells[static_cast<size_t>(i)] = "1";
+        f.cells[static_cast<size_t>(won ? 74 : 76)] = "10";
+        int stones = 0;
+        ASSERT_TRUE(game::saveGameFile(filePath(), f, stones));
+        const auto before = file();
+        m_humanSaves.clear();
+        game().press(game().Btn_LoadGame());
+        EXPECT_EQ(m_humanSaves.size(), won ? 0u : 1u);
+        if (won) {
+            EXPECT_EQ(file(), before);
+            EXPECT_EQ(game().Label1()->text(), QStringLiteral("You have won! Press 'New' to play again."));
+            EXPECT_TRUE(game().board()->winLine().has_value());
+        } else {
+            EXPECT_EQ(file().cells[74], "20");   // the four is blocked at once
+            EXPECT_TRUE(game().board()->markerShown());
+        }
+    }
+}
+
+}  // namespace
