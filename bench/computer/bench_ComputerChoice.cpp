@@ -5,18 +5,19 @@
 
 #include <string>
 
-using kestrin::computer::BoardCells;
 using kestrin::computer::chooseComputerCell;
+using kestrin::game::Board;
+using kestrin::game::Stone;
 
 namespace {
 
 // Rows of a board: '.' empty, 'H' human, 'C' computer.
-BoardCells parse(const char* rows)
+Board parse(const char* rows)
 {
-    BoardCells cells;
+    Board cells{};
     for (int i = 0; i < 100; ++i) {
         if (rows[i] == 'H' || rows[i] == 'C')
-            cells[i].assign(1, rows[i] == 'H' ? '1' : '2');
+            cells[std::size_t(i)] = rows[i] == 'H' ? Stone::Red : Stone::Blue;
     }
     return cells;
 }
@@ -50,7 +51,7 @@ const char* const kNearlyFull =
 
 void choose(benchmark::State& state, const char* rows, int turn)
 {
-    const BoardCells cells = parse(rows);
+    const Board cells = parse(rows);
     for (auto _ : state)
         benchmark::DoNotOptimize(chooseComputerCell(cells, turn));
     const auto cell = chooseComputerCell(cells, turn);

@@ -73,22 +73,20 @@ BENCHMARK(BM_EncodeDecode)->Unit(benchmark::kMicrosecond);
 
 void BM_FindFiveInARow(benchmark::State& state)
 {
-    Cells cells;
+    Board cells{};
     switch (state.range(0)) {
     case 0:  // empty board
         break;
     case 1:  // full board, no line: the whole search
-        cells = fullBoard();
+        cells = boardFromCells(fullBoard()).board;
         break;
     case 2:  // the last line the search tries
-        for (int i : {59, 68, 77, 86})
-            cells[std::size_t(i)] = "2";
-        cells[95] = "20";
+        for (int i : {59, 68, 77, 86, 95})
+            cells[std::size_t(i)] = Stone::Blue;
         break;
     case 3:  // the first line it tries
-        for (int i : {0, 10, 20, 30})
-            cells[std::size_t(i)] = "1";
-        cells[40] = "10";
+        for (int i : {0, 10, 20, 30, 40})
+            cells[std::size_t(i)] = Stone::Red;
         break;
     }
     for (auto _ : state)

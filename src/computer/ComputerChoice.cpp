@@ -1,20 +1,27 @@
 #include "computer/ComputerChoice.h"
 
+#include <array>
+
 namespace kestrin::computer {
 namespace {
 
-constexpr int kCells = 100;
-constexpr const char* kHuman = "1";
-constexpr const char* kOwn = "2";
+using game::Board;
+using game::Stone;
 
-bool onBoard(int index) { return index >= 0 && index < kCells; }
+constexpr int kCells = game::kCellCount;
+constexpr Stone kHuman = Stone::Red;
+constexpr Stone kOwn = Stone::Blue;
 
-bool isEmptyCell(const BoardCells& cells, int index) { return onBoard(index) && cells[index].empty(); }
+bool onBoard(int index) { return game::isCell(index); }
 
-std::optional<int> opening(const BoardCells& cells)
+Stone at(const Board& board, int index) { return board[std::size_t(index)]; }
+
+bool isEmptyCell(const Board& board, int index) { return onBoard(index) && at(board, index) == Stone::Empty; }
+
+std::optional<int> opening(const Board& cells)
 {
     for (int index = 0; index < kCells; ++index) {
-        if (cells[index].empty())
+        if (at(cells, index) == Stone::Empty)
             continue;
         // Diagonally opposite within the centre block of four; anything else gets 45.
         int reply = 45;
@@ -27,7 +34,7 @@ std::optional<int> opening(const BoardCells& cells)
         }
         // With one stone on the board the reply is always free; a file that claims turn 1 with
         // more stones may not be, and a taken cell cannot be played anyway.
-        if (!cells[reply].empty())
+        if (at(cells, reply) != Stone::Empty)
             return std::nullopt;
         return reply;
     }
@@ -35,7 +42,7 @@ std::optional<int> opening(const BoardCells& cells)
 }
 
 struct RunPass {
-    const char* anchor; // the code every run cell must hold
+    Stone anchor; // the stone every run cell must hold
     int length;
     int antiDiagonalStep; // +9 walks down from the top stone, -9 up from the bottom one
 };
@@ -50,17 +57,17 @@ constexpr std::array<RunPass, 6> kRunPasses{{
     {kOwn, 2, -9},
 }};
 
-std::optional<int> runEnd(const BoardCells& cells, const RunPass& pass)
+std::optional<int> runEnd(const Board& cells, const RunPass& pass)
 {
     const std::array<int, 4> steps{10, 1, 11, pass.antiDiagonalStep};
     for (int anchor = 0; anchor < kCells; ++anchor) {
-        if (cells[anchor] != pass.anchor)
+        if (at(cells, anchor) != pass.anchor)
             continue;
         for (int step : steps) {
             bool isRun = true;
             for (int k = 1; k < pass.length && isRun; ++k) {
                 const int cell = anchor + k * step;
-                isRun = onBoard(cell) && cells[cell] == pass.anchor;
+                isRun = onBoard(cell) && at(cells, cell) == pass.anchor;
             }
             if (!isRun)
                 continue;
@@ -73,11 +80,11 @@ std::optional<int> runEnd(const BoardCells& cells, const RunPass& pass)
     return std::nullopt;
 }
 
-std::optional<int> freeNeighbour(const BoardCells& cells)
+std::optional<int> freeNeighbour(const Board& cells)
 {
     constexpr std::array<int, 8> kOrder{10, -10, 11, -11, 9, -9, 1, -1};
     for (int anchor = 0; anchor < kCells; ++anchor) {
-        if (cells[anchor] != kOwn)
+        if (at(cells, anchor) != kOwn)
             continue;
         for (int offset : kOrder) {
             if (isEmptyCell(cells, anchor + offset))
@@ -89,7 +96,7 @@ std::optional<int> freeNeighbour(const BoardCells& cells)
 
 } // namespace
 
-std::optional<int> chooseComputerCell(const BoardCells& cells, int turnNumber)
+std::optional<int> chooseComputerCell(const Board& cells, int turnNumber)
 {
     if (turnNumber == 1)
         return opening(cells);

@@ -97,6 +97,37 @@ std::span<const unsigned char> asBytes(const QByteArray& data)
 
 }  // namespace
 
+BoardFromFile boardFromCells(const Cells& cells)
+{
+    BoardFromFile out;
+    for (int i = 0; i < kCellCount; ++i) {
+        const std::string& code = cells[std::size_t(i)];
+        Stone& stone = out.board[std::size_t(i)];
+        if (code == "1" || code == "10" || code == "11")
+            stone = Stone::Red;
+        else if (code == "2" || code == "20" || code == "22")
+            stone = Stone::Blue;
+        if (!out.lastMove && (code == "10" || code == "20"))
+            out.lastMove = i;
+    }
+    return out;
+}
+
+Cells cellsFromBoard(const Board& board, std::optional<int> lastMove)
+{
+    Cells cells;
+    for (int i = 0; i < kCellCount; ++i) {
+        const int owner = ownerOf(board[std::size_t(i)]);
+        if (owner == 0)
+            continue;
+        std::string code(1, char('0' + owner));
+        if (lastMove == i)
+            code += '0';
+        cells[std::size_t(i)] = std::move(code);
+    }
+    return cells;
+}
+
 GameFileContents decodeGameFile(std::span<const unsigned char> bytes)
 {
     GameFileContents game;

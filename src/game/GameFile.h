@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,6 +12,24 @@
 #include "game/Board.h"
 
 namespace kestrin::game {
+
+/// The cell codes as the file holds them, one per cell: "" empty, "1"/"2" a stone of player
+/// 1/2, "10"/"20" the stone placed by the move that wrote the file. Readers also take
+/// "11"/"22" as stones of player 1/2 and anything else as an empty cell.
+using Cells = std::array<std::string, kCellCount>;
+
+/// A board read from cell codes: the stones, and the cell of the move that wrote the file.
+struct BoardFromFile {
+    Board board{};
+    /// The lowest cell holding "10" or "20" (a file written by a move holds just one).
+    std::optional<int> lastMove;
+    bool operator==(const BoardFromFile&) const = default;
+};
+
+BoardFromFile boardFromCells(const Cells& cells);
+
+/// The codes a save writes: "1"/"2" for every stone, "10"/"20" for the stone at lastMove.
+Cells cellsFromBoard(const Board& board, std::optional<int> lastMove);
 
 constexpr int kRecordLength = 128;
 constexpr int kRecordCount = 108;

@@ -14,10 +14,9 @@ struct WinLine {
     bool operator==(const WinLine&) const = default;
 };
 
-/// The five-in-a-row search exactly as the game does it (nothing before turn 5; the lowest
-/// cell whose code is not "", "1", "2" is normalised for the search; directions and start
-/// cells in the fixed order; first line wins). Only stones make a line: codes that are no
-/// cell code never do.
-std::optional<WinLine> findFiveInARow(const Cells& cells, int turnNumber);
+/// The five-in-a-row search as the game does it: nothing before turn 5 (no player can have
+/// five stones sooner); directions (column, row, down-right, down-left) and start cells in
+/// that fixed order; the first line found is the one reported.
+std::optional<WinLine> findFiveInARow(const Board& board, int turnNumber);
 
 }  // namespace kestrin::game

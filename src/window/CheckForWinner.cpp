@@ -12,8 +12,7 @@ namespace kestrin::window {
 
 void TheGame::CheckForWinner()
 {
-    // The search works on a copy of the codes, so the newest stone keeps its "10"/"20".
-    const auto line = game::findFiveInARow(cells(), m_state.TurnNumber);
+    const auto line = game::findFiveInARow(board(), m_state.TurnNumber);
     if (!line)
         return;
     const ImageControl* start = Blue(line->start);

@@ -14,7 +14,7 @@ void ComputerMove(TheGame& game)
     tray.setIcon(game.iconHolder().Ico_Think());
     tray.Update();
 
-    if (const auto cell = computer::chooseComputerCell(game.cells(), game.state().TurnNumber))
+    if (const auto cell = computer::chooseComputerCell(game.board(), game.state().TurnNumber))
         game.MakeMove(static_cast<int16_t>(*cell));
 
     tray.setTipText(QStringLiteral("Kestrin'"));

@@ -242,6 +242,11 @@ game::Cells TheGame::cells() const
     return out;
 }
 
+game::Board TheGame::board() const
+{
+    return game::boardFromCells(cells()).board;
+}
+
 void TheGame::setBackground(const QPixmap& picture)
 {
     m_background = picture;

@@ -1,5 +1,6 @@
 #pragma once
 #include "game/Board.h"
+#include "game/GameFile.h"
 #include "game/TrayAnimation.h"
 #include "window/GameState.h"
 #include "window/Prompt.h"
@@ -106,6 +107,8 @@ public:
     QString cellCode(int i) const;
     void setCellCode(int i, const QString& code);
     game::Cells cells() const;
+    /// The stones the cell codes stand for.
+    game::Board board() const;
 
     /// The window's background picture (the board, baked in after every move).
     const QPixmap& background() const { return m_background; }

@@ -8,28 +8,29 @@
 #include <string>
 #include <vector>
 
-using kestrin::computer::BoardCells;
 using kestrin::computer::chooseComputerCell;
+using kestrin::game::Board;
+using kestrin::game::Stone;
 
 namespace {
 
 struct Position {
     const char* name;
-    std::vector<int> own;   // "2"
-    std::vector<int> human; // "1"
+    std::vector<int> own;   // blue
+    std::vector<int> human; // red
     int turn;
     std::optional<int> expected;
-    const char* fill = ""; // code for every cell not listed
+    Stone fill = Stone::Empty; // every cell not listed
 };
 
-BoardCells board(const Position& p)
+Board board(const Position& p)
 {
-    BoardCells cells;
+    Board cells;
     cells.fill(p.fill);
     for (int i : p.own)
-        cells[i] = "2";
+        cells[std::size_t(i)] = Stone::Blue;
     for (int i : p.human)
-        cells[i] = "1";
+        cells[std::size_t(i)] = Stone::Red;
     return cells;
 }
 
@@ -93,51 +94,38 @@ INSTANTIATE_TEST_SUITE_P(Positions, ChoiceTable, ::testing::Values(
     Position{"LoneStoneBothVerticalTaken", {55}, {45, 65}, kMid, 66},
 
     // Nothing to play.
-    Position{"FullBoard", {0, 11, 22, 33, 44}, {}, kMid, kNone, "1"},
+    Position{"FullBoard", {0, 11, 22, 33, 44}, {}, kMid, kNone, Stone::Red},
     Position{"NoOwnStoneNoHumanRun", {}, {0, 44}, kMid, kNone},
-    Position{"OwnStonesWalledIn", {0}, {}, kMid, kNone, "x"}),
+    Position{"OwnStonesWalledIn", {0}, {}, kMid, kNone, Stone::Red}),
     positionName);
 
-// Blocking the neighbours of a lone stone one by one walks through the neighbour order; the
-// blocks use a code that is nobody's stone so that no run pass can fire first.
+// A lone own stone whose earlier neighbours (in the order +10 -10 +11 -11 +9 -9 +1 -1) are
+// taken plays the next one. Every taken cell is a stone, so only blockings that make no run
+// with a free end can show the order; these are all of them around 55, 10 and 19.
 TEST(ComputerChoice, FreeNeighbourOrder)
 {
-    for (int stone : {55, 10, 19}) {
-        std::vector<int> order;
-        for (int offset : {10, -10, 11, -11, 9, -9, 1, -1}) {
-            if (stone + offset >= 0 && stone + offset < 100)
-                order.push_back(stone + offset);
-        }
-        BoardCells cells;
-        cells[stone] = "2";
-        for (int expected : order) {
-            EXPECT_EQ(chooseComputerCell(cells, kMid), expected) << "stone " << stone;
-            cells[expected] = "x";
-        }
-        EXPECT_EQ(chooseComputerCell(cells, kMid), std::nullopt) << "stone " << stone;
-    }
+    const Position cases[] = {
+        {"55 alone", {55}, {}, kMid, 65},
+        {"55 below taken", {55}, {65}, kMid, 45},
+        {"55 above and below taken", {55}, {45, 65}, kMid, 66},
+        {"55 five taken, one of them own", {55, 65}, {45, 66, 44, 64}, kMid, 46},
+        {"10 alone", {10}, {}, kMid, 20},
+        {"10 below taken", {10}, {20}, kMid, 0},
+        {"10 above and below taken", {10}, {0, 20}, kMid, 21},
+        {"19 alone", {19}, {}, kMid, 29},
+        {"19 below taken", {19}, {29}, kMid, 9},
+        {"19 above and below taken", {19}, {9, 29}, kMid, 30},
+        {"19 five taken, wrapping to 10", {19, 29}, {9, 30, 8, 28}, kMid, 10},
+    };
+    for (const Position& p : cases)
+        EXPECT_EQ(chooseComputerCell(board(p), p.turn), p.expected) << p.name;
 }
 
-// Codes other than "", "1" and "2" (a last-move mark left in place) are taken cells that belong
-// to no run: they neither complete a run nor get chosen.
-TEST(ComputerChoice, OtherCodesBreakRunsAndAreNeverChosen)
-{
-    BoardCells cells;
-    for (int i : {12, 22, 42})
-        cells[i] = "2";
-    cells[32] = "20"; // counted as own it would make a four ending at 52; as empty, a target
-    cells[50] = "10";
-    cells[60] = "10"; // counted as the human's they would make a three to block at 80
-    cells[70] = "1";
-    // Only the own two at 12-22 remains, its forward end taken: the backward end.
-    EXPECT_EQ(chooseComputerCell(cells, kMid), 2);
-}
-
-bool hasFreeNeighbour(const BoardCells& cells, int stone)
+bool hasFreeNeighbour(const Board& cells, int stone)
 {
     for (int offset : {10, -10, 11, -11, 9, -9, 1, -1}) {
         const int n = stone + offset;
-        if (n >= 0 && n < 100 && cells[n].empty())
+        if (n >= 0 && n < 100 && cells[std::size_t(n)] == Stone::Empty)
             return true;
     }
     return false;
@@ -155,19 +143,19 @@ TEST(ComputerChoice, RandomBoardsGiveAnEmptyCell)
     for (int round = 0; round < 4000; ++round) {
         std::shuffle(order.begin(), order.end(), rng);
         const int humanStones = std::uniform_int_distribution<int>(1, 50)(rng);
-        BoardCells cells;
+        Board cells{};
         for (int k = 0; k < 2 * humanStones - 1; ++k)
-            cells[order[k]] = k % 2 == 0 ? "1" : "2";
+            cells[std::size_t(order[k])] = k % 2 == 0 ? Stone::Red : Stone::Blue;
 
         const auto cell = chooseComputerCell(cells, humanStones);
         bool ownCanGrow = false;
         for (int i = 0; i < 100; ++i)
-            ownCanGrow = ownCanGrow || (cells[i] == "2" && hasFreeNeighbour(cells, i));
+            ownCanGrow = ownCanGrow || (cells[std::size_t(i)] == Stone::Blue && hasFreeNeighbour(cells, i));
 
         if (cell) {
             ASSERT_GE(*cell, 0) << "round " << round;
             ASSERT_LT(*cell, 100) << "round " << round;
-            ASSERT_TRUE(cells[*cell].empty()) << "round " << round << " cell " << *cell;
+            ASSERT_EQ(cells[std::size_t(*cell)], Stone::Empty) << "round " << round << " cell " << *cell;
         }
         if (humanStones == 1 || ownCanGrow) {
             ASSERT_TRUE(cell.has_value()) << "round " << round;

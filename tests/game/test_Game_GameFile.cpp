@@ -227,3 +227,50 @@ TEST(GameFile, UnopenablePathsFailWithoutSideEffects)
     EXPECT_TRUE(QFileInfo(dir.filePath("folder.kgm")).isDir());
     EXPECT_TRUE(QDir(dir.filePath("folder.kgm")).isEmpty());
 }
+
+// The cell codes are the file's business alone: every code reads as a stone or an empty cell,
+// and the newest stone is the one marked "10"/"20".
+TEST(GameFile, CellCodesReadAsStonesAndTheLastMove)
+{
+    struct Case {
+        const char* code;
+        Stone stone;
+        bool lastMove;
+    };
+    const Case cases[] = {
+        {"", Stone::Empty, false}, {"1", Stone::Red, false},   {"2", Stone::Blue, false},
+        {"10", Stone::Red, true},  {"20", Stone::Blue, true},  {"11", Stone::Red, false},
+        {"22", Stone::Blue, false}, {"12", Stone::Empty, false}, {"01", Stone::Empty, false},
+        {" 1", Stone::Empty, false}, {"100", Stone::Empty, false}, {"x", Stone::Empty, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Cells cells;
+        cells[37] = c.code;
+        const BoardFromFile read = boardFromCells(cells);
+        Board expected{};
+        expected[37] = c.stone;
+        EXPECT_EQ(read.board, expected);
+        EXPECT_EQ(read.lastMove, c.lastMove ? std::optional<int>(37) : std::nullopt);
+    }
+
+    // Two marked stones (only a crafted file has them): the lower one is the last move.
+    Cells two;
+    two[80] = "10";
+    two[3] = "20";
+    EXPECT_EQ(boardFromCells(two).lastMove, 3);
+
+    // Written back, every stone is plain but the last move's.
+    Board board{};
+    board[0] = Stone::Red;
+    board[5] = Stone::Blue;
+    board[99] = Stone::Blue;
+    Cells written;
+    written[0] = "1";
+    written[5] = "2";
+    written[99] = "20";
+    EXPECT_EQ(cellsFromBoard(board, 99), written);
+    written[99] = "2";
+    EXPECT_EQ(cellsFromBoard(board, std::nullopt), written);
+    EXPECT_EQ(boardFromCells(written).board, board);
+}

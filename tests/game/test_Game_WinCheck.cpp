@@ -13,7 +13,7 @@ namespace {
 
 struct Stones {
     std::vector<int> cells;
-    const char* code;
+    Stone stone;
 };
 
 struct Case {
@@ -23,44 +23,42 @@ struct Case {
     int turn = 10;
 };
 
-Cells board(const std::vector<Stones>& stones)
+Board board(const std::vector<Stones>& stones)
 {
-    Cells cells;
+    Board cells{};
     for (const Stones& s : stones)
         for (int i : s.cells)
-            cells[std::size_t(i)] = s.code;
+            cells[std::size_t(i)] = s.stone;
     return cells;
 }
+
+constexpr Stone R = Stone::Red;
+constexpr Stone B = Stone::Blue;
 
 }  // namespace
 
 TEST(WinCheck, FindsTheFirstLineInTableOrder)
 {
     const Case cases[] = {
-        {"row at the left edge", {{{0, 1, 2, 3, 4}, "1"}}, WinLine{0, 4, 1}},
-        {"row at the right edge", {{{5, 6, 7, 8, 9}, "1"}}, WinLine{5, 9, 1}},
-        {"across two rows", {{{6, 7, 8, 9, 10}, "1"}}, std::nullopt},
-        {"column 9", {{{9, 19, 29, 39, 49}, "2"}}, WinLine{9, 49, 2}},
-        {"bottom of a column", {{{59, 69, 79, 89, 99}, "1"}}, WinLine{59, 99, 1}},
-        {"down-right from the corner", {{{0, 11, 22, 33, 44}, "1"}}, WinLine{0, 44, 1}},
-        {"down-right to the corner", {{{55, 66, 77, 88, 99}, "2"}}, WinLine{55, 99, 2}},
-        {"down-left from the top", {{{4, 13, 22, 31, 40}, "1"}}, WinLine{4, 40, 1}},
-        {"down-left from 59", {{{59, 68, 77, 86, 95}, "1"}}, WinLine{59, 95, 1}},
-        {"down-left from 56", {{{56, 65, 74, 83, 92}, "2"}}, WinLine{56, 92, 2}},
-        {"down-left wrapping a row", {{{1, 10, 19, 28, 37}, "1"}}, std::nullopt},
-        {"six in a row", {{{20, 21, 22, 23, 24, 25}, "1"}}, WinLine{20, 24, 1}},
-        {"two at once: column before row", {{{0, 1, 2, 3, 14, 24, 34, 44}, "1"}, {{4}, "10"}}, WinLine{4, 44, 1}},
-        {"two at once: row before diagonal", {{{50, 51, 52, 53, 10, 21, 32, 43}, "2"}, {{54}, "20"}}, WinLine{50, 54, 2}},
-        {"two at once: lower start first", {{{30, 31, 32, 33, 34, 70, 71, 72, 73}, "1"}, {{74}, "10"}}, WinLine{30, 34, 1}},
-        {"turn 4 reports nothing", {{{0, 1, 2, 3, 4}, "1"}}, std::nullopt, 4},
-        {"turn 5 does", {{{0, 1, 2, 3, 4}, "1"}}, WinLine{0, 4, 1}, 5},
-        {"newest stone 20 completes", {{{30, 31, 32, 33}, "2"}, {{34}, "20"}}, WinLine{30, 34, 2}},
-        {"newest stone 10 in the middle", {{{60, 61, 63, 64}, "1"}, {{62}, "10"}}, WinLine{60, 64, 1}},
-        {"accepted code 22", {{{7, 17, 27, 37}, "2"}, {{47}, "22"}}, WinLine{7, 47, 2}},
-        {"four of one and one of the other", {{{0, 1, 2, 3}, "1"}, {{4}, "2"}}, std::nullopt},
-        {"newest stone of the other player", {{{0, 1, 2, 3}, "1"}, {{4}, "20"}}, std::nullopt},
-        {"only the lowest odd code counts", {{{50, 51, 52, 53}, "1"}, {{54}, "10"}, {{3}, "20"}}, std::nullopt},
-        {"nonsense codes make no line", {{{0, 1, 2, 3, 4}, "x"}}, std::nullopt},
+        {"row at the left edge", {{{0, 1, 2, 3, 4}, R}}, WinLine{0, 4, 1}},
+        {"row at the right edge", {{{5, 6, 7, 8, 9}, R}}, WinLine{5, 9, 1}},
+        {"across two rows", {{{6, 7, 8, 9, 10}, R}}, std::nullopt},
+        {"column 9", {{{9, 19, 29, 39, 49}, B}}, WinLine{9, 49, 2}},
+        {"bottom of a column", {{{59, 69, 79, 89, 99}, R}}, WinLine{59, 99, 1}},
+        {"down-right from the corner", {{{0, 11, 22, 33, 44}, R}}, WinLine{0, 44, 1}},
+        {"down-right to the corner", {{{55, 66, 77, 88, 99}, B}}, WinLine{55, 99, 2}},
+        {"down-left from the top", {{{4, 13, 22, 31, 40}, R}}, WinLine{4, 40, 1}},
+        {"down-left from 59", {{{59, 68, 77, 86, 95}, R}}, WinLine{59, 95, 1}},
+        {"down-left from 56", {{{56, 65, 74, 83, 92}, B}}, WinLine{56, 92, 2}},
+        {"down-left wrapping a row", {{{1, 10, 19, 28, 37}, R}}, std::nullopt},
+        {"six in a row", {{{20, 21, 22, 23, 24, 25}, R}}, WinLine{20, 24, 1}},
+        {"two at once: column before row", {{{0, 1, 2, 3, 14, 24, 34, 44}, R}, {{4}, R}}, WinLine{4, 44, 1}},
+        {"two at once: row before diagonal", {{{50, 51, 52, 53, 10, 21, 32, 43}, B}, {{54}, B}}, WinLine{50, 54, 2}},
+        {"two at once: lower start first", {{{30, 31, 32, 33, 34, 70, 71, 72, 73}, R}, {{74}, R}}, WinLine{30, 34, 1}},
+        {"turn 4 reports nothing", {{{0, 1, 2, 3, 4}, R}}, std::nullopt, 4},
+        {"turn 5 does", {{{0, 1, 2, 3, 4}, R}}, WinLine{0, 4, 1}, 5},
+        {"four of one and one of the other", {{{0, 1, 2, 3}, R}, {{4}, B}}, std::nullopt},
+        {"five of mixed colours", {{{0, 1, 3, 4}, R}, {{2}, B}}, std::nullopt},
         {"empty board", {}, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -79,12 +77,12 @@ TEST(WinCheck, FindsEveryLineAndNoWrappedOne)
             const int row = start / 10, col = start % 10;
             const int endRow = row + 4 * dr, endCol = col + 4 * dc;
             const bool fits = endRow < 10 && endCol >= 0 && endCol < 10;
-            Cells cells;
+            Board cells{};
             int last = start;
             for (int k = 0; k < 5; ++k) {
                 last = start + k * (10 * dr + dc);
                 if (last < 100)
-                    cells[std::size_t(last)] = "1";
+                    cells[std::size_t(last)] = Stone::Red;
             }
             const auto found = findFiveInARow(cells, 5);
             SCOPED_TRACE(testing::Message() << "start " << start << " step " << 10 * dr + dc);

@@ -69,7 +69,7 @@ protected:
                                                   game().IcoTry().shownIcon().cacheKey());
             });
             m_humanSaves.push_back(file());
-            m_boardsBeforeComputer.push_back(game().cells());
+            m_boardsBeforeComputer.push_back(game().board());
             m_turnsBeforeComputer.push_back(game().state().TurnNumber);
             ComputerMove(game());
         });
@@ -79,7 +79,7 @@ protected:
     void clickCell(int cell) { click(game().Blue(cell)); }
 
     std::vector<game::GameFileContents> m_humanSaves;
-    std::vector<game::Cells> m_boardsBeforeComputer;
+    std::vector<game::Board> m_boardsBeforeComputer;
     std::vector<int> m_turnsBeforeComputer;
     std::vector<std::pair<QString, qint64>> m_traysWhileThinking;
 };
