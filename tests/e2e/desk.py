@@ -216,15 +216,19 @@ class Desk:
 
     # --- windows ---
 
-    def windows(self, pid=None, title=None, visible=True):
-        """Windows of a process (or all), whose title matches the regular expression `title`."""
+    def windows(self, pid=None, title=None, visible=True, classname=None):
+        """Windows of a process (or all), whose title matches the regular expression `title`
+        (and whose program's class name is `classname`)."""
         # Every condition must hold (xdotool's default is any of them).
         args = ["search", "--all"]
         if visible:
             args.append("--onlyvisible")
         if pid is not None:
             args += ["--pid", pid]
-        args += ["--name", title if title is not None else "."]
+        if classname is not None:
+            args += ["--classname", classname]
+        if title is not None or (pid is None and classname is None):
+            args += ["--name", title if title is not None else "."]
         out = self.xdotool(*args, check=False)
         return [Window(self, w) for w in out.split()]
 

@@ -17,6 +17,10 @@ Scenarios:
   polling    The popup game with IMAP IDLE switched off (KESTRIN_IMAP_IDLE=0), so that every
              reply is found by the 10-second scan alone.
 
+Run them through CTest with the loopback mail servers up (scripts/test.sh starts them):
+    export KESTRIN_MAILSTACK_DIR=/path/of/the/running/mailstack
+    cd build && ctest -L e2e --output-on-failure
+
 Every step leaves a screenshot of each desk in FOLDER/<player>-desk/screens. The mails the game
 sent are deleted from the shared inboxes at the end, also when the test fails. Exit status 0
 passed, 1 failed, 77 skipped (no loopback mail servers or no X tools).

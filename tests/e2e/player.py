@@ -324,11 +324,12 @@ class Player:
     # --- the tray ---
 
     def tray_icon(self, timeout=20.0):
-        """The program's icon in the tray (a small window of its own, docked in trayer)."""
+        """The program's icon in the tray: a small window of its own docked in trayer, which
+        carries the program's class but no process id (this desk runs one Kestrin' at a time)."""
         def find():
-            for w in self.desk.windows(self.process.pid):
+            for w in self.desk.windows(classname="kestrin"):
                 g = w.geometry()
-                if g and g[2] <= 32 and g[3] <= 32 and g[1] < 28:
+                if g and g[2] <= 32 and g[3] <= 32 and g[1] < 28 and g[0] >= self.desk.WIDTH - 200:
                     return w
             return None
         return wait_for(f"{self.name}'s tray icon", find, timeout)
