@@ -56,9 +56,8 @@ def check(condition, what):
 class Match:
     """Two desks, two players, two inboxes; and the start time that names this game's mails."""
 
-    def __init__(self, args, stack):
+    def __init__(self, args):
         self.args = args
-        self.stack = stack
         self.start_time = None
         self.desks = []
         self.players = {}
@@ -199,13 +198,18 @@ def wait_reply_loaded(m, key, stones, sleeping):
     player.shot("reply-arrived")
     if sleeping:
         check(not player.main_shown(), f"{key}'s window is on screen while asleep")
+        # The tray's tool tip should read "Kestrin' - Your Turn": left to the screenshot.
+        player.point_at_tray()
+        time.sleep(1.5)
+        player.shot("tray-tip")
         player.click_tray()
         player.wait_main()
     else:
         player.wait_main()
     wait_for(f"{key}'s program to delete the loaded reply",
              lambda: not [x for x in m.inboxes[key].find("Kestrin' Game: " + m.start_time)], 30)
-    time.sleep(0.5)
+    # The load deletes the mail before it enables the board again.
+    time.sleep(1.0)
     player.shot("reply-loaded")
     return game
 
@@ -248,6 +252,12 @@ def full_game(m, ticks, sleeping=False, exit_and_resume=False):
     for key in ("alice", "bob"):
         left = m.inboxes[key].find("Kestrin' Game: " + m.start_time)
         check(not left, f"replies left in {key}'s inbox: {left}")
+    # A finished game is no game to resume. Alice's Exit comes back with the first tick after
+    # her winning move was mailed.
+    time.sleep(4)
+    for player in (m.bob, m.alice):
+        player.exit()
+        check(player.setting("CurrentGame") == "", f"{player.name}'s stored current game after the end")
 
 
 def scenario_popup(m):
@@ -285,8 +295,7 @@ def main():
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
 
-    stack = os.environ.get("KESTRIN_MAILSTACK_DIR", "")
-    if not stack:
+    if not os.environ.get("KESTRIN_MAILSTACK_DIR"):
         print("SKIP: KESTRIN_MAILSTACK_DIR is not set: run through scripts/test.sh, which starts the "
               "loopback mail servers")
         return SKIP
@@ -298,7 +307,7 @@ def main():
     os.makedirs(args.out)
 
     try:
-        with Match(args, stack) as m:
+        with Match(args) as m:
             SCENARIOS[args.scenario](m)
     except HarnessError as e:
         print(f"FAILED: {e}\nscreenshots: {args.out}/*-desk/screens", file=sys.stderr)

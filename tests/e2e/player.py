@@ -334,9 +334,12 @@ class Player:
             return None
         return wait_for(f"{self.name}'s tray icon", find, timeout)
 
+    def point_at_tray(self):
+        g = self.tray_icon().geometry()
+        self.desk.xdotool("mousemove", g[0] + g[2] // 2, g[1] + g[3] // 2)
+
     def click_tray(self):
-        icon = self.tray_icon()
-        g = icon.geometry()
+        g = self.tray_icon().geometry()
         self.desk.click_screen(g[0] + g[2] // 2, g[1] + g[3] // 2)
 
 
