@@ -186,14 +186,16 @@ class Desk:
     # --- tools ---
 
     def env(self, base=None):
-        """The environment of a program on this desk."""
-        env = dict(base if base is not None else os.environ)
+        """The environment of a program on this desk: `base` (a player's own), or the desk's
+        tools' with a home of their own, so that nothing is written into the real one."""
+        if base is None:
+            base = dict(os.environ, HOME=os.path.join(self.folder, "desk-home"))
+            os.makedirs(base["HOME"], exist_ok=True)
+        env = dict(base)
         for name in ("WAYLAND_DISPLAY", "XAUTHORITY", "SESSION_MANAGER", "DESKTOP_SESSION"):
             env.pop(name, None)
         env["DISPLAY"] = self.display
         env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
-        env.setdefault("HOME", os.path.join(self.folder, "desk-home"))
-        os.makedirs(env["HOME"], exist_ok=True)
         return env
 
     def run(self, argv, check=True):

@@ -33,6 +33,9 @@ import sys
 import time
 import traceback
 
+# The harness runs from the source tree: leave no compiled files there.
+sys.dont_write_bytecode = True
+
 from desk import Desk, HarnessError, missing_tools, wait_for
 from gamefile import MAIL, Game
 from inbox import Mailbox
