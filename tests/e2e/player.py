@@ -144,6 +144,14 @@ class Player:
             self.set_setting(MAIL_KEY, key, value)
         for key, value in settings.items():
             self.set_setting(SETTINGS_KEY, key, value)
+        self.check_mail()
+
+    def check_mail(self):
+        """The program's own account check: a broken account shows here, not as a lost move."""
+        p = subprocess.run([self.kestrin, "--check-mail"], env=self.env(), stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=120)
+        if p.returncode != 0 or "password from ~/.netrc" not in p.stdout:
+            raise HarnessError(f"{self.name}'s mail account does not work:\n{p.stdout}{p.stderr}")
 
     def set_setting(self, key, name, value):
         argv = [self.hivekeep, "set"]
