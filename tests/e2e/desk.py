@@ -9,7 +9,6 @@ what that player sees.
 import os
 import re
 import shutil
-import signal
 import subprocess
 import time
 

@@ -29,6 +29,7 @@ passed, 1 failed, 77 skipped (no loopback mail servers or no X tools).
 import argparse
 import os
 import shutil
+import signal
 import sys
 import time
 import traceback
@@ -305,6 +306,12 @@ def main():
     if missing_tools():
         print(f"SKIP: missing {', '.join(missing_tools())} (scripts/deps.sh test installs them)")
         return SKIP
+    # Stopped from outside (a time-out, ctest interrupted): clean up like any other failure.
+    def stopped(signum, frame):
+        raise HarnessError(f"stopped by signal {signum}")
+    signal.signal(signal.SIGTERM, stopped)
+    signal.signal(signal.SIGINT, stopped)
+
     args.out = os.path.abspath(args.out)
     shutil.rmtree(args.out, ignore_errors=True)
     os.makedirs(args.out)
