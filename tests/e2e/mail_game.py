@@ -21,6 +21,10 @@ Run them through CTest with the loopback mail servers up (scripts/test.sh starts
     export KESTRIN_MAILSTACK_DIR=/path/of/the/running/mailstack
     cd build && ctest -L e2e --output-on-failure
 
+The programs run in the C.UTF-8 locale; KESTRIN_E2E_LANG names another (the game's start time,
+which names its mails, is written in the locale's time format). Other KESTRIN_* variables are
+passed on to both programs.
+
 Every step leaves a screenshot of each desk in FOLDER/<player>-desk/screens. The mails the game
 sent are deleted from the shared inboxes at the end, also when the test fails. Exit status 0
 passed, 1 failed, 77 skipped (no loopback mail servers or no X tools).
