@@ -64,13 +64,15 @@ class Mailbox:
         finally:
             imap.logout()
 
-    def wait(self, what, subject_part, count=1, timeout=60.0):
-        """Waits until at least `count` mails with that text in the subject have arrived."""
+    def wait(self, what, subject_part, match=None, timeout=60.0):
+        """Waits for the first mail with that text in its subject (for which `match` holds, if
+        given) and returns it."""
         end = time.monotonic() + timeout
         while True:
             mails = self.find(subject_part)
-            if len(mails) >= count:
-                return mails
+            found = [x for x in mails if match is None or match(x)]
+            if found:
+                return found[0]
             if time.monotonic() > end:
                 raise HarnessError(f"no {what} in {self.address}'s inbox after {timeout:.0f} s "
                                    f"(found {mails})")

@@ -136,17 +136,18 @@ def open_game(m, alice_settings, bob_settings, alice_cell=44, bob_cell=45):
           f"Alice's file after her first move: {first}")
     check(first.stones() == {alice_cell: "10"}, f"Alice's file holds {first.stones()}")
 
-    # The challenge, as Bob's mail program shows it.
-    [challenge] = m.inboxes["bob"].wait("challenge", "Game: " + m.start_time)
+    # The challenge, as Bob's mail program shows it. The start time is a time of day: a mail
+    # left by an earlier run at the same second has another game in it.
+    with open(alice.game_file, "rb") as f:
+        alice_bytes = f.read()
+    challenge = m.inboxes["bob"].wait("challenge", "Game: " + m.start_time,
+                                      match=lambda x: x.attachment(ATTACHMENT) == alice_bytes)
     print(f"Bob's inbox: {challenge}")
     check(challenge.subject == f"You've been challenged to a game of Kestrin' by {ALICE[3]}, Game: {m.start_time}",
           f"challenge subject {challenge.subject!r}")
     check(alice.address in challenge.sender, f"challenge from {challenge.sender!r}")
     check("Hello!" in challenge.text(), f"challenge text {challenge.text()!r}")
     data = challenge.attachment(ATTACHMENT)
-    check(data is not None, f"the challenge carries no {ATTACHMENT}")
-    with open(alice.game_file, "rb") as f:
-        check(data == f.read(), "the mailed game file differs from Alice's")
 
     # Bob saves the attachment, as his mail program would, and opens it with Kestrin'.
     bob_file = os.path.join(bob.downloads, ATTACHMENT)
@@ -166,18 +167,17 @@ def scenario_challenge(m):
     bob_file = open_game(m, {"Scan": 0, "Sleep": 0, "Auto-Popup": 0}, {"Scan": 0, "Sleep": 0, "Auto-Popup": 0})
     alice, bob = m.alice, m.bob
 
-    # Bob's move, as Alice's mail program shows it.
-    [reply] = m.inboxes["alice"].wait("reply", "Game: " + m.start_time)
+    # Bob's move, as Alice's mail program shows it: the file he saved, both stones in it.
+    with open(bob_file, "rb") as f:
+        bob_bytes = f.read()
+    reply = m.inboxes["alice"].wait("reply", "Game: " + m.start_time,
+                                    match=lambda x: x.attachment(ATTACHMENT) == bob_bytes)
     print(f"Alice's inbox: {reply}")
     check(reply.subject == f"Kestrin' Game: {m.start_time}", f"reply subject {reply.subject!r}")
     check(bob.address in reply.sender, f"reply from {reply.sender!r}")
-    data = reply.attachment(ATTACHMENT)
-    check(data is not None, f"the reply carries no {ATTACHMENT}")
-    game = Game(data)
+    game = Game(reply.attachment(ATTACHMENT))
     check(game.stones() == {44: "1", 45: "20"} and (game.turn, game.player) == (2, 1),
           f"the mailed game shows {game}")
-    with open(bob_file, "rb") as f:
-        check(data == f.read(), "the mailed game file differs from Bob's")
 
     # Both leave; the exit writes what each chose.
     bob.exit()
