@@ -73,13 +73,17 @@ class Match:
 
     def __enter__(self):
         out = self.args.out
-        for key, address, password, _ in (ALICE, BOB):
-            desk = Desk(key, os.path.join(out, f"{key}-desk"))
-            self.desks.append(desk)
-            desk.__enter__()
-            self.players[key] = Player(desk, key, address, password, os.path.join(out, key),
-                                       self.args.kestrin, self.args.hivekeep)
-            self.inboxes[key] = Mailbox(address, password)
+        try:
+            for key, address, password, _ in (ALICE, BOB):
+                desk = Desk(key, os.path.join(out, f"{key}-desk"))
+                desk.__enter__()
+                self.desks.append(desk)
+                self.players[key] = Player(desk, key, address, password, os.path.join(out, key),
+                                           self.args.kestrin, self.args.hivekeep)
+                self.inboxes[key] = Mailbox(address, password)
+        except BaseException:
+            self.__exit__(None, None, None)   # the first desk, when the second does not start
+            raise
         return self
 
     def __exit__(self, *exc):
