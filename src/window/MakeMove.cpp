@@ -66,7 +66,10 @@ void TheGame::MakeMove(int16_t index)
     CheckForWinner();
 
     if (m_state.CurrentPlayer == 2) {
-        ++m_state.TurnNumber;
+        // A crafted file may start at the last turn a record holds: stay there rather than wrap
+        // to 0, which would switch the win check off.
+        if (m_state.TurnNumber < 255)
+            ++m_state.TurnNumber;
         m_state.CurrentPlayer = 1;
     } else {
         m_state.CurrentPlayer = 2;
