@@ -25,6 +25,7 @@ case "$mode" in
     packages+=(
       libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev sqlite3
       xvfb xauth xdotool trayer openbox x11-utils imagemagick dbus gnome-keyring openssl
+      python3
       "${mail_services[@]}"
     ) ;;
   *) echo "usage: $0 [play|test]" >&2; exit 2 ;;

@@ -3,6 +3,7 @@
 #include "window/MailSetup.h"
 #include "window/TheGame.h"
 
+#include <kestrin/Version.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -49,7 +50,7 @@ int main(int argc, char** argv)
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
-            std::printf("Kestrin' %s\n", KESTRIN_VERSION);
+            std::printf("Kestrin' %s\n", kestrin::kVersion);
             return 0;
         }
     }
@@ -66,7 +67,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrin'"));
-    QApplication::setApplicationVersion(QStringLiteral(KESTRIN_VERSION));
+    QApplication::setApplicationVersion(QString::fromLatin1(kestrin::kVersion));
     // The main window has no task bar entry: the program ends through its Exit button.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,5 +1,7 @@
 #include "game/ReplyRule.h"
 
+#include "game/GameFile.h"
+
 #include <QList>
 
 #include <algorithm>
@@ -18,6 +20,26 @@ bool subjectNamesGame(const QString& subject, const QString& startTime)
         if (std::equal(timeChars.cbegin(), timeChars.cend(), subjectChars.cbegin() + at))
             return true;
     return false;
+}
+
+bool continuesGame(const GameFileContents& onBoard, const GameFileContents& received)
+{
+    if (received.gameStartTime.empty() || received.gameStartTime != onBoard.gameStartTime)
+        return false;
+    const Board before = boardFromCells(onBoard.cells).board;
+    const Board after = boardFromCells(received.cells).board;
+    const Stone opponents = stoneOf(onBoard.currentPlayer);
+    int added = 0;
+    for (int i = 0; i < kCellCount; ++i) {
+        const Stone was = before[std::size_t(i)];
+        const Stone is = after[std::size_t(i)];
+        if (was == is)
+            continue;
+        if (was != Stone::Empty || is != opponents)
+            return false;   // a stone taken away or changed, or one of ours that we never placed
+        ++added;
+    }
+    return added == 1;
 }
 
 }  // namespace kestrin::game

@@ -14,9 +14,8 @@ bool subjectNamesGame(const QString& subject, const QString& startTime);
 
 /// A received game file is the reply to the game on the board when it continues it: the same
 /// game (start time), every stone of the board still in place and exactly one stone more, the
-/// opponent's. Older files of the same game (the challenge itself, a move mailed twice, a reply
-/// whose deletion failed) and files of other games are not.
-/// `localPlayer` is the player (1 or 2) who mailed the last move from this computer.
-bool continuesGame(const GameFileContents& onBoard, const GameFileContents& received, int localPlayer);
+/// opponent's: the player the board waits for. Older files of the same game (the challenge
+/// itself, a move mailed twice, a reply whose deletion failed) and files of other games are not.
+bool continuesGame(const GameFileContents& onBoard, const GameFileContents& received);
 
 }  // namespace kestrin::game

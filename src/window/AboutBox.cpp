@@ -5,6 +5,7 @@
 #include "window/TheGame.h"
 #include "window/Twips.h"
 
+#include <kestrin/Version.h>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
@@ -25,10 +26,6 @@
 #ifndef KESTRIN_CONTACT
 #define KESTRIN_CONTACT "kestrin@ambrel.example"
 #endif
-#ifndef KESTRIN_VERSION
-#define KESTRIN_VERSION "1.5"
-#endif
-
 namespace kestrin::window {
 namespace {
 
@@ -137,7 +134,7 @@ AboutBox::AboutBox(QWidget* owner, Prompt& prompt)
     setFont(f);
 
     m_version = aboutLabel(QStringLiteral("lblAbout(0)"),
-                           QStringLiteral("Version ") + QStringLiteral(KESTRIN_VERSION) + QStringLiteral(" for Linux"),
+                           QStringLiteral("Version ") + QString::fromLatin1(kVersion) + QStringLiteral(" for Linux"),
                            twipsRect(105, 1935, 1410, 390), QStringLiteral("white"), this);
     // The contact line keeps its right edge; it reaches further left so an address fits on one line.
     m_contact = aboutLabel(QStringLiteral("Label2"),

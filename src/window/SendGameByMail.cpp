@@ -5,6 +5,7 @@
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
 
+#include <kestrin/Version.h>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -86,7 +87,7 @@ int TheGame::SendGameByMail()
                                   QStringLiteral(" how it is played, and where you can get it.");
         } else {
             subject = QStringLiteral("Kestrin' Game: ") + m_model.startTime();
-            body = QStringLiteral(" \nThis is an automatic mail from Kestrin' ") + QStringLiteral(KESTRIN_VERSION);
+            body = QStringLiteral(" \nThis is an automatic mail from Kestrin' ") + QString::fromLatin1(kVersion);
         }
         for (;;) {
             try {

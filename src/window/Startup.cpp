@@ -19,6 +19,7 @@
 #include <settings/OptionsModel.h>
 #include <settings/SettingsStore.h>
 
+#include <kestrin/Version.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -27,10 +28,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-
-#ifndef KESTRIN_VERSION
-#define KESTRIN_VERSION "1.5"
-#endif
 
 namespace kestrin::window {
 namespace {
@@ -176,7 +173,7 @@ void TheGame::startUpWithArguments(const QStringList& arguments)
     m_icoTry->setIcon(windowIcon());                                             // 4
     m_icoTry->setTipText(QStringLiteral("Kestrin'"));
     m_icoTry->add();
-    m_lblVer->setText(QStringLiteral("Version ") + QStringLiteral(KESTRIN_VERSION));   // 5
+    m_lblVer->setText(QStringLiteral("Version ") + QString::fromLatin1(kVersion));   // 5
     m_model.setTurn(1, m_model.currentPlayer());                                // 6
     // 7: the pane is built hidden with the main window (Pic_Opt already shows its picture);
     // the help window comes with its picture for the strip.

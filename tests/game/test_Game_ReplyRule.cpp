@@ -1,6 +1,8 @@
 // Which mail is the opponent's reply: the subject names the game after its 14th character.
 #include "game/ReplyRule.h"
 
+#include "game/GameFile.h"
+
 #include <gtest/gtest.h>
 
 namespace kestrin::game {
@@ -33,6 +35,45 @@ TEST(ReplyRule, SubjectNamesTheGameFromItsFourteenthCharacterOn)
     for (const Case& c : cases)
         EXPECT_EQ(subjectNamesGame(QString::fromUtf8(c.subject), QString::fromUtf8(c.startTime)), c.names)
             << c.subject << " / " << c.startTime;
+}
+
+TEST(ReplyRule, TheReplyContinuesTheGameOnTheBoardByOneStoneOfTheOpponent)
+{
+    // On the board: Ann (1) has mailed her second move; Bob (2) is to move.
+    GameFileContents board;
+    board.gameStartTime = "14:03:27";
+    board.turnNumber = 2;
+    board.currentPlayer = 2;
+    board.cells[44] = "1";
+    board.cells[45] = "2";
+    board.cells[55] = "10";
+
+    auto with = [&](auto change) {
+        GameFileContents f = board;
+        f.cells[55] = "1";
+        change(f);
+        return f;
+    };
+    struct Case {
+        const char* what;
+        GameFileContents received;
+        bool continues;
+    };
+    const Case cases[] = {
+        {"Bob's move", with([](GameFileContents& f) { f.cells[66] = "20"; f.currentPlayer = 1; f.turnNumber = 3; }), true},
+        {"Bob's move, stone marked 22", with([](GameFileContents& f) { f.cells[66] = "22"; }), true},
+        {"the board itself, mailed twice", board, false},
+        {"an older file of the game", with([](GameFileContents& f) { f.cells[55] = ""; }), false},
+        {"two stones more", with([](GameFileContents& f) { f.cells[66] = "2"; f.cells[67] = "20"; }), false},
+        {"a stone of Ann's", with([](GameFileContents& f) { f.cells[66] = "10"; }), false},
+        {"a stone taken away", with([](GameFileContents& f) { f.cells[44] = ""; f.cells[66] = "20"; }), false},
+        {"a stone changed", with([](GameFileContents& f) { f.cells[44] = "2"; f.cells[66] = "20"; }), false},
+        {"another game", with([](GameFileContents& f) { f.cells[66] = "20"; f.gameStartTime = "14:03:28"; }), false},
+        {"no start time", with([](GameFileContents& f) { f.cells[66] = "20"; f.gameStartTime.clear(); }), false},
+        {"not a game file at all", GameFileContents{}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(continuesGame(board, c.received), c.continues) << c.what;
 }
 
 }  // namespace

@@ -100,6 +100,23 @@ TEST_F(LocalGame, MovesAreSavedAndReloadedUntilTheWin)
     EXPECT_EQ(read().cells[55], "");
 }
 
+TEST_F(LocalGame, TheTurnStopsAtTheLastOneAFileHoldsAndTheWinStillCounts)
+{
+    auto f = fileOf(255, 2, "Ann", "Bob", 1);
+    for (int c : {10, 11, 12, 13})
+        f.cells[static_cast<size_t>(c)] = "1";
+    for (int c : {50, 52, 54, 56})
+        f.cells[static_cast<size_t>(c)] = "2";
+    write(f);
+    load();
+    click(90);   // Bob's move completes the turn
+    EXPECT_EQ(read().turnNumber, 255);
+    click(14);   // Ann's fifth in a row
+    EXPECT_TRUE(game().board()->winLine().has_value());
+    EXPECT_EQ(game().Label1()->text(), "Ann has won! Press 'New' to play again.");
+    EXPECT_EQ(read().turnNumber, 255);
+}
+
 TEST_F(LocalGame, ReloadOfAWonFileShowsTheWinWithoutComplaint)
 {
     auto f = fileOf(5, 2, "Ann", "Bob", 1);

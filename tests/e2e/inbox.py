@@ -1,0 +1,90 @@
+"""A player's inbox on the loopback IMAP server, looked at from outside the program: what the
+other side's mail program would show. Tests share these inboxes, so everything here goes by the
+game's start time, which is in every subject the game sends."""
+
+import email
+import email.policy
+import imaplib
+import time
+
+from desk import HarnessError
+
+HOST, PORT = "127.0.0.1", 1143
+
+
+class Mail:
+    def __init__(self, uid, raw):
+        self.uid = uid
+        self.message = email.message_from_bytes(raw, policy=email.policy.default)
+        self.subject = str(self.message["Subject"] or "")
+        self.sender = str(self.message["From"] or "")
+        self.recipient = str(self.message["To"] or "")
+
+    def text(self):
+        part = self.message.get_body(preferencelist=("plain",))
+        return part.get_content() if part is not None else ""
+
+    def attachment(self, name):
+        """The bytes of the attachment called `name`, or None."""
+        for part in self.message.iter_attachments():
+            if part.get_filename() == name:
+                return part.get_payload(decode=True)
+        return None
+
+    def __repr__(self):
+        return f"<mail {self.uid} from {self.sender!r}: {self.subject!r}>"
+
+
+class Mailbox:
+    def __init__(self, address, password):
+        self.address = address
+        self.password = password
+
+    def _session(self):
+        imap = imaplib.IMAP4(HOST, PORT, timeout=20)
+        imap.login(self.address, self.password)
+        imap.select("INBOX")
+        return imap
+
+    def find(self, subject_part):
+        """Every mail whose subject holds `subject_part`, in inbox order."""
+        imap = self._session()
+        try:
+            quoted = '"' + subject_part.replace("\\", "\\\\").replace('"', '\\"') + '"'
+            status, data = imap.uid("SEARCH", "SUBJECT", quoted)
+            if status != "OK":
+                raise HarnessError(f"IMAP search in {self.address}'s inbox failed: {data}")
+            mails = []
+            for uid in data[0].split():
+                status, parts = imap.uid("FETCH", uid, "(BODY.PEEK[])")
+                raw = next((p[1] for p in parts if isinstance(p, tuple)), None)
+                if status == "OK" and raw:
+                    mails.append(Mail(uid.decode(), raw))
+            return [m for m in mails if subject_part in m.subject]
+        finally:
+            imap.logout()
+
+    def wait(self, what, subject_part, match=None, timeout=60.0):
+        """Waits for the first mail with that text in its subject (for which `match` holds, if
+        given) and returns it."""
+        end = time.monotonic() + timeout
+        while True:
+            mails = self.find(subject_part)
+            found = [x for x in mails if match is None or match(x)]
+            if found:
+                return found[0]
+            if time.monotonic() > end:
+                raise HarnessError(f"no {what} in {self.address}'s inbox after {timeout:.0f} s "
+                                   f"(found {mails})")
+            time.sleep(0.5)
+
+    def delete(self, mails):
+        if not mails:
+            return
+        imap = self._session()
+        try:
+            uids = ",".join(m.uid for m in mails)
+            imap.uid("STORE", uids, "+FLAGS.SILENT", r"(\Deleted)")
+            imap.uid("EXPUNGE", uids)
+        finally:
+            imap.logout()
