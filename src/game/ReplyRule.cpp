@@ -1,5 +1,7 @@
 #include "game/ReplyRule.h"
 
+#include "game/GameFile.h"
+
 #include <QList>
 
 #include <algorithm>
@@ -18,6 +20,26 @@ bool subjectNamesGame(const QString& subject, const QString& startTime)
         if (std::equal(timeChars.cbegin(), timeChars.cend(), subjectChars.cbegin() + at))
             return true;
     return false;
+}
+
+bool continuesGame(const GameFileContents& onBoard, const GameFileContents& received, int localPlayer)
+{
+    if (onBoard.gameStartTime.empty() || received.gameStartTime != onBoard.gameStartTime)
+        return false;
+    const Board before = boardFromCells(onBoard.cells).board;
+    const Board after = boardFromCells(received.cells).board;
+    const Stone theirs = stoneOf(localPlayer == 1 ? 2 : 1);
+    int added = 0;
+    for (int i = 0; i < kCellCount; ++i) {
+        const auto at = static_cast<size_t>(i);
+        if (before[at] == after[at])
+            continue;
+        // A stone taken away or changed is another game, or an older file of this one.
+        if (before[at] != Stone::Empty || after[at] != theirs)
+            return false;
+        ++added;
+    }
+    return added == 1;
 }
 
 }  // namespace kestrin::game
