@@ -10,6 +10,7 @@
 #include "window/Tags.h"
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
+#include "window/scan/ReplyScan.h"
 
 #include <settings/OptionsModel.h>
 #include <settings/SettingsStore.h>
@@ -68,7 +69,7 @@ void exitStep(TheGame& game, Prompt& prompt)
     game.settingsStore().writeAtExit(savePath, st.UserName, game.optionsModel());
 
     QString resume;
-    if (game.Tim_Slp()->interval() == 10000) {
+    if (game.replyScan().waitingForReply()) {
         const int answer = prompt.message(
             QStringLiteral("You are in the middle of a game with ") + st.Player2Name +
                 QStringLiteral(". Do you want to resume the current game the next time you start Kestrin'?"),

@@ -7,6 +7,7 @@
 #include "window/Tags.h"
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
+#include "window/scan/ReplyScan.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -112,7 +113,7 @@ void TheGame::MakeMove(int16_t index)
                 m_btnLoadGame->setEnabled(false);
                 m_btnNew->setEnabled(false);
                 m_btnExit->setEnabled(false);
-                m_timSlp->setInterval(3000);
+                replyScan().startAfterMove();
             }
         }
     } else {

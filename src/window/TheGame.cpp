@@ -17,6 +17,7 @@
 #include "window/TheOptions.h"
 #include "window/Twips.h"
 #include "window/WindowUtilities.h"
+#include "window/scan/GameReplyScan.h"
 
 #include <QApplication>
 #include <QDir>
@@ -85,9 +86,12 @@ TheGame::TheGame(std::unique_ptr<Prompt> prompt)
     connectPlay(*this);
     connectDesktop(*this);
     m_background = m_picRestore->pixmap();
+    m_replyScan = std::make_unique<scan::GameReplyScan>(*this);
 }
 
 TheGame::~TheGame() = default;
+
+scan::ReplyScan& TheGame::replyScan() const { return m_replyScan->flow(); }
 
 void TheGame::buildControls()
 {

@@ -33,6 +33,10 @@ class LineShape;
 class NewGame;
 class NewGame2;
 class TheOptions;
+namespace scan {
+class GameReplyScan;
+class ReplyScan;
+}
 
 /// The main window: the board, its controls and the game's flows (a move, the win check, the
 /// load). It holds the shared game state, the tray icon, and the program's other windows.
@@ -93,6 +97,8 @@ public:
     QWidget* helpForm() const { return m_helpForm; }
     void setHelpForm(QWidget* form) { m_helpForm = form; }
     Prompt& prompt() const { return *m_prompt; }
+    /// The wait for the opponent's reply to a mailed move.
+    scan::ReplyScan& replyScan() const;
 
     // --- shared state ---
     GameState& state() { return m_state; }
@@ -242,6 +248,7 @@ private:
     std::function<void(const QString&, int32_t)> m_writeNumberSetting;
     game::SleepAnimation m_sleepAnimation;
     game::WaitAnimation m_waitAnimation;
+    std::unique_ptr<scan::GameReplyScan> m_replyScan;   // last: it uses the window's parts
 };
 
 }  // namespace kestrin::window

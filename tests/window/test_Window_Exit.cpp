@@ -4,6 +4,7 @@
 #include "DesktopFixture.h"
 
 #include "mail/MailService.h"
+#include "window/scan/ReplyScan.h"
 #include "window/ExitStep.h"
 #include "window/IconHolder.h"
 #include "window/IconTray.h"
@@ -73,7 +74,7 @@ protected:
     {
         game().state().GameStartTime = QString::fromUtf8(startTime);
         game().state().Player2Name = QStringLiteral("Bob");
-        game().Tim_Slp()->setInterval(10000);
+        game().replyScan().resume(false);
     }
 };
 
