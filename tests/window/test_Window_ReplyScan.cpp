@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 
 namespace kestrin::window::testing {
 namespace {
@@ -537,6 +538,41 @@ TEST_F(ReplyScanTest, AnnouncedMailScansOnlyWhileAReplyIsAwaited)
     EXPECT_TRUE(loaded());
     scan().newMailAnnounced();   // nothing awaited any more
     EXPECT_EQ(m_mail.finds, 1);
+}
+
+/// Records what the scan asks of the push of new mail.
+class RecordingAnnouncer final : public scan::MailAnnouncer {
+public:
+    explicit RecordingAnnouncer(std::vector<std::string>& calls) : m_calls(calls) {}
+    void start() override { m_calls.push_back("start"); }
+    void stop() override { m_calls.push_back("stop"); }
+
+private:
+    std::vector<std::string>& m_calls;
+};
+
+TEST_F(ReplyScanTest, PushRunsWhileAReplyIsAwaitedAndItsThreadsAnnouncementScans)
+{
+    std::vector<std::string> calls;
+    scan().setMailAnnouncer(std::make_unique<RecordingAnnouncer>(calls));
+    mailMove();
+    EXPECT_TRUE(calls.empty()) << "not before the first tick";
+    calls.clear();
+    scan().tick();
+    EXPECT_EQ(calls, std::vector<std::string>{"start"});
+    calls.clear();
+    scan().tick();   // an empty scan, signed on: started again, a no-op for a running watch
+    EXPECT_EQ(calls, std::vector<std::string>{"start"});
+    calls.clear();
+
+    // The watcher's own thread announces; the scan runs on the window's thread.
+    m_mail.inbox = {{3, kSubject, replyFile(), {}}};
+    std::thread watcher([this] { scan().announceFromAnyThread(); });
+    watcher.join();
+    EXPECT_EQ(m_mail.finds, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(loaded(), 5000);
+    EXPECT_EQ(m_mail.finds, 2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"start", "stop"})) << "stopped once the reply is in";
 }
 
 TEST_F(ReplyScanTest, WithoutANotificationAreaSleepMinimisesAndTheReplyIsLoaded)

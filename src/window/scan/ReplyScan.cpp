@@ -51,8 +51,8 @@ ReplyScan::ReplyScan(ScanView& view, ScanTray& tray, const settings::OptionsMode
 
 ReplyScan::~ReplyScan()
 {
-    if (m_announcer)
-        m_announcer->stop();
+    // Its thread ends here, before anything it calls back into is gone.
+    m_announcer.reset();
 }
 
 void ReplyScan::setMailAnnouncer(std::unique_ptr<MailAnnouncer> announcer)
@@ -66,12 +66,13 @@ void ReplyScan::setMailAnnouncer(std::unique_ptr<MailAnnouncer> announcer)
 
 void ReplyScan::setPhase(Phase phase)
 {
+    const bool wasScanning = m_phase == Phase::Scanning;
     m_phase = phase;
     m_clock.setInterval(phase == Phase::FirstTick  ? kFirstTickMs
                         : phase == Phase::Scanning ? kScanTickMs
                                                    : 0);
     m_clock.setEnabled(phase == Phase::FirstTick || phase == Phase::Scanning);
-    if (m_announcer) {
+    if (m_announcer && wasScanning != (phase == Phase::Scanning)) {
         if (phase == Phase::Scanning)
             m_announcer->start();
         else
@@ -118,6 +119,11 @@ void ReplyScan::newMailAnnounced()
 {
     if (m_phase == Phase::Scanning)
         tick();
+}
+
+void ReplyScan::announceFromAnyThread()
+{
+    QMetaObject::invokeMethod(this, &ReplyScan::newMailAnnounced, Qt::QueuedConnection);
 }
 
 void ReplyScan::goToSleep()
@@ -201,6 +207,9 @@ void ReplyScan::scanTick()
         showWaitingTray();
         return;
     }
+    // Signed on now: the push of new mail can run (nothing happens if it does already).
+    if (m_announcer)
+        m_announcer->start();
     int frame = 0;
     const QString startTime = m_view.gameStartTime();
     for (const mail::Reply& reply : replies) {

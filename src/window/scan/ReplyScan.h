@@ -68,6 +68,8 @@ public:
     void tick();
     /// New mail was announced: scans at once if a reply is awaited and nothing else runs.
     void newMailAnnounced();
+    /// The same from any thread (the announcer's own): runs on this object's thread later.
+    void announceFromAnyThread();
     /// The tray icon was clicked.
     void trayClicked();
     /// The "Sleep" label was clicked.
