@@ -9,6 +9,7 @@
 #include "window/Tags.h"
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
+#include "window/scan/ReplyScan.h"
 
 #include <settings/OptionsModel.h>
 #include <settings/SettingsStore.h>

@@ -3,6 +3,7 @@
 #include "mail/ui/MailStack.h"
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
+#include "window/scan/ReplyScan.h"
 
 #include <hivekeep/Registry.h>
 
@@ -61,6 +62,8 @@ public:
         return *m_stack;
     }
     mail::MailService& real() { return stack().service(); }
+    /// Whether the module is in use yet: before that nothing has signed on.
+    bool loaded() const { return m_stack != nullptr; }
 
     int32_t sessionId() const override { return m_stack ? m_stack->service().sessionId() : 0; }
     void signOn() override { real().signOn(); }
@@ -83,6 +86,36 @@ private:
     std::unique_ptr<mail::MailStack> m_stack;
 };
 
+namespace {
+
+/// The inbox watch of the mail module as the reply scan's announcer of new mail.
+class WatchAnnouncer final : public scan::MailAnnouncer {
+public:
+    WatchAnnouncer(LazyMailService& service, scan::ReplyScan& flow) : m_service(service), m_flow(flow) {}
+
+    void start() override
+    {
+        if (!m_watch) {
+            if (!m_service.loaded())
+                return;   // not signed on yet: the next scan's start comes after its sign-on
+            m_watch = m_service.stack().watchInbox([flow = &m_flow] { flow->announceFromAnyThread(); });
+        }
+        m_watch->start();
+    }
+    void stop() override
+    {
+        if (m_watch)
+            m_watch->stop();
+    }
+
+private:
+    LazyMailService& m_service;
+    scan::ReplyScan& m_flow;
+    std::unique_ptr<mail::NewMailWatch> m_watch;
+};
+
+}  // namespace
+
 MailSetup::MailSetup(TheGame& game)
     : m_game(game),
       m_settings(std::make_unique<hivekeep::Registry>()),
@@ -92,10 +125,12 @@ MailSetup::MailSetup(TheGame& game)
     options.setMailService(m_service.get());
     QObject::connect(&options, &TheOptions::mailAccountRequested, &options,
                      [this] { showAccountDialog(); });
+    game.replyScan().setMailAnnouncer(std::make_unique<WatchAnnouncer>(*m_service, game.replyScan()));
 }
 
 MailSetup::~MailSetup()
 {
+    m_game.replyScan().setMailAnnouncer(nullptr);
     m_game.options().setMailService(nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "window/Prompt.h"
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
+#include "window/scan/ReplyScan.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -81,7 +82,7 @@ void TheGame::MakeMove(int16_t index)
                 m_btnLoadGame->setEnabled(false);
                 m_btnNew->setEnabled(false);
                 m_btnExit->setEnabled(false);
-                m_timSlp->setInterval(3000);
+                replyScan().startAfterMove();
             }
         }
     } else {

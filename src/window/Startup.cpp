@@ -13,6 +13,7 @@
 #include "window/Tags.h"
 #include "window/TheGame.h"
 #include "window/TheOptions.h"
+#include "window/scan/ReplyScan.h"
 #include "window/ContextHelp.h"
 #include "window/Twips.h"
 
@@ -88,11 +89,7 @@ Resumed offerToResume(TheGame& game)
         if (QWidget* help = game.helpForm())
             help->hide();
         // Asleep in the tray; where there is no tray the window is only minimised.
-        if (IconTray::available())
-            setTag(&game.iconHolder(), QStringLiteral("1"));
-        game.Tim_Slp()->setInterval(10000);
-    model.setAwaitingReply(true);
-        model.setAwaitingReply(true);
+        game.replyScan().resume(IconTray::available());
         game.WindowPlaced = false;
         return Resumed::Sleeping;
     }
@@ -101,8 +98,7 @@ Resumed offerToResume(TheGame& game)
     tray.Update();
     game.Tim_WaitIco()->setInterval(1250);
     game.Tim_WaitIco()->setEnabled(true);
-    game.Tim_Slp()->setInterval(10000);
-    model.setAwaitingReply(true);
+    game.replyScan().resume(false);
     game.WindowPlaced = false;
     game.show();
     return Resumed::Waiting;

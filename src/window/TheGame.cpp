@@ -16,6 +16,7 @@
 #include "window/TheOptions.h"
 #include "window/Twips.h"
 #include "window/WindowUtilities.h"
+#include "window/scan/GameReplyScan.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,9 +83,12 @@ TheGame::TheGame(std::unique_ptr<Prompt> prompt)
     m_newGame = std::make_unique<NewGame>(*this);
     connectPlay(*this);
     connectDesktop(*this);
+    m_replyScan = std::make_unique<scan::GameReplyScan>(*this);
 }
 
 TheGame::~TheGame() = default;
+
+scan::ReplyScan& TheGame::replyScan() const { return m_replyScan->flow(); }
 
 void TheGame::buildControls()
 {

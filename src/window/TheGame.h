@@ -29,6 +29,10 @@ class LclNewGame;
 class NewGame;
 class NewGame2;
 class TheOptions;
+namespace scan {
+class GameReplyScan;
+class ReplyScan;
+}
 
 /// The main window: the board view, its controls and the game's flows (a move, the win check,
 /// the load). It holds the game model, the tray icon, and the program's other windows.
@@ -83,6 +87,8 @@ public:
     QWidget* helpForm() const { return m_helpForm; }
     void setHelpForm(QWidget* form) { m_helpForm = form; }
     Prompt& prompt() const { return *m_prompt; }
+    /// The wait for the opponent's reply to a mailed move.
+    scan::ReplyScan& replyScan() const;
 
     // --- the game ---
     game::GameModel& model() { return m_model; }
@@ -207,6 +213,7 @@ private:
     std::function<void(const QString&, int32_t)> m_writeNumberSetting;
     game::SleepAnimation m_sleepAnimation;
     game::WaitAnimation m_waitAnimation;
+    std::unique_ptr<scan::GameReplyScan> m_replyScan;   // last: it uses the window's parts
 };
 
 }  // namespace kestrin::window

@@ -7,6 +7,7 @@
 #include "mail/ui/MailAccountDialog.h"
 #include "mail/ui/PasswordSource.h"
 #include "mail/ui/PlayerMailService.h"
+#include "mail/ui/SignedOnWatch.h"
 
 #include <hivekeep/Registry.h>
 
@@ -14,7 +15,10 @@
 #include <QTextStream>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -221,6 +225,47 @@ TEST_F(AccountTest, GameServiceSignsOnWithTheStoredAccount) {
     EXPECT_TRUE(service.findReplies(uniqueToken()).empty());
     service.signOff();
     EXPECT_EQ(service.sessionId(), 0);
+}
+
+// The push of new mail connects with what the service signed on with: nothing before a
+// sign-on, and mail delivered afterwards is announced.
+TEST_F(AccountTest, InboxWatchFollowsTheSignedOnAccount) {
+    REQUIRE_MAILSTACK();
+    hivekeep::Registry registry;
+    PasswordSource passwords;
+    passwords.setUseKeyring(false);
+    PlayerMailService service(registry, passwords);
+    std::atomic<int> announced{0};
+    SignedOnWatch watch(service, [&] { ++announced; });
+    watch.start();
+    EXPECT_FALSE(watch.running()) << "nothing signed on, nothing to watch";
+
+    saveAccountSettings(registry, bob());
+    writeNetrc("machine 127.0.0.1 login bob@example.test password bob-pw\n");
+    service.signOn();
+    ASSERT_TRUE(service.signedOnAccount().has_value());
+    watch.start();
+    EXPECT_TRUE(watch.running());
+    const auto eventually = [](const auto& done) {
+        for (int i = 0; i < 400 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return done();
+    };
+    ASSERT_TRUE(eventually([&] { return watch.idling(); }));
+
+    const std::string token = uniqueToken();
+    const fs::path file = m_dir / "game.kgm";
+    std::ofstream(file, std::ios::binary) << std::string(13824, '\0');
+    service.sendGame("bob@example.test", "Kestrin' Game: " + token, "watched", file.string());
+    EXPECT_TRUE(eventually([&] { return announced.load() > 0; }));
+    watch.stop();
+    EXPECT_TRUE(eventually([&] { return !watch.running(); }));
+
+    for (const Reply& r : service.findReplies(token)) {
+        service.fetchGameFile(r);
+        service.deleteReply(r);
+    }
+    service.signOff();
 }
 
 TEST_F(AccountTest, CheckMail) {

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace kestrin::window::testing {
@@ -21,10 +22,14 @@ public:
     std::deque<int> answers;         ///< answers for the next boxes; none left: OK or Cancel
     std::vector<QString> prompts;    ///< every input box's prompt
     std::deque<QString> inputs;      ///< what the next input boxes return
+    /// Runs while a message box is open, as events that arrive meanwhile would.
+    std::function<void()> whileOpen;
 
     int message(const QString& text, const QString& title, Buttons buttons, Icon) override
     {
         shown.push_back({text, title, buttons});
+        if (whileOpen)
+            whileOpen();
         if (answers.empty())
             return buttons == OkOnly ? Ok : Cancel;
         const int a = answers.front();

@@ -4,6 +4,7 @@
 #include "DesktopFixture.h"
 
 #include "mail/MailService.h"
+#include "window/scan/ReplyScan.h"
 #include "window/ExitStep.h"
 #include "window/IconHolder.h"
 #include "window/IconTray.h"
@@ -72,8 +73,7 @@ protected:
     {
         game().model().setStartTime(QString::fromUtf8(startTime));
         game().model().setPlayer2Name(QStringLiteral("Bob"));
-        game().Tim_Slp()->setInterval(10000);
-        game().model().setAwaitingReply(true);
+        game().replyScan().resume(false);
     }
 };
 

@@ -2,6 +2,7 @@
 // odd shapes, the command line, the offer to resume a waiting game, the file type and the
 // desktop association, and the window's place at its first activation.
 #include "DesktopFixture.h"
+#include "FakeInbox.h"
 
 #include "window/HelpForm.h"
 #include "window/IconHolder.h"
@@ -11,6 +12,7 @@
 #include "window/NewGame2.h"
 #include "window/Startup.h"
 #include "window/Tags.h"
+#include "window/scan/ReplyScan.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -316,6 +318,45 @@ TEST_F(Resume, TheOfferAndItsAnswers)
             EXPECT_TRUE(g.isVisible());
             EXPECT_FALSE(g.isMinimized());
         }
+        m_game.reset();
+    }
+}
+
+TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
+{
+    for (const int sleep : {0, 1}) {
+        SCOPED_TRACE(sleep);
+        // Ann's board as she mailed her move on 44.
+        kestrin::game::GameFileContents board = gameFileOf(1, 2, "Ann", "Bob", 0);
+        board.cells[44] = "10";
+        board.gameStartTime = "14:03:27";
+        int stones = 0;
+        ASSERT_TRUE(kestrin::game::saveGameFile(path(), board, stones));
+        storeWaitingGame("14:03:27", sleep, path());
+        StoreView::put("AutoMail", number(-1), hivekeep::REG_DWORD);
+        TheGame& g = start({}, {Prompt::Ok});
+        ASSERT_TRUE(g.replyScan().waitingForReply());
+
+        QTemporaryDir fetched;
+        FakeInbox inbox(fetched.path());
+        kestrin::game::GameFileContents reply = board;
+        reply.cells[44] = "1";
+        reply.cells[45] = "20";
+        reply.turnNumber = 2;
+        reply.currentPlayer = 1;
+        inbox.inbox = {{11, "Kestrin' Game: 14:03:27", reply, {}}};
+        g.options().setMailService(&inbox);
+        emit g.Tim_Slp()->Timer();
+        EXPECT_EQ(inbox.finds, 1);
+        if (sleep && IconTray::available()) {
+            EXPECT_EQ(g.IcoTry().shownTipText(), QStringLiteral("Kestrin' - Your Turn"));
+        } else {
+            EXPECT_EQ(g.model().stone(45), kestrin::game::Stone::Blue);
+            EXPECT_EQ(inbox.deleted, std::vector<uint32_t>{11});
+        }
+        EXPECT_EQ(g.Tim_Slp()->interval(), 0);
+        EXPECT_TRUE(m_prompt->shown.size() == 1u) << m_prompt->texts().join(u'|').toStdString();
+        g.options().setMailService(nullptr);
         m_game.reset();
     }
 }

@@ -5,17 +5,31 @@
 
 #include "mail/MailService.h"
 
+#include <functional>
+#include <memory>
+
 class QTextStream;
 class QWidget;
 namespace hivekeep { class Registry; }
 
 namespace kestrin::mail {
 
+/// Watches the inbox of the account the service signed on to, announcing new mail (IMAP IDLE).
+class NewMailWatch {
+public:
+    virtual ~NewMailWatch() = default;
+    /// Starts watching if the service is signed on and nothing runs yet; otherwise nothing.
+    virtual void start() = 0;
+    virtual void stop() = 0;
+};
+
 /// The player's mail service with its password source and account dialog.
 class MailStack {
 public:
     virtual ~MailStack() = default;
     virtual MailService& service() = 0;
+    /// A watch whose `onNewMail` runs on a thread of its own once per batch of new mail.
+    virtual std::unique_ptr<NewMailWatch> watchInbox(std::function<void()> onNewMail) = 0;
     /// Shows the "Mail account" dialog (modal); the next sign-on uses what it saved.
     virtual void showAccountDialog(QWidget* parent) = 0;
 };

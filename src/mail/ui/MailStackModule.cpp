@@ -3,6 +3,7 @@
 #include "mail/ui/MailStack.h"
 #include "mail/ui/PasswordSource.h"
 #include "mail/ui/PlayerMailService.h"
+#include "mail/ui/SignedOnWatch.h"
 
 #include <memory>
 
@@ -15,6 +16,10 @@ public:
         : m_settings(settings), m_passwords(askWithDialog(parent)), m_service(settings, m_passwords) {}
 
     MailService& service() override { return m_service; }
+    std::unique_ptr<NewMailWatch> watchInbox(std::function<void()> onNewMail) override
+    {
+        return std::make_unique<SignedOnWatch>(m_service, std::move(onNewMail));
+    }
     void showAccountDialog(QWidget* parent) override
     {
         MailAccountDialog dialog(m_settings, m_passwords, parent);

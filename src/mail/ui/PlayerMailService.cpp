@@ -25,8 +25,8 @@ void PlayerMailService::signOn() {
     if (!password)
         throw MailError(kLoginFailed, "No password for " + settings.userName +
                                           ": none in the desktop keyring or ~/.netrc, and none was entered.");
-    auto fresh = std::make_unique<OffThreadMailService>(
-        std::make_unique<MailAccountService>(settings.account(*password)));
+    MailAccount account = settings.account(*password);
+    auto fresh = std::make_unique<OffThreadMailService>(std::make_unique<MailAccountService>(account));
     try {
         fresh->signOn();
     } catch (const MailError& e) {
@@ -35,6 +35,7 @@ void PlayerMailService::signOn() {
         throw;
     }
     m_service = std::move(fresh);
+    m_signedOn = std::move(account);
 }
 
 }  // namespace kestrin::mail

@@ -6,7 +6,10 @@
 #include "mail/ui/OffThreadMailService.h"
 #include "mail/ui/PasswordSource.h"
 
+#include "mail/MailAccount.h"
+
 #include <memory>
+#include <optional>
 
 namespace hivekeep {
 class Registry;
@@ -31,11 +34,15 @@ public:
     std::vector<Reply> findReplies(const std::string& startTime) override { return m_service->findReplies(startTime); }
     std::string fetchGameFile(const Reply& reply) override { return m_service->fetchGameFile(reply); }
     void deleteReply(const Reply& reply) override { m_service->deleteReply(reply); }
+    /// The account of the last sign-on that succeeded (nothing before): what a watch of the
+    /// inbox connects with, so that it never asks for the password itself.
+    const std::optional<MailAccount>& signedOnAccount() const { return m_signedOn; }
 
 private:
     hivekeep::Registry& m_registry;
     PasswordSource& m_passwords;
     std::unique_ptr<OffThreadMailService> m_service;
+    std::optional<MailAccount> m_signedOn;
 };
 
 }  // namespace kestrin::mail

@@ -1,0 +1,145 @@
+#include "window/scan/GameReplyScan.h"
+
+#include "window/IconHolder.h"
+#include "window/IconTray.h"
+#include "window/ReplyNotifier.h"
+#include "window/Tags.h"
+#include "window/TheGame.h"
+#include "window/TheOptions.h"
+#include "window/scan/ReplyScan.h"
+#include "window/scan/ScanTray.h"
+#include "window/scan/ScanView.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace kestrin::window::scan {
+namespace {
+
+class GameScanView final : public ScanView {
+public:
+    explicit GameScanView(TheGame& game) : m_game(game) {}
+
+    void closeOptionsPane() override
+    {
+        if (m_game.options().OptionsShown == -1)
+            m_game.options().toggle();
+    }
+    void hideHelp() override
+    {
+        if (QWidget* help = m_game.helpForm())
+            help->hide();
+    }
+    bool gameOver() const override { return m_game.model().result().kind == game::GameResult::Kind::Won; }
+    int stoneCount() const override { return m_game.model().stoneCount(); }
+    void showTieText() override
+    {
+        m_game.Label1()->setText(QStringLiteral("The Game is a tie! Press 'New' to play again."));
+    }
+    void enableGameButtons() override
+    {
+        m_game.Btn_LoadGame()->setEnabled(true);
+        m_game.Btn_New()->setEnabled(true);
+        m_game.Btn_Exit()->setEnabled(true);
+    }
+    void showSleepLabel() override { m_game.lblSleep()->show(); }
+    void showWindow() override
+    {
+        if (m_game.isMinimized())
+            m_game.showNormal();
+        else
+            m_game.show();
+    }
+    void hideWindow() override { m_game.hide(); }
+    void minimiseWindow() override { m_game.showMinimized(); }
+    void enableWindow() override { m_game.setEnabled(true); }
+    void focusWindow() override
+    {
+        m_game.raise();
+        m_game.activateWindow();
+    }
+    void keepWindowPlaced() override { m_game.WindowPlaced = true; }
+    void pressLoad() override { m_game.Btn_LoadGame_Click(); }
+    QString savePath() const override { return m_game.Txt_FilePath()->text(); }
+    QString opponentName() const override { return m_game.model().player2Name(); }
+    QString opponentAddress() const override { return m_game.optionsModel().opponentAddress(); }
+    QString gameStartTime() const override { return m_game.model().startTime(); }
+    void setAwaitingReply(bool awaiting) override { m_game.model().setAwaitingReply(awaiting); }
+    void setSleepFlag(bool asleep) override
+    {
+        setTag(&m_game.iconHolder(), asleep ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    void notifyYourTurn() override
+    {
+        // Made at first use: the session bus is not worth a connection in every start-up.
+        if (!m_notifier)
+            m_notifier = std::make_unique<ReplyNotifier>(&m_game, &m_game.IcoTry());
+        m_notifier->notifyYourTurn(m_game.model().player2Name());
+    }
+    int nextScanFrame(int current) override { return m_game.AnimateScanIcon(current); }
+    mail::MailService* mailService() override { return m_game.options().mailService(); }
+    void setFetchedReply(const mail::Reply& reply) override { m_game.options().fetchedReply = reply; }
+
+private:
+    TheGame& m_game;
+    std::unique_ptr<ReplyNotifier> m_notifier;
+};
+
+/// The "Sleep" label takes a click like a button.
+class ClickFilter final : public QObject {
+public:
+    ClickFilter(QObject* target, ReplyScan& flow) : QObject(target), m_flow(flow) { target->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            m_flow.sleepClicked();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ReplyScan& m_flow;
+};
+
+}  // namespace
+
+struct GameReplyScan::Parts {
+    explicit Parts(TheGame& game)
+        : view(game),
+          tray(game.IcoTry(), game.iconHolder(), *game.Tim_SlpIco(), *game.Tim_WaitIco(), game.windowIcon()),
+          flow(view, tray, game.optionsModel(), game.prompt(), *game.Tim_Slp(), IconTray::available())
+    {
+    }
+    GameScanView view;
+    ScanTray tray;
+    ReplyScan flow;
+};
+
+GameReplyScan::GameReplyScan(TheGame& game) : m_parts(std::make_unique<Parts>(game)), m_flow(&m_parts->flow)
+{
+    QObject::connect(&game.IcoTry(), &IconTray::LeftClick, m_flow, &ReplyScan::trayClicked);
+    m_labelClick = new ClickFilter(game.lblSleep(), *m_flow);
+    // The wake question's way back to sleep: "press 'S'" while the label offers it.
+    auto* sleepKey = new QShortcut(QKeySequence(Qt::Key_S), &game);
+    QObject::connect(sleepKey, &QShortcut::activated, m_flow, [&game, flow = m_flow] {
+        if (isShown(game.lblSleep()))
+            flow->sleepClicked();
+    });
+    m_sleepKey = sleepKey;
+}
+
+GameReplyScan::~GameReplyScan()
+{
+    delete m_labelClick;
+    delete m_sleepKey;
+}
+
+}  // namespace kestrin::window::scan

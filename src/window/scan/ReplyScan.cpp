@@ -1,0 +1,396 @@
+#include "window/scan/ReplyScan.h"
+
+#include "game/GameFile.h"
+#include "game/ReplyRule.h"
+#include "window/IntervalTimer.h"
+#include "window/Prompt.h"
+#include "window/scan/ScanTray.h"
+#include "window/scan/ScanView.h"
+
+#include <settings/OptionsModel.h>
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace kestrin::window::scan {
+namespace {
+
+/// Holds the scan's busy mark for the length of a tick or a question.
+class BusyMark {
+public:
+    explicit BusyMark(bool& busy) : m_busy(busy) { m_busy = true; }
+    ~BusyMark() { m_busy = false; }
+    BusyMark(const BusyMark&) = delete;
+    BusyMark& operator=(const BusyMark&) = delete;
+
+private:
+    bool& m_busy;
+};
+
+/// Failures that belong to one mail, not to the service: trying it again gives the same.
+bool mailIsBroken(int32_t number)
+{
+    return number == mail::kAttachmentNotFound || number == mail::kAttachmentTooLarge ||
+           number == mail::kInvalidMessage;
+}
+
+QString errorText(const mail::MailError& error)
+{
+    return QStringLiteral(" ") + QString::fromStdString(error.description()) + QString::number(error.number());
+}
+
+}  // namespace
+
+ReplyScan::ReplyScan(ScanView& view, ScanTray& tray, const settings::OptionsModel& options, Prompt& prompt,
+                     IntervalTimer& clock, bool trayAvailable)
+    : m_view(view), m_tray(tray), m_options(options), m_prompt(prompt), m_clock(clock),
+      m_trayAvailable(trayAvailable)
+{
+    connect(&m_clock, &IntervalTimer::Timer, this, &ReplyScan::tick);
+}
+
+ReplyScan::~ReplyScan()
+{
+    // Its thread ends here, before anything it calls back into is gone.
+    m_announcer.reset();
+}
+
+void ReplyScan::setMailAnnouncer(std::unique_ptr<MailAnnouncer> announcer)
+{
+    if (m_announcer)
+        m_announcer->stop();
+    m_announcer = std::move(announcer);
+    if (m_announcer && m_phase == Phase::Scanning)
+        m_announcer->start();
+}
+
+void ReplyScan::setPhase(Phase phase)
+{
+    const bool wasScanning = m_phase == Phase::Scanning;
+    m_phase = phase;
+    m_clock.setInterval(phase == Phase::FirstTick  ? kFirstTickMs
+                        : phase == Phase::Scanning ? kScanTickMs
+                                                   : 0);
+    m_clock.setEnabled(phase == Phase::FirstTick || phase == Phase::Scanning);
+    m_view.setAwaitingReply(phase == Phase::Scanning);
+    if (m_announcer && wasScanning != (phase == Phase::Scanning)) {
+        if (phase == Phase::Scanning)
+            m_announcer->start();
+        else
+            m_announcer->stop();
+    }
+}
+
+void ReplyScan::setAsleep(bool asleep)
+{
+    m_asleep = asleep;
+    // Without a tray the window is only minimised: activation places it as if awake.
+    m_view.setSleepFlag(asleep && m_trayAvailable);
+}
+
+void ReplyScan::startAfterMove()
+{
+    // A new wait: the mails passed over belonged to the board before this move.
+    m_passedOver.clear();
+    setPhase(Phase::FirstTick);
+}
+
+void ReplyScan::resume(bool asleep)
+{
+    setAsleep(asleep);
+    setPhase(Phase::Scanning);
+}
+
+void ReplyScan::tick()
+{
+    // A question of an earlier tick is still open: that tick decides what comes next.
+    if (m_busy)
+        return;
+    BusyMark busy(m_busy);
+    if (m_phase == Phase::FirstTick)
+        firstTick();
+    else if (m_phase == Phase::Scanning)
+        scanTick();
+    else
+        m_clock.setEnabled(false);
+    m_tray.refresh();
+}
+
+void ReplyScan::newMailAnnounced()
+{
+    if (m_phase == Phase::Scanning)
+        tick();
+}
+
+void ReplyScan::announceFromAnyThread()
+{
+    QMetaObject::invokeMethod(this, &ReplyScan::newMailAnnounced, Qt::QueuedConnection);
+}
+
+void ReplyScan::goToSleep()
+{
+    setAsleep(true);
+    m_view.hideHelp();
+    if (m_trayAvailable)
+        m_view.hideWindow();
+    else
+        m_view.minimiseWindow();
+}
+
+void ReplyScan::showWaitingTray()
+{
+    m_tray.show(m_asleep ? ScanTray::State::Sleeping : ScanTray::State::Waiting);
+}
+
+void ReplyScan::firstTick()
+{
+    m_view.closeOptionsPane();
+    m_view.hideHelp();
+    setPhase(Phase::Off);
+    if (!m_view.gameOver() && m_view.stoneCount() < game::kCellCount) {
+        if (m_options.sleep()) {
+            m_tray.show(ScanTray::State::Sleeping);
+            goToSleep();
+        } else {
+            m_tray.show(ScanTray::State::Waiting);
+            m_view.showSleepLabel();
+        }
+        m_view.keepWindowPlaced();
+        setPhase(Phase::Scanning);
+    } else if (!m_view.gameOver()) {
+        m_view.showTieText();
+    }
+    m_view.enableGameButtons();
+}
+
+bool ReplyScan::fetch(std::vector<mail::Reply>& replies)
+{
+    for (;;) {
+        try {
+            mail::MailService* mail = m_view.mailService();
+            if (!mail)
+                throw mail::MailError(mail::kInvalidSession, "Mail is not set up.");
+            // A failed sign-on is a fetch failure too: the player may retry, and the next
+            // tick signs on again.
+            if (mail->sessionId() == 0) {
+                m_tray.show(ScanTray::State::SigningOn);
+                mail->signOn();
+            }
+            m_tray.show(ScanTray::State::Scanning, 0);
+            replies = mail->findReplies(m_view.gameStartTime().toStdString());
+            return true;
+        } catch (const std::exception&) {
+            const int answer = m_prompt.message(
+                QStringLiteral("There was an error checking for new mail. Your mail serivce could be down or is "
+                               "not responding. Please check your mail service. Press Retry to try again."),
+                QStringLiteral("Kestrin' was unable to retrieve new mail"), Prompt::RetryCancel, Prompt::Exclamation);
+            if (answer == Prompt::Retry)
+                continue;
+            m_prompt.message(
+                QStringLiteral("Kestrin' was unable to send the current move to your opponent. The auto-mail funtion "
+                               "is not available at this time. Please manualy attach the save file: ") +
+                m_view.savePath() + QStringLiteral(" to an e-mail message and send it to ") + m_view.opponentAddress() +
+                QStringLiteral(". Don't forget that if your opponent is has enabled the Scan for retun mail option "
+                               "then you need to type") +
+                m_view.gameStartTime() +
+                QStringLiteral(" in the subject field of your message, for his or her Kestrin' to be able to detect "
+                               "the mail message."));
+            return false;
+        }
+    }
+}
+
+void ReplyScan::scanTick()
+{
+    m_tray.stopAnimations();
+    std::vector<mail::Reply> replies;
+    if (!fetch(replies)) {
+        showWaitingTray();
+        return;
+    }
+    // Signed on now: the push of new mail can run (nothing happens if it does already).
+    if (m_announcer)
+        m_announcer->start();
+    int frame = 0;
+    const QString startTime = m_view.gameStartTime();
+    for (const mail::Reply& reply : replies) {
+        frame = m_view.nextScanFrame(frame);
+        m_tray.show(ScanTray::State::Scanning, frame);
+        if (m_passedOver.count(reply.id) || !game::subjectNamesGame(QString::fromStdString(reply.subject), startTime))
+            continue;
+        const Outcome outcome = tryReply(reply);
+        if (outcome == Outcome::Loaded)
+            return;
+        if (outcome == Outcome::EndTick) {
+            showWaitingTray();
+            return;
+        }
+    }
+    showWaitingTray();
+}
+
+void ReplyScan::passOver(const mail::Reply& reply, const QString& report)
+{
+    m_passedOver.insert(reply.id);
+    if (!report.isEmpty())
+        m_prompt.message(report);
+}
+
+void ReplyScan::scanFailure(const mail::MailError& error)
+{
+    // A passing fault of the service says nothing the next tick would not find out again.
+    if (error.number() != mail::kGeneralFailure && error.number() != 0)
+        m_prompt.message(errorText(error));
+}
+
+ReplyScan::Outcome ReplyScan::tryReply(const mail::Reply& reply)
+{
+    mail::MailService* mail = m_view.mailService();
+    if (!mail)
+        return Outcome::EndTick;
+    QString received;
+    try {
+        received = QString::fromStdString(mail->fetchGameFile(reply));
+    } catch (const mail::MailError& error) {
+        if (!mailIsBroken(error.number())) {
+            scanFailure(error);
+            return Outcome::EndTick;
+        }
+        passOver(reply, errorText(error));
+        return Outcome::NotTheReply;
+    } catch (const std::exception& error) {
+        m_prompt.message(QStringLiteral(" ") + QString::fromUtf8(error.what()));
+        return Outcome::EndTick;
+    }
+
+    // The received copy is ours to remove, whatever becomes of it.
+    struct Cleanup {
+        QString path;
+        ~Cleanup() { QFile::remove(path); }
+    } cleanup{received};
+
+    QFile file(received);
+    const qint64 size = file.size();
+    const auto contents = game::loadGameFile(received);
+    const auto onBoard = game::loadGameFile(m_view.savePath());
+    if (!contents || size < game::kRecordLength * (game::kRecordCount - 1)) {
+        passOver(reply, QStringLiteral("The mail \"") + QString::fromStdString(reply.subject) +
+                            QStringLiteral("\" does not hold a game file Kestrin' can read. It stays in your inbox."));
+        return Outcome::NotTheReply;
+    }
+    if (!onBoard || !game::continuesGame(*onBoard, *contents)) {
+        passOver(reply, {});
+        return Outcome::NotTheReply;
+    }
+    if (!replaceGameFile(received))
+        return Outcome::EndTick;
+    m_view.setFetchedReply(reply);
+    replyArrived();
+    return Outcome::Loaded;
+}
+
+bool ReplyScan::replaceGameFile(const QString& received)
+{
+    // Written beside the game file and renamed over it: the board's file stays whole until the
+    // reply is there in full.
+    QFile source(received);
+    QSaveFile target(m_view.savePath());
+    QString why;
+    if (!source.open(QIODevice::ReadOnly))
+        why = source.errorString();
+    else if (!target.open(QIODevice::WriteOnly))
+        why = target.errorString();
+    else if (target.write(source.readAll()) < 0 || !target.commit())
+        why = target.errorString();
+    if (why.isEmpty())
+        return true;
+    m_prompt.message(QStringLiteral("The move from ") + m_view.opponentName() +
+                     QStringLiteral(" has arrived, but Kestrin' could not write it to the game file ") +
+                     m_view.savePath() + QStringLiteral(" (") + why +
+                     QStringLiteral("). The mail stays in your inbox and Kestrin' tries again at the next scan."));
+    return false;
+}
+
+void ReplyScan::replyArrived()
+{
+    setPhase(Phase::Off);
+    m_view.notifyYourTurn();
+    if (m_options.autoPopup()) {
+        setAsleep(false);
+        m_view.showWindow();
+        m_tray.show(ScanTray::State::Plain);
+        m_view.enableWindow();
+        m_view.focusWindow();
+        m_view.pressLoad();
+    } else if (m_options.sleep() && m_trayAvailable) {
+        // The reply waits for the player's click on the tray icon.
+        m_tray.show(ScanTray::State::YourTurn);
+        m_phase = Phase::ReplyWaiting;
+    } else {
+        // Without a tray there is nothing to click: the game is loaded where the window is.
+        m_tray.show(ScanTray::State::Plain);
+        m_view.enableWindow();
+        if (m_trayAvailable || !m_asleep)
+            m_view.showWindow();
+        m_view.pressLoad();
+    }
+}
+
+void ReplyScan::trayClicked()
+{
+    if (m_busy)
+        return;
+    BusyMark busy(m_busy);
+    setAsleep(!m_asleep);
+    m_tray.stopSleepAnimation();
+    if (m_asleep) {
+        m_view.hideWindow();
+        m_view.hideHelp();
+        return;
+    }
+    m_view.showWindow();
+    if (m_phase == Phase::Scanning) {
+        m_tray.show(ScanTray::State::Huh);
+        const QString name = m_view.opponentName();
+        const int answer = m_prompt.message(
+            QStringLiteral("Kestrin' is currently in 'Sleep Mode', waiting for a mail from ") + name +
+                QStringLiteral(" in the current game. Should Kestrin continue sleeping? If you choose No you will "
+                               "have to manualy load the next draw from ") +
+                name +
+                QStringLiteral(". If you choose Cancel, Kestrin' will continue to auto-scan for a mail from ") + name +
+                QStringLiteral(", but will not return to minimized state and sleep. To resume 'Sleep Mode' later, "
+                               "press 'S'."),
+            QStringLiteral("You are disturbing Kestrins' sleep!"), Prompt::YesNoCancel, Prompt::Question);
+        if (answer == Prompt::Yes) {
+            m_tray.show(ScanTray::State::Sleeping);
+            setAsleep(true);
+            m_view.hideWindow();
+            m_view.hideHelp();
+        } else if (answer == Prompt::No) {
+            setPhase(Phase::Off);
+            m_tray.show(ScanTray::State::Plain);
+            m_view.showSleepLabel();
+        } else {
+            m_tray.show(ScanTray::State::Waiting);
+            m_view.showSleepLabel();
+        }
+    } else if (m_phase == Phase::ReplyWaiting) {
+        m_tray.show(ScanTray::State::YourTurnTaken);
+        m_view.enableWindow();
+        m_view.showWindow();
+        m_phase = Phase::Off;
+        m_view.pressLoad();
+        m_tray.setTrayFlag(false);
+    }
+}
+
+void ReplyScan::sleepClicked()
+{
+    if (m_busy || m_view.gameStartTime().size() <= 3 || m_view.gameOver())
+        return;
+    setPhase(Phase::Scanning);
+    m_tray.show(ScanTray::State::Sleeping);
+    goToSleep();
+}
+
+}  // namespace kestrin::window::scan

@@ -1,0 +1,110 @@
+#pragma once
+#include "mail/MailService.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+
+namespace kestrin::settings { class OptionsModel; }
+
+namespace kestrin::window {
+class IntervalTimer;
+class Prompt;
+}
+
+namespace kestrin::window::scan {
+
+class ScanTray;
+class ScanView;
+
+/// Something that announces new mail in the inbox between two ticks (IMAP IDLE), so that the
+/// reply is seen at once; the ticks stay the fallback.
+class MailAnnouncer {
+public:
+    virtual ~MailAnnouncer() = default;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+};
+
+/// Waits for the opponent's reply to a mailed move: scans the inbox every 10 seconds, puts the
+/// reply's game file in place of the game file and loads it, on screen or asleep in the tray.
+/// It also answers the tray icon's click and the "Sleep" label's.
+class ReplyScan : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase {
+        Off,           ///< not waiting
+        FirstTick,     ///< a move has just been mailed; the wait starts at the next tick
+        Scanning,      ///< the inbox is scanned at every tick
+        ReplyWaiting,  ///< the reply is on file and waits for a click on the tray icon
+    };
+    static constexpr int kFirstTickMs = 3000;
+    static constexpr int kScanTickMs = 10000;
+
+    /// `clock` ticks the scan; its interval follows the phase, for whoever reads it.
+    ReplyScan(ScanView& view, ScanTray& tray, const settings::OptionsModel& options, Prompt& prompt,
+              IntervalTimer& clock, bool trayAvailable);
+    ~ReplyScan() override;
+
+    Phase phase() const { return m_phase; }
+    /// Whether a game waits for the opponent's reply (the exit step offers to resume it).
+    bool waitingForReply() const { return m_phase == Phase::Scanning; }
+    /// The tray sleep flag: the window is away in the tray.
+    bool asleep() const { return m_asleep; }
+    /// A desktop without a notification area: sleeping minimises, and a reply is loaded at once.
+    void setTrayAvailable(bool available) { m_trayAvailable = available; }
+    /// The push of new mail; it runs while a reply is awaited.
+    void setMailAnnouncer(std::unique_ptr<MailAnnouncer> announcer);
+
+    /// A move has been mailed with scanning on: the first tick follows shortly.
+    void startAfterMove();
+    /// Start-up resumes a game that was waiting when the program last ended.
+    void resume(bool asleep);
+
+    /// A tick of the clock.
+    void tick();
+    /// New mail was announced: scans at once if a reply is awaited and nothing else runs.
+    void newMailAnnounced();
+    /// The same from any thread (the announcer's own): runs on this object's thread later.
+    void announceFromAnyThread();
+    /// The tray icon was clicked.
+    void trayClicked();
+    /// The "Sleep" label was clicked.
+    void sleepClicked();
+
+private:
+    void firstTick();
+    void scanTick();
+    /// Signs on and lists the mails that name the game; false when the player gave up.
+    bool fetch(std::vector<mail::Reply>& replies);
+    enum class Outcome { NotTheReply, Loaded, EndTick };
+    Outcome tryReply(const mail::Reply& reply);
+    bool replaceGameFile(const QString& received);
+    void replyArrived();
+    void showWaitingTray();
+    void goToSleep();
+    void setPhase(Phase phase);
+    void setAsleep(bool asleep);
+    void scanFailure(const mail::MailError& error);
+    void passOver(const mail::Reply& reply, const QString& report);
+
+    ScanView& m_view;
+    ScanTray& m_tray;
+    const settings::OptionsModel& m_options;
+    Prompt& m_prompt;
+    IntervalTimer& m_clock;
+    bool m_trayAvailable;
+    std::unique_ptr<MailAnnouncer> m_announcer;
+    Phase m_phase = Phase::Off;
+    bool m_asleep = false;
+    /// A tick or one of its questions is running: nothing else of the scan starts meanwhile.
+    bool m_busy = false;
+    /// Mails that name the game but are no reply to the board (older files, broken ones): left
+    /// in the inbox and not fetched again in this run.
+    std::set<uint32_t> m_passedOver;
+};
+
+}  // namespace kestrin::window::scan

@@ -1,0 +1,102 @@
+#pragma once
+// An inbox held in memory that lists, fetches and deletes replies like the real mail service,
+// and fails on demand: for the faults a real server cannot be made to produce on cue.
+
+#include "game/GameFile.h"
+#include "mail/MailService.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrin::window::testing {
+
+/// A mail of the inbox: its subject, and the game file attached (none: no attachment).
+struct InboxMail {
+    uint32_t id;
+    std::string subject;
+    std::optional<game::GameFileContents> file;
+    QByteArray raw;   ///< the attachment's bytes as they are, when not empty
+};
+
+/// An inbox in memory that lists, fetches and deletes like the real service, and fails on demand.
+class FakeInbox final : public mail::MailService {
+public:
+    explicit FakeInbox(QString folder) : m_folder(std::move(folder)) {}
+
+    std::vector<InboxMail> inbox;
+    int signOnFailures = 0;   ///< sign-ons that fail before one succeeds
+    int findFailures = 0;     ///< fetches of the inbox that fail before one succeeds
+    int finds = 0;
+    std::vector<uint32_t> fetched, deleted;
+    int32_t session = 0;
+
+    std::vector<uint32_t> ids() const
+    {
+        std::vector<uint32_t> out;
+        for (const InboxMail& m : inbox)
+            out.push_back(m.id);
+        return out;
+    }
+
+    int32_t sessionId() const override { return session; }
+    void signOn() override
+    {
+        if (signOnFailures > 0) {
+            --signOnFailures;
+            throw mail::MailError(mail::kLoginFailed, "password refused");
+        }
+        session = 9;
+    }
+    void signOff() override { session = 0; }
+    void sendGame(const std::string&, const std::string&, const std::string&, const std::string&) override {}
+    std::vector<mail::Reply> findReplies(const std::string& startTime) override
+    {
+        ++finds;
+        if (findFailures > 0) {
+            --findFailures;
+            throw mail::MailError(mail::kGeneralFailure, "timed out");
+        }
+        std::vector<mail::Reply> out;
+        for (const InboxMail& m : inbox)
+            if (m.subject.find(startTime) != std::string::npos)
+                out.push_back({m.id, m.subject});
+        return out;
+    }
+    std::string fetchGameFile(const mail::Reply& reply) override
+    {
+        fetched.push_back(reply.id);
+        const auto m = std::find_if(inbox.begin(), inbox.end(), [&](const InboxMail& x) { return x.id == reply.id; });
+        if (m == inbox.end())
+            throw mail::MailError(mail::kInvalidMessage, "gone");
+        if (!m->file && m->raw.isEmpty())
+            throw mail::MailError(mail::kAttachmentNotFound, "The message has no game file attached.");
+        const QString path = m_folder + QStringLiteral("/fetched-%1.kgm").arg(reply.id);
+        QByteArray bytes = m->raw;
+        if (bytes.isEmpty()) {
+            // As the opponent's file holds it: the start time stays from the game's first file.
+            const auto encoded = game::encodeGameFile({}, *m->file, true);
+            bytes = QByteArray(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()));
+        }
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path.toStdString();
+    }
+    void deleteReply(const mail::Reply& reply) override
+    {
+        deleted.push_back(reply.id);
+        std::erase_if(inbox, [&](const InboxMail& m) { return m.id == reply.id; });
+    }
+
+private:
+    QString m_folder;
+};
+
+}  // namespace kestrin::window::testing

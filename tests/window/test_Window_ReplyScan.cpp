@@ -1,0 +1,610 @@
+// Waiting for the opponent's reply to a mailed move: the first tick, the inbox scan and which
+// mail is the reply, what happens when it arrives (pop-up, sleep, neither), the tray click and
+// its wake question, the "Sleep" label, and the failures of the mail service and of the disk.
+// The real main window on the offscreen platform; an inbox held in memory injects the faults.
+
+#include "FakeInbox.h"
+#include "WindowFixture.h"
+#include "mail/MailService.h"
+#include "window/IconHolder.h"
+#include "window/IconTray.h"
+#include "window/IntervalTimer.h"
+#include "window/Tags.h"
+#include "window/scan/ReplyScan.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+
+namespace kestrin::window::testing {
+namespace {
+
+using scan::ReplyScan;
+
+const std::string kSubject = "Kestrin' Game: 14:03:27";
+
+class ReplyScanTest : public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_fetchedDir.isValid());
+        freshWindow();
+    }
+    /// A new main window over the same folder and inbox, for the next case of a table.
+    void freshWindow()
+    {
+        WindowFixture::SetUp();
+        options().setMailService(&m_mail);
+        // A desktop with a notification area unless a test says otherwise.
+        scan().setTrayAvailable(true);
+        m_mail.inbox.clear();
+        m_mail.fetched.clear();
+        m_mail.deleted.clear();
+        m_mail.finds = 0;
+    }
+
+    ReplyScan& scan() { return game().replyScan(); }
+    IconTray& tray() { return game().IcoTry(); }
+
+    /// Ann, player 1, mails her first move on cell 44 with scanning on.
+    void mailMove(bool sleep = false, bool popup = false, const game::GameFileContents* board = nullptr, int turn = 1)
+    {
+        write(board ? *board : fileOf(2, 1, "Ann", "Bob", 0));
+        model().setSendMode(settings::SendMode::Auto);
+        model().setOpponentAddress(QStringLiteral("bob@example.org"));
+        model().setScan(true);
+        model().setSleep(sleep);
+        model().setAutoPopup(popup);
+        load();
+        game().model().setTurn(turn, 1);
+        game().model().setStartTime(QStringLiteral("14:03:27"));
+        click(44);
+        ASSERT_EQ(scan().phase(), ReplyScan::Phase::FirstTick);
+        ASSERT_EQ(game().Tim_Slp()->interval(), 3000);
+    }
+    /// The same, past the first tick: the inbox is scanned from now on.
+    void waitForReply(bool sleep = false, bool popup = false)
+    {
+        mailMove(sleep, popup);
+        scan().tick();
+        ASSERT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
+    }
+    /// Bob's answer to the board: his stone on `cell`.
+    game::GameFileContents replyFile(int cell = 45)
+    {
+        game::GameFileContents f = read();
+        f.cells[44] = "1";
+        f.cells[static_cast<size_t>(cell)] = "20";
+        f.currentPlayer = 1;
+        f.turnNumber = 2;
+        f.message = "your move";
+        return f;
+    }
+    bool loaded(int cell = 45) { return game().model().stone(cell) == game::Stone::Blue; }
+    QString tip() { return tray().shownTipText(); }
+
+    QTemporaryDir m_fetchedDir;
+    FakeInbox m_mail{m_fetchedDir.path()};
+};
+
+TEST_F(ReplyScanTest, FirstTickStartsTheWaitOrEndsTheGame)
+{
+    struct Case {
+        const char* what;
+        bool sleep;
+        bool won;
+        int stones;
+        ReplyScan::Phase phase;
+        const char* tip;
+        bool windowShown;
+        bool sleepLabel;
+        const char* label1;   ///< null: not the draw text
+    };
+    const Case cases[] = {
+        {"wait on screen", false, false, 1, ReplyScan::Phase::Scanning, "Kestrin' - Waiting", true, true, nullptr},
+        {"sleep in the tray", true, false, 1, ReplyScan::Phase::Scanning, "Kestrin' - Sleeping", false, false, nullptr},
+        {"the hundredth stone", false, false, 100, ReplyScan::Phase::Off, "Kestrin'", true, false,
+         "The Game is a tie! Press 'New' to play again."},
+        {"a won game", true, true, 30, ReplyScan::Phase::Off, "Kestrin'", true, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshWindow();
+        // Ann's move on 44 is her fifth in a row, or the hundredth stone of a board without a
+        // five, or neither.
+        game::GameFileContents board = fileOf(2, 1, "Ann", "Bob", 0);
+        if (c.won) {
+            for (int cell : {40, 41, 42, 43})
+                board.cells[static_cast<size_t>(cell)] = "1";
+        } else if (c.stones == 100) {
+            for (int cell = 0; cell < 100; ++cell)
+                if (cell != 44)   // stripes two stones wide, shifted row by row: no five anywhere
+                    board.cells[static_cast<size_t>(cell)] = (cell % 10 / 2 + cell / 10) % 2 ? "2" : "1";
+        }
+        board.gameStartTime = "14:03:27";
+        mailMove(c.sleep, false, &board, c.won ? 5 : 1);   // no five counts before turn 5
+        EXPECT_EQ(game().model().stoneCount(), c.stones == 100 ? 100 : c.won ? 5 : 1);
+        EXPECT_EQ(game().model().result().isOver(), c.won || c.stones == 100);
+        EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
+        options().toggle();   // the pane open: the tick closes it
+        ASSERT_EQ(options().OptionsShown, -1);
+        scan().tick();
+        EXPECT_EQ(options().OptionsShown, 0);
+        EXPECT_EQ(scan().phase(), c.phase);
+        EXPECT_EQ(game().Tim_Slp()->interval(), c.phase == ReplyScan::Phase::Scanning ? 10000 : 0);
+        EXPECT_EQ(scan().waitingForReply(), c.phase == ReplyScan::Phase::Scanning);
+        EXPECT_EQ(tip(), QString::fromUtf8(c.tip));
+        EXPECT_EQ(game().isVisible(), c.windowShown);
+        EXPECT_EQ(isShown(game().lblSleep()), c.sleepLabel);
+        EXPECT_EQ(tag(&game().iconHolder()), c.sleep && !c.won ? "1" : "0");
+        if (c.label1) {
+            EXPECT_EQ(game().Label1()->text(), QString::fromUtf8(c.label1));
+        }
+        EXPECT_TRUE(game().Btn_LoadGame()->isEnabled());
+        EXPECT_TRUE(game().Btn_New()->isEnabled());
+        EXPECT_TRUE(game().Btn_Exit()->isEnabled());
+        EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join('|').toStdString();
+    }
+}
+
+TEST_F(ReplyScanTest, ScanLoadsTheFirstMailThatContinuesTheGameAndLeavesTheRest)
+{
+    // Every case starts from the same board: Ann's first move on 44.
+    waitForReply();
+    const game::GameFileContents board = read();
+    game::GameFileContents challenge = board;
+    challenge.cells[44] = "";
+    const game::GameFileContents reply = replyFile(45);
+    const game::GameFileContents laterReply = replyFile(46);
+    game::GameFileContents otherGame = reply;
+    otherGame.gameStartTime = "09:00:00";
+
+    struct Case {
+        const char* what;
+        std::vector<InboxMail> inbox;
+        std::optional<uint32_t> loads;
+        int cell;   ///< where the loaded reply put Bob's stone
+        std::vector<uint32_t> remain;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"an empty inbox", {}, std::nullopt, 0, {}, {}},
+        {"the reply", {{1, kSubject, reply, {}}}, 1, 45, {}, {}},
+        {"two replies: the first wins", {{1, kSubject, reply, {}}, {2, kSubject, laterReply, {}}}, 1, 45, {2}, {}},
+        {"the start time only in the first 13 characters",
+         {{1, "14:03:27 Bob!", reply, {}}, {2, kSubject, laterReply, {}}}, 2, 46, {1}, {}},
+        {"a reply for another game", {{1, "Kestrin' Game: 09:00:00", otherGame, {}}}, std::nullopt, 0, {1}, {}},
+        {"another game's file under this game's subject", {{1, kSubject, otherGame, {}}}, std::nullopt, 0, {1}, {}},
+        {"the challenge and the move mailed twice first",
+         {{1, kSubject, challenge, {}}, {2, kSubject, board, {}}, {3, kSubject, reply, {}}}, 3, 45, {1, 2}, {}},
+        {"no attachment first", {{1, kSubject, std::nullopt, {}}, {2, kSubject, reply, {}}}, 2, 45, {1},
+         {" The message has no game file attached.32011"}},
+        {"a damaged attachment first",
+         {{1, kSubject, std::nullopt, QByteArray("not a game file")}, {2, kSubject, reply, {}}}, 2, 45, {1},
+         {"The mail \"Kestrin' Game: 14:03:27\" does not hold a game file Kestrin' can read. It stays in your "
+          "inbox."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshWindow();
+        waitForReply();
+        ASSERT_EQ(read(), board);
+        m_mail.inbox = c.inbox;
+
+        scan().tick();
+        EXPECT_EQ(m_prompt->texts(), c.messages);
+        if (c.loads) {
+            EXPECT_EQ(scan().phase(), ReplyScan::Phase::Off);
+            EXPECT_EQ(game().Tim_Slp()->interval(), 0);
+            EXPECT_TRUE(loaded(c.cell));
+            EXPECT_EQ(m_mail.deleted, std::vector<uint32_t>{*c.loads});
+            EXPECT_EQ(tip(), "Kestrin'");
+            EXPECT_FALSE(options().fetchedReply.has_value());
+        } else {
+            EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
+            EXPECT_EQ(game().Tim_Slp()->interval(), 10000);
+            EXPECT_EQ(tip(), "Kestrin' - Waiting");
+            EXPECT_TRUE(m_mail.deleted.empty());
+            EXPECT_EQ(read(), board) << "the game file is left as it was";
+        }
+        EXPECT_EQ(m_mail.ids(), c.remain);
+        // The received copies are removed once read.
+        EXPECT_TRUE(QDir(m_fetchedDir.path()).isEmpty());
+    }
+}
+
+TEST_F(ReplyScanTest, MailsPassedOverAreNotFetchedAgainAndABrokenOneIsReportedOnce)
+{
+    waitForReply();
+    m_mail.inbox = {{1, kSubject, std::nullopt, {}}, {2, kSubject, read(), {}}};
+    scan().tick();
+    scan().tick();
+    EXPECT_EQ(m_prompt->texts(), QStringList{" The message has no game file attached.32011"});
+    EXPECT_EQ(m_mail.fetched, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(m_mail.ids(), (std::vector<uint32_t>{1, 2}));
+
+    // The reply that comes later is still found behind them.
+    m_mail.inbox.push_back({3, kSubject, replyFile(), {}});
+    scan().tick();
+    EXPECT_TRUE(loaded());
+    EXPECT_EQ(m_mail.fetched, (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(m_mail.ids(), (std::vector<uint32_t>{1, 2}));
+}
+
+TEST_F(ReplyScanTest, WhatTheArrivalDoesDependsOnPopUpAndSleep)
+{
+    struct Case {
+        const char* what;
+        bool sleep;
+        bool popup;
+        bool loadsAtOnce;
+        bool windowShown;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {"pop-up", false, true, true, true, "Kestrin'"},
+        {"pop-up and sleep: the pop-up wins", true, true, true, true, "Kestrin'"},
+        {"sleep: the tray says so and waits for a click", true, false, false, false, "Kestrin' - Your Turn"},
+        {"neither: loaded on screen", false, false, true, true, "Kestrin'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshWindow();
+        waitForReply(c.sleep, c.popup);
+        EXPECT_EQ(game().isVisible(), !c.sleep);
+        m_mail.inbox = {{7, kSubject, replyFile(), {}}};
+        scan().tick();
+        EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join('|').toStdString();
+        EXPECT_EQ(loaded(), c.loadsAtOnce);
+        EXPECT_EQ(game().isVisible(), c.windowShown);
+        EXPECT_EQ(tip(), QString::fromUtf8(c.tip));
+        EXPECT_EQ(read().cells[45], "20") << "the reply is on file either way";
+        if (!c.loadsAtOnce) {
+            EXPECT_EQ(scan().phase(), ReplyScan::Phase::ReplyWaiting);
+            EXPECT_TRUE(m_mail.deleted.empty()) << "the mail stays until the game is on the board";
+            // The player's click wakes the window and loads the reply.
+            tray().setTrayFlag(true);
+            emit tray().LeftClick();
+            EXPECT_TRUE(game().isVisible());
+            EXPECT_TRUE(loaded());
+            EXPECT_EQ(tip(), "Kestrin'");
+            EXPECT_FALSE(tray().trayFlag());
+            EXPECT_TRUE(m_prompt->shown.empty());
+        } else {
+            EXPECT_EQ(tag(&game().iconHolder()), "0");
+        }
+        EXPECT_EQ(m_mail.deleted, std::vector<uint32_t>{7});
+        EXPECT_EQ(scan().phase(), ReplyScan::Phase::Off);
+    }
+}
+
+TEST_F(ReplyScanTest, WakeQuestionAnswers)
+{
+    struct Case {
+        int answer;
+        ReplyScan::Phase phase;
+        bool windowShown;
+        const char* tip;
+        bool sleepLabel;
+    };
+    const Case cases[] = {
+        {Prompt::Yes, ReplyScan::Phase::Scanning, false, "Kestrin' - Sleeping", false},
+        {Prompt::No, ReplyScan::Phase::Off, true, "Kestrin'", true},
+        {Prompt::Cancel, ReplyScan::Phase::Scanning, true, "Kestrin' - Waiting", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        freshWindow();
+        waitForReply(true);
+        ASSERT_FALSE(game().isVisible());
+        m_prompt->answers = {c.answer};
+        emit tray().LeftClick();
+        ASSERT_EQ(m_prompt->shown.size(), 1u);
+        EXPECT_EQ(m_prompt->shown[0].title, "You are disturbing Kestrins' sleep!");
+        EXPECT_EQ(m_prompt->shown[0].buttons, Prompt::YesNoCancel);
+        EXPECT_EQ(m_prompt->shown[0].text,
+                  "Kestrin' is currently in 'Sleep Mode', waiting for a mail from Bob in the current game. Should "
+                  "Kestrin continue sleeping? If you choose No you will have to manualy load the next draw from Bob. "
+                  "If you choose Cancel, Kestrin' will continue to auto-scan for a mail from Bob, but will not "
+                  "return to minimized state and sleep. To resume 'Sleep Mode' later, press 'S'.");
+        EXPECT_EQ(scan().phase(), c.phase);
+        EXPECT_EQ(game().isVisible(), c.windowShown);
+        EXPECT_EQ(tip(), QString::fromUtf8(c.tip));
+        EXPECT_EQ(isShown(game().lblSleep()), c.sleepLabel);
+        EXPECT_EQ(scan().asleep(), !c.windowShown);
+    }
+}
+
+TEST_F(ReplyScanTest, SleepReplyAfterCancelHidesOnTheFirstClickAndLoadsOnTheSecond)
+{
+    waitForReply(true);
+    m_prompt->answers = {Prompt::Cancel};
+    emit tray().LeftClick();
+    ASSERT_TRUE(game().isVisible());
+    m_mail.inbox = {{5, kSubject, replyFile(), {}}};
+    scan().tick();
+    EXPECT_EQ(tip(), "Kestrin' - Your Turn");
+    EXPECT_TRUE(game().isVisible());
+    EXPECT_FALSE(loaded());
+
+    emit tray().LeftClick();
+    EXPECT_FALSE(game().isVisible());
+    EXPECT_FALSE(loaded());
+    emit tray().LeftClick();
+    EXPECT_TRUE(game().isVisible());
+    EXPECT_TRUE(loaded());
+    EXPECT_EQ(m_prompt->shown.size(), 1u) << "only the wake question";
+}
+
+TEST_F(ReplyScanTest, TrayClickWhileNotScanningOnlyShowsOrHidesTheWindow)
+{
+    write(fileOf(2, 1, "Ann", "Bob", 0));
+    load();
+    const auto before = read();
+    tray().setTipText(QStringLiteral("Kestrin' - Thinking..."));
+    tray().Update();
+    emit tray().LeftClick();
+    EXPECT_FALSE(game().isVisible());
+    EXPECT_EQ(tag(&game().iconHolder()), "1");
+    emit tray().LeftClick();
+    EXPECT_TRUE(game().isVisible());
+    EXPECT_EQ(tag(&game().iconHolder()), "0");
+    EXPECT_TRUE(m_prompt->shown.empty());
+    EXPECT_EQ(tip(), "Kestrin' - Thinking...");
+    EXPECT_EQ(read(), before);
+    EXPECT_EQ(scan().phase(), ReplyScan::Phase::Off);
+}
+
+TEST_F(ReplyScanTest, SleepLabelSleepsOnlyInAMailGameThatGoesOn)
+{
+    struct Case {
+        const char* startTime;
+        bool won;
+        bool sleeps;
+    };
+    const Case cases[] = {
+        {"14:03:27", false, true},
+        {"", false, false},
+        {"1:0", false, false},   // three characters
+        {"1:00", false, true},
+        {"14:03:27", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.startTime) + (c.won ? " won" : ""));
+        freshWindow();
+        waitForReply();
+        m_prompt->answers = {Prompt::No};   // wakes and stops scanning: the label is offered
+        scan().trayClicked();
+        scan().trayClicked();
+        ASSERT_EQ(scan().phase(), ReplyScan::Phase::Off);
+        ASSERT_TRUE(isShown(game().lblSleep()));
+        game().model().setStartTime(QString::fromUtf8(c.startTime));
+        if (c.won) {   // the reply that came in the meantime holds a five
+            game::GameFileContents f = read();
+            f.turnNumber = 5;
+            for (int cell : {0, 1, 2, 3, 4})
+                f.cells[static_cast<size_t>(cell)] = "2";
+            write(f);
+            load();
+            ASSERT_TRUE(game().model().result().isOver());
+        }
+        QTest::mouseClick(game().lblSleep(), Qt::LeftButton);
+        EXPECT_EQ(scan().phase(), c.sleeps ? ReplyScan::Phase::Scanning : ReplyScan::Phase::Off);
+        EXPECT_EQ(game().isVisible(), !c.sleeps);
+        if (c.sleeps) {
+            EXPECT_EQ(tip(), "Kestrin' - Sleeping");
+            EXPECT_EQ(game().Tim_SlpIco()->interval(), 300);
+            EXPECT_EQ(game().Tim_WaitIco()->interval(), 0);
+            EXPECT_EQ(game().Tim_Slp()->interval(), 10000);
+        }
+    }
+}
+
+TEST_F(ReplyScanTest, FetchFailureAsksRetryOrCancelAndTheNextTickTriesAgain)
+{
+    waitForReply();
+    m_mail.inbox = {{3, kSubject, replyFile(), {}}};
+    m_mail.findFailures = 100;
+    m_prompt->answers = {Prompt::Retry, Prompt::Cancel};
+    scan().tick();
+    ASSERT_EQ(m_prompt->shown.size(), 3u);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(m_prompt->shown[i].title, "Kestrin' was unable to retrieve new mail");
+        EXPECT_EQ(m_prompt->shown[i].buttons, Prompt::RetryCancel);
+        EXPECT_EQ(m_prompt->shown[i].text,
+                  "There was an error checking for new mail. Your mail serivce could be down or is not responding. "
+                  "Please check your mail service. Press Retry to try again.");
+    }
+    EXPECT_EQ(m_prompt->shown[2].text,
+              "Kestrin' was unable to send the current move to your opponent. The auto-mail funtion is not available "
+              "at this time. Please manualy attach the save file: " + path() +
+                  " to an e-mail message and send it to bob@example.org. Don't forget that if your opponent is has "
+                  "enabled the Scan for retun mail option then you need to type14:03:27 in the subject field of your "
+                  "message, for his or her Kestrin' to be able to detect the mail message.");
+    EXPECT_EQ(m_prompt->shown[2].buttons, Prompt::OkOnly);
+    EXPECT_EQ(m_mail.finds, 2);
+    EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
+    EXPECT_EQ(game().Tim_Slp()->interval(), 10000);
+    EXPECT_EQ(tip(), "Kestrin' - Waiting");
+    EXPECT_FALSE(loaded());
+
+    // Once the service answers again the reply is found.
+    m_mail.findFailures = 0;
+    m_prompt->shown.clear();
+    scan().tick();
+    EXPECT_TRUE(m_prompt->shown.empty());
+    EXPECT_TRUE(loaded());
+}
+
+TEST_F(ReplyScanTest, SignOnFailureIsAFetchFailureAndARetrySignsOnAgain)
+{
+    waitForReply();
+    m_mail.session = 0;
+    m_mail.signOnFailures = 1;
+    m_mail.inbox = {{3, kSubject, replyFile(), {}}};
+    m_prompt->answers = {Prompt::Retry};
+    scan().tick();
+    ASSERT_EQ(m_prompt->shown.size(), 1u);
+    EXPECT_EQ(m_prompt->shown[0].title, "Kestrin' was unable to retrieve new mail");
+    EXPECT_EQ(m_mail.session, 9);
+    EXPECT_TRUE(loaded());
+}
+
+TEST_F(ReplyScanTest, NoMailServiceIsAFetchFailureNotACrash)
+{
+    waitForReply();
+    options().setMailService(nullptr);
+    scan().tick();
+    ASSERT_EQ(m_prompt->shown.size(), 2u);
+    EXPECT_EQ(m_prompt->shown[0].buttons, Prompt::RetryCancel);
+    EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
+}
+
+// Makes a folder refuse new files, even to root where the file system allows it; false where
+// neither can be done here.
+bool refuseNewFiles(const QString& folder, bool on)
+{
+    QFile::setPermissions(folder, on ? QFile::ReadOwner | QFile::ExeOwner
+                                     : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (geteuid() == 0) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+    return true;
+}
+
+TEST_F(ReplyScanTest, GameFileThatCannotBeWrittenKeepsTheMailAndTheBoard)
+{
+    waitForReply();
+    const auto board = read();
+    m_mail.inbox = {{4, kSubject, replyFile(), {}}};
+    if (!refuseNewFiles(m_dir.path(), true))
+        GTEST_SKIP() << "this file system cannot refuse new files to root";
+    scan().tick();
+    refuseNewFiles(m_dir.path(), false);
+    ASSERT_EQ(m_prompt->shown.size(), 1u);
+    EXPECT_TRUE(m_prompt->shown[0].text.startsWith(
+        "The move from Bob has arrived, but Kestrin' could not write it to the game file " + path() + " ("))
+        << m_prompt->shown[0].text.toStdString();
+    EXPECT_TRUE(m_prompt->shown[0].text.endsWith(
+        "). The mail stays in your inbox and Kestrin' tries again at the next scan."));
+    EXPECT_EQ(read(), board);
+    EXPECT_EQ(m_mail.ids(), std::vector<uint32_t>{4});
+    EXPECT_FALSE(options().fetchedReply.has_value());
+    EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
+
+    // Writable again: the next tick takes it.
+    m_prompt->shown.clear();
+    scan().tick();
+    EXPECT_TRUE(m_prompt->shown.empty());
+    EXPECT_TRUE(loaded());
+    EXPECT_TRUE(m_mail.ids().empty());
+}
+
+TEST_F(ReplyScanTest, NothingOfTheScanStartsWhileItsQuestionIsOpen)
+{
+    waitForReply(true);
+    m_mail.findFailures = 1;
+    m_mail.inbox = {{3, kSubject, replyFile(), {}}};
+    int reentries = 0;
+    m_prompt->whileOpen = [&] {
+        if (reentries++ > 0)
+            return;
+        scan().tick();
+        scan().newMailAnnounced();
+        scan().trayClicked();
+        scan().sleepClicked();
+        emit game().Tim_Slp()->Timer();
+    };
+    m_prompt->answers = {Prompt::Cancel};
+    scan().tick();
+    EXPECT_EQ(m_mail.finds, 1);
+    EXPECT_EQ(m_prompt->shown.size(), 2u) << m_prompt->texts().join('|').toStdString();
+    EXPECT_FALSE(game().isVisible()) << "the tray click did nothing";
+    m_prompt->whileOpen = nullptr;
+
+    // Afterwards the timer's tick and the announcement of new mail scan as before.
+    emit game().Tim_Slp()->Timer();
+    EXPECT_EQ(m_mail.finds, 2);
+    EXPECT_EQ(tip(), "Kestrin' - Your Turn");
+}
+
+TEST_F(ReplyScanTest, AnnouncedMailScansOnlyWhileAReplyIsAwaited)
+{
+    mailMove();
+    m_mail.inbox = {{3, kSubject, replyFile(), {}}};
+    scan().newMailAnnounced();   // the first tick has not come yet
+    EXPECT_EQ(m_mail.finds, 0);
+    scan().tick();
+    scan().newMailAnnounced();
+    EXPECT_EQ(m_mail.finds, 1);
+    EXPECT_TRUE(loaded());
+    scan().newMailAnnounced();   // nothing awaited any more
+    EXPECT_EQ(m_mail.finds, 1);
+}
+
+/// Records what the scan asks of the push of new mail.
+class RecordingAnnouncer final : public scan::MailAnnouncer {
+public:
+    explicit RecordingAnnouncer(std::vector<std::string>& calls) : m_calls(calls) {}
+    void start() override { m_calls.push_back("start"); }
+    void stop() override { m_calls.push_back("stop"); }
+
+private:
+    std::vector<std::string>& m_calls;
+};
+
+TEST_F(ReplyScanTest, PushRunsWhileAReplyIsAwaitedAndItsThreadsAnnouncementScans)
+{
+    std::vector<std::string> calls;
+    scan().setMailAnnouncer(std::make_unique<RecordingAnnouncer>(calls));
+    mailMove();
+    EXPECT_TRUE(calls.empty()) << "not before the first tick";
+    calls.clear();
+    scan().tick();
+    EXPECT_EQ(calls, std::vector<std::string>{"start"});
+    calls.clear();
+    scan().tick();   // an empty scan, signed on: started again, a no-op for a running watch
+    EXPECT_EQ(calls, std::vector<std::string>{"start"});
+    calls.clear();
+
+    // The watcher's own thread announces; the scan runs on the window's thread.
+    m_mail.inbox = {{3, kSubject, replyFile(), {}}};
+    std::thread watcher([this] { scan().announceFromAnyThread(); });
+    watcher.join();
+    EXPECT_EQ(m_mail.finds, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(loaded(), 5000);
+    EXPECT_EQ(m_mail.finds, 2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"start", "stop"})) << "stopped once the reply is in";
+}
+
+TEST_F(ReplyScanTest, WithoutANotificationAreaSleepMinimisesAndTheReplyIsLoaded)
+{
+    scan().setTrayAvailable(false);
+    waitForReply(true);
+    EXPECT_TRUE(game().isMinimized());
+    EXPECT_EQ(tag(&game().iconHolder()), "0");
+    m_mail.inbox = {{3, kSubject, replyFile(), {}}};
+    scan().tick();
+    EXPECT_TRUE(loaded()) << "nothing to click in a tray that is not there";
+    EXPECT_EQ(scan().phase(), ReplyScan::Phase::Off);
+    EXPECT_TRUE(m_mail.ids().empty());
+}
+
+}  // namespace
+}  // namespace kestrin::window::testing
