@@ -221,7 +221,7 @@ const std::string& gameFileOf(const ReceivedMail& mail) {
                         "The attachment \"" + withoutControlCharacters(mail.gameFileName) + "\" (" +
                             std::to_string(bytes.size()) + " bytes) is larger than a game file can be (" +
                             std::to_string(kMaxGameFileSize) + " bytes); it was not saved.");
-    if (bytes.empty() || bytes.size() % kGameFileRecordLength != 0)
+    if (bytes.size() < kMinGameFileSize)
         throw MailError(kInvalidMessage, "The attachment \"" + withoutControlCharacters(mail.gameFileName) +
                                              "\" is not a whole game file (" + std::to_string(bytes.size()) +
                                              " bytes); it may have been damaged on the way.");

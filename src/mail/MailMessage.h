@@ -11,6 +11,9 @@ namespace kestrin::mail {
 /// The largest game file: 108 records of 128 bytes.
 constexpr std::size_t kMaxGameFileSize = 13824;
 constexpr std::size_t kGameFileRecordLength = 128;
+/// The smallest whole game file: 107 records and the one byte of the last (the game style),
+/// which is what a game's first save writes.
+constexpr std::size_t kMinGameFileSize = 107 * kGameFileRecordLength + 1;
 
 struct OutgoingMail {
     std::string from;            ///< the player's address

@@ -114,6 +114,11 @@ TEST(MailMessage, GameFileChecks) {
     EXPECT_EQ(errorOf([&] { gameFileOf(mailWith("Kestrin.kgm", std::string(10 * 1024 * 1024, 'z'))); }),
               kAttachmentTooLarge);
     EXPECT_EQ(errorOf([&] { gameFileOf(mailWith("Kestrin.kgm", good.substr(0, 5000))); }), kInvalidMessage);
+    // A game's first save writes only the one byte of the last record: a whole file all the same.
+    const std::string firstSave = good.substr(0, kMinGameFileSize);
+    EXPECT_EQ(gameFileOf(mailWith("Kestrin.kgm", firstSave)), firstSave);
+    EXPECT_EQ(errorOf([&] { gameFileOf(mailWith("Kestrin.kgm", good.substr(0, kMinGameFileSize - 1))); }),
+              kInvalidMessage);
     EXPECT_EQ(errorOf([&] { gameFileOf(mailWith("Kestrin.kgm", "")); }), kInvalidMessage);
 
     const std::string plain = "From: a@b.test\r\nSubject: Kestrin' Game: 1\r\n\r\nno attachment\r\n";
