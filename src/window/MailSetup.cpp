@@ -125,7 +125,10 @@ MailSetup::MailSetup(TheGame& game)
     options.setMailService(m_service.get());
     QObject::connect(&options, &TheOptions::mailAccountRequested, &options,
                      [this] { showAccountDialog(); });
-    game.replyScan().setMailAnnouncer(std::make_unique<WatchAnnouncer>(*m_service, game.replyScan()));
+    // KESTRIN_IMAP_IDLE=0 leaves the inbox to the 10-second scan alone: for a server whose
+    // IDLE misbehaves, and for testing the scan without the push.
+    if (qEnvironmentVariable("KESTRIN_IMAP_IDLE") != QLatin1String("0"))
+        game.replyScan().setMailAnnouncer(std::make_unique<WatchAnnouncer>(*m_service, game.replyScan()));
 }
 
 MailSetup::~MailSetup()
