@@ -189,25 +189,9 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& w
 
     const std::string url = m_baseUrl + request.path;
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, m_protocol == "imap" ? "imap,imaps" : "smtp,smtps");
-    if (!m_account.userName.empty()) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, m_account.userName.c_str());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, m_account.password.c_str());
-    }
-    // TLS everywhere but on loopback; certificates are always checked when TLS is used.
-    long useSsl = CURLUSESSL_ALL;
-    if (!m_server.implicitTls && m_server.loopback && !m_account.startTlsOnLoopback)
-        useSsl = CURLUSESSL_NONE;
-    curl_easy_setopt(c, CURLOPT_USE_SSL, useSsl);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!m_account.caFile.empty())
-        curl_easy_setopt(c, CURLOPT_CAINFO, m_account.caFile.c_str());
-    const long timeoutMs = std::max(1, m_account.timeoutSeconds) * 1000L;
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(std::max(1, m_account.timeoutSeconds)));
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    // The same protocols, login, TLS and certificate rules as every connection to the server.
+    setUpServerConnection(c, m_account, m_server, m_protocol);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, std::max(1, m_account.timeoutSeconds) * 1000L);
     if (fresh)
         curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);

@@ -49,12 +49,7 @@ StoredSettings SettingsStore::readAll()
 void SettingsStore::writePaneClose(const OptionsModel& o)
 {
     putNumber(name::AutoMail, stored(o.autoMail()));
-    putText(name::LastOpponentEMail, o.opponentAddress());
-    putNumber(name::HelpText, stored(o.helpOn()));
-    putNumber(name::Scan, checkState(o.scan()));
-    putNumber(name::Sleep, checkState(o.sleep()));
-    putNumber(name::AutoPopup, checkState(o.autoPopup()));
-    putNumber(name::GameStyleWrite, static_cast<int32_t>(o.gameStyle()));
+    writeOptionsAfterSending(o);
 }
 
 void SettingsStore::writeAtExit(const QString& saveFilePath, const QString& userName, const OptionsModel& o)
@@ -62,6 +57,11 @@ void SettingsStore::writeAtExit(const QString& saveFilePath, const QString& user
     putText(name::SaveFilePath, saveFilePath);
     putNumber(name::AutoMail, stored(o.autoMail()));
     putText(name::Name, userName);
+    writeOptionsAfterSending(o);
+}
+
+void SettingsStore::writeOptionsAfterSending(const OptionsModel& o)
+{
     putText(name::LastOpponentEMail, o.opponentAddress());
     putNumber(name::HelpText, stored(o.helpOn()));
     putNumber(name::Scan, checkState(o.scan()));

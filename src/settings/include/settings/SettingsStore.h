@@ -57,6 +57,8 @@ private:
     Stored read(const char* valueName);
     void putText(const char* valueName, const QString& text);
     void putNumber(const char* valueName, int32_t number);
+    /// The options both the pane and the exit write after the sending mode, in their order.
+    void writeOptionsAfterSending(const OptionsModel& options);
 
     hivekeep::Control& m_control;
 };
