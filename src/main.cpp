@@ -1,7 +1,7 @@
 // Kestrin': five in a row, by mail, locally or against the computer.
 
-#include "window/MailSetup.h"
-#include "window/TheGame.h"
+#include "window/app/MailSetup.h"
+#include "window/app/TheGame.h"
 
 #include <kestrin/Version.h>
 #include <QApplication>

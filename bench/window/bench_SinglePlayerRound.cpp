@@ -2,9 +2,9 @@
 // and load, the computer's choice, its move saved, loaded and drawn. Both moves pause by
 // design (10 + 5 ms each against the computer, 30 ms in all); the rest is the program's own.
 
-#include "window/BoardView.h"
-#include "window/TheGame.h"
-#include "window/TheOptions.h"
+#include "window/board/BoardView.h"
+#include "window/app/TheGame.h"
+#include "window/options/TheOptions.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,9 +2,9 @@
 // The move pauses 5 ms by design; the rest is the program's own cost.
 
 #include "game/GameFile.h"
-#include "window/BoardView.h"
-#include "window/TheGame.h"
-#include "window/TheOptions.h"
+#include "window/board/BoardView.h"
+#include "window/app/TheGame.h"
+#include "window/options/TheOptions.h"
 
 #include <QLineEdit>
 #include <QPixmap>

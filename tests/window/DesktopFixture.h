@@ -6,8 +6,8 @@
 #include "GameFileOf.h"
 #include "ScriptedPrompt.h"
 #include "game/GameFile.h"
-#include "window/TheGame.h"
-#include "window/TheOptions.h"
+#include "window/app/TheGame.h"
+#include "window/options/TheOptions.h"
 
 #include <hivekeep/Registry.h>
 #include <settings/StoredValue.h>

@@ -3,10 +3,10 @@
 // file in a temporary folder; message boxes are answered by script and recorded.
 
 #include "game/GameFile.h"
-#include "window/BoardView.h"
-#include "window/Prompt.h"
-#include "window/TheGame.h"
-#include "window/TheOptions.h"
+#include "window/board/BoardView.h"
+#include "window/dialogs/Prompt.h"
+#include "window/app/TheGame.h"
+#include "window/options/TheOptions.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 // Answers the window's message and input boxes from a script and keeps what was shown.
 
-#include "window/Prompt.h"
+#include "window/dialogs/Prompt.h"
 
 #include <QStringList>
 #include <deque>

@@ -5,9 +5,9 @@
 #include "GameFileOf.h"
 #include "ScriptedPrompt.h"
 #include "game/GameFile.h"
-#include "window/BoardView.h"
-#include "window/TheGame.h"
-#include "window/TheOptions.h"
+#include "window/board/BoardView.h"
+#include "window/app/TheGame.h"
+#include "window/options/TheOptions.h"
 
 #include <QLineEdit>
 #include <QRadioButton>

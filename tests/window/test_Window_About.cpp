@@ -1,8 +1,8 @@
 // The about button's frames, the about window, and its link opened in the desktop's browser.
 #include "DesktopFixture.h"
 
-#include "window/AboutBox.h"
-#include "window/IntervalTimer.h"
+#include "window/about/AboutBox.h"
+#include "window/tray/IntervalTimer.h"
 
 #include <QFile>
 #include <QLabel>

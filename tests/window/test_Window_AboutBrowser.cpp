@@ -2,7 +2,7 @@
 // process: the desktop services remember the first browser they find.
 #include "DesktopFixture.h"
 
-#include "window/AboutBox.h"
+#include "window/about/AboutBox.h"
 
 #include <QFile>
 #include <QLabel>

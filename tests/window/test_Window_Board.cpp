@@ -2,7 +2,7 @@
 // message box's length limit.
 
 #include "WindowFixture.h"
-#include "window/Artwork.h"
+#include "window/board/Artwork.h"
 
 #include <QApplication>
 #include <QKeyEvent>

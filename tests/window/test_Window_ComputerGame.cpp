@@ -3,9 +3,9 @@
 #include "PlayFixture.h"
 
 #include "computer/ComputerChoice.h"
-#include "window/ComputerMove.h"
-#include "window/IconHolder.h"
-#include "window/IconTray.h"
+#include "window/board/ComputerMove.h"
+#include "window/tray/IconHolder.h"
+#include "window/tray/IconTray.h"
 
 #include <QFile>
 #include <QLabel>

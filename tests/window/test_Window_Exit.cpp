@@ -5,10 +5,10 @@
 
 #include "mail/MailService.h"
 #include "window/scan/ReplyScan.h"
-#include "window/ExitStep.h"
-#include "window/IconHolder.h"
-#include "window/IconTray.h"
-#include "window/IntervalTimer.h"
+#include "window/app/ExitStep.h"
+#include "window/tray/IconHolder.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/IntervalTimer.h"
 
 #include <QCheckBox>
 #include <QPushButton>

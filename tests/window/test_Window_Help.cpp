@@ -2,10 +2,10 @@
 // and choosing the game file in the save dialog.
 #include "DesktopFixture.h"
 
-#include "window/ContextHelp.h"
-#include "window/HelpForm.h"
-#include "window/BoardView.h"
-#include "window/NewGames.h"
+#include "window/help/ContextHelp.h"
+#include "window/help/HelpForm.h"
+#include "window/board/BoardView.h"
+#include "window/board/NewGames.h"
 
 #include <QCheckBox>
 #include <QDir>

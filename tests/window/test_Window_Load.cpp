@@ -1,10 +1,10 @@
 // The load: files that cannot be opened, odd statuses and damaged files, the invitation.
 
 #include "WindowFixture.h"
-#include "window/NewGame2.h"
-#include "window/Tags.h"
+#include "window/dialogs/NewGame2.h"
+#include "window/app/Tags.h"
 
-#include "window/QtPrompt.h"
+#include "window/dialogs/QtPrompt.h"
 
 #include <QFile>
 #include <QLabel>

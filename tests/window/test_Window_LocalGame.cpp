@@ -2,8 +2,8 @@
 // move, the reload that follows each move, the win and the draw.
 
 #include "WindowFixture.h"
-#include "window/IconHolder.h"
-#include "window/IconTray.h"
+#include "window/tray/IconHolder.h"
+#include "window/tray/IconTray.h"
 
 #include <QLabel>
 #include <QPushButton>

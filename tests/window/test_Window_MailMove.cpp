@@ -3,9 +3,9 @@
 
 #include "WindowFixture.h"
 #include "mail/MailService.h"
-#include "window/IconHolder.h"
-#include "window/IconTray.h"
-#include "window/IntervalTimer.h"
+#include "window/tray/IconHolder.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/IntervalTimer.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -6,12 +6,12 @@
 
 #include "mail/MailService.h"
 
-#include "window/Artwork.h"
-#include "window/LclNewGame.h"
-#include "window/NewGame.h"
-#include "window/NewGame2.h"
-#include "window/NewGames.h"
-#include "window/Tags.h"
+#include "window/board/Artwork.h"
+#include "window/dialogs/LclNewGame.h"
+#include "window/dialogs/NewGame.h"
+#include "window/dialogs/NewGame2.h"
+#include "window/board/NewGames.h"
+#include "window/app/Tags.h"
 
 #include <QFile>
 #include <QLabel>

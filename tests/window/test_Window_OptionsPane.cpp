@@ -3,7 +3,7 @@
 // store in a temporary $XDG_CONFIG_HOME.
 #include "PlayFixture.h"
 
-#include "window/IntervalTimer.h"
+#include "window/tray/IntervalTimer.h"
 
 #include <hivekeep/Registry.h>
 

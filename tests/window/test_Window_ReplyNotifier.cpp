@@ -1,7 +1,7 @@
 // The "your turn" notification of a player who is away, sent to a notification service on a
 // private session bus that the test starts (a dbus-daemon of its own, with no service files).
-#include "window/IconTray.h"
-#include "window/ReplyNotifier.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/ReplyNotifier.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

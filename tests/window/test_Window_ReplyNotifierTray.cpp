@@ -1,7 +1,7 @@
 // The "your turn" message through the tray icon, on an X server with a real tray (trayer).
-#include "window/IconHolder.h"
-#include "window/IconTray.h"
-#include "window/ReplyNotifier.h"
+#include "window/tray/IconHolder.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/ReplyNotifier.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,10 +6,10 @@
 #include "FakeInbox.h"
 #include "WindowFixture.h"
 #include "mail/MailService.h"
-#include "window/IconHolder.h"
-#include "window/IconTray.h"
-#include "window/IntervalTimer.h"
-#include "window/Tags.h"
+#include "window/tray/IconHolder.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/IntervalTimer.h"
+#include "window/app/Tags.h"
 #include "window/scan/ReplyScan.h"
 
 #include <QLabel>

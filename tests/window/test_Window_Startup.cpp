@@ -4,14 +4,14 @@
 #include "DesktopFixture.h"
 #include "FakeInbox.h"
 
-#include "window/HelpForm.h"
-#include "window/IconHolder.h"
-#include "window/IconTray.h"
-#include "window/IntervalTimer.h"
-#include "window/NewGame.h"
-#include "window/NewGame2.h"
-#include "window/Startup.h"
-#include "window/Tags.h"
+#include "window/help/HelpForm.h"
+#include "window/tray/IconHolder.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/IntervalTimer.h"
+#include "window/dialogs/NewGame.h"
+#include "window/dialogs/NewGame2.h"
+#include "window/app/Startup.h"
+#include "window/app/Tags.h"
 #include "window/scan/ReplyScan.h"
 
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 // The time of day that names a Mail game: the locale's time with seconds, without a zone.
-#include "window/NewGames.h"
+#include "window/board/NewGames.h"
 
 #include <QLocale>
 #include <QTime>

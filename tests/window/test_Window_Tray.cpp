@@ -1,10 +1,10 @@
 // The tray icon's states and the animations over their full cycles, ticks driven directly.
 
 #include "WindowFixture.h"
-#include "window/IconHolder.h"
-#include "window/IconTray.h"
-#include "window/IntervalTimer.h"
-#include "window/Tags.h"
+#include "window/tray/IconHolder.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/IntervalTimer.h"
+#include "window/app/Tags.h"
 
 #include <set>
 

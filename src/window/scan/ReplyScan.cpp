@@ -2,8 +2,8 @@
 
 #include "game/GameFile.h"
 #include "game/ReplyRule.h"
-#include "window/IntervalTimer.h"
-#include "window/Prompt.h"
+#include "window/tray/IntervalTimer.h"
+#include "window/dialogs/Prompt.h"
 #include "window/scan/ScanTray.h"
 #include "window/scan/ScanView.h"
 

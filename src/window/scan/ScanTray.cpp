@@ -1,8 +1,8 @@
 #include "window/scan/ScanTray.h"
 
-#include "window/IconHolder.h"
-#include "window/IconTray.h"
-#include "window/IntervalTimer.h"
+#include "window/tray/IconHolder.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/IntervalTimer.h"
 
 namespace kestrin::window::scan {
 

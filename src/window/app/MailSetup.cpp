@@ -1,0 +1,164 @@
+#include "window/app/MailSetup.h"
+
+#include "mail/ui/MailStack.h"
+#include "window/app/TheGame.h"
+#include "window/options/TheOptions.h"
+#include "window/scan/ReplyScan.h"
+
+#include <hivekeep/Registry.h>
+
+#include <QCoreApplication>
+#include <QLibrary>
+#include <QMessageBox>
+#include <QTextStream>
+
+namespace kestrin::window {
+namespace {
+
+using CreateMailStack = mail::MailStack* (*)(hivekeep::Registry*, QWidget*);
+using RunCheckMail = int (*)(QTextStream*, QTextStream*);
+
+// The mail module, loaded once and kept for the rest of the run; nullptr (with the reason)
+// when it cannot be loaded.
+QFunctionPointer mailModuleEntry(const char* name, QString* why)
+{
+    static QLibrary* module = [] {
+        // Beside the program in the build tree, under the library folder when installed.
+        const QString here = QCoreApplication::applicationDirPath();
+        auto* library = new QLibrary;
+        for (const QString& folder : {here, here + QStringLiteral("/" KESTRIN_MAILSTACK_INSTALL_DIR)}) {
+            library->setFileName(folder + QStringLiteral("/" KESTRIN_MAILSTACK_MODULE));
+            if (library->load())
+                break;
+        }
+        return library;
+    }();
+    if (!module->isLoaded()) {
+        if (why)
+            *why = module->errorString();
+        return nullptr;
+    }
+    return module->resolve(name);
+}
+
+}  // namespace
+
+/// The player's mail service, loading the mail module at its first use. Until then it is
+/// signed off, as a service that has never signed on is.
+class LazyMailService : public mail::MailService {
+public:
+    LazyMailService(hivekeep::Registry& settings, QWidget* parent) : m_settings(settings), m_parent(parent) {}
+
+    mail::MailStack& stack()
+    {
+        if (!m_stack) {
+            QString why;
+            auto create = reinterpret_cast<CreateMailStack>(mailModuleEntry(KESTRIN_CREATE_MAILSTACK, &why));
+            if (!create)
+                throw mail::MailError(mail::kGeneralFailure,
+                                      "The mail support of Kestrin' could not be loaded: " + why.toStdString());
+            m_stack.reset(create(&m_settings, m_parent));
+        }
+        return *m_stack;
+    }
+    mail::MailService& real() { return stack().service(); }
+    /// Whether the module is in use yet: before that nothing has signed on.
+    bool loaded() const { return m_stack != nullptr; }
+
+    int32_t sessionId() const override { return m_stack ? m_stack->service().sessionId() : 0; }
+    void signOn() override { real().signOn(); }
+    void signOff() override { real().signOff(); }
+    void sendGame(const std::string& to, const std::string& subject, const std::string& body,
+                  const std::string& filePath) override
+    {
+        real().sendGame(to, subject, body, filePath);
+    }
+    std::vector<mail::Reply> findReplies(const std::string& startTime) override
+    {
+        return real().findReplies(startTime);
+    }
+    std::string fetchGameFile(const mail::Reply& reply) override { return real().fetchGameFile(reply); }
+    void deleteReply(const mail::Reply& reply) override { real().deleteReply(reply); }
+
+private:
+    hivekeep::Registry& m_settings;
+    QWidget* m_parent;
+    std::unique_ptr<mail::MailStack> m_stack;
+};
+
+namespace {
+
+/// The inbox watch of the mail module as the reply scan's announcer of new mail.
+class WatchAnnouncer final : public scan::MailAnnouncer {
+public:
+    WatchAnnouncer(LazyMailService& service, scan::ReplyScan& flow) : m_service(service), m_flow(flow) {}
+
+    void start() override
+    {
+        if (!m_watch) {
+            if (!m_service.loaded())
+                return;   // not signed on yet: the next scan's start comes after its sign-on
+            m_watch = m_service.stack().watchInbox([flow = &m_flow] { flow->announceFromAnyThread(); });
+        }
+        m_watch->start();
+    }
+    void stop() override
+    {
+        if (m_watch)
+            m_watch->stop();
+    }
+
+private:
+    LazyMailService& m_service;
+    scan::ReplyScan& m_flow;
+    std::unique_ptr<mail::NewMailWatch> m_watch;
+};
+
+}  // namespace
+
+MailSetup::MailSetup(TheGame& game)
+    : m_game(game),
+      m_settings(std::make_unique<hivekeep::Registry>()),
+      m_service(std::make_unique<LazyMailService>(*m_settings, &game))
+{
+    TheOptions& options = game.options();
+    options.setMailService(m_service.get());
+    QObject::connect(&options, &TheOptions::mailAccountRequested, &options,
+                     [this] { showAccountDialog(); });
+    // KESTRIN_IMAP_IDLE=0 leaves the inbox to the 10-second scan alone: for a server whose
+    // IDLE misbehaves, and for testing the scan without the push.
+    if (qEnvironmentVariable("KESTRIN_IMAP_IDLE") != QLatin1String("0"))
+        game.replyScan().setMailAnnouncer(std::make_unique<WatchAnnouncer>(*m_service, game.replyScan()));
+}
+
+MailSetup::~MailSetup()
+{
+    m_game.replyScan().setMailAnnouncer(nullptr);
+    m_game.options().setMailService(nullptr);
+}
+
+void MailSetup::showAccountDialog()
+{
+    try {
+        m_service->stack().showAccountDialog(&m_game.options());
+    } catch (const mail::MailError& e) {
+        // The server's own words: shown as they are, never as markup.
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Mail account"), QString::fromStdString(e.description()),
+                        QMessageBox::Ok, &m_game.options());
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+}
+
+int MailSetup::runCheckMail(QTextStream& out, QTextStream& err)
+{
+    QString why;
+    auto run = reinterpret_cast<RunCheckMail>(mailModuleEntry(KESTRIN_RUN_CHECK_MAIL, &why));
+    if (!run) {
+        err << "The mail support of Kestrin' could not be loaded: " << why << Qt::endl;
+        return 1;
+    }
+    return run(&out, &err);
+}
+
+}  // namespace kestrin::window

@@ -1,0 +1,240 @@
+// The load step of the main window, its first activation, and the file type it registers.
+#include "window/app/Startup.h"
+
+#include "desktop/DesktopAssociation.h"
+#include "game/GameFile.h"
+#include "game/Paths.h"
+#include "window/help/HelpForm.h"
+#include "window/tray/IconHolder.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/IntervalTimer.h"
+#include "window/dialogs/NewGame.h"
+#include "window/dialogs/NewGame2.h"
+#include "window/app/Tags.h"
+#include "window/app/TheGame.h"
+#include "window/options/TheOptions.h"
+#include "window/scan/ReplyScan.h"
+#include "window/help/ContextHelp.h"
+#include "window/app/Twips.h"
+
+#include <settings/OptionsModel.h>
+#include <settings/SettingsStore.h>
+
+#include <kestrin/Version.h>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace kestrin::window {
+namespace {
+
+// The shortest file a save leaves: every record up to the game style's byte.
+constexpr qint64 kShortestGameFile = qint64(game::kRecordLength) * (game::kRecordCount - 1) + 1;
+
+QByteArray resource(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Step 9: each setting read by itself; one that is missing reads as nothing, one that cannot
+// be converted leaves its target as it was. The style shown in the pane is the style the
+// program then plays.
+QString readSettings(TheGame& game)
+{
+    game::GameModel& model = game.model();
+    const settings::StoredSettings s = game.settingsStore().readAll();
+    if (s.name)
+        model.setUserName(*s.name);
+    if (s.currentGame)
+        model.setStartTime(*s.currentGame);
+    if (s.gameStyle)
+        model.setStyle(static_cast<game::GameStyle>(*s.gameStyle));
+    settings::applyStartupReads(s, static_cast<uint8_t>(model.style()), game.optionsModel());
+    return s.saveFilePath.value_or(QString());
+}
+
+enum class Resumed { No, Waiting, Sleeping };
+
+// Step 15, second branch: the game that waited for the opponent when the program last ended.
+Resumed offerToResume(TheGame& game)
+{
+    game::GameModel& model = game.model();
+    model.setPlayer2Name(QString::fromStdString(
+        game::readPlayer2Name(game.Txt_FilePath()->text()).value_or(std::string())));
+    const bool sleep = game.optionsModel().sleep();
+    const QString text = QStringLiteral("Kestrin' is about to go into ") +
+                         (sleep ? QStringLiteral("sleep") : QStringLiteral("wait")) +
+                         QStringLiteral(" mode and await the next move from ") + model.player2Name() +
+                         QStringLiteral(" in the current game.");
+    if (game.prompt().message(text, QStringLiteral("Resuming Current Game"), Prompt::OkCancel,
+                              Prompt::Information) != Prompt::Ok) {
+        model.setStartTime(QString());
+        return Resumed::No;
+    }
+    IconTray& tray = game.IcoTry();
+    if (sleep) {
+        tray.setTipText(QStringLiteral("Kestrin' - Sleeping"));
+        tray.setIcon(game.iconHolder().Ico_Sleep(0));
+        tray.Update();
+        game.Tim_SlpIco()->setInterval(300);
+        game.Tim_SlpIco()->setEnabled(true);
+        game.WindowPlaced = true;
+        game.hide();
+        if (QWidget* help = game.helpForm())
+            help->hide();
+        // Asleep in the tray; where there is no tray the window is only minimised.
+        game.replyScan().resume(IconTray::available());
+        game.WindowPlaced = false;
+        return Resumed::Sleeping;
+    }
+    tray.setTipText(QStringLiteral("Kestrin' - Waiting"));
+    tray.setIcon(game.iconHolder().Ico_Wait(0));
+    tray.Update();
+    game.Tim_WaitIco()->setInterval(1250);
+    game.Tim_WaitIco()->setEnabled(true);
+    game.replyScan().resume(false);
+    game.WindowPlaced = false;
+    game.show();
+    return Resumed::Waiting;
+}
+
+QPoint placedPositionOf(const QWidget& window)
+{
+    const QScreen* s = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    return placedPosition(s ? s->geometry() : QRect(), window.frameGeometry().size());
+}
+
+}  // namespace
+
+QPoint placedPosition(const QRect& screen, const QSize& window)
+{
+    const int left = screen.width() * kTwipsPerPixel >= 12000 ? (screen.width() - window.width()) / 2 : 0;
+    const int top = screen.height() * kTwipsPerPixel >= 9000 ? (screen.height() - window.height()) / 2 : 0;
+    return screen.topLeft() + QPoint(left, top);
+}
+
+QString gameFileProblem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("The game file %1 could not be found.").arg(path);
+    if (!info.isFile())
+        return QStringLiteral("%1 is a folder, not a Kestrin' game file.").arg(path);
+    QFile file(path);
+    if (!info.isReadable() || !file.open(QIODevice::ReadOnly))
+        return QStringLiteral("The game file %1 could not be read.").arg(path);
+    if (file.size() < kShortestGameFile)
+        return QStringLiteral("%1 is not a Kestrin' game file.").arg(path);
+    return {};
+}
+
+QString programRealPath()
+{
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    const QString real = program.canonicalFilePath();
+    return real.isEmpty() ? program.absoluteFilePath() : real;
+}
+
+void writeFileType(TheGame& game)
+{
+    const QFileInfo program(programRealPath());
+    const std::string folder = game::AddTrailingBackslash(program.absolutePath().toStdString());
+    const std::string file = folder + program.fileName().toStdString();
+    game.settingsStore().writeFileType(file);
+    // What makes a file manager open saved games with this program.
+    desktop::ensureAssociation(desktop::userDataHome(),
+                               desktop::associationFiles(QString::fromStdString(file),
+                                                         resource(QStringLiteral(":/icons/board.svg")),
+                                                         resource(QStringLiteral(":/icons/kestrin-game.svg"))));
+}
+
+void TheGame::startUp(const QString& commandLine)
+{
+    startUpWithArguments(commandLine.isEmpty() ? QStringList() : QStringList(commandLine));
+}
+
+void TheGame::startUpWithArguments(const QStringList& arguments)
+{
+    writeFileType(*this);                                                        // 1
+    // 2: the board view paints the clean board from the start.
+    // 3: shown, as the tray pictures' holder, but never put on the screen or the task bar.
+    m_iconHolder->setAttribute(Qt::WA_DontShowOnScreen);
+    m_iconHolder->show();
+    m_icoTry->setIcon(windowIcon());                                             // 4
+    m_icoTry->setTipText(QStringLiteral("Kestrin'"));
+    m_icoTry->add();
+    m_lblVer->setText(QStringLiteral("Version ") + QString::fromLatin1(kVersion));   // 5
+    m_model.setTurn(1, m_model.currentPlayer());                                // 6
+    // 7: the pane is built hidden with the main window (Pic_Opt already shows its picture);
+    // the help window comes with its picture for the strip.
+    m_picHlp->setPixmap(window::helpForm(*this).picture());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect screenArea = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    m_options->move(screenArea.left() + screenArea.width(), m_options->y());
+    m_model.setTurn(m_model.turnNumber(), 1);                                   // 8
+    const QString savedPath = readSettings(*this);                               // 9
+    // 10: shown beyond the screen's right edge without taking the focus, hidden again at 16.
+    const bool activates = !m_options->testAttribute(Qt::WA_ShowWithoutActivating);
+    m_options->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_options->show();
+    m_newGame->Txt_OppMail()->setText(m_optionsModel.opponentAddress());         // 11
+    m_txtFilePath->setText(!savedPath.isEmpty() ? savedPath : defaultSavePath());   // 12
+    const HelpTextTable texts = helpTextTable();                                 // 13
+    std::copy(texts.begin(), texts.end(), HelpTexts.begin());
+    m_options->scanChange();                                                     // 14
+
+    Resumed resumed = Resumed::No;                                               // 15
+    QString file = arguments.value(0);
+    if (arguments.size() > 1)
+        m_prompt->message(QStringLiteral("Kestrin' opens one game file at a time; only %1 is opened.").arg(file),
+                          {}, Prompt::OkOnly, Prompt::Exclamation);
+    if (!file.isEmpty()) {
+        if (const QString problem = gameFileProblem(file); !problem.isEmpty()) {
+            m_prompt->message(problem + QStringLiteral(" Kestrin' starts without it."), {}, Prompt::OkOnly,
+                              Prompt::Exclamation);
+            file.clear();
+        }
+    }
+    if (!file.isEmpty()) {
+        m_txtFilePath->setText(file);
+        press(m_btnLoadGame);
+    } else if (m_model.startTime().size() > 3) {
+        resumed = offerToResume(*this);
+    }
+
+    m_options->hide();                                                           // 16
+    m_options->setAttribute(Qt::WA_ShowWithoutActivating, !activates);
+
+    // The window shows as the load step ends, unless it went to sleep. It starts where its first
+    // activation puts it, so it is in place even where the desktop does not activate it.
+    if (!WindowPlaced)
+        move(placedPositionOf(*this));
+    if (resumed != Resumed::Sleeping)
+        show();
+    else if (!IconTray::available())
+        showMinimized();
+}
+
+void TheGame::Form_Activate()
+{
+    if (!WindowPlaced && tag(m_iconHolder.get()) == QStringLiteral("0")) {
+        move(placedPositionOf(*this));
+        if (m_optionsModel.helpOn())
+            window::helpForm(*this).show();
+        WindowPlaced = true;
+        m_btnNew->setFocus();
+    }
+    if (m_model.invitationPending()) {
+        m_newGame2->raise();
+        m_newGame2->activateWindow();
+        m_newGame2->setFocus();
+    }
+}
+
+}  // namespace kestrin::window

@@ -1,0 +1,162 @@
+#include "window/app/WindowUtilities.h"
+
+#include "window/about/AboutBox.h"
+#include "window/help/ContextHelp.h"
+#include "window/app/ExitStep.h"
+#include "window/tray/IconHolder.h"
+#include "window/app/TheGame.h"
+#include "window/options/TheOptions.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QWindow>
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
+
+namespace kestrin::window {
+namespace {
+
+const QString kAnyGameFile = QStringLiteral("*.kgm");
+
+// The main window's desktop events: activation, close requests to it and to the holder
+// window, the drag bar with a button held, and the about button.
+class DesktopEvents : public QObject {
+public:
+    explicit DesktopEvents(TheGame& game) : QObject(&game), m_game(game) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+            if (watched == &m_game)
+                m_game.Form_Activate();
+            return false;
+        case QEvent::Close:
+            if (watched == &m_game || watched == &m_game.iconHolder()) {
+                closeRequest(static_cast<QCloseEvent*>(event));
+                return true;
+            }
+            return false;
+        case QEvent::MouseButtonPress:
+            if (watched == m_game.pctMove()) {
+                // Where the bar was grabbed, for a drag the window system does not do itself.
+                m_grab = static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_game.pos();
+                return true;
+            }
+            return watched == m_game.options().picAbout();
+        case QEvent::MouseMove:
+            if (watched == m_game.pctMove() && m_game.pctMove()->isEnabled() &&
+                (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
+                if (!m_systemMove) {
+                    dragWindow(m_game);
+                    m_systemMove = m_game.windowHandle() && m_game.windowHandle()->startSystemMove();
+                    if (m_systemMove)
+                        return true;
+                }
+                if (!m_systemMove)
+                    m_game.move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_grab);
+                return true;
+            }
+            return false;
+        case QEvent::MouseButtonRelease:
+            if (watched == m_game.pctMove()) {
+                m_systemMove = false;
+                return true;
+            }
+            if (watched == m_game.options().picAbout() &&
+                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                aboutBox(m_game).showAbout();
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // A close request runs the exit step; the close is accepted only when the program ends.
+    // While Exit is disabled (a move is being mailed) the request is refused where the player
+    // sees it: the window comes to the front with a beep.
+    void closeRequest(QCloseEvent* event)
+    {
+        if (!m_game.programEnded()) {
+            if (m_game.Btn_Exit()->isEnabled()) {
+                m_game.press(m_game.Btn_Exit());
+            } else {
+                QApplication::beep();
+                m_game.raise();
+                m_game.activateWindow();
+            }
+        }
+        if (m_game.programEnded())
+            event->accept();
+        else
+            event->ignore();
+    }
+
+    TheGame& m_game;
+    QPoint m_grab;
+    bool m_systemMove = false;
+};
+
+}  // namespace
+
+void dragWindow(TheGame& game)
+{
+    if (QWidget* help = game.helpForm())
+        help->hide();
+    game.Pic_Hlp()->hide();
+    if (game.options().OptionsShown == -1)
+        game.press(game.Btn_Options());
+}
+
+void browseForSaveFile(TheGame& game)
+{
+    QFileDialog dialog(&game, QStringLiteral("Kestrin' - Browse for Save file"), QDir::currentPath(), kAnyGameFile);
+    dialog.setObjectName(QStringLiteral("ComDlg"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("kgm"));
+    // The dialog only names the file; choosing the game that is already there is the usual case.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.selectFile(kAnyGameFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString chosen = dialog.selectedFiles().constFirst();
+    if (QFileInfo(chosen).fileName() != kAnyGameFile)
+        game.Txt_FilePath()->setText(chosen);
+}
+
+void connectDesktop(TheGame& game)
+{
+    installContextHelp(game);
+    auto* events = new DesktopEvents(game);
+    game.installEventFilter(events);
+    game.iconHolder().installEventFilter(events);
+    game.pctMove()->installEventFilter(events);
+    game.options().picAbout()->installEventFilter(events);
+    QObject::connect(game.btnBrowse(), &QPushButton::clicked, &game, [&game] { browseForSaveFile(game); });
+#if QT_CONFIG(sessionmanager)
+    // Logging out ends the program through the exit step, or is cancelled by the player.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &game, [&game](QSessionManager& manager) {
+        const bool mayAsk = manager.allowsInteraction();
+        const bool declined = logOut(game, mayAsk);
+        if (mayAsk)
+            manager.release();
+        if (declined)
+            manager.cancel();
+    });
+#endif
+}
+
+}  // namespace kestrin::window

@@ -1,0 +1,92 @@
+#include "window/dialogs/LclNewGame.h"
+#include "window/dialogs/CancelOnEscape.h"
+
+#include "game/TurnText.h"
+#include "window/dialogs/DialogLook.h"
+#include "window/dialogs/NewGame2.h"
+#include "window/board/NewGames.h"
+#include "window/app/TheGame.h"
+#include "window/app/Twips.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+namespace kestrin::window {
+
+LclNewGame::LclNewGame(TheGame& game) : QWidget(nullptr), m_game(game)
+{
+    setObjectName(QStringLiteral("LclNewGame"));
+    setWindowTitle(QStringLiteral("Kestrin' - Local Game"));
+    dialoglook::makeDialogWindow(this);
+
+    m_label1 = new QLabel(QStringLiteral("Player 1"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setGeometry(twipsRect(180, 2610, 1755, 255));
+    m_txtP1 = new QLineEdit(QStringLiteral("Player1"), this);
+    m_txtP1->setObjectName(QStringLiteral("Txt_P1"));
+    m_txtP1->setGeometry(twipsRect(195, 2940, 1860, 225));
+    dialoglook::makeTextBox(m_txtP1);
+    m_label2 = new QLabel(QStringLiteral("Player 2"), this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setGeometry(twipsRect(165, 3270, 1755, 255));
+    m_txtP2 = new QLineEdit(QStringLiteral("Player2"), this);
+    m_txtP2->setObjectName(QStringLiteral("Txt_P2"));
+    m_txtP2->setGeometry(twipsRect(195, 3585, 1860, 225));
+    dialoglook::makeTextBox(m_txtP2);
+
+    m_btnOK = new QPushButton(QStringLiteral("&OK"), this);
+    m_btnOK->setObjectName(QStringLiteral("Btn_OK"));
+    m_btnOK->setGeometry(twipsRect(180, 4020, 795, 450));
+    m_btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_btnCancel->setObjectName(QStringLiteral("Btn_Cancel"));
+    m_btnCancel->setGeometry(twipsRect(1260, 4035, 795, 435));
+    cancelOnEscapeAndClose(this, m_btnCancel);
+    connect(m_btnOK, &QPushButton::clicked, this, &LclNewGame::Btn_OK_Click);
+    connect(m_btnCancel, &QPushButton::clicked, this, &LclNewGame::Btn_Cancel_Click);
+}
+
+void LclNewGame::setPicture(const QPixmap& picture)
+{
+    m_picture = picture;
+    update();
+}
+
+void LclNewGame::Activate()
+{
+    setPicture(m_game.newGame2().background());
+    dialoglook::placeBeside(this, m_game);
+}
+
+void LclNewGame::Btn_OK_Click()
+{
+    // A Local game has no start time.
+    m_game.model().newGame(game::GameStyle::Local, m_txtP1->text(), m_txtP2->text(), QString());
+    boardReset(m_game);
+    m_game.Lbl_Player()->setText(
+        QString::fromStdString(game::TurnLabelText(m_game.model().player1Name().toStdString(), false)));
+    hide();
+    startDisplay(m_game);
+}
+
+void LclNewGame::Btn_Cancel_Click()
+{
+    m_game.setEnabled(true);
+    hide();
+}
+
+void LclNewGame::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Activate();
+    QWidget::changeEvent(event);
+}
+
+void LclNewGame::paintEvent(QPaintEvent*)
+{
+    QPainter(this).drawPixmap(0, 0, m_picture);
+}
+
+}  // namespace kestrin::window

@@ -1,0 +1,234 @@
+#include "window/dialogs/NewGame.h"
+#include "window/dialogs/CancelOnEscape.h"
+
+#include "game/TurnText.h"
+#include "window/dialogs/DialogLook.h"
+#include "window/board/NewGames.h"
+#include "window/app/Tags.h"
+#include "window/app/TheGame.h"
+#include "window/options/TheOptions.h"
+#include "window/app/Twips.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QRadioButton>
+
+#include <cmath>
+
+namespace kestrin::window {
+
+NewGame::NewGame(TheGame& game) : QWidget(nullptr), m_game(game)
+{
+    setObjectName(QStringLiteral("NewGame"));
+    setWindowTitle(QStringLiteral("Kestrin' - New Mail Game"));
+    dialoglook::makeDialogWindow(this);
+
+    m_label2 = new QLabel(QStringLiteral("Your Name:"), this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setGeometry(twipsRect(105, -15, 1215, 210));
+    m_txtP1Name = new QLineEdit(QStringLiteral("Player1"), this);
+    m_txtP1Name->setObjectName(QStringLiteral("Txt_P1Name"));
+    m_txtP1Name->setGeometry(twipsRect(120, 285, 1965, 225));
+    dialoglook::makeTextBox(m_txtP1Name);
+
+    m_label3 = new QLabel(QStringLiteral("Opponents E-Mail Address:"), this);
+    m_label3->setObjectName(QStringLiteral("Label3"));
+    m_label3->setGeometry(twipsRect(105, 615, 2040, 195));
+    m_txtOppMail = new QLineEdit(QStringLiteral("opponent@example.org"), this);
+    m_txtOppMail->setObjectName(QStringLiteral("Txt_OppMail"));
+    m_txtOppMail->setGeometry(twipsRect(105, 930, 1965, 225));
+    dialoglook::makeTextBox(m_txtOppMail);
+
+    m_txtOppMsg = new QPlainTextEdit(this);
+    m_txtOppMsg->setObjectName(QStringLiteral("Txt_OppMsg"));
+    m_txtOppMsg->setGeometry(twipsRect(105, 1335, 1965, 2340));
+    m_txtOppMsg->setTabChangesFocus(true);
+    dialoglook::makeTextBox(m_txtOppMsg, QColor(0, 255, 0));
+    setTag(m_txtOppMsg, QString());
+
+    m_btnOK = new QPushButton(QStringLiteral("&OK"), this);
+    m_btnOK->setObjectName(QStringLiteral("Btn_OK"));
+    m_btnOK->setGeometry(twipsRect(120, 3885, 1965, 270));
+    m_btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_btnCancel->setObjectName(QStringLiteral("Btn_Cancel"));
+    m_btnCancel->setGeometry(twipsRect(120, 4260, 1965, 270));
+    cancelOnEscapeAndClose(this, m_btnCancel);
+
+    connect(m_txtOppMail, &QLineEdit::textChanged, this, &NewGame::Txt_OppMail_Change);
+    connect(m_txtOppMsg, &QPlainTextEdit::textChanged, this, &NewGame::Txt_OppMsg_Change);
+    connect(m_btnOK, &QPushButton::clicked, this, &NewGame::Btn_OK_Click);
+    connect(m_btnCancel, &QPushButton::clicked, this, &NewGame::Btn_Cancel_Click);
+}
+
+QString NewGame::defaultMessage()
+{
+    return QStringLiteral("If you would like to send your opponent a message type it here.");
+}
+
+bool NewGame::sendingIsAuto() const { return m_game.optionsModel().autoMail(); }
+
+void NewGame::Activate()
+{
+    dialoglook::placeBeside(this, m_game);
+    m_game.press(m_game.Btn_Options());
+    // The text change itself sets the edited mark, which is then cleared.
+    m_txtOppMsg->setPlainText(defaultMessage());
+    setTag(m_txtOppMsg, QString());
+    if (sendingIsAuto()) {
+        if (m_txtOppMail->text().isEmpty())
+            m_btnOK->setEnabled(false);
+        m_txtOppMail->setEnabled(true);
+    } else {
+        m_btnOK->setEnabled(true);
+        m_txtOppMail->setEnabled(false);
+    }
+    m_txtP1Name->setText(m_game.model().userName());
+    m_txtP1Name->setFocus();
+}
+
+void NewGame::Txt_OppMail_Change()
+{
+    if (sendingIsAuto())
+        m_btnOK->setEnabled(!m_txtOppMail->text().isEmpty());
+}
+
+void NewGame::Txt_OppMsg_Change()
+{
+    // The box takes at most kMaxMessageLength characters; a longer paste is cut there.
+    const QString text = m_txtOppMsg->toPlainText();
+    if (text.size() > kMaxMessageLength) {
+        QString cut = text.left(kMaxMessageLength);
+        if (cut.back().isHighSurrogate())
+            cut.chop(1);
+        m_txtOppMsg->setPlainText(cut);
+        m_txtOppMsg->moveCursor(QTextCursor::End);
+        return;   // the change above has set the mark
+    }
+    setTag(m_txtOppMsg, QStringLiteral("1"));
+}
+
+void NewGame::Btn_OK_Click()
+{
+    game::GameModel& model = m_game.model();
+    // The invited player's name comes with the answer; the time of day names the game.
+    model.newGame(game::GameStyle::Mail, m_txtP1Name->text(), model.player2Name(), timeOfDayText());
+    model.setUserName(model.player1Name());
+    boardReset(m_game);
+    m_game.Lbl_Player()->setText(
+        QString::fromStdString(game::TurnLabelText(model.player1Name().toStdString(), false)));
+    m_game.optionsModel().setOpponentAddress(m_txtOppMail->text());
+    hide();
+    // Pointing at the turn token shows the start time that names this game.
+    m_game.Image1()->setToolTip(model.startTime());
+    m_game.Image1()->raise();
+    startDisplay(m_game);
+}
+
+void NewGame::Btn_Cancel_Click()
+{
+    m_game.setEnabled(true);
+    hide();
+}
+
+void NewGame::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Activate();
+    QWidget::changeEvent(event);
+}
+
+const QPixmap& NewGame::picture() const
+{
+    if (m_picture.isNull())
+        m_picture = backgroundPicture();
+    return m_picture;
+}
+
+void NewGame::paintEvent(QPaintEvent*)
+{
+    QPainter(this).drawPixmap(0, 0, picture());
+}
+
+QPixmap NewGame::backgroundPicture()
+{
+    // An airmail envelope: cream paper inside a border of red and blue stripes, with a stamp
+    // of two stones in the corner and a postmark.
+    const QSize size(px(dialoglook::kDialogWidthTwips), px(dialoglook::kDialogHeightTwips));
+    QPixmap pm(size);
+    QPainter p(&pm);
+    const QRectF all(QPointF(0, 0), QSizeF(size));
+    QLinearGradient paper(all.topLeft(), all.bottomRight());
+    paper.setColorAt(0, QColor(250, 245, 228));
+    paper.setColorAt(1, QColor(232, 222, 196));
+    p.fillRect(all, paper);
+
+    p.setRenderHint(QPainter::Antialiasing);
+    // Thin along the top, where the name label sits on the paper's edge.
+    const QRectF inner = all.adjusted(5, 2, -5, -5);
+    QPainterPath border;
+    border.addRect(all);
+    border.addRect(inner);
+    p.save();
+    p.setClipPath(border);
+    p.fillRect(all, Qt::white);
+    const QColor stripes[] = {QColor(196, 32, 40), QColor(34, 62, 156)};
+    for (int i = -80, n = 0; i < size.width() + size.height(); i += 10, ++n) {
+        QPainterPath band;
+        band.moveTo(i, 0);
+        band.lineTo(i + 6, 0);
+        band.lineTo(i + 6 - size.height(), size.height());
+        band.lineTo(i - size.height(), size.height());
+        band.closeSubpath();
+        p.fillPath(band, stripes[n % 2]);
+    }
+    p.restore();
+    p.setPen(QPen(QColor(120, 100, 70), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(inner.adjusted(0.5, 0.5, -0.5, -0.5));
+
+    // The postmark: a ring and wavy cancellation lines, faint behind the name box.
+    const QColor ink(60, 60, 90, 90);
+    p.setPen(QPen(ink, 1.2));
+    p.drawEllipse(QPointF(size.width() - 48.0, 11.0), 8.5, 8.5);
+    for (int k = 0; k < 3; ++k) {
+        QPainterPath wave;
+        const double y = 6.5 + 4.5 * k;
+        wave.moveTo(size.width() - 38.0, y);
+        for (double x = 0; x <= 12; x += 1)
+            wave.lineTo(size.width() - 38.0 + x, y + 1.2 * std::sin(x * 0.9));
+        p.drawPath(wave);
+    }
+
+    // The stamp: perforated white paper with a red and a blue stone.
+    const QRectF stamp(size.width() - 28.0, 3.0, 22.0, 15.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 250));
+    p.drawRect(stamp);
+    p.setBrush(QColor(232, 222, 196));
+    for (double x = stamp.left(); x <= stamp.right(); x += 3) {
+        p.drawEllipse(QPointF(x, stamp.top()), 0.9, 0.9);
+        p.drawEllipse(QPointF(x, stamp.bottom()), 0.9, 0.9);
+    }
+    p.setBrush(QColor(210, 230, 240));
+    p.drawRect(stamp.adjusted(2, 2, -2, -2));
+    auto stone = [&p](QPointF c, QColor color) {
+        QRadialGradient g(c - QPointF(1.2, 1.2), 4.5);
+        g.setColorAt(0, color.lighter(170));
+        g.setColorAt(1, color);
+        p.setBrush(g);
+        p.setPen(QPen(color.darker(150), 0.6));
+        p.drawEllipse(c, 3.6, 3.6);
+    };
+    stone(stamp.center() - QPointF(3.8, 0), QColor(200, 30, 30));
+    stone(stamp.center() + QPointF(3.8, 0), QColor(30, 60, 200));
+    return pm;
+}
+
+}  // namespace kestrin::window

@@ -1,0 +1,124 @@
+#include "window/help/HelpForm.h"
+
+#include "window/board/Artwork.h"
+#include "window/app/TheGame.h"
+#include "window/app/Twips.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace kestrin::window {
+
+QPixmap helpFormPicture()
+{
+    const QSize size(px(7275), px(1365));
+    QPixmap pm(size);
+    pm.fill(QColor(192, 192, 192));
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, QColor(214, 214, 214));
+    g.setColorAt(1, QColor(184, 184, 184));
+    p.fillRect(pm.rect(), g);
+    // A classic raised edge, so the balloon reads as part of the board's panel.
+    const QRect r = pm.rect();
+    p.setPen(Qt::white);
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(QColor(64, 64, 64));
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+    p.setPen(QColor(128, 128, 128));
+    p.drawLine(r.left() + 1, r.bottom() - 1, r.right() - 1, r.bottom() - 1);
+    p.drawLine(r.right() - 1, r.top() + 1, r.right() - 1, r.bottom() - 1);
+    // A sunken well for the text.
+    const QRect well = r.adjusted(6, 10, -6, -6);
+    p.setPen(QColor(150, 150, 150));
+    p.drawLine(well.topLeft(), well.topRight());
+    p.drawLine(well.topLeft(), well.bottomLeft());
+    p.setPen(QColor(235, 235, 235));
+    p.drawLine(well.bottomLeft(), well.bottomRight());
+    p.drawLine(well.topRight(), well.bottomRight());
+    // A faint stone with a question mark at the right, behind the text.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(0.18);
+    const QRect mark(r.right() - 44, r.bottom() - 42, 34, 34);
+    p.drawPixmap(mark, artwork::stone(2, false));
+    p.setOpacity(0.3);
+    QFont f(QStringLiteral("serif"));
+    f.setPixelSize(24);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(mark, Qt::AlignCenter, QStringLiteral("?"));
+    return pm;
+}
+
+HelpForm& helpForm(TheGame& game)
+{
+    if (auto* form = qobject_cast<HelpForm*>(game.helpForm()))
+        return *form;
+    auto* form = new HelpForm(game);
+    game.setHelpForm(form);
+    return *form;
+}
+
+QString HelpForm::welcomeText()
+{
+    return QStringLiteral(
+        "Welcome to Kestrin' In this box context sensitive help is displayed when you move the mouse "
+        "pointer over different items. To disable this help box click the 'Options' button and then set "
+        "Help Text to 'Off'. Hope you enjoy our game!");
+}
+
+HelpForm::HelpForm(TheGame& game)
+    : QWidget(&game, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), m_game(game),
+      m_picture(helpFormPicture())
+{
+    setObjectName(QStringLiteral("HelpForm"));
+    setWindowTitle(QStringLiteral("Kestrin' - Help"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFixedSize(px(7275), px(1365));
+    setFont(game.font());
+
+    m_label1 = new QLabel(welcomeText(), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setGeometry(twipsRect(180, 240, 6945, 975));
+    m_label1->setWordWrap(true);
+    m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_label1->setStyleSheet(QStringLiteral("color: rgb(0, 192, 0); background: transparent;"));
+    place();
+}
+
+void HelpForm::place()
+{
+    const QRect main = m_game.frameGeometry();
+    move(main.left(), main.top() + main.height() - px(80));
+}
+
+void HelpForm::showEvent(QShowEvent* event)
+{
+    // The balloon never becomes the active window, so what its activation does happens as it
+    // shows: the strip at the main window's bottom edge, and the place below it.
+    m_game.Pic_Hlp()->show();
+    place();
+    setFixedWidth(m_game.width());
+    QWidget::showEvent(event);
+}
+
+void HelpForm::changeEvent(QEvent* event)
+{
+    // Where the window system activates it anyway, the focus goes straight back.
+    if (event->type() == QEvent::ActivationChange && QApplication::activeWindow() == this && m_game.isVisible())
+        m_game.activateWindow();
+    QWidget::changeEvent(event);
+}
+
+void HelpForm::paintEvent(QPaintEvent*)
+{
+    QPainter(this).drawPixmap(0, 0, m_picture);
+}
+
+}  // namespace kestrin::window

@@ -1,0 +1,397 @@
+#include "window/options/TheOptions.h"
+
+#include "window/board/Artwork.h"
+#include "window/tray/IntervalTimer.h"
+#include "window/app/Tags.h"
+#include "window/app/TheGame.h"
+#include "window/app/Twips.h"
+
+#include <settings/OptionsModel.h>
+#include <settings/SettingsStore.h>
+
+#include <QCheckBox>
+#include <algorithm>
+#include <QEvent>
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+namespace kestrin::window {
+namespace {
+
+// An option button of a control array: a group may be left with none selected, and a click on
+// the selected button keeps it selected.
+class OptionButton : public QRadioButton {
+public:
+    OptionButton(const QString& name, const QString& text, QWidget* parent) : QRadioButton(text, parent)
+    {
+        setObjectName(name);
+        setAutoExclusive(false);
+    }
+
+protected:
+    void nextCheckState() override
+    {
+        if (!isChecked())
+            setChecked(true);
+    }
+};
+
+// Frame `glow` (0..6) of the about button: its stones with a halo that swells and fades.
+QPixmap aboutPicture(int glow = 0)
+{
+    QPixmap pm(16, 27);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (glow > 0) {
+        QColor halo(255, 255, 160, 30 * glow);
+        p.setPen(Qt::NoPen);
+        p.setBrush(halo);
+        p.drawEllipse(QRectF(0, 0, 16, 16));
+        p.drawEllipse(QRectF(0, 11, 16, 16));
+    }
+    p.drawPixmap(QRect(0, 0, 16, 16), artwork::stone(2, false));
+    p.setPen(Qt::white);
+    QFont f(QStringLiteral("serif"));
+    f.setPixelSize(12);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, 15, 15), Qt::AlignCenter, QStringLiteral("i"));
+    p.drawPixmap(QRect(0, 12, 16, 16), artwork::stone(1, false));
+    p.drawText(QRect(0, 12, 15, 15), Qt::AlignCenter, QStringLiteral("?"));
+    return pm;
+}
+
+}  // namespace
+
+TheOptions::TheOptions(TheGame& game)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_game(game), m_model(game.optionsModel())
+{
+    setObjectName(QStringLiteral("TheOptions"));
+    setWindowTitle(QStringLiteral("Kestrin' - Options"));
+    setFixedSize(px(2280), px(3900));
+    setFont(artwork::panelFont());
+    setPalette(artwork::panelPalette());
+
+    QFont small = artwork::panelFont();
+    small.setPixelSize(10);
+    setFont(small);
+    // Frames as the pane was designed: the caption sits on the frame's top line.
+    setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid rgb(128, 128, 128); border-radius: 2px; margin-top: 5px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 5px; padding: 0 2px; top: -1px; }"
+        "QRadioButton, QCheckBox { spacing: 2px; }"
+        "QRadioButton::indicator, QCheckBox::indicator { width: 11px; height: 11px; }"
+        "QRadioButton:disabled, QCheckBox:disabled, QLabel:disabled { color: rgb(110, 110, 110); }"));
+
+    m_frame1 = new QGroupBox(QStringLiteral("Help Text"), this);
+    m_frame1->setObjectName(QStringLiteral("Frame1"));
+    m_frame1->setGeometry(twipsRect(255, 135, 1875, 480));
+    m_optSet2[0] = new OptionButton(QStringLiteral("OptSet2(0)"), QStringLiteral("On"), m_frame1);
+    m_optSet2[0]->setGeometry(twipsRect(90, 195, 510, 225));
+    m_optSet2[1] = new OptionButton(QStringLiteral("OptSet2(1)"), QStringLiteral("Off"), m_frame1);
+    m_optSet2[1]->setGeometry(twipsRect(840, 195, 510, 225));
+
+    m_fraGame = new QGroupBox(QStringLiteral("Game Style"), this);
+    m_fraGame->setObjectName(QStringLiteral("fraGame"));
+    m_fraGame->setGeometry(twipsRect(255, 630, 1875, 795));
+    m_optSet4[0] = new OptionButton(QStringLiteral("OptSet4(0)"), QStringLiteral("Mail"), m_fraGame);
+    m_optSet4[0]->setGeometry(twipsRect(60, 240, 615, 255));
+    m_optSet4[1] = new OptionButton(QStringLiteral("OptSet4(1)"), QStringLiteral("Local"), m_fraGame);
+    m_optSet4[1]->setGeometry(twipsRect(840, 225, 735, 255));
+    m_optSet4[2] = new OptionButton(QStringLiteral("OptSet4(2)"), QStringLiteral("Single Player"), m_fraGame);
+    m_optSet4[2]->setGeometry(twipsRect(60, 510, 1275, 255));
+
+    m_frame2 = new QGroupBox(QStringLiteral("Send"), this);
+    m_frame2->setObjectName(QStringLiteral("Frame2"));
+    m_frame2->setGeometry(twipsRect(255, 1440, 1875, 465));
+    m_optSet1[0] = new OptionButton(QStringLiteral("OptSet1(0)"), QStringLiteral("Auto"), m_frame2);
+    m_optSet1[0]->setGeometry(twipsRect(105, 195, 630, 240));
+    m_optSet1[1] = new OptionButton(QStringLiteral("OptSet1(1)"), QStringLiteral("Manual"), m_frame2);
+    m_optSet1[1]->setGeometry(twipsRect(840, 195, 825, 240));
+
+    // The player's own mail account: a small flat button on the Send frame's top edge, right of
+    // its caption, so it stays reachable in every game style and covers no other control.
+    m_btnMailAccount = new QToolButton(this);
+    m_btnMailAccount->setObjectName(QStringLiteral("Btn_MailAccount"));
+    m_btnMailAccount->setText(QStringLiteral("Account..."));
+    m_btnMailAccount->setToolTip(QStringLiteral("Mail account: your address, servers and password"));
+    m_btnMailAccount->setAutoRaise(true);
+    QFont accountFont = m_btnMailAccount->font();
+    accountFont.setPixelSize(9);
+    m_btnMailAccount->setFont(accountFont);
+    m_btnMailAccount->setGeometry(twipsRect(1350, 1440, 765, 195));
+    connect(m_btnMailAccount, &QToolButton::clicked, this, &TheOptions::mailAccountRequested);
+    m_frame3 = new QGroupBox(QStringLiteral("Mailing Options:"), this);
+    m_frame3->setObjectName(QStringLiteral("Frame3"));
+    m_frame3->setGeometry(twipsRect(255, 1920, 1875, 1050));
+    m_chkScan = new QCheckBox(QStringLiteral("Scan for return mail"), m_frame3);
+    m_chkScan->setObjectName(QStringLiteral("Chk_Scan"));
+    // The longest caption of the pane: it may use the frame's whole inner width, a pixel
+    // smaller, so that it reads in full.
+    m_chkScan->setGeometry(twipsRect(105, 210, 1755, 255));
+    QFont scanFont = m_chkScan->font();
+    scanFont.setPixelSize(9);
+    m_chkScan->setFont(scanFont);
+    m_chkScan->setEnabled(false);
+    m_chkSlp = new QCheckBox(QStringLiteral("Sleep"), m_frame3);
+    m_chkSlp->setObjectName(QStringLiteral("Chk_Slp"));
+    m_chkSlp->setGeometry(twipsRect(105, 480, 735, 240));
+    m_chkSlp->setEnabled(false);
+    m_chkAPop = new QCheckBox(QStringLiteral("Auto Pop-up"), m_frame3);
+    m_chkAPop->setObjectName(QStringLiteral("Chk_APop"));
+    m_chkAPop->setGeometry(twipsRect(105, 735, 1215, 225));
+    m_chkAPop->setEnabled(false);
+
+    m_label3 = new QLabel(QStringLiteral("Opponent Address:"), this);
+    m_label3->setObjectName(QStringLiteral("Label3"));
+    m_label3->setGeometry(twipsRect(330, 3165, 1860, 225));
+    m_label3->setEnabled(false);
+    m_txtEmail = new QLineEdit(this);
+    m_txtEmail->setObjectName(QStringLiteral("Txt_Email"));
+    m_txtEmail->setGeometry(twipsRect(360, 3450, 1740, 180));
+    m_txtEmail->setFrame(false);
+    m_txtEmail->setStyleSheet(QStringLiteral("QLineEdit { color: yellow; background: black; padding: 0; }"));
+    m_txtEmail->setEnabled(false);
+
+    m_picAbout = new QLabel(this);
+    m_picAbout->setObjectName(QStringLiteral("picAbout"));
+    m_picAbout->setGeometry(twipsRect(1920, 2955, 240, 405));
+    m_picAbout->setCursor(Qt::PointingHandCursor);
+    m_picAbout->setPixmap(aboutPicture());
+    m_timAbout = new IntervalTimer(QStringLiteral("timAbout"), 100, false, this);
+
+    for (int i = 0; i < 7; ++i)
+        m_aboutFrames[static_cast<size_t>(i)] = aboutPicture(i);
+    connect(m_timAbout, &IntervalTimer::Timer, this, &TheOptions::timAbout_Timer);
+    // This desktop's font runs wider than the one the pane was designed with: a caption that
+    // does not fit widens its button, within its frame.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_optSet4[2], m_chkScan, m_chkAPop, m_optSet1[1]}) {
+        const int room = w->parentWidget()->width() - w->x() - 3;
+        w->resize(std::clamp(w->sizeHint().width(), w->width(), std::max(w->width(), room)), w->height());
+    }
+
+    bindToModel();
+}
+
+TheOptions::~TheOptions() = default;
+
+void TheOptions::bindToModel()
+{
+    using settings::GameStyle;
+    using settings::HelpSwitch;
+    using settings::SendMode;
+    settings::OptionsModel& m = m_model;
+
+    // A click chooses; unticking the chosen button from code takes the choice back, which may
+    // leave a group with none chosen. The game style always has one: the one the program plays.
+    for (size_t i = 0; i < 2; ++i) {
+        const SendMode mode = i == 0 ? SendMode::Auto : SendMode::Manual;
+        connect(m_optSet1[i], &QRadioButton::toggled, this, [&m, mode](bool on) {
+            if (on)
+                m.setSendMode(mode);
+            else if (m.sendMode() == mode)
+                m.setSendMode(SendMode::None);
+        });
+        const HelpSwitch help = i == 0 ? HelpSwitch::On : HelpSwitch::Off;
+        connect(m_optSet2[i], &QRadioButton::toggled, this, [&m, help](bool on) {
+            if (on)
+                m.setHelpSwitch(help);
+            else if (m.helpSwitch() == help)
+                m.setHelpSwitch(HelpSwitch::None);
+        });
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        const GameStyle style = settings::OptionsModel::styleFor(static_cast<int>(i));
+        connect(m_optSet4[i], &QRadioButton::toggled, this, [this, &m, style](bool on) {
+            if (on)
+                m.setGameStyle(style);
+            else
+                showModel();
+        });
+    }
+    connect(m_chkScan, &QCheckBox::toggled, &m, &settings::OptionsModel::setScan);
+    connect(m_chkSlp, &QCheckBox::toggled, &m, &settings::OptionsModel::setSleep);
+    connect(m_chkAPop, &QCheckBox::toggled, &m, &settings::OptionsModel::setAutoPopup);
+    connect(m_txtEmail, &QLineEdit::textChanged, &m, &settings::OptionsModel::setOpponentAddress);
+
+    // A change of the model, whoever made it, runs the handler a click on the pane runs.
+    connect(&m, &settings::OptionsModel::sendModeChanged, this, [this](SendMode mode) {
+        showModel();
+        if (mode != SendMode::None)
+            emit OptSet1Click(mode == SendMode::Auto ? 0 : 1);
+    });
+    connect(&m, &settings::OptionsModel::helpSwitchChanged, this, [this](HelpSwitch help) {
+        showModel();
+        if (help != HelpSwitch::None)
+            emit OptSet2Click(help == HelpSwitch::On ? 0 : 1);
+    });
+    connect(&m, &settings::OptionsModel::gameStyleChanged, this, [this](GameStyle style) {
+        showModel();
+        emit OptSet4Click(static_cast<int>(style));
+    });
+    connect(&m, &settings::OptionsModel::scanChanged, this, [this] {
+        showModel();
+        emit Chk_ScanClick();
+    });
+    connect(&m, &settings::OptionsModel::sleepChanged, this, &TheOptions::showModel);
+    connect(&m, &settings::OptionsModel::autoPopupChanged, this, &TheOptions::showModel);
+    connect(&m, &settings::OptionsModel::opponentAddressChanged, this, [this](const QString& address) {
+        if (m_txtEmail->text() != address)
+            m_txtEmail->setText(address);
+    });
+
+    // The handlers look at the model, not at who changed it.
+    connect(this, &TheOptions::OptSet4Click, this, &TheOptions::gameStyleChange);
+    connect(this, &TheOptions::OptSet1Click, this, &TheOptions::sendModeChange);
+    connect(this, &TheOptions::OptSet2Click, this, &TheOptions::helpSwitchChange);
+    connect(this, &TheOptions::Chk_ScanClick, this, &TheOptions::scanChange);
+    // The controls open and shut as the options stand from the start.
+    showModel();
+    m_txtEmail->setText(m.opponentAddress());
+    gameStyleChange();
+}
+
+void TheOptions::showModel()
+{
+    using settings::GameStyle;
+    using settings::HelpSwitch;
+    using settings::SendMode;
+    const auto tick = [](QAbstractButton* button, bool on) {
+        const QSignalBlocker quiet(button);
+        button->setChecked(on);
+    };
+    tick(m_optSet1[0], m_model.sendMode() == SendMode::Auto);
+    tick(m_optSet1[1], m_model.sendMode() == SendMode::Manual);
+    tick(m_optSet2[0], m_model.helpSwitch() == HelpSwitch::On);
+    tick(m_optSet2[1], m_model.helpSwitch() == HelpSwitch::Off);
+    for (size_t i = 0; i < 3; ++i)
+        tick(m_optSet4[i], m_model.gameStyle() == settings::OptionsModel::styleFor(static_cast<int>(i)));
+    tick(m_chkScan, m_model.scan());
+    tick(m_chkSlp, m_model.sleep());
+    tick(m_chkAPop, m_model.autoPopup());
+}
+
+void TheOptions::paintEvent(QPaintEvent*)
+{
+    static const QPixmap background = artwork::optionsBackground();
+    QPainter(this).drawPixmap(0, 0, background);
+}
+
+void TheOptions::place()
+{
+    // Overlaps the main window's right edge by 120 twips.
+    const QRect main = m_game.frameGeometry();
+    move(main.left() + main.width() - px(120), main.top());
+}
+
+void TheOptions::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        place();
+    QWidget::changeEvent(event);
+}
+
+void TheOptions::toggle()
+{
+    if (OptionsShown == 0)
+        openAction();
+    else
+        closeAction();
+}
+
+void TheOptions::openAction()
+{
+    if (isHidden())
+        setVisible(true);
+    OptionsShown = -1;
+    const QRect main = m_game.frameGeometry();
+    move(main.left() + main.width(), main.top());
+    m_game.Pic_Opt()->show();
+    // Repairs a group left empty by start-up: help gets "Off"; with help "On", sending "Auto".
+    if (!m_model.helpOn())
+        m_model.setHelpSwitch(settings::HelpSwitch::Off);
+    else if (m_model.sendMode() != settings::SendMode::Manual)
+        m_model.setSendMode(settings::SendMode::Auto);
+    m_chkScan->setEnabled(m_model.isMailGame());
+    const bool scan = m_model.scan() && isOwnEnabled(m_chkScan);
+    m_chkSlp->setEnabled(scan);
+    m_chkAPop->setEnabled(scan);
+    m_timAbout->setEnabled(true);
+    show();
+    raise();
+    place();
+}
+
+void TheOptions::closeAction()
+{
+    // The store's answers are not looked at: a write that does not take keeps the old value.
+    m_game.model().setStyle(static_cast<game::GameStyle>(m_model.gameStyle()));
+    m_chkScan->setEnabled(m_model.isMailGame());
+    m_game.settingsStore().writePaneClose(m_model);
+    hide();
+    m_game.Pic_Opt()->hide();
+    OptionsShown = 0;
+    m_timAbout->setEnabled(true);
+}
+
+void TheOptions::gameStyleChange()
+{
+    if (!m_model.isMailGame()) {
+        for (QWidget* w : std::initializer_list<QWidget*>{m_frame3, m_frame2, m_chkScan, m_chkSlp, m_chkAPop,
+                                                          OptSet1(1), OptSet1(0), m_txtEmail, m_label3})
+            w->setEnabled(false);
+    } else {
+        m_frame3->setEnabled(true);
+        m_frame2->setEnabled(true);
+        m_chkScan->setEnabled(true);
+        if (m_model.scan()) {
+            m_chkSlp->setEnabled(true);
+            m_chkAPop->setEnabled(true);
+        }
+        OptSet1(1)->setEnabled(true);
+        OptSet1(0)->setEnabled(true);
+        if (m_model.autoMail()) {
+            m_txtEmail->setEnabled(true);
+            m_label3->setEnabled(true);
+        }
+    }
+}
+
+void TheOptions::sendModeChange(int index)
+{
+    m_txtEmail->setEnabled(index == 0);
+    m_label3->setEnabled(index == 0);
+}
+
+void TheOptions::scanChange()
+{
+    const bool scan = m_model.scan();
+    m_chkSlp->setEnabled(scan);
+    m_chkAPop->setEnabled(scan);
+}
+
+void TheOptions::helpSwitchChange()
+{
+    if (QWidget* help = m_game.helpForm())
+        help->hide();
+    m_game.Pic_Hlp()->hide();
+}
+
+void TheOptions::timAbout_Timer()
+{
+    AboutFrame += AboutReverse ? -1 : 1;
+    if (AboutFrame == 6)
+        AboutReverse = true;
+    else if (AboutFrame == 0)
+        AboutReverse = false;
+    m_picAbout->setPixmap(Image1(AboutFrame));
+}
+
+}  // namespace kestrin::window
