@@ -189,7 +189,7 @@ public:
         m_game->Txt_FilePath()->setText(m_path);
 
         game::GameFileContents f;
-        f.turnNumber = 1;
+        f.turnNumber = 2;
         f.currentPlayer = 1;
         f.player1Name = "Bob";
         f.player2Name = "Alice";
@@ -234,7 +234,8 @@ public:
     {
         QTest::mouseClick(m_game->board(), Qt::LeftButton, {}, window::boardGeometry::cell(bobsCell(move)).center());
         if (!processUntil([&] { return scan().phase() == window::scan::ReplyScan::Phase::Scanning; }, 30000))
-            throw std::runtime_error("the window does not wait for the reply after Bob's move");
+            throw std::runtime_error("the window does not wait for the reply after Bob's move (stone drawn: " +
+                                     std::string(stoneOn(bobsCell(move)) ? "yes" : "no") + ")");
     }
 
     /// Alice's reply file to the board on file: her stone on `cell`; written to `replyPath`.
@@ -253,10 +254,25 @@ public:
         f->currentPlayer = 1;
         f->turnNumber = static_cast<uint8_t>(f->turnNumber + 1);
         f->message = "your move";
+        // Saved over a copy of the board's file, as Alice's program saves over the file it
+        // received: the start time, which a save writes only at the first turn, stays.
         QFile::remove(replyPath);
+        if (!QFile::copy(m_path, replyPath))
+            throw std::runtime_error("cannot copy the game file");
         int stones = 0;
         if (!game::saveGameFile(replyPath, *f, stones))
             throw std::runtime_error("cannot write the reply file");
+    }
+
+    /// What the window holds, for a report when a reply does not arrive.
+    std::string describe(const QString& replyPath) const
+    {
+        std::string out = "scan phase " + std::to_string(int(m_game->replyScan().phase()));
+        for (const QString& path : {m_path, replyPath})
+            if (auto f = game::loadGameFile(path))
+                out += "; " + path.toStdString() + ": turn " + std::to_string(f->turnNumber) + ", player " +
+                       std::to_string(f->currentPlayer) + ", start time '" + f->gameStartTime + "'";
+        return out;
     }
 
     bool stoneOn(int cell) const { return m_game->model().stone(cell) != game::Stone::Empty; }

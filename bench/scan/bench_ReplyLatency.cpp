@@ -82,7 +82,8 @@ int main(int argc, char** argv)
                     throw std::runtime_error("Alice's send failed: " + sendFailure);
                 if (!drawn) {
                     ++late;
-                    std::fprintf(stderr, "reply %d not on the board within 60 s\n", move + 1);
+                    std::fprintf(stderr, "reply %d not on the board within 60 s (%s)\n", move + 1,
+                                 bob.describe(replyPath).c_str());
                     break;
                 }
                 // A stone drawn before the send returned counts as 0.
