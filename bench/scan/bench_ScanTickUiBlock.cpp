@@ -2,7 +2,9 @@
 // found and with 1,000 and 20,000 more mails in it. The network work runs on a worker while
 // the UI thread waits in an event loop; what blocks is everything else the tick does on the
 // UI thread. Measured as the longest gap between two firings of a 1 ms timer while the tick
-// runs (the same over an idle stretch is printed as the floor), with the tick's wall time.
+// runs (the same over an idle stretch is printed as the floor), and since a shared machine
+// deschedules the thread now and then, also as the longest stretch of the UI thread's own CPU
+// time between two firings, with the tick's UI-thread CPU time and wall time.
 // The added mails name no game, as most of a player's inbox does; they are put in with one
 // MULTIAPPEND per 5,000 and removed again at the end.
 //
@@ -15,14 +17,26 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <ctime>
+
 using namespace kestrin;
 using namespace kestrin::bench;
 
 namespace {
 
-/// Longest gap between two 1 ms timer firings while `work` runs from the event loop, in ms.
+double threadCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+/// Longest gap between two 1 ms timer firings while `work` runs from the event loop, in wall
+/// time and in the UI thread's CPU time, and what the work took, in ms.
 struct Blocking {
     double longestGapMs = 0;
+    double longestCpuGapMs = 0;
+    double cpuMs = 0;
     double wallMs = 0;
 };
 
@@ -33,21 +47,31 @@ Blocking measure(const std::function<void()>& work)
     pulse.setInterval(1);
     Clock::time_point last = Clock::now();
     double longest = 0;
+    double lastCpu = threadCpuMs();
+    double longestCpu = 0;
     QObject::connect(&pulse, &QTimer::timeout, [&] {
         const auto now = Clock::now();
+        const double cpu = threadCpuMs();
         longest = std::max(longest, msBetween(last, now));
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
         last = now;
+        lastCpu = cpu;
     });
     bool done = false;
     double wall = 0;
+    double cpuUsed = 0;
     pulse.start();
     // Let the pulse settle before the work starts.
     processUntil([] { return false; }, 20);
     last = Clock::now();
+    lastCpu = threadCpuMs();
     longest = 0;
+    longestCpu = 0;
     QTimer::singleShot(0, [&] {
         const auto from = Clock::now();
+        const double cpuFrom = threadCpuMs();
         work();
+        cpuUsed = threadCpuMs() - cpuFrom;
         wall = msBetween(from, Clock::now());
         done = true;
     });
@@ -55,7 +79,7 @@ Blocking measure(const std::function<void()>& work)
     // The gap that ends with the work: the pulse fires once more after it.
     processUntil([] { return false; }, 5);
     pulse.stop();
-    return {longest, wall};
+    return {longest, longestCpu, cpuUsed, wall};
 }
 
 /// Mails in bob's inbox that name no game, put in and taken out behind the program's back.
@@ -134,9 +158,9 @@ int main(int argc, char** argv)
         Filler filler;
 
         const Blocking idle = measure([] { processUntil([] { return false; }, 300); });
-        std::printf("UI thread blocked during one scan tick (longest gap between 1 ms timer events); idle floor "
-                    "%.1f ms\n",
-                    idle.longestGapMs);
+            std::printf("UI thread blocked during one scan tick (longest gap between 1 ms timer events); idle floor "
+                    "%.1f ms (CPU %.1f ms)\n",
+                    idle.longestGapMs, idle.longestCpuGapMs);
         int added = 0;
         for (int size : {0, 1000, 20000}) {
             filler.add(size - added, token);
@@ -145,14 +169,17 @@ int main(int argc, char** argv)
             std::vector<Blocking> runs;
             for (int i = 0; i < ticks; ++i) {
                 runs.push_back(measure([&] { bob.scan().tick(); }));
-                std::fprintf(stderr, "  +%d mails, tick %d: blocked %.1f ms, wall %.1f ms\n", size, i + 1,
-                             runs.back().longestGapMs, runs.back().wallMs);
+                const Blocking& b = runs.back();
+                std::fprintf(stderr, "  +%d mails, tick %d: blocked %.1f ms (CPU %.1f ms), tick CPU %.1f ms, wall %.1f ms\n",
+                             size, i + 1, b.longestGapMs, b.longestCpuGapMs, b.cpuMs, b.wallMs);
             }
             if (bob.scan().phase() != window::scan::ReplyScan::Phase::Scanning)
                 throw std::runtime_error("the scan stopped waiting");
             std::printf("inbox +%d mails (%d in all):\n", size, inbox);
-            printSpread("  UI thread blocked", column(runs, &Blocking::longestGapMs));
-            printSpread("  tick wall time  ", column(runs, &Blocking::wallMs));
+            printSpread("  UI thread blocked, wall gap", column(runs, &Blocking::longestGapMs));
+            printSpread("  UI thread blocked, CPU gap ", column(runs, &Blocking::longestCpuGapMs));
+            printSpread("  tick UI-thread CPU time    ", column(runs, &Blocking::cpuMs));
+            printSpread("  tick wall time             ", column(runs, &Blocking::wallMs));
         }
         filler.removeAll();
         if (bob.messagesShown())
