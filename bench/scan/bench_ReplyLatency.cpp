@@ -4,10 +4,12 @@
 //
 // With the IMAP IDLE push (the default) every reply is sent once the scan waits, as a player
 // would answer; with KESTRIN_IMAP_IDLE=0 (polling only) each reply is sent right after a scan
-// tick has finished, the worst moment: the next tick, 10 s later, finds it.
+// tick has finished, or that many ms after it (the second argument, a comma-separated list used
+// in turn): a reply sent just before a tick that is not delivered in time for its search waits
+// for the tick after.
 //
 // usage: KESTRIN_MAILSTACK_DIR=<stack dir> [KESTRIN_IMAP_IDLE=0] bench_ReplyLatency [replies]
-//        (20 replies by default with the push, 5 polling only)
+//        [ms after the tick,...]   (20 replies by default with the push, 5 polling only)
 #include "BobsWindow.h"
 
 #include "window/IntervalTimer.h"
@@ -29,6 +31,9 @@ int main(int argc, char** argv)
         QApplication::setQuitOnLastWindowClosed(false);
         const bool polling = qEnvironmentVariable("KESTRIN_IMAP_IDLE") == QLatin1String("0");
         const int replies = argc > 1 ? std::max(1, std::atoi(argv[1])) : polling ? 5 : 20;
+        std::vector<int> offsets;
+        for (const QString& ms : QString::fromLocal8Bit(argc > 2 ? argv[2] : "0").split(QLatin1Char(',')))
+            offsets.push_back(std::clamp(ms.toInt(), 0, 9900));
 
         mail::MailAccountService alice(account("alice"));
         alice.signOn();
@@ -48,6 +53,7 @@ int main(int argc, char** argv)
                     const int before = ticksDone;
                     if (!processUntil([&] { return ticksDone > before; }, 30000))
                         throw std::runtime_error("no scan tick came");
+                    processUntil([] { return false; }, offsets[std::size_t(move) % offsets.size()]);
                 } else {
                     // The watch signs on and enters IDLE once the wait starts; a player takes longer.
                     processUntil([] { return false; }, 500);
@@ -88,7 +94,12 @@ int main(int argc, char** argv)
                 }
                 // A stone drawn before the send returned counts as 0.
                 latencies.push_back(std::max(0.0, msBetween(sentAt, drawnAt)));
-                std::fprintf(stderr, "reply %d: %.1f ms\n", move + 1, latencies.back());
+                std::fprintf(stderr, "reply %d%s: %.1f ms\n", move + 1,
+                             polling ? (", sent " + std::to_string(offsets[std::size_t(move) % offsets.size()]) +
+                                        " ms after a tick")
+                                           .c_str()
+                                     : "",
+                             latencies.back());
             }
             if (bob.messagesShown())
                 std::fprintf(stderr, "%d message boxes were shown (see above)\n", bob.messagesShown());
