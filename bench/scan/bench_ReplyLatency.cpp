@@ -107,7 +107,7 @@ int main(int argc, char** argv)
         alice.signOff();
 
         std::printf("SMTP send of the reply returned -> stone in Bob's window, %s\n",
-                    polling ? "polling only (KESTRIN_IMAP_IDLE=0), sent right after a tick"
+                    polling ? "polling only (KESTRIN_IMAP_IDLE=0), sent the given time after a tick (0: right after)"
                             : "IMAP IDLE push");
         printSpread(polling ? "  polling only" : "  with IDLE", latencies);
         std::printf("  target: %s\n", polling ? "worst <= 10500 ms" : "median <= 1000 ms");
