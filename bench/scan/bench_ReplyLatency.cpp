@@ -105,6 +105,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "%d message boxes were shown (see above)\n", bob.messagesShown());
         }
         alice.signOff();
+        QDir(QString::fromStdString(home)).removeRecursively();
 
         std::printf("SMTP send of the reply returned -> stone in Bob's window, %s\n",
                     polling ? "polling only (KESTRIN_IMAP_IDLE=0), sent the given time after a tick (0: right after)"

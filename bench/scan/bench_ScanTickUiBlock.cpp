@@ -182,6 +182,7 @@ int main(int argc, char** argv)
             printSpread("  tick wall time             ", column(runs, &Blocking::wallMs));
         }
         filler.removeAll();
+        QDir(QString::fromStdString(home)).removeRecursively();
         if (bob.messagesShown())
             std::fprintf(stderr, "%d message boxes were shown (see above)\n", bob.messagesShown());
         std::printf("  target: UI thread blocked <= 5 ms at any size\n");
