@@ -10,10 +10,10 @@
 #include "game/GameFile.h"
 #include "mail/CurlSession.h"
 #include "mail/MailAccountService.h"
-#include "window/BoardView.h"
-#include "window/MailSetup.h"
-#include "window/Prompt.h"
-#include "window/TheGame.h"
+#include "window/board/BoardView.h"
+#include "window/app/MailSetup.h"
+#include "window/dialogs/Prompt.h"
+#include "window/app/TheGame.h"
 #include "window/scan/ReplyScan.h"
 
 #include <hivekeep/Registry.h>

@@ -12,7 +12,7 @@
 //        [ms after the tick,...]   (20 replies by default with the push, 5 polling only)
 #include "BobsWindow.h"
 
-#include "window/IntervalTimer.h"
+#include "window/tray/IntervalTimer.h"
 
 #include <QApplication>
 

@@ -12,7 +12,7 @@
 #include "BobsWindow.h"
 #include "RawImap.h"
 
-#include "window/IntervalTimer.h"
+#include "window/tray/IntervalTimer.h"
 
 #include <QApplication>
 #include <QTimer>
