@@ -186,7 +186,7 @@ public:
         m_mail = std::make_unique<window::MailSetup>(*m_game);
         m_game->startUp({});
         m_game->show();
-        m_game->Txt_FilePath()->setText(m_path);
+        m_game->controls().filePath->setText(m_path);
 
         game::GameFileContents f;
         f.turnNumber = 2;
@@ -205,7 +205,7 @@ public:
         options.setScan(true);
         options.setSleep(false);
         options.setAutoPopup(true);
-        m_game->press(m_game->Btn_LoadGame());
+        m_game->press(m_game->controls().loadButton);
         m_game->model().setTurn(1, 1);
         m_game->model().setStartTime(m_startTime);
     }
@@ -232,7 +232,7 @@ public:
     /// once the scan is past its first tick.
     void bobMoves(int move)
     {
-        QTest::mouseClick(m_game->board(), Qt::LeftButton, {}, window::boardGeometry::cell(bobsCell(move)).center());
+        QTest::mouseClick(m_game->controls().board, Qt::LeftButton, {}, window::boardGeometry::cell(bobsCell(move)).center());
         if (!processUntil([&] { return scan().phase() == window::scan::ReplyScan::Phase::Scanning; }, 30000))
             throw std::runtime_error("the window does not wait for the reply after Bob's move (stone drawn: " +
                                      std::string(stoneOn(bobsCell(move)) ? "yes" : "no") + ")");

@@ -153,7 +153,7 @@ int main(int argc, char** argv)
 
         BobsWindow bob(home);
         bob.bobMoves(0);
-        bob.game().Tim_Slp()->setEnabled(false);
+        bob.game().controls().replyScanTimer->setEnabled(false);
         const std::string token = "tickbench" + std::to_string(::getpid());
         Filler filler;
 

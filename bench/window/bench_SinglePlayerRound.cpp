@@ -55,11 +55,11 @@ struct SinglePlayer {
         game = std::make_unique<TheGame>(std::make_unique<SilentPrompt>());
         game->startUp({});
         game->show();
-        game->Txt_FilePath()->setText(dir.filePath(QStringLiteral("bench.kgm")));
-        click(game->Btn_Options());
+        game->controls().filePath->setText(dir.filePath(QStringLiteral("bench.kgm")));
+        click(game->controls().optionsButton);
         click(game->options().OptSet4(2));
-        click(game->Btn_Options());
-        click(game->Btn_New());
+        click(game->controls().optionsButton);
+        click(game->controls().newButton);
     }
     // The human's next cell: an empty one, walked in a scattered order.
     void clickNextCell()
@@ -67,7 +67,7 @@ struct SinglePlayer {
         for (;;) {
             const int cell = (next++ * 37) % 100;
             if (game->model().stone(cell) == kestrin::game::Stone::Empty) {
-                click(game->board(), kestrin::window::boardGeometry::cell(cell).center());
+                click(game->controls().board, kestrin::window::boardGeometry::cell(cell).center());
                 return;
             }
         }
@@ -88,7 +88,7 @@ void BM_SinglePlayerRound(benchmark::State& state)
     for (auto _ : state) {
         if (g.game->model().result().isOver() || rounds == 20) {
             state.PauseTiming();
-            click(g.game->Btn_New());
+            click(g.game->controls().newButton);
             g.next = 0;
             rounds = 0;
             state.ResumeTiming();

@@ -33,7 +33,7 @@ struct LocalGame {
     {
         game.startUp({});
         game.show();
-        game.Txt_FilePath()->setText(dir.filePath(QStringLiteral("bench.kgm")));
+        game.controls().filePath->setText(dir.filePath(QStringLiteral("bench.kgm")));
         restart();
     }
     // A fresh Local game; eight moves never make five, so the game restarts every eight.
@@ -46,8 +46,8 @@ struct LocalGame {
         f.player2Name = "Bob";
         f.gameStyle = 1;
         int stones = 0;
-        kestrin::game::saveGameFile(game.Txt_FilePath()->text(), f, stones);
-        game.press(game.Btn_LoadGame());
+        kestrin::game::saveGameFile(game.controls().filePath->text(), f, stones);
+        game.press(game.controls().loadButton);
         moves = 0;
     }
     int nextCell() { return (moves++ * 13) % 100; }
@@ -62,7 +62,7 @@ void BM_WholeLocalMove(benchmark::State& state)
             g.restart();
             state.ResumeTiming();
         }
-        QTest::mouseClick(g.game.board(), Qt::LeftButton, {},
+        QTest::mouseClick(g.game.controls().board, Qt::LeftButton, {},
                           kestrin::window::boardGeometry::cell(g.nextCell()).center());
     }
 }
@@ -73,11 +73,11 @@ void BM_PaintBoard(benchmark::State& state)
 {
     LocalGame g;
     for (int i = 0; i < 8; ++i)
-        QTest::mouseClick(g.game.board(), Qt::LeftButton, {},
+        QTest::mouseClick(g.game.controls().board, Qt::LeftButton, {},
                           kestrin::window::boardGeometry::cell(g.nextCell()).center());
-    QPixmap canvas(g.game.board()->size());
+    QPixmap canvas(g.game.controls().board->size());
     for (auto _ : state)
-        g.game.board()->render(&canvas);
+        g.game.controls().board->render(&canvas);
 }
 BENCHMARK(BM_PaintBoard)->Unit(benchmark::kMillisecond);
 

@@ -78,7 +78,7 @@ protected:
         auto prompt = std::make_unique<RecordingPrompt>();
         m_prompt = prompt.get();
         m_game = std::make_unique<TheGame>(std::move(prompt));
-        game().Txt_FilePath()->setText(filePath());
+        game().controls().filePath->setText(filePath());
         game().WindowPlaced = true;   // the tests place the window themselves
         game().show();
     }
@@ -89,7 +89,7 @@ protected:
     settings::OptionsModel& model() { return m_game->optionsModel(); }
     const game::GameModel& gameModel() const { return m_game->model(); }
     /// A click on a cell of the board, as the player gives it.
-    void clickCell(int cell) { click(m_game->board(), boardGeometry::cell(cell).center()); }
+    void clickCell(int cell) { click(m_game->controls().board, boardGeometry::cell(cell).center()); }
     QString filePath() const { return m_dir.filePath(QStringLiteral("Kestrin.kgm")); }
     game::GameFileContents file() const
     {
@@ -106,12 +106,12 @@ protected:
     void openPane()
     {
         if (options().OptionsShown == 0)
-            click(game().Btn_Options());
+            click(game().controls().optionsButton);
     }
     void closePane()
     {
         if (options().OptionsShown != 0)
-            click(game().Btn_Options());
+            click(game().controls().optionsButton);
     }
 
     QTemporaryDir m_dir;

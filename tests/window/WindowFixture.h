@@ -27,7 +27,7 @@ protected:
         m_game = std::make_unique<TheGame>(std::move(prompt));
         m_game->startUp({});
         m_game->show();
-        m_game->Txt_FilePath()->setText(path());
+        m_game->controls().filePath->setText(path());
     }
 
     QString path(const QString& name = QStringLiteral("game.kgm")) const { return m_dir.filePath(name); }
@@ -52,11 +52,11 @@ protected:
         EXPECT_TRUE(f.has_value());
         return f.value_or(game::GameFileContents{});
     }
-    void load() { m_game->press(m_game->Btn_LoadGame()); }
+    void load() { m_game->press(m_game->controls().loadButton); }
     /// A click on a cell of the board, as the player gives it.
     void click(int cell)
     {
-        QTest::mouseClick(m_game->board(), Qt::LeftButton, {}, boardGeometry::cell(cell).center());
+        QTest::mouseClick(m_game->controls().board, Qt::LeftButton, {}, boardGeometry::cell(cell).center());
     }
     bool ownEnabled(const QWidget* w) const { return !w->testAttribute(Qt::WA_ForceDisabled); }
     const game::GameModel& gameModel() const { return m_game->model(); }

@@ -23,7 +23,7 @@ protected:
         start();
         game().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&game()));
-        game().press(game().Btn_Options());
+        game().press(game().controls().optionsButton);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane()));
     }
     AboutBox& openAbout()

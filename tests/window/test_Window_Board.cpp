@@ -23,7 +23,7 @@ TEST_F(Board, ControlsCarryTheirDesignNames)
           "Txt_You", "Txt_FilePath", "Btn_Exit", "Btn_New", "Btn_LoadGame", "Btn_Options", "btnBrowse", "pctMove",
           "Pic_Hlp", "Pic_Opt", "Tim_Slp", "Tim_SlpIco", "Tim_WaitIco"})
         EXPECT_NE(game().findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_EQ(game().board()->geometry(), QRect(0, 0, 484, 368));
+    EXPECT_EQ(game().controls().board->geometry(), QRect(0, 0, 484, 368));
     EXPECT_EQ(boardGeometry::cell(0), QRect(5, 8, 32, 32));
     EXPECT_EQ(boardGeometry::cell(9), QRect(5 + 9 * 32, 8, 32, 32));
     EXPECT_EQ(boardGeometry::cell(90), QRect(5, 8 + 9 * 32, 32, 32));
@@ -33,30 +33,30 @@ TEST_F(Board, ControlsCarryTheirDesignNames)
     EXPECT_EQ(boardGeometry::cellAt(QPoint(4, 8)), -1);
     EXPECT_EQ(boardGeometry::cellAt(QPoint(5 + 320, 8)), -1);
     EXPECT_EQ(boardGeometry::cellAt(QPoint(5 + 319, 8 + 319)), 99);
-    EXPECT_EQ(game().Label2()->text(), "for Linux  by Ambrel");
-    EXPECT_EQ(game().lbl_Ver()->text(), "Version 1.5");
+    EXPECT_EQ(game().controls().creditLabel->text(), "for Linux  by Ambrel");
+    EXPECT_EQ(game().controls().versionLabel->text(), "Version 1.5");
 }
 
 TEST_F(Board, HoverMovesTheMarkerAndPutsHelpAwayOnlyOnANewCell)
 {
-    const auto markerAt = [this] { return boardGeometry::marker(game().board()->markerCell()).topLeft(); };
+    const auto markerAt = [this] { return boardGeometry::marker(game().controls().board->markerCell()).topLeft(); };
     const auto hover = [this](int cell, QPoint within) {
-        QTest::mouseMove(game().board(), boardGeometry::cell(cell).topLeft() + within);
+        QTest::mouseMove(game().controls().board, boardGeometry::cell(cell).topLeft() + within);
     };
     write(fileOf(1, 1, "Ann", "Bob", 1));
     load();
     hover(0, QPoint(10, 10));
     EXPECT_EQ(markerAt(), QPoint(1, 4));
 
-    game().Pic_Hlp()->show();
+    game().controls().helpStrip->show();
     game().setLastHelpCode(QStringLiteral("13"));
     hover(0, QPoint(20, 20));   // same cell: the help stays
-    EXPECT_TRUE(game().Pic_Hlp()->isVisible());
+    EXPECT_TRUE(game().controls().helpStrip->isVisible());
     EXPECT_EQ(game().LastHelpCode(), "13");
 
     hover(57, QPoint(5, 5));
     EXPECT_EQ(markerAt(), QPoint(5 + 7 * 32 - 4, 8 + 5 * 32 - 4));
-    EXPECT_TRUE(game().Pic_Hlp()->isHidden());
+    EXPECT_TRUE(game().controls().helpStrip->isHidden());
     EXPECT_EQ(game().LastHelpCode(), "");
 
     // An old stone does not move the marker; the last move does.
@@ -66,7 +66,7 @@ TEST_F(Board, HoverMovesTheMarkerAndPutsHelpAwayOnlyOnANewCell)
     hover(57, QPoint(5, 5));
     EXPECT_EQ(markerAt(), QPoint(1, 4));
     hover(58, QPoint(5, 5));
-    EXPECT_EQ(game().board()->markerCell(), 58);
+    EXPECT_EQ(game().controls().board->markerCell(), 58);
 }
 
 // The board paints what the game holds: the stones, the last move lightened, the hover ring
@@ -74,8 +74,8 @@ TEST_F(Board, HoverMovesTheMarkerAndPutsHelpAwayOnlyOnANewCell)
 TEST_F(Board, PaintsTheGameFromTheModel)
 {
     const auto paint = [this] {
-        QImage image(game().board()->size(), QImage::Format_RGB32);
-        game().board()->render(&image);
+        QImage image(game().controls().board->size(), QImage::Format_RGB32);
+        game().controls().board->render(&image);
         return image;
     };
     const auto pixelIn = [](const QImage& image, QRect r) { return image.pixel(r.center()); };
@@ -110,8 +110,8 @@ TEST_F(Board, PaintsTheGameFromTheModel)
     write(f);
     load();
     shot = paint();
-    ASSERT_TRUE(game().board()->winLine().has_value());
-    EXPECT_EQ(*game().board()->winLine(), QLine(boardGeometry::centre(20), boardGeometry::centre(24)));
+    ASSERT_TRUE(game().controls().board->winLine().has_value());
+    EXPECT_EQ(*game().controls().board->winLine(), QLine(boardGeometry::centre(20), boardGeometry::centre(24)));
     EXPECT_EQ(QColor(shot.pixel(boardGeometry::centre(22) + QPoint(0, 16))),
               QColor(clean.pixel(boardGeometry::centre(22) + QPoint(0, 16))));
     EXPECT_EQ(QColor(shot.pixel(boardGeometry::cell(22).left() + 30, boardGeometry::centre(22).y())),
@@ -134,29 +134,29 @@ TEST_F(Board, MessageStopsAtWhatTheGameFileHolds)
         {QString(41, u'\u20ac') + QStringLiteral("wxyz"), QString(41, u'\u20ac') + QStringLiteral("wxy")},
     };
     for (const Case& c : cases) {
-        game().Txt_You()->clear();
+        game().controls().yourMessage->clear();
         for (const QChar ch : c.typed) {   // typed key by key
             QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(game().Txt_You(), &key);
+            QApplication::sendEvent(game().controls().yourMessage, &key);
         }
-        EXPECT_EQ(game().Txt_You()->text().toStdString(), c.kept.toStdString()) << c.typed.size();
-        game().Txt_You()->clear();
-        game().Txt_You()->insert(c.typed);   // pasted at once
-        EXPECT_EQ(game().Txt_You()->text().toStdString(), c.kept.toStdString()) << c.typed.size();
+        EXPECT_EQ(game().controls().yourMessage->text().toStdString(), c.kept.toStdString()) << c.typed.size();
+        game().controls().yourMessage->clear();
+        game().controls().yourMessage->insert(c.typed);   // pasted at once
+        EXPECT_EQ(game().controls().yourMessage->text().toStdString(), c.kept.toStdString()) << c.typed.size();
     }
 
     // Typed or pasted into the middle of a (nearly) full box: what does not fit is refused and
     // the text after the cursor is kept.
     const QString full = QString(60, u'a') + QString(66, u'z');
-    game().Txt_You()->setText(full);
-    game().Txt_You()->setCursorPosition(60);
+    game().controls().yourMessage->setText(full);
+    game().controls().yourMessage->setCursorPosition(60);
     QKeyEvent key(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
-    QApplication::sendEvent(game().Txt_You(), &key);
-    EXPECT_EQ(game().Txt_You()->text(), full);
-    game().Txt_You()->setText(QString(50, u'a') + QString(70, u'z'));
-    game().Txt_You()->setCursorPosition(50);
-    game().Txt_You()->insert(QStringLiteral("bbbbbbbbbb"));
-    EXPECT_EQ(game().Txt_You()->text(), QString(50, u'a') + QStringLiteral("bbbbbb") + QString(70, u'z'));
+    QApplication::sendEvent(game().controls().yourMessage, &key);
+    EXPECT_EQ(game().controls().yourMessage->text(), full);
+    game().controls().yourMessage->setText(QString(50, u'a') + QString(70, u'z'));
+    game().controls().yourMessage->setCursorPosition(50);
+    game().controls().yourMessage->insert(QStringLiteral("bbbbbbbbbb"));
+    EXPECT_EQ(game().controls().yourMessage->text(), QString(50, u'a') + QStringLiteral("bbbbbb") + QString(70, u'z'));
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ protected:
             m_turnsBeforeComputer.push_back(game().model().turnNumber());
             ComputerMove(game());
         });
-        click(game().Btn_New());
+        click(game().controls().newButton);
     }
 
     std::vector<game::GameFileContents> m_humanSaves;
@@ -84,13 +84,13 @@ protected:
 
 TEST_F(ComputerGame, ANewGameWaitsForTheHumanAndWritesNoFile)
 {
-    EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is your turn"));
-    EXPECT_EQ(game().Lbl_Turn()->text(), QStringLiteral("Turn# 1"));
-    EXPECT_TRUE(game().board()->markerShown());
+    EXPECT_EQ(game().controls().playerLabel->text(), QStringLiteral("It is your turn"));
+    EXPECT_EQ(game().controls().turnLabel->text(), QStringLiteral("Turn# 1"));
+    EXPECT_TRUE(game().controls().board->markerShown());
     EXPECT_TRUE(game().isEnabled());
     EXPECT_FALSE(QFile::exists(filePath()));
-    EXPECT_TRUE(game().board()->tokenShown());
-    EXPECT_EQ(game().board()->tokenInFront(), 1);   // red in front
+    EXPECT_TRUE(game().controls().board->tokenShown());
+    EXPECT_EQ(game().controls().board->tokenInFront(), 1);   // red in front
 }
 
 TEST_F(ComputerGame, TheComputerAnswersTheOpeningAndTheTrayEndsIdle)
@@ -103,15 +103,15 @@ TEST_F(ComputerGame, TheComputerAnswersTheOpeningAndTheTrayEndsIdle)
     EXPECT_EQ(f.cells[44], "1");
     // The load after the computer's move shows its stone as the last move and the human's turn.
     EXPECT_EQ(game().model().stone(55), game::Stone::Blue);
-    EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is your turn"));
-    EXPECT_EQ(game().Lbl_Turn()->text(), QStringLiteral("Turn# 2"));
+    EXPECT_EQ(game().controls().playerLabel->text(), QStringLiteral("It is your turn"));
+    EXPECT_EQ(game().controls().turnLabel->text(), QStringLiteral("Turn# 2"));
     ASSERT_EQ(m_traysWhileThinking.size(), 1u);
     EXPECT_EQ(m_traysWhileThinking[0].first, QStringLiteral("Kestrin' - Thinking..."));
     EXPECT_EQ(m_traysWhileThinking[0].second, game().iconHolder().Ico_Think().cacheKey());
     EXPECT_EQ(game().IcoTry().shownTipText(), QStringLiteral("Kestrin'"));
     EXPECT_EQ(game().IcoTry().shownIcon().cacheKey(), game().windowIcon().cacheKey());
     EXPECT_TRUE(game().isEnabled());
-    EXPECT_TRUE(game().board()->markerShown());
+    EXPECT_TRUE(game().controls().board->markerShown());
 }
 
 TEST_F(ComputerGame, FullGamesEndInAWinWithEveryFileFollowingTheRules)
@@ -121,14 +121,14 @@ TEST_F(ComputerGame, FullGamesEndInAWinWithEveryFileFollowingTheRules)
     for (quint32 seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         if (seed != 1u) {
-            click(game().Btn_New());
+            click(game().controls().newButton);
             m_humanSaves.clear();
             m_boardsBeforeComputer.clear();
             m_turnsBeforeComputer.clear();
         }
         QRandomGenerator rng(seed);
         int moves = 0;
-        while (!game().board()->winLine().has_value() && moves < 60) {
+        while (!game().controls().board->winLine().has_value() && moves < 60) {
             std::vector<int> empty;
             for (int i = 0; i < 100; ++i)
                 if ((game().model().stone(i) == game::Stone::Empty))
@@ -149,14 +149,14 @@ TEST_F(ComputerGame, FullGamesEndInAWinWithEveryFileFollowingTheRules)
             ASSERT_TRUE(expected);
             expectSaveOfMove(file(), 2, *expected, turn);
         }
-        ASSERT_TRUE(game().board()->winLine().has_value());
+        ASSERT_TRUE(game().controls().board->winLine().has_value());
         const auto f = file();
         const bool computerWon = f.gameStatus == "2";
-        EXPECT_EQ(game().Label1()->text(),
+        EXPECT_EQ(game().controls().statusLabel->text(),
                   computerWon ? QStringLiteral("The Computer has won! Press 'New' to play again.")
                               : QStringLiteral("You have won! Press 'New' to play again."));
-        EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
-        EXPECT_FALSE(game().board()->markerShown());
+        EXPECT_FALSE(game().controls().loadButton->isEnabled());
+        EXPECT_FALSE(game().controls().board->markerShown());
         EXPECT_TRUE(game().isEnabled());
 
         // A click after the end changes nothing but says why.
@@ -176,12 +176,12 @@ TEST_F(ComputerGame, TheHumanCanWin)
     // touching stones, so the gaps hide the line until it is too late.
     for (int cell : {90, 92, 94, 93, 91}) {
         clickCell(cell);
-        if (game().board()->winLine().has_value())
+        if (game().controls().board->winLine().has_value())
             break;
     }
-    ASSERT_TRUE(game().board()->winLine().has_value());
+    ASSERT_TRUE(game().controls().board->winLine().has_value());
     EXPECT_EQ(file().gameStatus, "1");
-    EXPECT_EQ(game().Label1()->text(), QStringLiteral("You have won! Press 'New' to play again."));
+    EXPECT_EQ(game().controls().statusLabel->text(), QStringLiteral("You have won! Press 'New' to play again."));
 }
 
 TEST_F(ComputerGame, AFullBoardGetsNoStoneButTheTrayAndWindowComeBack)
@@ -197,7 +197,7 @@ TEST_F(ComputerGame, AFullBoardGetsNoStoneButTheTrayAndWindowComeBack)
         full.cells[static_cast<size_t>(i)] = (i / 10 + (i % 10) / 2) % 2 ? "1" : "2";
     int stones = 0;
     ASSERT_TRUE(game::saveGameFile(filePath(), full, stones));
-    game().press(game().Btn_LoadGame());
+    game().press(game().controls().loadButton);
     const auto saved = file();
     game().setEnabled(false);
     const auto before = game().model().board();
@@ -229,15 +229,15 @@ TEST_F(ComputerGame, ALoadMakesTheComputerMoveOnlyInARunningGame)
         ASSERT_TRUE(game::saveGameFile(filePath(), f, stones));
         const auto before = file();
         m_humanSaves.clear();
-        game().press(game().Btn_LoadGame());
+        game().press(game().controls().loadButton);
         EXPECT_EQ(m_humanSaves.size(), won ? 0u : 1u);
         if (won) {
             EXPECT_EQ(file(), before);
-            EXPECT_EQ(game().Label1()->text(), QStringLiteral("You have won! Press 'New' to play again."));
-            EXPECT_TRUE(game().board()->winLine().has_value());
+            EXPECT_EQ(game().controls().statusLabel->text(), QStringLiteral("You have won! Press 'New' to play again."));
+            EXPECT_TRUE(game().controls().board->winLine().has_value());
         } else {
             EXPECT_EQ(file().cells[74], "20");   // the four is blocked at once
-            EXPECT_TRUE(game().board()->markerShown());
+            EXPECT_TRUE(game().controls().board->markerShown());
         }
     }
 }

@@ -55,7 +55,7 @@ protected:
     void exitWith(std::deque<int> answers)
     {
         m_prompt->answers = std::move(answers);
-        game().press(game().Btn_Exit());
+        game().press(game().controls().exitButton);
     }
     // The player's choices, as the options hold them.
     void chooseOptions()
@@ -67,7 +67,7 @@ protected:
         model().setAutoPopup(true);
         model().setOpponentAddress(QStringLiteral("bob@example.test"));
         game().model().setUserName(QStringLiteral("Åsa"));
-        game().Txt_FilePath()->setText(path());
+        game().controls().filePath->setText(path());
     }
     void waitForReply(const char* startTime)
     {
@@ -122,7 +122,7 @@ TEST_F(Exit, YesWritesEverySettingWithItsTypeAndTheNextStartRestoresThem)
     EXPECT_TRUE(pane().Chk_APop()->isChecked());
     EXPECT_EQ(pane().Txt_Email()->text(), QStringLiteral("bob@example.test"));
     EXPECT_EQ(again.model().userName(), QStringLiteral("Åsa"));
-    EXPECT_EQ(again.Txt_FilePath()->text(), path());
+    EXPECT_EQ(again.controls().filePath->text(), path());
     EXPECT_EQ(int(again.model().style()), 1);
     EXPECT_TRUE(m_prompt->shown.empty());
 }
@@ -278,7 +278,7 @@ TEST_F(Exit, WhileExitIsDisabledACloseIsRefusedAndALogoutStillRunsTheExitStep)
     TheGame& g = start();
     chooseOptions();
     waitForReply("10:11:12");
-    g.Btn_Exit()->setEnabled(false);
+    g.controls().exitButton->setEnabled(false);
     const size_t asked = m_prompt->shown.size();
     for (QWidget* target : {static_cast<QWidget*>(&g.iconHolder()), static_cast<QWidget*>(&g)}) {
         SCOPED_TRACE(target->objectName().toStdString());

@@ -38,7 +38,7 @@ protected:
     HelpForm& help() { return static_cast<HelpForm&>(*game().helpForm()); }
     void openPane()
     {
-        game().press(game().Btn_Options());
+        game().press(game().controls().optionsButton);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane()));
     }
     /// The pointer moves onto `w`: at its centre, or for a frame, at a spot none of its
@@ -61,8 +61,8 @@ TEST_F(Help, EveryControlShowsItsOwnText)
     TheGame& g = game();
     const std::pair<QWidget*, int> table[] = {
         {pane().Frame1(), 0},      {pane().OptSet2(0), 0},      {pane().OptSet2(1), 0},
-        {g.Btn_Options(), 10},     {g.Txt_FilePath(), 11},      {g.Btn_Exit(), 12},
-        {g.Btn_New(), 13},         {g.Btn_LoadGame(), 14},      {g.pctMove(), 15},
+        {g.controls().optionsButton, 10},     {g.controls().filePath, 11},      {g.controls().exitButton, 12},
+        {g.controls().newButton, 13},         {g.controls().loadButton, 14},      {g.controls().dragBar, 15},
         {pane().Frame2(), 20},     {pane().OptSet1(0), 21},     {pane().OptSet1(1), 22},
         {pane().Label3(), 23},     {pane().Txt_Email(), 23},    {pane().Chk_Scan(), 24},
         {pane().Chk_Slp(), 25},    {pane().Chk_APop(), 26},     {pane().fraGame(), 30},
@@ -79,7 +79,7 @@ TEST_F(Help, EveryControlShowsItsOwnText)
         EXPECT_TRUE(help().isVisible());
     }
     // Controls without a code leave the balloon as it is.
-    for (QWidget* quiet : {static_cast<QWidget*>(g.btnBrowse()), static_cast<QWidget*>(g.Txt_You()),
+    for (QWidget* quiet : {static_cast<QWidget*>(g.controls().browseButton), static_cast<QWidget*>(g.controls().yourMessage),
                            static_cast<QWidget*>(pane().Frame3())}) {
         pointAt(quiet);
         EXPECT_EQ(g.LastHelpCode(), QStringLiteral("33")) << quiet->objectName().toStdString();
@@ -115,23 +115,23 @@ TEST_F(Help, MovesBetweenItemsOfOneCodeShowNothingNew)
 TEST_F(Help, OffShowsNothingAndDisabledControlsAreSilent)
 {
     openPane();
-    pointAt(game().Btn_New());
+    pointAt(game().controls().newButton);
     ASSERT_EQ(game().LastHelpCode(), QStringLiteral("13"));
 
     // Clicking a help switch puts the balloon away; with "Off" nothing shows again.
     QTest::mouseClick(pane().OptSet2(1), Qt::LeftButton);
     EXPECT_FALSE(help().isVisible());
-    EXPECT_FALSE(game().Pic_Hlp()->isVisible());
-    pointAt(game().Btn_Exit());
+    EXPECT_FALSE(game().controls().helpStrip->isVisible());
+    pointAt(game().controls().exitButton);
     EXPECT_EQ(game().LastHelpCode(), QStringLiteral("13"));
     EXPECT_FALSE(help().isVisible());
 
     // Back "On": only a code other than the last one shows.
     QTest::mouseClick(pane().OptSet2(0), Qt::LeftButton);
     EXPECT_FALSE(help().isVisible());
-    pointAt(game().Btn_New());
+    pointAt(game().controls().newButton);
     EXPECT_FALSE(help().isVisible());
-    pointAt(game().Btn_Exit());
+    pointAt(game().controls().exitButton);
     EXPECT_TRUE(help().isVisible());
     EXPECT_EQ(game().LastHelpCode(), QStringLiteral("12"));
 
@@ -143,13 +143,13 @@ TEST_F(Help, OffShowsNothingAndDisabledControlsAreSilent)
 TEST_F(Help, ABoardCellPutsTheHelpAwaySoTheSameButtonShowsAgain)
 {
     boardReset(game());   // a game on the board: its cells take the pointer
-    pointAt(game().Btn_New());
+    pointAt(game().controls().newButton);
     ASSERT_EQ(game().LastHelpCode(), QStringLiteral("13"));
-    QTest::mouseMove(game().board(), boardGeometry::cell(55).center());
+    QTest::mouseMove(game().controls().board, boardGeometry::cell(55).center());
     QCoreApplication::processEvents();
     EXPECT_TRUE(game().LastHelpCode().isEmpty());
     EXPECT_FALSE(help().isVisible());
-    pointAt(game().Btn_New());
+    pointAt(game().controls().newButton);
     EXPECT_EQ(game().LastHelpCode(), QStringLiteral("13"));
     EXPECT_TRUE(help().isVisible());
 }
@@ -158,20 +158,20 @@ TEST_F(Help, TheDragBarShowsHelpAndDragsTheWindowWithTheButtonHeld)
 {
     TheGame& g = game();
     const QPoint start = g.pos();
-    pointAt(g.pctMove());
+    pointAt(g.controls().dragBar);
     EXPECT_EQ(g.LastHelpCode(), QStringLiteral("15"));
     EXPECT_EQ(g.pos(), start);
 
     openPane();
     pane().Txt_Email()->setText(QStringLiteral("carl@example.test"));
-    const QPoint grip = g.pctMove()->rect().center();
-    QTest::mousePress(g.pctMove(), Qt::LeftButton, {}, grip);
-    QTest::mouseMove(g.pctMove(), grip + QPoint(40, 25));
+    const QPoint grip = g.controls().dragBar->rect().center();
+    QTest::mousePress(g.controls().dragBar, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(g.controls().dragBar, grip + QPoint(40, 25));
     QCoreApplication::processEvents();
-    QTest::mouseRelease(g.pctMove(), Qt::LeftButton, {}, grip + QPoint(40, 25));
+    QTest::mouseRelease(g.controls().dragBar, Qt::LeftButton, {}, grip + QPoint(40, 25));
     EXPECT_EQ(g.pos(), start + QPoint(40, 25));
     EXPECT_FALSE(help().isVisible());
-    EXPECT_FALSE(g.Pic_Hlp()->isVisible());
+    EXPECT_FALSE(g.controls().helpStrip->isVisible());
     // The pane was closed first, which wrote its settings.
     EXPECT_EQ(pane().OptionsShown, 0);
     EXPECT_TRUE(pane().isHidden());
@@ -198,7 +198,7 @@ protected:
             if (dialog->isVisible())
                 dialog->reject();
         });
-        QTest::mouseClick(game().btnBrowse(), Qt::LeftButton);
+        QTest::mouseClick(game().controls().browseButton, Qt::LeftButton);
         return seen;
     }
 };
@@ -206,7 +206,7 @@ protected:
 TEST_F(Browse, TheChosenFileBecomesThePathAndItsToolTip)
 {
     QDir::setCurrent(m_dir.path());
-    const QString before = game().Txt_FilePath()->text();
+    const QString before = game().controls().filePath->text();
     struct Case {
         const char* what;
         QString typed;     // empty: cancel
@@ -227,8 +227,8 @@ TEST_F(Browse, TheChosenFileBecomesThePathAndItsToolTip)
             d.selectFile(c.typed);
             static_cast<QDialog&>(d).accept();
         }));
-        EXPECT_EQ(QFileInfo(game().Txt_FilePath()->text()).absoluteFilePath(), QFileInfo(c.expected).absoluteFilePath());
-        EXPECT_EQ(game().Txt_FilePath()->toolTip(), game().Txt_FilePath()->text());
+        EXPECT_EQ(QFileInfo(game().controls().filePath->text()).absoluteFilePath(), QFileInfo(c.expected).absoluteFilePath());
+        EXPECT_EQ(game().controls().filePath->toolTip(), game().controls().filePath->text());
     }
     EXPECT_FALSE(QFileInfo::exists(here + QStringLiteral("/match.kgm"))) << "the dialog only names the file";
 }

@@ -24,15 +24,15 @@ protected:
 TEST_F(LocalGame, LoadedFileOpensTheBoardForPlayerOne)
 {
     startLocal();
-    EXPECT_TRUE(game().board()->markerShown());
-    EXPECT_EQ(game().Lbl_Turn()->text(), "Turn# 1");
-    EXPECT_EQ(game().Lbl_Player()->text(), "It is Anns' turn");
-    EXPECT_TRUE(game().Lbl_Player()->isVisible());
-    EXPECT_TRUE(game().board()->tokenShown());
-    EXPECT_EQ(game().board()->tokenInFront(), 1);
+    EXPECT_TRUE(game().controls().board->markerShown());
+    EXPECT_EQ(game().controls().turnLabel->text(), "Turn# 1");
+    EXPECT_EQ(game().controls().playerLabel->text(), "It is Anns' turn");
+    EXPECT_TRUE(game().controls().playerLabel->isVisible());
+    EXPECT_TRUE(game().controls().board->tokenShown());
+    EXPECT_EQ(game().controls().board->tokenInFront(), 1);
     EXPECT_EQ(game().IcoTry().shownTipText(), "Kestrin'");
     for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(game().board()->cellReacts(i)) << i;
+        ASSERT_TRUE(game().controls().board->cellReacts(i)) << i;
     EXPECT_TRUE(m_prompt->shown.empty());
 }
 
@@ -69,23 +69,23 @@ TEST_F(LocalGame, MovesAreSavedAndReloadedUntilTheWin)
         // The reload shows the new stone lightened, the others plain, and the other's turn.
         EXPECT_EQ(gameModel().lastMove(), cell);
         EXPECT_EQ(gameModel().stone(cell), red ? game::Stone::Red : game::Stone::Blue);
-        EXPECT_TRUE(game().board()->cellReacts(cell));   // the last move still takes the hover
+        EXPECT_TRUE(game().controls().board->cellReacts(cell));   // the last move still takes the hover
         if (k > 0) {
             const int before = moves[k - 1];
             EXPECT_EQ(gameModel().stone(before), red ? game::Stone::Blue : game::Stone::Red);
-            EXPECT_FALSE(game().board()->cellReacts(before));
+            EXPECT_FALSE(game().controls().board->cellReacts(before));
         }
-        EXPECT_EQ(game().board()->tokenInFront(), red ? 2 : 1);
-        EXPECT_EQ(game().Lbl_Turn()->text(), QStringLiteral("Turn# %1").arg(turn));
-        EXPECT_EQ(game().Lbl_Player()->text(), red ? "It is Bobs' turn" : "It is Anns' turn");
+        EXPECT_EQ(game().controls().board->tokenInFront(), red ? 2 : 1);
+        EXPECT_EQ(game().controls().turnLabel->text(), QStringLiteral("Turn# %1").arg(turn));
+        EXPECT_EQ(game().controls().playerLabel->text(), red ? "It is Bobs' turn" : "It is Anns' turn");
     }
 
-    EXPECT_TRUE(game().board()->winLine().has_value());
-    EXPECT_EQ(game().board()->winLine(), QLine(5 + 16, 8 + 16, 5 + 4 * 32 + 16, 8 + 16));
-    EXPECT_EQ(game().Label1()->text(), "Ann has won! Press 'New' to play again.");
+    EXPECT_TRUE(game().controls().board->winLine().has_value());
+    EXPECT_EQ(game().controls().board->winLine(), QLine(5 + 16, 8 + 16, 5 + 4 * 32 + 16, 8 + 16));
+    EXPECT_EQ(game().controls().statusLabel->text(), "Ann has won! Press 'New' to play again.");
     EXPECT_EQ(gameModel().result().winner, 1);
-    EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
-    EXPECT_FALSE(game().board()->markerShown());
+    EXPECT_FALSE(game().controls().loadButton->isEnabled());
+    EXPECT_FALSE(game().controls().board->markerShown());
     EXPECT_EQ(game().IcoTry().shownTipText(), "Kestrin' - Game Over");
     EXPECT_EQ(game().IcoTry().shownIcon().cacheKey(), game().iconHolder().Ico_Win().cacheKey());
     EXPECT_EQ(read().gameStatus, "1");
@@ -112,8 +112,8 @@ TEST_F(LocalGame, TheTurnStopsAtTheLastOneAFileHoldsAndTheWinStillCounts)
     click(90);   // Bob's move completes the turn
     EXPECT_EQ(read().turnNumber, 255);
     click(14);   // Ann's fifth in a row
-    EXPECT_TRUE(game().board()->winLine().has_value());
-    EXPECT_EQ(game().Label1()->text(), "Ann has won! Press 'New' to play again.");
+    EXPECT_TRUE(game().controls().board->winLine().has_value());
+    EXPECT_EQ(game().controls().statusLabel->text(), "Ann has won! Press 'New' to play again.");
     EXPECT_EQ(read().turnNumber, 255);
 }
 
@@ -128,10 +128,10 @@ TEST_F(LocalGame, ReloadOfAWonFileShowsTheWinWithoutComplaint)
     write(f);
     load();
     EXPECT_TRUE(m_prompt->shown.empty());
-    EXPECT_TRUE(game().board()->winLine().has_value());
-    EXPECT_EQ(game().Label1()->text(), "Ann has won! Press 'New' to play again.");
-    EXPECT_FALSE(game().board()->markerShown());
-    EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
+    EXPECT_TRUE(game().controls().board->winLine().has_value());
+    EXPECT_EQ(game().controls().statusLabel->text(), "Ann has won! Press 'New' to play again.");
+    EXPECT_FALSE(game().controls().board->markerShown());
+    EXPECT_FALSE(game().controls().loadButton->isEnabled());
 }
 
 TEST_F(LocalGame, ClickOnTheLastMoveDoesNothing)
@@ -157,9 +157,9 @@ TEST_F(LocalGame, HundredthStoneWithoutAWinnerIsADraw)
     EXPECT_TRUE(m_prompt->shown.empty());
     EXPECT_EQ(game().model().stoneCount(), 100);
     EXPECT_EQ(read().turnNumber, 51);
-    EXPECT_EQ(game().Label1()->text(), "The game is a Draw. Press 'New' to play again.");
-    EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
-    EXPECT_FALSE(game().board()->winLine().has_value());
+    EXPECT_EQ(game().controls().statusLabel->text(), "The game is a Draw. Press 'New' to play again.");
+    EXPECT_FALSE(game().controls().loadButton->isEnabled());
+    EXPECT_FALSE(game().controls().board->winLine().has_value());
 }
 
 }  // namespace

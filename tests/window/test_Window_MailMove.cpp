@@ -87,7 +87,7 @@ TEST_F(MailMove, BoardWaitsForTheOpponentAfterAManualMove)
 {
     startMail(false);
     click(44);
-    EXPECT_FALSE(game().board()->markerShown());
+    EXPECT_FALSE(game().controls().board->markerShown());
     EXPECT_EQ(read().cells[44], "10");
     EXPECT_EQ(read().gameStartTime, "14:03:27");   // player 1's first save carries the start time
     EXPECT_EQ(m_mail.sent, 0);
@@ -124,10 +124,10 @@ TEST_F(MailMove, FirstMoveIsMailedAsTheChallengeAndStartsTheWait)
     EXPECT_EQ(m_mail.attachmentPath, path().toStdString());
     EXPECT_EQ(m_mail.trayTipsAtSend, std::vector<std::string>{"Kestrin' - Sending..."});
     EXPECT_EQ(game().IcoTry().shownTipText(), "Kestrin'");
-    EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
-    EXPECT_FALSE(game().Btn_New()->isEnabled());
-    EXPECT_FALSE(game().Btn_Exit()->isEnabled());
-    EXPECT_EQ(game().Tim_Slp()->interval(), 3000);
+    EXPECT_FALSE(game().controls().loadButton->isEnabled());
+    EXPECT_FALSE(game().controls().newButton->isEnabled());
+    EXPECT_FALSE(game().controls().exitButton->isEnabled());
+    EXPECT_EQ(game().controls().replyScanTimer->interval(), 3000);
 
     // A later move of the game carries the plain subject.
     game().model().setTurn(2, game().model().currentPlayer());

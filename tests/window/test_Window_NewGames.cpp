@@ -50,7 +50,7 @@ protected:
     void startLocal(const QString& p1, const QString& p2)
     {
         chooseStyle(1);
-        click(game().Btn_New());
+        click(game().controls().newButton);
         local().Txt_P1()->setText(p1);
         local().Txt_P2()->setText(p2);
         click(local().Btn_OK());
@@ -86,15 +86,15 @@ TEST_F(NewGames, LocalNamesAndTheirTurnWording)
         startLocal(c.p1, c.p2);
         EXPECT_FALSE(local().isVisible());
         EXPECT_TRUE(game().isEnabled());
-        EXPECT_EQ(game().Lbl_Player()->text(), c.first);
-        EXPECT_EQ(game().Lbl_Turn()->text(), QStringLiteral("Turn# 1"));
+        EXPECT_EQ(game().controls().playerLabel->text(), c.first);
+        EXPECT_EQ(game().controls().turnLabel->text(), QStringLiteral("Turn# 1"));
         EXPECT_TRUE(game().model().startTime().isEmpty());
-        EXPECT_TRUE(game().board()->tokenShown());
-        EXPECT_EQ(game().board()->tokenInFront(), 1);
+        EXPECT_TRUE(game().controls().board->tokenShown());
+        EXPECT_EQ(game().controls().board->tokenInFront(), 1);
 
         // Every Local move is saved and read straight back: the other player's turn.
         clickCell(44);
-        EXPECT_EQ(game().Lbl_Player()->text(), c.second);
+        EXPECT_EQ(game().controls().playerLabel->text(), c.second);
         const auto f = file();
         EXPECT_EQ(f.player1Name, c.p1.toStdString());
         EXPECT_EQ(f.player2Name, c.p2.toStdString());
@@ -107,7 +107,7 @@ TEST_F(NewGames, TheLocalDialogCoversTheBoardsRightColumnWithTheInvitationsPictu
 {
     chooseStyle(1);
     game().move(100, 50);
-    click(game().Btn_New());
+    click(game().controls().newButton);
     ASSERT_TRUE(local().isVisible());
     EXPECT_FALSE(game().isEnabled());
     QApplication::processEvents();   // the dialog becomes the active window
@@ -121,12 +121,12 @@ TEST_F(NewGames, CancelLeavesTheOldGamePlayable)
     startLocal(QStringLiteral("Ann"), QStringLiteral("Bob"));
     clickCell(0);
     const auto before = game().model().board();
-    click(game().Btn_New());
+    click(game().controls().newButton);
     click(local().Btn_Cancel());
     EXPECT_TRUE(game().isEnabled());
     EXPECT_FALSE(local().isVisible());
     EXPECT_EQ(game().model().board(), before);
-    EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is Bobs' turn"));
+    EXPECT_EQ(game().controls().playerLabel->text(), QStringLiteral("It is Bobs' turn"));
     clickCell(1);
     EXPECT_EQ(file().cells[1], "20");
 }
@@ -141,7 +141,7 @@ TEST_F(NewGames, EscapeOrACloseRequestOnANewGameDialogActsAsCancel)
         QWidget& dialog = mailGame ? static_cast<QWidget&>(mail()) : static_cast<QWidget&>(local());
         for (const bool escape : {true, false}) {
             SCOPED_TRACE(std::string(mailGame ? "mail " : "local ") + (escape ? "escape" : "close"));
-            click(game().Btn_New());
+            click(game().controls().newButton);
             ASSERT_TRUE(dialog.isVisible());
             ASSERT_FALSE(game().isEnabled());
             if (escape)
@@ -164,23 +164,23 @@ TEST_F(NewGames, ANewGameAfterAWinClearsTheWin)
         clickCell(10 + i);
     }
     clickCell(4);
-    ASSERT_TRUE(game().board()->winLine().has_value());
-    ASSERT_FALSE(game().Btn_LoadGame()->isEnabled());
+    ASSERT_TRUE(game().controls().board->winLine().has_value());
+    ASSERT_FALSE(game().controls().loadButton->isEnabled());
 
-    click(game().Btn_New());
+    click(game().controls().newButton);
     click(local().Btn_OK());
-    EXPECT_FALSE(game().board()->winLine().has_value());
+    EXPECT_FALSE(game().controls().board->winLine().has_value());
     EXPECT_FALSE(game().model().result().isOver());
-    EXPECT_EQ(game().Label1()->text(), QStringLiteral("The first player to get 5 in a row wins."));
-    EXPECT_TRUE(game().Btn_LoadGame()->isEnabled());
-    EXPECT_TRUE(game().board()->markerShown());
+    EXPECT_EQ(game().controls().statusLabel->text(), QStringLiteral("The first player to get 5 in a row wins."));
+    EXPECT_TRUE(game().controls().loadButton->isEnabled());
+    EXPECT_TRUE(game().controls().board->markerShown());
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE((game().model().stone(i) == game::Stone::Empty));
-        ASSERT_TRUE(game().board()->cellReacts(i));
+        ASSERT_TRUE(game().controls().board->cellReacts(i));
     }
     // The board shows the clean wood again.
-    QImage shot(game().board()->size(), QImage::Format_RGB32);
-    game().board()->render(&shot);
+    QImage shot(game().controls().board->size(), QImage::Format_RGB32);
+    game().controls().board->render(&shot);
     EXPECT_EQ(shot.pixel(boardGeometry::cell(0).center()),
               artwork::boardBackground().toImage().pixel(boardGeometry::cell(0).center()));
 }
@@ -189,7 +189,7 @@ TEST_F(NewGames, WithAutoTheAddressDecidesWhetherOkCanBePressed)
 {
     chooseMail(true);
     mail().Txt_OppMail()->clear();
-    click(game().Btn_New());
+    click(game().controls().newButton);
     ASSERT_TRUE(mail().isVisible());
     QApplication::processEvents();   // the dialog becomes the active window
     EXPECT_TRUE(mail().Txt_OppMail()->isEnabled());
@@ -208,7 +208,7 @@ TEST_F(NewGames, WithManualTheAddressIsNotAsked)
 {
     chooseMail(false);
     mail().Txt_OppMail()->clear();
-    click(game().Btn_New());
+    click(game().controls().newButton);
     QApplication::processEvents();   // the dialog becomes the active window
     EXPECT_FALSE(mail().Txt_OppMail()->isEnabled());
     EXPECT_TRUE(mail().Btn_OK()->isEnabled());
@@ -221,7 +221,7 @@ TEST_F(NewGames, TheMailDialogResetsItsMessageAndMarksWhatThePlayerTypes)
 {
     chooseMail(false);
     game().model().setUserName(QStringLiteral("Ann"));
-    click(game().Btn_New());
+    click(game().controls().newButton);
     QApplication::processEvents();   // the dialog becomes the active window
     EXPECT_EQ(mail().Txt_OppMsg()->toPlainText(), NewGame::defaultMessage());
     EXPECT_TRUE(tag(mail().Txt_OppMsg()).isEmpty());
@@ -248,7 +248,7 @@ TEST_F(NewGames, TheMailDialogResetsItsMessageAndMarksWhatThePlayerTypes)
 TEST_F(NewGames, AMailGameIsNamedByItsStartTime)
 {
     chooseMail(false);
-    click(game().Btn_New());
+    click(game().controls().newButton);
     QApplication::processEvents();   // the dialog becomes the active window
     mail().Txt_P1Name()->setText(QStringLiteral("Ann"));
     mail().Txt_OppMail()->setText(QStringLiteral("bob@example.org"));
@@ -259,14 +259,14 @@ TEST_F(NewGames, AMailGameIsNamedByItsStartTime)
     const game::GameModel& s = game().model();
     EXPECT_TRUE(s.startTime() == earliest || s.startTime() == latest) << s.startTime().toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("\\d:\\d\\d:\\d\\d")).match(s.startTime()).hasMatch());
-    EXPECT_EQ(game().Image1()->toolTip(), s.startTime());
+    EXPECT_EQ(game().controls().startTimeImage->toolTip(), s.startTime());
     // Pointing at the turn token points at Image1, whose tip is the start time.
-    EXPECT_EQ(game().childAt(boardGeometry::token().center()), game().Image1());
+    EXPECT_EQ(game().childAt(boardGeometry::token().center()), game().controls().startTimeImage);
     EXPECT_EQ(s.player1Name(), QStringLiteral("Ann"));
     EXPECT_EQ(s.userName(), QStringLiteral("Ann"));
     EXPECT_EQ(s.currentPlayer(), 1);
     EXPECT_EQ(model().opponentAddress(), QStringLiteral("bob@example.org"));
-    EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is Anns' turn"));
+    EXPECT_EQ(game().controls().playerLabel->text(), QStringLiteral("It is Anns' turn"));
     EXPECT_FALSE(mail().isVisible());
     EXPECT_TRUE(game().isEnabled());
 
@@ -302,7 +302,7 @@ protected:
         m_bytes = in.readAll();
         game().model().setUserName(QStringLiteral("Bob"));
         model().setOpponentAddress(QStringLiteral("ann@example.org"));
-        click(game().Btn_LoadGame());
+        click(game().controls().loadButton);
         ASSERT_TRUE(game().model().invitationPending());
         ASSERT_FALSE(game().isEnabled());
     }
@@ -325,13 +325,13 @@ TEST_F(Invitation, AcceptingOpensTheBoardForTheInvitedPlayer)
     EXPECT_EQ(s.player1Name(), QStringLiteral("Ann"));
     EXPECT_EQ(s.startTime(), QStringLiteral("10:00:00"));
     EXPECT_EQ(model().opponentAddress(), QStringLiteral("ann@home.example"));
-    EXPECT_EQ(game().Lbl_Player()->text(), QStringLiteral("It is Bobs' turn"));
-    EXPECT_TRUE(game().Lbl_Player()->isVisible());
-    EXPECT_TRUE(game().board()->tokenShown());
-    EXPECT_EQ(game().board()->tokenInFront(), 2);
-    EXPECT_TRUE(game().board()->markerShown());
+    EXPECT_EQ(game().controls().playerLabel->text(), QStringLiteral("It is Bobs' turn"));
+    EXPECT_TRUE(game().controls().playerLabel->isVisible());
+    EXPECT_TRUE(game().controls().board->tokenShown());
+    EXPECT_EQ(game().controls().board->tokenInFront(), 2);
+    EXPECT_TRUE(game().controls().board->markerShown());
     EXPECT_EQ(game().model().stone(44), game::Stone::Red);
-    EXPECT_EQ(game().Label1()->text(), QStringLiteral("The first player to get 5 in a row wins."));
+    EXPECT_EQ(game().controls().statusLabel->text(), QStringLiteral("The first player to get 5 in a row wins."));
     EXPECT_TRUE(game().isEnabled());
     EXPECT_FALSE(game().model().invitationPending());
     EXPECT_FALSE(dialog().isVisible());
@@ -346,16 +346,16 @@ TEST_F(Invitation, AcceptingOpensTheBoardForTheInvitedPlayer)
 
 TEST_F(Invitation, DecliningLeavesAnEmptyBoardAndSendsNothing)
 {
-    const bool marker = game().board()->markerShown();
+    const bool marker = game().controls().board->markerShown();
     click(dialog().Btn_Cancel());
-    EXPECT_TRUE(game().Lbl_Player()->text().isEmpty());
-    EXPECT_TRUE(game().Lbl_Turn()->text().isEmpty());
-    EXPECT_FALSE(game().board()->tokenShown());
+    EXPECT_TRUE(game().controls().playerLabel->text().isEmpty());
+    EXPECT_TRUE(game().controls().turnLabel->text().isEmpty());
+    EXPECT_FALSE(game().controls().board->tokenShown());
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE((game().model().stone(i) == game::Stone::Empty));
-        ASSERT_TRUE(game().board()->cellReacts(i));
+        ASSERT_TRUE(game().controls().board->cellReacts(i));
     }
-    EXPECT_EQ(game().board()->markerShown(), marker);
+    EXPECT_EQ(game().controls().board->markerShown(), marker);
     EXPECT_TRUE(game().isEnabled());
     EXPECT_FALSE(game().model().invitationPending());
     EXPECT_FALSE(dialog().isVisible());
@@ -369,7 +369,7 @@ TEST_F(Invitation, EscapeOrACloseRequestDeclines)
     for (const bool escape : {true, false}) {
         SCOPED_TRACE(escape ? "escape" : "close");
         if (!escape)
-            click(game().Btn_LoadGame());   // the invitation again
+            click(game().controls().loadButton);   // the invitation again
         ASSERT_TRUE(dialog().isVisible());
         if (escape)
             pressEscape(dialog());
@@ -378,8 +378,8 @@ TEST_F(Invitation, EscapeOrACloseRequestDeclines)
         EXPECT_FALSE(dialog().isVisible());
         EXPECT_TRUE(game().isEnabled());
         EXPECT_TRUE(tag(&dialog()).isEmpty());
-        EXPECT_TRUE(game().Btn_New()->isEnabled());
-        EXPECT_TRUE(game().Btn_Exit()->isEnabled());
+        EXPECT_TRUE(game().controls().newButton->isEnabled());
+        EXPECT_TRUE(game().controls().exitButton->isEnabled());
     }
 }
 
@@ -403,7 +403,7 @@ TEST_F(NewGames, NamesAndAddressesOfAnyLengthAndContent)
         EXPECT_LE(f.player1Name.size(), 126u);
 
         chooseMail(true);
-        click(game().Btn_New());
+        click(game().controls().newButton);
         QApplication::processEvents();   // the dialog becomes the active window
         mail().Txt_P1Name()->setText(text);
         mail().Txt_OppMail()->setText(text.isEmpty() ? QStringLiteral("@") : text);
@@ -437,7 +437,7 @@ TEST_F(NewGames, TheChallengeCarriesTheTypedMessageOnlyWhenOneWasTyped)
     for (bool typed : {true, false}) {
         SCOPED_TRACE(typed ? "typed" : "untouched");
         chooseMail(true);
-        click(game().Btn_New());
+        click(game().controls().newButton);
         QApplication::processEvents();   // the dialog becomes the active window
         mail().Txt_P1Name()->setText(QStringLiteral("Ann"));
         mail().Txt_OppMail()->setText(QStringLiteral("bob@example.org"));

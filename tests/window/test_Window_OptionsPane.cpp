@@ -50,17 +50,17 @@ hivekeep::Variant n(int32_t v) { return hivekeep::Variant(v); }
 TEST_F(OptionsPane, OpensBesideTheBoardAndClosesOnTheSecondPress)
 {
     game().move(40, 30);
-    click(game().Btn_Options());
+    click(game().controls().optionsButton);
     EXPECT_EQ(options().OptionsShown, -1);
     EXPECT_TRUE(options().isVisible());
-    EXPECT_TRUE(game().Pic_Opt()->isVisible());
+    EXPECT_TRUE(game().controls().optionsStrip->isVisible());
     EXPECT_TRUE(options().timAbout()->isTicking());
     QApplication::processEvents();   // its activation overlaps the board's right edge
     EXPECT_EQ(options().pos(), QPoint(40 + 484 - 8, 30));
-    click(game().Btn_Options());
+    click(game().controls().optionsButton);
     EXPECT_EQ(options().OptionsShown, 0);
     EXPECT_FALSE(options().isVisible());
-    EXPECT_FALSE(game().Pic_Opt()->isVisible());
+    EXPECT_FALSE(game().controls().optionsStrip->isVisible());
     EXPECT_TRUE(options().timAbout()->isTicking());
 }
 
@@ -68,19 +68,19 @@ TEST_F(OptionsPane, OpeningRepairsEmptyGroups)
 {
     // Neither On nor Off: Off is chosen, the help goes away, Auto/Manual stay as they are.
     model().chooseHelpOn(false);   // as start-up leaves it when help was stored off
-    game().Pic_Hlp()->show();
-    click(game().Btn_Options());
+    game().controls().helpStrip->show();
+    click(game().controls().optionsButton);
     EXPECT_TRUE(options().OptSet2(1)->isChecked());
-    EXPECT_FALSE(game().Pic_Hlp()->isVisible());
+    EXPECT_FALSE(game().controls().helpStrip->isVisible());
     EXPECT_FALSE(options().OptSet1(0)->isChecked());
     EXPECT_FALSE(options().OptSet1(1)->isChecked());
-    click(game().Btn_Options());
+    click(game().controls().optionsButton);
 
     // On, and neither Auto nor Manual: Auto is chosen, which opens the address box.
-    click(game().Btn_Options());
+    click(game().controls().optionsButton);
     click(options().OptSet2(0));
-    click(game().Btn_Options());
-    click(game().Btn_Options());
+    click(game().controls().optionsButton);
+    click(game().controls().optionsButton);
     EXPECT_TRUE(options().OptSet1(0)->isChecked());
     EXPECT_TRUE(ownEnabled(options().Txt_Email()));
     EXPECT_TRUE(ownEnabled(options().Label3()));
@@ -154,8 +154,8 @@ TEST_F(OptionsPane, ClosingWritesTheSevenValues)
     // Twice more without a change writes the same seven values again.
     hivekeep::Registry().removeKey(hivekeep::RootKeys::HKEY_CURRENT_USER, settings::kKeyPath);
     ASSERT_TRUE(stored().empty());
-    click(game().Btn_Options());
-    click(game().Btn_Options());
+    click(game().controls().optionsButton);
+    click(game().controls().optionsButton);
     EXPECT_EQ(stored(), expected);
 
     // Single Player is stored as 2, and start-up reads it back as the pane wrote it.
@@ -180,14 +180,14 @@ TEST_F(OptionsPane, AStoreThatCannotBeWrittenLeavesTheProgramRunning)
     f.close();
     qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
     m_game = std::make_unique<TheGame>(std::make_unique<RecordingPrompt>());
-    game().Txt_FilePath()->setText(filePath());
+    game().controls().filePath->setText(filePath());
     game().show();
 
     chooseStyle(2);
     EXPECT_EQ(options().OptionsShown, 0);
     EXPECT_FALSE(options().isVisible());
     EXPECT_EQ(int(game().model().style()), 2);
-    click(game().Btn_New());
+    click(game().controls().newButton);
     clickCell(44);
     EXPECT_EQ(file().cells[55], "20");   // the computer answered: the game goes on
 }

@@ -68,7 +68,7 @@ protected:
         game().model().setStartTime(QStringLiteral("14:03:27"));
         click(44);
         ASSERT_EQ(scan().phase(), ReplyScan::Phase::FirstTick);
-        ASSERT_EQ(game().Tim_Slp()->interval(), 3000);
+        ASSERT_EQ(game().controls().replyScanTimer->interval(), 3000);
     }
     /// The same, past the first tick: the inbox is scanned from now on.
     void waitForReply(bool sleep = false, bool popup = false)
@@ -133,24 +133,24 @@ TEST_F(ReplyScanTest, FirstTickStartsTheWaitOrEndsTheGame)
         mailMove(c.sleep, false, &board, c.won ? 5 : 1);   // no five counts before turn 5
         EXPECT_EQ(game().model().stoneCount(), c.stones == 100 ? 100 : c.won ? 5 : 1);
         EXPECT_EQ(game().model().result().isOver(), c.won || c.stones == 100);
-        EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
+        EXPECT_FALSE(game().controls().loadButton->isEnabled());
         options().toggle();   // the pane open: the tick closes it
         ASSERT_EQ(options().OptionsShown, -1);
         scan().tick();
         EXPECT_EQ(options().OptionsShown, 0);
         EXPECT_EQ(scan().phase(), c.phase);
-        EXPECT_EQ(game().Tim_Slp()->interval(), c.phase == ReplyScan::Phase::Scanning ? 10000 : 0);
+        EXPECT_EQ(game().controls().replyScanTimer->interval(), c.phase == ReplyScan::Phase::Scanning ? 10000 : 0);
         EXPECT_EQ(scan().waitingForReply(), c.phase == ReplyScan::Phase::Scanning);
         EXPECT_EQ(tip(), QString::fromUtf8(c.tip));
         EXPECT_EQ(game().isVisible(), c.windowShown);
-        EXPECT_EQ(isShown(game().lblSleep()), c.sleepLabel);
+        EXPECT_EQ(isShown(game().controls().sleepLabel), c.sleepLabel);
         EXPECT_EQ(tag(&game().iconHolder()), c.sleep && !c.won ? "1" : "0");
         if (c.label1) {
-            EXPECT_EQ(game().Label1()->text(), QString::fromUtf8(c.label1));
+            EXPECT_EQ(game().controls().statusLabel->text(), QString::fromUtf8(c.label1));
         }
-        EXPECT_TRUE(game().Btn_LoadGame()->isEnabled());
-        EXPECT_TRUE(game().Btn_New()->isEnabled());
-        EXPECT_TRUE(game().Btn_Exit()->isEnabled());
+        EXPECT_TRUE(game().controls().loadButton->isEnabled());
+        EXPECT_TRUE(game().controls().newButton->isEnabled());
+        EXPECT_TRUE(game().controls().exitButton->isEnabled());
         EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join('|').toStdString();
     }
 }
@@ -203,14 +203,14 @@ TEST_F(ReplyScanTest, ScanLoadsTheFirstMailThatContinuesTheGameAndLeavesTheRest)
         EXPECT_EQ(m_prompt->texts(), c.messages);
         if (c.loads) {
             EXPECT_EQ(scan().phase(), ReplyScan::Phase::Off);
-            EXPECT_EQ(game().Tim_Slp()->interval(), 0);
+            EXPECT_EQ(game().controls().replyScanTimer->interval(), 0);
             EXPECT_TRUE(loaded(c.cell));
             EXPECT_EQ(m_mail.deleted, std::vector<uint32_t>{*c.loads});
             EXPECT_EQ(tip(), "Kestrin'");
             EXPECT_FALSE(options().fetchedReply.has_value());
         } else {
             EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
-            EXPECT_EQ(game().Tim_Slp()->interval(), 10000);
+            EXPECT_EQ(game().controls().replyScanTimer->interval(), 10000);
             EXPECT_EQ(tip(), "Kestrin' - Waiting");
             EXPECT_TRUE(m_mail.deleted.empty());
             EXPECT_EQ(read(), board) << "the game file is left as it was";
@@ -318,7 +318,7 @@ TEST_F(ReplyScanTest, WakeQuestionAnswers)
         EXPECT_EQ(scan().phase(), c.phase);
         EXPECT_EQ(game().isVisible(), c.windowShown);
         EXPECT_EQ(tip(), QString::fromUtf8(c.tip));
-        EXPECT_EQ(isShown(game().lblSleep()), c.sleepLabel);
+        EXPECT_EQ(isShown(game().controls().sleepLabel), c.sleepLabel);
         EXPECT_EQ(scan().asleep(), !c.windowShown);
     }
 }
@@ -385,7 +385,7 @@ TEST_F(ReplyScanTest, SleepLabelSleepsOnlyInAMailGameThatGoesOn)
         scan().trayClicked();
         scan().trayClicked();
         ASSERT_EQ(scan().phase(), ReplyScan::Phase::Off);
-        ASSERT_TRUE(isShown(game().lblSleep()));
+        ASSERT_TRUE(isShown(game().controls().sleepLabel));
         game().model().setStartTime(QString::fromUtf8(c.startTime));
         if (c.won) {   // the reply that came in the meantime holds a five
             game::GameFileContents f = read();
@@ -396,14 +396,14 @@ TEST_F(ReplyScanTest, SleepLabelSleepsOnlyInAMailGameThatGoesOn)
             load();
             ASSERT_TRUE(game().model().result().isOver());
         }
-        QTest::mouseClick(game().lblSleep(), Qt::LeftButton);
+        QTest::mouseClick(game().controls().sleepLabel, Qt::LeftButton);
         EXPECT_EQ(scan().phase(), c.sleeps ? ReplyScan::Phase::Scanning : ReplyScan::Phase::Off);
         EXPECT_EQ(game().isVisible(), !c.sleeps);
         if (c.sleeps) {
             EXPECT_EQ(tip(), "Kestrin' - Sleeping");
             EXPECT_EQ(game().Tim_SlpIco()->interval(), 300);
             EXPECT_EQ(game().Tim_WaitIco()->interval(), 0);
-            EXPECT_EQ(game().Tim_Slp()->interval(), 10000);
+            EXPECT_EQ(game().controls().replyScanTimer->interval(), 10000);
         }
     }
 }
@@ -432,7 +432,7 @@ TEST_F(ReplyScanTest, FetchFailureAsksRetryOrCancelAndTheNextTickTriesAgain)
     EXPECT_EQ(m_prompt->shown[2].buttons, Prompt::OkOnly);
     EXPECT_EQ(m_mail.finds, 2);
     EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
-    EXPECT_EQ(game().Tim_Slp()->interval(), 10000);
+    EXPECT_EQ(game().controls().replyScanTimer->interval(), 10000);
     EXPECT_EQ(tip(), "Kestrin' - Waiting");
     EXPECT_FALSE(loaded());
 
@@ -529,7 +529,7 @@ TEST_F(ReplyScanTest, NothingOfTheScanStartsWhileItsQuestionIsOpen)
         scan().newMailAnnounced();
         scan().trayClicked();
         scan().sleepClicked();
-        emit game().Tim_Slp()->Timer();
+        emit game().controls().replyScanTimer->Timer();
     };
     m_prompt->answers = {Prompt::Cancel};
     scan().tick();
@@ -539,7 +539,7 @@ TEST_F(ReplyScanTest, NothingOfTheScanStartsWhileItsQuestionIsOpen)
     m_prompt->whileOpen = nullptr;
 
     // Afterwards the timer's tick and the announcement of new mail scan as before.
-    emit game().Tim_Slp()->Timer();
+    emit game().controls().replyScanTimer->Timer();
     EXPECT_EQ(m_mail.finds, 2);
     EXPECT_EQ(tip(), "Kestrin' - Your Turn");
 }

@@ -57,8 +57,8 @@ TEST_F(Startup, FirstStartOnAnEmptyStoreShowsTheDesignedDefaults)
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
-    EXPECT_EQ(g.Txt_FilePath()->text(), QDir::cleanPath(folder) + QStringLiteral("/Kestrin.kgm"));
-    EXPECT_EQ(g.Txt_FilePath()->toolTip(), g.Txt_FilePath()->text());
+    EXPECT_EQ(g.controls().filePath->text(), QDir::cleanPath(folder) + QStringLiteral("/Kestrin.kgm"));
+    EXPECT_EQ(g.controls().filePath->toolTip(), g.controls().filePath->text());
 
     EXPECT_EQ(selectedIn(&TheOptions::OptSet4, 3), 0) << "Mail";
     EXPECT_EQ(selectedIn(&TheOptions::OptSet1, 2), -1) << "neither Auto nor Manual";
@@ -69,7 +69,7 @@ TEST_F(Startup, FirstStartOnAnEmptyStoreShowsTheDesignedDefaults)
     EXPECT_FALSE(pane().Chk_APop()->isEnabled());
     EXPECT_TRUE(m_prompt->shown.empty()) << "no resume offered";
 
-    EXPECT_EQ(g.lbl_Ver()->text(), QStringLiteral("Version 1.5"));
+    EXPECT_EQ(g.controls().versionLabel->text(), QStringLiteral("Version 1.5"));
     EXPECT_EQ(g.model().turnNumber(), 1);
     EXPECT_EQ(g.model().currentPlayer(), 1);
     EXPECT_TRUE(g.model().startTime().isEmpty());
@@ -85,7 +85,7 @@ TEST_F(Startup, FirstStartOnAnEmptyStoreShowsTheDesignedDefaults)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
     EXPECT_TRUE(g.WindowPlaced);
     EXPECT_TRUE(!g.helpForm() || g.helpForm()->isHidden());
-    EXPECT_EQ(QApplication::focusWidget(), g.Btn_New());
+    EXPECT_EQ(QApplication::focusWidget(), g.controls().newButton);
 
     // Start-up writes the file type but none of the player's settings.
     EXPECT_EQ(StoreView::valueCount(), 0u);
@@ -233,8 +233,8 @@ TEST_F(Startup, AStyleThatCannotBeReadShowsAndKeepsMail)
         EXPECT_EQ(int(g.model().style()), 0);
         EXPECT_EQ(selectedIn(&TheOptions::OptSet4, 3), 0) << "Mail";
         EXPECT_TRUE(isOwnEnabled(pane().Chk_Scan()));
-        g.press(g.Btn_Options());
-        g.press(g.Btn_Options());
+        g.press(g.controls().optionsButton);
+        g.press(g.controls().optionsButton);
         EXPECT_EQ(StoreView::get("GameStyle"), number(0));
         EXPECT_EQ(int(g.model().style()), 0);
         m_game.reset();
@@ -247,8 +247,8 @@ TEST_F(Startup, TextSettingsReachTheirBoxesAndTheNewGameDialog)
     StoreView::put("Name", text("Åsa"), hivekeep::REG_SZ);
     StoreView::put("LastOpponentEMail", text("bob@example.test"), hivekeep::REG_SZ);
     TheGame& g = start();
-    EXPECT_EQ(g.Txt_FilePath()->text(), path());
-    EXPECT_EQ(g.Txt_FilePath()->toolTip(), path());
+    EXPECT_EQ(g.controls().filePath->text(), path());
+    EXPECT_EQ(g.controls().filePath->toolTip(), path());
     EXPECT_EQ(g.model().userName(), QStringLiteral("Åsa"));
     EXPECT_EQ(pane().Txt_Email()->text(), QStringLiteral("bob@example.test"));
     EXPECT_EQ(g.newGame().Txt_OppMail()->text(), QStringLiteral("bob@example.test"));
@@ -291,13 +291,13 @@ TEST_F(Resume, TheOfferAndItsAnswers)
         EXPECT_FALSE(g.WindowPlaced);
         if (c.answer == Prompt::Cancel) {
             EXPECT_TRUE(g.model().startTime().isEmpty());
-            EXPECT_EQ(g.Tim_Slp()->interval(), 0);
+            EXPECT_EQ(g.controls().replyScanTimer->interval(), 0);
             EXPECT_EQ(g.IcoTry().shownTipText(), QStringLiteral("Kestrin'"));
             EXPECT_TRUE(g.isVisible());
             continue;
         }
         EXPECT_EQ(g.model().startTime(), QStringLiteral("14:03:27"));
-        EXPECT_EQ(g.Tim_Slp()->interval(), 10000);
+        EXPECT_EQ(g.controls().replyScanTimer->interval(), 10000);
         if (c.sleep) {
             EXPECT_EQ(g.IcoTry().shownTipText(), QStringLiteral("Kestrin' - Sleeping"));
             EXPECT_EQ(g.Tim_SlpIco()->interval(), 300);
@@ -346,7 +346,7 @@ TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
         reply.currentPlayer = 1;
         inbox.inbox = {{11, "Kestrin' Game: 14:03:27", reply, {}}};
         g.options().setMailService(&inbox);
-        emit g.Tim_Slp()->Timer();
+        emit g.controls().replyScanTimer->Timer();
         EXPECT_EQ(inbox.finds, 1);
         if (sleep && IconTray::available()) {
             EXPECT_EQ(g.IcoTry().shownTipText(), QStringLiteral("Kestrin' - Your Turn"));
@@ -354,7 +354,7 @@ TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
             EXPECT_EQ(g.model().stone(45), kestrin::game::Stone::Blue);
             EXPECT_EQ(inbox.deleted, std::vector<uint32_t>{11});
         }
-        EXPECT_EQ(g.Tim_Slp()->interval(), 0);
+        EXPECT_EQ(g.controls().replyScanTimer->interval(), 0);
         EXPECT_TRUE(m_prompt->shown.size() == 1u) << m_prompt->texts().join(u'|').toStdString();
         g.options().setMailService(nullptr);
         m_game.reset();
@@ -372,7 +372,7 @@ TEST_F(Resume, NoOfferForAShortStartTimeAndAnEmptyNameForAMissingFile)
     ASSERT_EQ(m_prompt->shown.size(), 1u);
     EXPECT_EQ(m_prompt->shown[0].text,
               QStringLiteral("Kestrin' is about to go into wait mode and await the next move from  in the current game."));
-    EXPECT_EQ(g.Tim_Slp()->interval(), 10000);
+    EXPECT_EQ(g.controls().replyScanTimer->interval(), 10000);
 }
 
 TEST_F(Resume, AGameFileOnTheCommandLineIsLoadedInstead)
@@ -383,10 +383,10 @@ TEST_F(Resume, AGameFileOnTheCommandLineIsLoadedInstead)
     storeWaitingGame("14:03:27", 1, path());
     TheGame& g = start({other});
     EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join(u'|').toStdString();
-    EXPECT_EQ(g.Txt_FilePath()->text(), other);
+    EXPECT_EQ(g.controls().filePath->text(), other);
     EXPECT_EQ(g.model().player2Name(), QStringLiteral("Carl"));
-    EXPECT_EQ(g.Lbl_Turn()->text(), QStringLiteral("Turn# 4"));
-    EXPECT_EQ(g.Tim_Slp()->interval(), 0);
+    EXPECT_EQ(g.controls().turnLabel->text(), QStringLiteral("Turn# 4"));
+    EXPECT_EQ(g.controls().replyScanTimer->interval(), 0);
     EXPECT_TRUE(g.isVisible());
 }
 
@@ -417,7 +417,7 @@ TEST_F(Resume, ArgumentsThatAreNoGameFileAreReportedAndStartUpGoesOn)
         EXPECT_EQ(m_prompt->shown[0].text, c.message);
         EXPECT_FALSE(QFileInfo::exists(missing)) << "nothing is created for a missing file";
         if (c.loaded) {
-            EXPECT_EQ(g.Txt_FilePath()->text(), path());
+            EXPECT_EQ(g.controls().filePath->text(), path());
             EXPECT_EQ(m_prompt->shown.size(), 1u);
         } else {
             // Start-up goes on as without an argument: the waiting game is offered.
@@ -460,10 +460,10 @@ TEST_F(Startup, TheFirstActivationPlacesTheWindowAndShowsTheWelcome)
     EXPECT_EQ(help.Label1()->text(), HelpForm::welcomeText());
     EXPECT_EQ(help.geometry().top(), g.geometry().bottom() + 1 - 5) << "overlaps the bottom edge by 80 twips";
     EXPECT_EQ(help.geometry().left(), g.geometry().left());
-    EXPECT_TRUE(g.Pic_Hlp()->isVisible());
+    EXPECT_TRUE(g.controls().helpStrip->isVisible());
     // The balloon never keeps the focus: the player goes on where the window put it.
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &g; }));
-    EXPECT_EQ(QApplication::focusWidget(), g.Btn_New());
+    EXPECT_EQ(QApplication::focusWidget(), g.controls().newButton);
 
     // Later activations leave the window where the player put it, but a pending invitation
     // takes the focus every time.
@@ -476,8 +476,8 @@ TEST_F(Startup, TheFirstActivationPlacesTheWindowAndShowsTheWelcome)
     invitation.player1Name = "Ann";
     int stones = 0;
     ASSERT_TRUE(kestrin::game::saveGameFile(path(QStringLiteral("invitation.kgm")), invitation, stones));
-    g.Txt_FilePath()->setText(path(QStringLiteral("invitation.kgm")));
-    g.press(g.Btn_LoadGame());
+    g.controls().filePath->setText(path(QStringLiteral("invitation.kgm")));
+    g.press(g.controls().loadButton);
     ASSERT_TRUE(g.model().invitationPending());
     g.activateWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &g.newGame2(); }));

@@ -38,7 +38,7 @@ void exitStep(TheGame& game, Prompt& prompt)
 {
     game::GameModel& model = game.model();
     TheOptions& pane = game.options();
-    const QString savePath = game.Txt_FilePath()->text();
+    const QString savePath = game.controls().filePath->text();
 
     if (model.takesMove() && model.style() == game::GameStyle::Mail) {
         // The local player's turn in a Mail game: leaving now gives the move up.
@@ -104,8 +104,8 @@ bool logOut(TheGame& game, bool mayAsk)
         return false;
     // While Exit is disabled (a move is being mailed) nobody can be asked: the session ends
     // all the same, so the exit step runs with the answers of a player who leaves.
-    if (mayAsk && game.Btn_Exit()->isEnabled()) {
-        game.press(game.Btn_Exit());
+    if (mayAsk && game.controls().exitButton->isEnabled()) {
+        game.press(game.controls().exitButton);
         return !game.programEnded();
     }
     LeavingPrompt leaving;
@@ -119,7 +119,7 @@ void TheGame::endProgram()
 {
     m_programEnded = true;
     // Nothing more is to happen: no tick, no scan, no animation.
-    for (IntervalTimer* t : {m_timSlp, m_timSlpIco, m_timWaitIco, m_options->timAbout()})
+    for (IntervalTimer* t : {m_controls.replyScanTimer, m_timSlpIco, m_timWaitIco, m_options->timAbout()})
         t->setEnabled(false);
     if (m_programEnd) {
         m_programEnd();

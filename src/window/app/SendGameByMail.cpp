@@ -22,7 +22,7 @@ int TheGame::SendGameByMail()
 {
     TheOptions& options = *m_options;
     mail::MailService* mail = options.mailService();
-    const QString path = m_txtFilePath->text();
+    const QString path = m_controls.filePath->text();
     int lastAnswer = 0;
     int result = 0;
 

@@ -66,7 +66,7 @@ Resumed offerToResume(TheGame& game)
 {
     game::GameModel& model = game.model();
     model.setPlayer2Name(QString::fromStdString(
-        game::readPlayer2Name(game.Txt_FilePath()->text()).value_or(std::string())));
+        game::readPlayer2Name(game.controls().filePath->text()).value_or(std::string())));
     const bool sleep = game.optionsModel().sleep();
     const QString text = QStringLiteral("Kestrin' is about to go into ") +
                          (sleep ? QStringLiteral("sleep") : QStringLiteral("wait")) +
@@ -169,11 +169,11 @@ void TheGame::startUpWithArguments(const QStringList& arguments)
     m_icoTry->setIcon(windowIcon());                                             // 4
     m_icoTry->setTipText(QStringLiteral("Kestrin'"));
     m_icoTry->add();
-    m_lblVer->setText(QStringLiteral("Version ") + QString::fromLatin1(kVersion));   // 5
+    m_controls.versionLabel->setText(QStringLiteral("Version ") + QString::fromLatin1(kVersion));   // 5
     m_model.setTurn(1, m_model.currentPlayer());                                // 6
     // 7: the pane is built hidden with the main window (Pic_Opt already shows its picture);
     // the help window comes with its picture for the strip.
-    m_picHlp->setPixmap(window::helpForm(*this).picture());
+    m_controls.helpStrip->setPixmap(window::helpForm(*this).picture());
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect screenArea = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     m_options->move(screenArea.left() + screenArea.width(), m_options->y());
@@ -184,7 +184,7 @@ void TheGame::startUpWithArguments(const QStringList& arguments)
     m_options->setAttribute(Qt::WA_ShowWithoutActivating);
     m_options->show();
     m_newGame->Txt_OppMail()->setText(m_optionsModel.opponentAddress());         // 11
-    m_txtFilePath->setText(!savedPath.isEmpty() ? savedPath : defaultSavePath());   // 12
+    m_controls.filePath->setText(!savedPath.isEmpty() ? savedPath : defaultSavePath());   // 12
     const HelpTextTable texts = helpTextTable();                                 // 13
     std::copy(texts.begin(), texts.end(), HelpTexts.begin());
     m_options->scanChange();                                                     // 14
@@ -202,8 +202,8 @@ void TheGame::startUpWithArguments(const QStringList& arguments)
         }
     }
     if (!file.isEmpty()) {
-        m_txtFilePath->setText(file);
-        press(m_btnLoadGame);
+        m_controls.filePath->setText(file);
+        press(m_controls.loadButton);
     } else if (m_model.startTime().size() > 3) {
         resumed = offerToResume(*this);
     }
@@ -228,7 +228,7 @@ void TheGame::Form_Activate()
         if (m_optionsModel.helpOn())
             window::helpForm(*this).show();
         WindowPlaced = true;
-        m_btnNew->setFocus();
+        m_controls.newButton->setFocus();
     }
     if (m_model.invitationPending()) {
         m_newGame2->raise();

@@ -93,87 +93,87 @@ scan::ReplyScan& TheGame::replyScan() const { return m_replyScan->flow(); }
 void TheGame::buildControls()
 {
     // The board lies under every other control of the window and paints the game.
-    m_board = new BoardView(m_model, this);
-    connect(m_board, &BoardView::cellClicked, this, &TheGame::Blue_Click);
-    connect(m_board, &BoardView::markerMoved, this, &TheGame::Blue_MouseMove);
+    m_controls.board = new BoardView(m_model, this);
+    connect(m_controls.board, &BoardView::cellClicked, this, &TheGame::Blue_Click);
+    connect(m_controls.board, &BoardView::markerMoved, this, &TheGame::Blue_MouseMove);
 
-    m_image1 = label(QStringLiteral("Image1"), QString(), twipsRect(5820, 2475, 420, 420), this);
+    m_controls.startTimeImage = label(QStringLiteral("Image1"), QString(), twipsRect(5820, 2475, 420, 420), this);
 
     const QString grey = QStringLiteral("background: rgb(192, 192, 192); color: black;");
     QFont bold = font();
     bold.setBold(true);
-    m_lblTurn = label(QStringLiteral("Lbl_Turn"), QStringLiteral("Turn# 1"), twipsRect(4950, 2040, 2175, 210), this);
-    m_lblTurn->setAlignment(Qt::AlignCenter);
-    m_lblTurn->setFont(bold);
-    m_lblTurn->setStyleSheet(grey);
-    m_lblTurn->hide();
-    m_lblPlayer = label(QStringLiteral("Lbl_Player"), QStringLiteral("It is Player 1s' turn"),
+    m_controls.turnLabel = label(QStringLiteral("Lbl_Turn"), QStringLiteral("Turn# 1"), twipsRect(4950, 2040, 2175, 210), this);
+    m_controls.turnLabel->setAlignment(Qt::AlignCenter);
+    m_controls.turnLabel->setFont(bold);
+    m_controls.turnLabel->setStyleSheet(grey);
+    m_controls.turnLabel->hide();
+    m_controls.playerLabel = label(QStringLiteral("Lbl_Player"), QStringLiteral("It is Player 1s' turn"),
                         twipsRect(4935, 3000, 2190, 360), this);
-    m_lblPlayer->setAlignment(Qt::AlignCenter);
-    m_lblPlayer->setFont(bold);
-    m_lblPlayer->setStyleSheet(grey);
-    m_lblPlayer->hide();
-    m_label1 = label(QStringLiteral("Label1"), QStringLiteral("The first player to get 5 in a row wins."),
+    m_controls.playerLabel->setAlignment(Qt::AlignCenter);
+    m_controls.playerLabel->setFont(bold);
+    m_controls.playerLabel->setStyleSheet(grey);
+    m_controls.playerLabel->hide();
+    m_controls.statusLabel = label(QStringLiteral("Label1"), QStringLiteral("The first player to get 5 in a row wins."),
                      twipsRect(5115, 3360, 1905, 405), this);
-    m_label1->setWordWrap(true);
-    m_label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_label1->setStyleSheet(grey);
+    m_controls.statusLabel->setWordWrap(true);
+    m_controls.statusLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_controls.statusLabel->setStyleSheet(grey);
 
-    m_label2 = label(QStringLiteral("Label2"), QStringLiteral("for Linux  by Ambrel"),
+    m_controls.creditLabel = label(QStringLiteral("Label2"), QStringLiteral("for Linux  by Ambrel"),
                      twipsRect(4965, 1425, 2145, 210), this);
-    m_label2->setAlignment(Qt::AlignCenter);
-    m_lblVer = label(QStringLiteral("lbl_Ver"), QString(), twipsRect(4965, 1635, 2145, 210), this);
-    m_lblVer->setAlignment(Qt::AlignCenter);
-    for (QLabel* l : {m_label2, m_lblVer})
+    m_controls.creditLabel->setAlignment(Qt::AlignCenter);
+    m_controls.versionLabel = label(QStringLiteral("lbl_Ver"), QString(), twipsRect(4965, 1635, 2145, 210), this);
+    m_controls.versionLabel->setAlignment(Qt::AlignCenter);
+    for (QLabel* l : {m_controls.creditLabel, m_controls.versionLabel})
         l->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
 
-    m_lblSleep = label(QStringLiteral("lblSleep"), QStringLiteral("Sleep"), twipsRect(6645, 3555, 450, 210), this);
+    m_controls.sleepLabel = label(QStringLiteral("lblSleep"), QStringLiteral("Sleep"), twipsRect(6645, 3555, 450, 210), this);
     QFont link = font();
     link.setUnderline(true);
-    m_lblSleep->setFont(link);
-    m_lblSleep->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255); background: transparent;"));
-    m_lblSleep->setCursor(Qt::PointingHandCursor);
-    m_lblSleep->hide();
+    m_controls.sleepLabel->setFont(link);
+    m_controls.sleepLabel->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255); background: transparent;"));
+    m_controls.sleepLabel->setCursor(Qt::PointingHandCursor);
+    m_controls.sleepLabel->hide();
 
-    m_txtOpp = textBox(QStringLiteral("Txt_Opp"), twipsRect(135, 4935, 6990, 225),
+    m_controls.opponentMessage = textBox(QStringLiteral("Txt_Opp"), twipsRect(135, 4935, 6990, 225),
                        QStringLiteral("color: rgb(255, 0, 0); background: black"), this);
-    m_txtOpp->setReadOnly(true);
-    m_txtOpp->setText(QStringLiteral("If you wish to send your opponent a message, type it below."));
-    m_txtYou = textBox(QStringLiteral("Txt_You"), twipsRect(120, 5220, 7005, 210),
+    m_controls.opponentMessage->setReadOnly(true);
+    m_controls.opponentMessage->setText(QStringLiteral("If you wish to send your opponent a message, type it below."));
+    m_controls.yourMessage = textBox(QStringLiteral("Txt_You"), twipsRect(120, 5220, 7005, 210),
                        QStringLiteral("color: rgb(80, 80, 255); background: black"), this);
     // The message travels in one record of the game file: stop taking text when it is full.
-    m_txtYou->setValidator(new ByteLimitValidator(kMaxMessageBytes, m_txtYou));
+    m_controls.yourMessage->setValidator(new ByteLimitValidator(kMaxMessageBytes, m_controls.yourMessage));
     // The message goes with the next move.
-    connect(m_txtYou, &QLineEdit::textChanged, &m_model, &game::GameModel::setOutgoingMessage);
-    m_txtFilePath = textBox(QStringLiteral("Txt_FilePath"), twipsRect(5010, 3870, 1800, 225),
+    connect(m_controls.yourMessage, &QLineEdit::textChanged, &m_model, &game::GameModel::setOutgoingMessage);
+    m_controls.filePath = textBox(QStringLiteral("Txt_FilePath"), twipsRect(5010, 3870, 1800, 225),
                             QStringLiteral("color: yellow; background: black"), this);
-    connect(m_txtFilePath, &QLineEdit::textChanged, m_txtFilePath,
-            [this](const QString& path) { m_txtFilePath->setToolTip(plainToolTip(path)); });
-    m_txtFilePath->setText(defaultSavePath());
+    connect(m_controls.filePath, &QLineEdit::textChanged, m_controls.filePath,
+            [this](const QString& path) { m_controls.filePath->setToolTip(plainToolTip(path)); });
+    m_controls.filePath->setText(defaultSavePath());
 
-    m_btnExit = button(QStringLiteral("Btn_Exit"), QStringLiteral("E&xit"), twipsRect(6135, 420, 915, 465), this);
-    m_btnNew = button(QStringLiteral("Btn_New"), QStringLiteral("&New"), twipsRect(6105, 4200, 945, 465), this);
-    m_btnLoadGame =
+    m_controls.exitButton = button(QStringLiteral("Btn_Exit"), QStringLiteral("E&xit"), twipsRect(6135, 420, 915, 465), this);
+    m_controls.newButton = button(QStringLiteral("Btn_New"), QStringLiteral("&New"), twipsRect(6105, 4200, 945, 465), this);
+    m_controls.loadButton =
         button(QStringLiteral("Btn_LoadGame"), QStringLiteral("&Load"), twipsRect(5040, 4200, 930, 465), this);
-    m_btnOptions =
+    m_controls.optionsButton =
         button(QStringLiteral("Btn_Options"), QStringLiteral("&Options"), twipsRect(4995, 435, 960, 450), this);
-    m_btnBrowse = button(QStringLiteral("btnBrowse"), QStringLiteral("..."), twipsRect(6810, 3870, 255, 225), this);
-    m_btnBrowse->setToolTip(QStringLiteral("Browse for save file"));
-    connect(m_btnLoadGame, &QPushButton::clicked, this, &TheGame::Btn_LoadGame_Click);
-    connect(m_btnOptions, &QPushButton::clicked, this, [this] { m_options->toggle(); });
-    connect(m_btnExit, &QPushButton::clicked, this, &TheGame::Btn_Exit_Click);
+    m_controls.browseButton = button(QStringLiteral("btnBrowse"), QStringLiteral("..."), twipsRect(6810, 3870, 255, 225), this);
+    m_controls.browseButton->setToolTip(QStringLiteral("Browse for save file"));
+    connect(m_controls.loadButton, &QPushButton::clicked, this, &TheGame::Btn_LoadGame_Click);
+    connect(m_controls.optionsButton, &QPushButton::clicked, this, [this] { m_options->toggle(); });
+    connect(m_controls.exitButton, &QPushButton::clicked, this, &TheGame::Btn_Exit_Click);
 
-    m_pctMove = label(QStringLiteral("pctMove"), QString(), twipsRect(4965, 165, 2115, 105), this);
-    m_pctMove->setCursor(Qt::SizeAllCursor);
+    m_controls.dragBar = label(QStringLiteral("pctMove"), QString(), twipsRect(4965, 165, 2115, 105), this);
+    m_controls.dragBar->setCursor(Qt::SizeAllCursor);
 
-    m_picHlp = label(QStringLiteral("Pic_Hlp"), QString(), twipsRect(0, 5430, 7245, 240), this);
-    m_picHlp->setPixmap(artwork::helpStrip());
-    m_picHlp->hide();
-    m_picOpt = label(QStringLiteral("Pic_Opt"), QString(), twipsRect(7140, 0, 2310, 3270), this);
-    m_picOpt->setPixmap(artwork::optionsBackground());
-    m_picOpt->hide();
+    m_controls.helpStrip = label(QStringLiteral("Pic_Hlp"), QString(), twipsRect(0, 5430, 7245, 240), this);
+    m_controls.helpStrip->setPixmap(artwork::helpStrip());
+    m_controls.helpStrip->hide();
+    m_controls.optionsStrip = label(QStringLiteral("Pic_Opt"), QString(), twipsRect(7140, 0, 2310, 3270), this);
+    m_controls.optionsStrip->setPixmap(artwork::optionsBackground());
+    m_controls.optionsStrip->hide();
 
-    m_timSlp = new IntervalTimer(QStringLiteral("Tim_Slp"), 0, true, this);
+    m_controls.replyScanTimer = new IntervalTimer(QStringLiteral("Tim_Slp"), 0, true, this);
     m_timSlpIco = new IntervalTimer(QStringLiteral("Tim_SlpIco"), 0, true, this);
     m_timWaitIco = new IntervalTimer(QStringLiteral("Tim_WaitIco"), 0, true, this);
     connect(m_timSlpIco, &IntervalTimer::Timer, this, &TheGame::Tim_SlpIco_Timer);
@@ -196,11 +196,11 @@ void TheGame::press(QPushButton* b)
     // that holds it is disabled for the moment; a disabled button does not react.
     if (!isOwnEnabled(b))
         return;
-    if (b == m_btnLoadGame)
+    if (b == m_controls.loadButton)
         Btn_LoadGame_Click();
-    else if (b == m_btnOptions)
+    else if (b == m_controls.optionsButton)
         m_options->toggle();
-    else if (b == m_btnExit)
+    else if (b == m_controls.exitButton)
         Btn_Exit_Click();
     else
         b->click();
@@ -211,7 +211,7 @@ void TheGame::Blue_MouseMove(int)
     // Moving to another cell puts the context help away.
     if (m_helpForm)
         m_helpForm->hide();
-    m_picHlp->hide();
+    m_controls.helpStrip->hide();
     setLastHelpCode(QString());
 }
 
@@ -225,7 +225,7 @@ void TheGame::Blue_Click(int index)
 
 void TheGame::invalidFileMessage()
 {
-    m_prompt->message(game::GameModel::invalidFileText(m_txtFilePath->text()));
+    m_prompt->message(game::GameModel::invalidFileText(m_controls.filePath->text()));
 }
 
 }  // namespace kestrin::window

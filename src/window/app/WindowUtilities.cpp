@@ -47,14 +47,14 @@ protected:
             }
             return false;
         case QEvent::MouseButtonPress:
-            if (watched == m_game.pctMove()) {
+            if (watched == m_game.controls().dragBar) {
                 // Where the bar was grabbed, for a drag the window system does not do itself.
                 m_grab = static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_game.pos();
                 return true;
             }
             return watched == m_game.options().picAbout();
         case QEvent::MouseMove:
-            if (watched == m_game.pctMove() && m_game.pctMove()->isEnabled() &&
+            if (watched == m_game.controls().dragBar && m_game.controls().dragBar->isEnabled() &&
                 (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
                 if (!m_systemMove) {
                     dragWindow(m_game);
@@ -68,7 +68,7 @@ protected:
             }
             return false;
         case QEvent::MouseButtonRelease:
-            if (watched == m_game.pctMove()) {
+            if (watched == m_game.controls().dragBar) {
                 m_systemMove = false;
                 return true;
             }
@@ -90,8 +90,8 @@ private:
     void closeRequest(QCloseEvent* event)
     {
         if (!m_game.programEnded()) {
-            if (m_game.Btn_Exit()->isEnabled()) {
-                m_game.press(m_game.Btn_Exit());
+            if (m_game.controls().exitButton->isEnabled()) {
+                m_game.press(m_game.controls().exitButton);
             } else {
                 QApplication::beep();
                 m_game.raise();
@@ -115,9 +115,9 @@ void dragWindow(TheGame& game)
 {
     if (QWidget* help = game.helpForm())
         help->hide();
-    game.Pic_Hlp()->hide();
+    game.controls().helpStrip->hide();
     if (game.options().OptionsShown == -1)
-        game.press(game.Btn_Options());
+        game.press(game.controls().optionsButton);
 }
 
 void browseForSaveFile(TheGame& game)
@@ -134,7 +134,7 @@ void browseForSaveFile(TheGame& game)
         return;
     const QString chosen = dialog.selectedFiles().constFirst();
     if (QFileInfo(chosen).fileName() != kAnyGameFile)
-        game.Txt_FilePath()->setText(chosen);
+        game.controls().filePath->setText(chosen);
 }
 
 void connectDesktop(TheGame& game)
@@ -143,9 +143,9 @@ void connectDesktop(TheGame& game)
     auto* events = new DesktopEvents(game);
     game.installEventFilter(events);
     game.iconHolder().installEventFilter(events);
-    game.pctMove()->installEventFilter(events);
+    game.controls().dragBar->installEventFilter(events);
     game.options().picAbout()->installEventFilter(events);
-    QObject::connect(game.btnBrowse(), &QPushButton::clicked, &game, [&game] { browseForSaveFile(game); });
+    QObject::connect(game.controls().browseButton, &QPushButton::clicked, &game, [&game] { browseForSaveFile(game); });
 #if QT_CONFIG(sessionmanager)
     // Logging out ends the program through the exit step, or is cancelled by the player.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, &game, [&game](QSessionManager& manager) {

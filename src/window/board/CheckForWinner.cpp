@@ -14,10 +14,10 @@ void TheGame::CheckForWinner()
     if (result.kind != game::GameResult::Kind::Won)
         return;
     const QString winner = result.winner == 1 ? m_model.player1Name() : m_model.player2Name();
-    m_label1->setText(winner == QStringLiteral("You")
+    m_controls.statusLabel->setText(winner == QStringLiteral("You")
                           ? QStringLiteral("You have won! Press 'New' to play again.")
                           : winner + QStringLiteral(" has won! Press 'New' to play again."));
-    m_btnLoadGame->setEnabled(false);
+    m_controls.loadButton->setEnabled(false);
     m_icoTry->setIcon(m_iconHolder->Ico_Win());
     m_icoTry->setTipText(QStringLiteral("Kestrin' - Game Over"));
     m_icoTry->Update();

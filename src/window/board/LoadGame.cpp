@@ -29,18 +29,18 @@ void TheGame::Btn_LoadGame_Click()
     m_icoTry->setTipText(QStringLiteral("Kestrin' - Loading..."));
     m_icoTry->setIcon(m_iconHolder->ico_Load());
     m_icoTry->Update();
-    m_lblSleep->hide();
+    m_controls.sleepLabel->hide();
 
     // The model clears the board before it reads, so no stones of an earlier game show.
-    const LoadOutcome loaded = m_model.load(m_txtFilePath->text());
-    m_board->setCellsEnabled(true);
+    const LoadOutcome loaded = m_model.load(m_controls.filePath->text());
+    m_controls.board->setCellsEnabled(true);
     if (loaded.kind == LoadOutcome::Kind::Unreadable) {
         for (const QString& problem : loaded.problems)
             m_prompt->message(problem);
         setEnabled(true);
     } else {
-        m_lblTurn->setText(QStringLiteral("Turn# ") + QString::number(m_model.turnNumber()));
-        m_lblTurn->show();
+        m_controls.turnLabel->setText(QStringLiteral("Turn# ") + QString::number(m_model.turnNumber()));
+        m_controls.turnLabel->show();
         // A style that is no game style leaves the pane's choice as it is.
         const int style = int(m_model.style());
         if (style <= 2)
@@ -58,7 +58,7 @@ void TheGame::Btn_LoadGame_Click()
             }
         }
 
-        m_txtOpp->setText(m_model.sender() + QStringLiteral(": ") + m_model.receivedMessage());
+        m_controls.opponentMessage->setText(m_model.sender() + QStringLiteral(": ") + m_model.receivedMessage());
 
         if (loaded.kind == LoadOutcome::Kind::Invitation) {
             m_icoTry->setTipText(QStringLiteral("Kestrin'"));
@@ -85,19 +85,19 @@ void TheGame::Btn_LoadGame_Click()
                 CheckForWinner();
                 break;
             case GameResult::Kind::Draw:
-                m_label1->setText(QStringLiteral("The game is a Draw. Press 'New' to play again."));
-                m_btnLoadGame->setEnabled(false);
+                m_controls.statusLabel->setText(QStringLiteral("The game is a Draw. Press 'New' to play again."));
+                m_controls.loadButton->setEnabled(false);
                 break;
             case GameResult::Kind::Running:
-                m_lblPlayer->setText(
+                m_controls.playerLabel->setText(
                     m_model.currentPlayer() == 1
                         ? fromText(game::TurnLabelText(m_model.player1Name().toStdString(), true))
                         : fromText(game::TurnLabelText(m_model.player2Name().toStdString(), false)));
-                m_lblPlayer->show();
+                m_controls.playerLabel->show();
                 break;
             }
         }
-        m_board->setTokenShown(true);
+        m_controls.board->setTokenShown(true);
     }
 
     if (m_optionsModel.gameStyle() == settings::GameStyle::SinglePlayer && m_model.computerToMove() &&
@@ -111,8 +111,8 @@ void TheGame::Btn_LoadGame_Click()
         m_icoTry->setIcon(windowIcon());
         m_icoTry->Update();
     }
-    m_image1->setToolTip(plainToolTip(m_model.startTime()));
-    m_image1->raise();
+    m_controls.startTimeImage->setToolTip(plainToolTip(m_model.startTime()));
+    m_controls.startTimeImage->raise();
     // The computer's answer may have ended the game; its own end left the tray idle.
     CheckForWinner();
 }

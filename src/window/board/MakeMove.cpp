@@ -21,9 +21,9 @@ void TheGame::MakeMove(int16_t index)
         return;
     TheOptions& options = *m_options;
     if (options.OptionsShown != 0)
-        press(m_btnOptions);
+        press(m_controls.optionsButton);
 
-    const QString path = m_txtFilePath->text();
+    const QString path = m_controls.filePath->text();
     if (!game::canOpenGameFile(path)) {
         invalidFileMessage();
         return;
@@ -31,7 +31,7 @@ void TheGame::MakeMove(int16_t index)
 
     // While the move before this one pauses, the board takes no move either.
     std::optional<game::MoveRefusal> closed = m_model.boardRefusal();
-    if (!closed && !m_board->markerShown())
+    if (!closed && !m_controls.board->markerShown())
         closed = game::MoveRefusal::NotYourTurn;
     if (closed) {
         if (*closed == game::MoveRefusal::GameOver)
@@ -49,7 +49,7 @@ void TheGame::MakeMove(int16_t index)
     if (mailGame && autoSend && !m_optionsModel.opponentAddress().contains(u'@')) {
         m_prompt->message(QStringLiteral("You've set mailing to 'Auto' but have either forgotten to enter your "
                                          "opponents e-mail address or you have entered it incorrectly."));
-        press(m_btnOptions);   // opens the pane, so that the address can be put right
+        press(m_controls.optionsButton);   // opens the pane, so that the address can be put right
         return;
     }
 
@@ -60,11 +60,11 @@ void TheGame::MakeMove(int16_t index)
         CheckForWinner();
 
     // The new stone shows while the move pauses; the ring waits until the move is done.
-    m_board->setMoveUnderWay(true);
+    m_controls.board->setMoveUnderWay(true);
     if (m_model.style() == game::GameStyle::SinglePlayer)
         Pause(0.01);
     Pause(0.005);
-    m_board->setMoveUnderWay(false);
+    m_controls.board->setMoveUnderWay(false);
 
     if (!m_model.save(path)) {
         // Nothing is handed on from a file that does not hold the move: loading it would take
@@ -79,14 +79,14 @@ void TheGame::MakeMove(int16_t index)
             while (SendGameByMail() == 1) {
             }
             if (m_optionsModel.scan()) {
-                m_btnLoadGame->setEnabled(false);
-                m_btnNew->setEnabled(false);
-                m_btnExit->setEnabled(false);
+                m_controls.loadButton->setEnabled(false);
+                m_controls.newButton->setEnabled(false);
+                m_controls.exitButton->setEnabled(false);
                 replyScan().startAfterMove();
             }
         }
     } else {
-        press(m_btnLoadGame);
+        press(m_controls.loadButton);
     }
 }
 

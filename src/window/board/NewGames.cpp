@@ -39,7 +39,7 @@ void showDialog(QWidget& dialog)
 
 void connectPlay(TheGame& game)
 {
-    QObject::connect(game.Btn_New(), &QPushButton::clicked, &game, [&game] { Btn_New_Click(game); });
+    QObject::connect(game.controls().newButton, &QPushButton::clicked, &game, [&game] { Btn_New_Click(game); });
     NewGame2& invitation = game.newGame2();
     QObject::connect(invitation.Btn_OK(), &QPushButton::clicked, &game, [&game] { acceptInvitation(game); });
     QObject::connect(invitation.Btn_Cancel(), &QPushButton::clicked, &game,
@@ -68,7 +68,7 @@ void Btn_New_Click(TheGame& game)
         model.newGame(game::GameStyle::SinglePlayer, QStringLiteral("You"), QStringLiteral("The Computer"),
                       model.startTime());
         boardReset(game);
-        game.Lbl_Player()->setText(turnLabel(model.player1Name(), true));
+        game.controls().playerLabel->setText(turnLabel(model.player1Name(), true));
         startDisplay(game);
     } else {
         showDialog(game.lclNewGame());
@@ -78,23 +78,23 @@ void Btn_New_Click(TheGame& game)
 void boardReset(TheGame& game)
 {
     // The model's new game has emptied and opened the board; the cells and the token show.
-    game.board()->setCellsEnabled(true);
-    game.board()->setTokenShown(true);
+    game.controls().board->setCellsEnabled(true);
+    game.controls().board->setTokenShown(true);
 }
 
 void startDisplay(TheGame& game)
 {
-    game.Lbl_Turn()->setText(QStringLiteral("Turn# ") + QString::number(game.model().turnNumber()));
-    game.Lbl_Turn()->show();
-    game.Lbl_Player()->show();
-    game.Label1()->setText(kRuleText);
-    game.Btn_LoadGame()->setEnabled(true);
+    game.controls().turnLabel->setText(QStringLiteral("Turn# ") + QString::number(game.model().turnNumber()));
+    game.controls().turnLabel->show();
+    game.controls().playerLabel->show();
+    game.controls().statusLabel->setText(kRuleText);
+    game.controls().loadButton->setEnabled(true);
     IconTray& tray = game.IcoTry();
     tray.setTipText(QStringLiteral("Kestrin'"));
     tray.setIcon(game.windowIcon());
     tray.Update();
     game.setEnabled(true);
-    game.lblSleep()->hide();
+    game.controls().sleepLabel->hide();
 }
 
 void acceptInvitation(TheGame& game)
@@ -104,25 +104,25 @@ void acceptInvitation(TheGame& game)
     model.acceptInvitation(dialog.Txt_P2Name()->text());
     // This player's moves go to the inviting player's address.
     game.optionsModel().setOpponentAddress(dialog.Txt_OppMail()->text());
-    game.Lbl_Player()->setText(turnLabel(model.player2Name(), false));
-    game.Lbl_Player()->show();
-    game.Label1()->setText(kRuleText);
+    game.controls().playerLabel->setText(turnLabel(model.player2Name(), false));
+    game.controls().playerLabel->show();
+    game.controls().statusLabel->setText(kRuleText);
     game.setEnabled(true);
     IconTray& tray = game.IcoTry();
     tray.setIcon(game.windowIcon());
     tray.Update();
     dialog.hide();
-    game.lblSleep()->hide();
+    game.controls().sleepLabel->hide();
 }
 
 void declineInvitation(TheGame& game)
 {
     NewGame2& dialog = game.newGame2();
-    game.Lbl_Player()->setText(QString());
-    game.Lbl_Turn()->setText(QString());
-    game.board()->setTokenShown(false);
+    game.controls().playerLabel->setText(QString());
+    game.controls().turnLabel->setText(QString());
+    game.controls().board->setTokenShown(false);
     game.model().declineInvitation();
-    game.board()->setCellsEnabled(true);
+    game.controls().board->setCellsEnabled(true);
     game.setEnabled(true);
     dialog.hide();
 }

@@ -77,7 +77,7 @@ bool NewGame::sendingIsAuto() const { return m_game.optionsModel().autoMail(); }
 void NewGame::Activate()
 {
     dialoglook::placeBeside(this, m_game);
-    m_game.press(m_game.Btn_Options());
+    m_game.press(m_game.controls().optionsButton);
     // The text change itself sets the edited mark, which is then cleared.
     m_txtOppMsg->setPlainText(defaultMessage());
     setTag(m_txtOppMsg, QString());
@@ -121,13 +121,13 @@ void NewGame::Btn_OK_Click()
     model.newGame(game::GameStyle::Mail, m_txtP1Name->text(), model.player2Name(), timeOfDayText());
     model.setUserName(model.player1Name());
     boardReset(m_game);
-    m_game.Lbl_Player()->setText(
+    m_game.controls().playerLabel->setText(
         QString::fromStdString(game::TurnLabelText(model.player1Name().toStdString(), false)));
     m_game.optionsModel().setOpponentAddress(m_txtOppMail->text());
     hide();
     // Pointing at the turn token shows the start time that names this game.
-    m_game.Image1()->setToolTip(model.startTime());
-    m_game.Image1()->raise();
+    m_game.controls().startTimeImage->setToolTip(model.startTime());
+    m_game.controls().startTimeImage->raise();
     startDisplay(m_game);
 }
 

@@ -120,8 +120,8 @@ void installContextHelp(TheGame& game)
     TheOptions& pane = game.options();
     const std::pair<QWidget*, int> codes[] = {
         {pane.Frame1(), 0},       {pane.OptSet2(0), 0},        {pane.OptSet2(1), 0},
-        {game.Btn_Options(), 10}, {game.Txt_FilePath(), 11},   {game.Btn_Exit(), 12},
-        {game.Btn_New(), 13},     {game.Btn_LoadGame(), 14},   {game.pctMove(), 15},
+        {game.controls().optionsButton, 10}, {game.controls().filePath, 11},   {game.controls().exitButton, 12},
+        {game.controls().newButton, 13},     {game.controls().loadButton, 14},   {game.controls().dragBar, 15},
         {pane.Frame2(), 20},      {pane.OptSet1(0), 21},       {pane.OptSet1(1), 22},
         {pane.Label3(), 23},      {pane.Txt_Email(), 23},      {pane.Chk_Scan(), 24},
         {pane.Chk_Slp(), 25},     {pane.Chk_APop(), 26},       {pane.fraGame(), 30},

@@ -102,7 +102,7 @@ void HelpForm::showEvent(QShowEvent* event)
 {
     // The balloon never becomes the active window, so what its activation does happens as it
     // shows: the strip at the main window's bottom edge, and the place below it.
-    m_game.Pic_Hlp()->show();
+    m_game.controls().helpStrip->show();
     place();
     setFixedWidth(m_game.width());
     QWidget::showEvent(event);

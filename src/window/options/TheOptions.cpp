@@ -336,7 +336,7 @@ void TheOptions::closeAction()
     m_chkScan->setEnabled(m_model.isMailGame());
     m_game.settingsStore().writePaneClose(m_model);
     hide();
-    m_game.Pic_Opt()->hide();
+    m_game.controls().optionsStrip->hide();
     OptionsShown = 0;
     m_timAbout->setEnabled(true);
 }
@@ -381,7 +381,7 @@ void TheOptions::helpSwitchChange()
 {
     if (QWidget* help = m_game.helpForm())
         help->hide();
-    m_game.Pic_Hlp()->hide();
+    m_game.controls().helpStrip->hide();
 }
 
 void TheOptions::timAbout_Timer()

@@ -38,15 +38,15 @@ public:
     int stoneCount() const override { return m_game.model().stoneCount(); }
     void showTieText() override
     {
-        m_game.Label1()->setText(QStringLiteral("The Game is a tie! Press 'New' to play again."));
+        m_game.controls().statusLabel->setText(QStringLiteral("The Game is a tie! Press 'New' to play again."));
     }
     void enableGameButtons() override
     {
-        m_game.Btn_LoadGame()->setEnabled(true);
-        m_game.Btn_New()->setEnabled(true);
-        m_game.Btn_Exit()->setEnabled(true);
+        m_game.controls().loadButton->setEnabled(true);
+        m_game.controls().newButton->setEnabled(true);
+        m_game.controls().exitButton->setEnabled(true);
     }
-    void showSleepLabel() override { m_game.lblSleep()->show(); }
+    void showSleepLabel() override { m_game.controls().sleepLabel->show(); }
     void showWindow() override
     {
         if (m_game.isMinimized())
@@ -64,7 +64,7 @@ public:
     }
     void keepWindowPlaced() override { m_game.WindowPlaced = true; }
     void pressLoad() override { m_game.Btn_LoadGame_Click(); }
-    QString savePath() const override { return m_game.Txt_FilePath()->text(); }
+    QString savePath() const override { return m_game.controls().filePath->text(); }
     QString opponentName() const override { return m_game.model().player2Name(); }
     QString opponentAddress() const override { return m_game.optionsModel().opponentAddress(); }
     QString gameStartTime() const override { return m_game.model().startTime(); }
@@ -115,7 +115,7 @@ struct GameReplyScan::Parts {
     explicit Parts(TheGame& game)
         : view(game),
           tray(game.IcoTry(), game.iconHolder(), *game.Tim_SlpIco(), *game.Tim_WaitIco(), game.windowIcon()),
-          flow(view, tray, game.optionsModel(), game.prompt(), *game.Tim_Slp(), IconTray::available())
+          flow(view, tray, game.optionsModel(), game.prompt(), *game.controls().replyScanTimer, IconTray::available())
     {
     }
     GameScanView view;
@@ -126,11 +126,11 @@ struct GameReplyScan::Parts {
 GameReplyScan::GameReplyScan(TheGame& game) : m_parts(std::make_unique<Parts>(game)), m_flow(&m_parts->flow)
 {
     QObject::connect(&game.IcoTry(), &IconTray::LeftClick, m_flow, &ReplyScan::trayClicked);
-    m_labelClick = new ClickFilter(game.lblSleep(), *m_flow);
+    m_labelClick = new ClickFilter(game.controls().sleepLabel, *m_flow);
     // The wake question's way back to sleep: "press 'S'" while the label offers it.
     auto* sleepKey = new QShortcut(QKeySequence(Qt::Key_S), &game);
     QObject::connect(sleepKey, &QShortcut::activated, m_flow, [&game, flow = m_flow] {
-        if (isShown(game.lblSleep()))
+        if (isShown(game.controls().sleepLabel))
             flow->sleepClicked();
     });
     m_sleepKey = sleepKey;

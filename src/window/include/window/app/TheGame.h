@@ -1,6 +1,7 @@
 #pragma once
 #include "game/GameModel.h"
 #include "game/TrayAnimation.h"
+#include "window/app/MainControls.h"
 #include "window/dialogs/Prompt.h"
 
 #include <hivekeep/Control.h>
@@ -43,28 +44,10 @@ public:
     explicit TheGame(std::unique_ptr<Prompt> prompt = nullptr);
     ~TheGame() override;
 
-    // --- controls, by the names the board was designed with ---
-    /// The board: cells, stones, the hover ring, the win line and the turn token.
-    BoardView* board() const { return m_board; }
-    QLabel* Image1() const { return m_image1; }
-    QLabel* Lbl_Turn() const { return m_lblTurn; }
-    QLabel* Lbl_Player() const { return m_lblPlayer; }
-    QLabel* Label1() const { return m_label1; }
-    QLabel* Label2() const { return m_label2; }
-    QLabel* lbl_Ver() const { return m_lblVer; }
-    QLabel* lblSleep() const { return m_lblSleep; }
-    QLineEdit* Txt_Opp() const { return m_txtOpp; }
-    QLineEdit* Txt_You() const { return m_txtYou; }
-    QLineEdit* Txt_FilePath() const { return m_txtFilePath; }
-    QPushButton* Btn_Exit() const { return m_btnExit; }
-    QPushButton* Btn_New() const { return m_btnNew; }
-    QPushButton* Btn_LoadGame() const { return m_btnLoadGame; }
-    QPushButton* Btn_Options() const { return m_btnOptions; }
-    QPushButton* btnBrowse() const { return m_btnBrowse; }
-    QLabel* pctMove() const { return m_pctMove; }
-    QLabel* Pic_Hlp() const { return m_picHlp; }
-    QLabel* Pic_Opt() const { return m_picOpt; }
-    IntervalTimer* Tim_Slp() const { return m_timSlp; }
+    /// The window's controls.
+    const MainControls& controls() const { return m_controls; }
+    /// controls().optionsStrip, by the name the options pane's open action still uses.
+    QLabel* Pic_Opt() const { return m_controls.optionsStrip; }
     IntervalTimer* Tim_SlpIco() const { return m_timSlpIco; }
     IntervalTimer* Tim_WaitIco() const { return m_timWaitIco; }
     IconTray& IcoTry() const { return *m_icoTry; }
@@ -175,26 +158,7 @@ private:
     std::unique_ptr<Prompt> m_prompt;
     game::GameModel m_model;
     settings::OptionsModel m_optionsModel;   // outlives the pane that shows it
-    BoardView* m_board = nullptr;
-    QLabel* m_image1 = nullptr;
-    QLabel* m_lblTurn = nullptr;
-    QLabel* m_lblPlayer = nullptr;
-    QLabel* m_label1 = nullptr;
-    QLabel* m_label2 = nullptr;
-    QLabel* m_lblVer = nullptr;
-    QLabel* m_lblSleep = nullptr;
-    QLineEdit* m_txtOpp = nullptr;
-    QLineEdit* m_txtYou = nullptr;
-    QLineEdit* m_txtFilePath = nullptr;
-    QPushButton* m_btnExit = nullptr;
-    QPushButton* m_btnNew = nullptr;
-    QPushButton* m_btnLoadGame = nullptr;
-    QPushButton* m_btnOptions = nullptr;
-    QPushButton* m_btnBrowse = nullptr;
-    QLabel* m_pctMove = nullptr;
-    QLabel* m_picHlp = nullptr;
-    QLabel* m_picOpt = nullptr;
-    IntervalTimer* m_timSlp = nullptr;
+    MainControls m_controls;
     IntervalTimer* m_timSlpIco = nullptr;
     IntervalTimer* m_timWaitIco = nullptr;
     IconTray* m_icoTry = nullptr;

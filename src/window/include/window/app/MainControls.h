@@ -1,0 +1,53 @@
+#pragma once
+/// The controls of the main window. Each keeps the objectName it was designed with (given in
+/// quotes below), which tests and accessibility find it by.
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kestrin::window {
+
+class BoardView;
+class IntervalTimer;
+
+struct MainControls {
+    /// "Board": cells, stones, the hover ring, the win line and the turn token.
+    BoardView* board = nullptr;
+    /// "Image1": lies over the turn token; its tip is the start time that names the game.
+    QLabel* startTimeImage = nullptr;
+    /// "Lbl_Turn": "Turn# n".
+    QLabel* turnLabel = nullptr;
+    /// "Lbl_Player": whose turn it is.
+    QLabel* playerLabel = nullptr;
+    /// "Label1": the rule while a game runs, the result at its end.
+    QLabel* statusLabel = nullptr;
+    /// "Label2": the platform and author line under the title.
+    QLabel* creditLabel = nullptr;
+    /// "lbl_Ver": the program's version.
+    QLabel* versionLabel = nullptr;
+    /// "lblSleep": the link that sends a waiting game to sleep.
+    QLabel* sleepLabel = nullptr;
+    /// "Txt_Opp": the opponent's message, read only.
+    QLineEdit* opponentMessage = nullptr;
+    /// "Txt_You": the message that goes with the next move.
+    QLineEdit* yourMessage = nullptr;
+    /// "Txt_FilePath": the game file.
+    QLineEdit* filePath = nullptr;
+    /// "Btn_Exit", "Btn_New", "Btn_LoadGame", "Btn_Options", "btnBrowse".
+    QPushButton* exitButton = nullptr;
+    QPushButton* newButton = nullptr;
+    QPushButton* loadButton = nullptr;
+    QPushButton* optionsButton = nullptr;
+    QPushButton* browseButton = nullptr;
+    /// "pctMove": the drag bar.
+    QLabel* dragBar = nullptr;
+    /// "Pic_Hlp": the strip under the window while the help balloon shows.
+    QLabel* helpStrip = nullptr;
+    /// "Pic_Opt": the options pane's background beside the window while the pane is open.
+    QLabel* optionsStrip = nullptr;
+    /// "Tim_Slp": the clock of the reply scan.
+    IntervalTimer* replyScanTimer = nullptr;
+};
+
+}  // namespace kestrin::window
