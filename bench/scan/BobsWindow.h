@@ -184,7 +184,7 @@ public:
         m_prompt = prompt.get();
         m_game = std::make_unique<window::TheGame>(std::move(prompt));
         m_mail = std::make_unique<window::MailSetup>(*m_game);
-        m_game->startUp({});
+        m_game->startUpWithArguments({});
         m_game->show();
         m_game->controls().filePath->setText(m_path);
 
@@ -220,7 +220,7 @@ public:
     }
 
     window::TheGame& game() { return *m_game; }
-    window::scan::ReplyScan& scan() { return m_game->replyScan(); }
+    window::scan::ReplyScan& scan() { return *m_game->flows().replyScan; }
     const QString& startTime() const { return m_startTime; }
     int messagesShown() const { return m_prompt->shown; }
 
@@ -267,7 +267,7 @@ public:
     /// What the window holds, for a report when a reply does not arrive.
     std::string describe(const QString& replyPath) const
     {
-        std::string out = "scan phase " + std::to_string(int(m_game->replyScan().phase()));
+        std::string out = "scan phase " + std::to_string(int(m_game->flows().replyScan->phase()));
         for (const QString& path : {m_path, replyPath})
             if (auto f = game::loadGameFile(path))
                 out += "; " + path.toStdString() + ": turn " + std::to_string(f->turnNumber) + ", player " +

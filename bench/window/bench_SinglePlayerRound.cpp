@@ -53,7 +53,7 @@ struct SinglePlayer {
         // The pane's close writes the settings: into a store of this run only.
         qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
         game = std::make_unique<TheGame>(std::make_unique<SilentPrompt>());
-        game->startUp({});
+        game->startUpWithArguments({});
         game->show();
         game->controls().filePath->setText(dir.filePath(QStringLiteral("bench.kgm")));
         click(game->controls().optionsButton);

@@ -4,6 +4,7 @@
 #include "game/GameFile.h"
 #include "window/board/BoardView.h"
 #include "window/app/TheGame.h"
+#include "window/board/LoadFlow.h"
 #include "window/options/TheOptions.h"
 
 #include <QLineEdit>
@@ -31,7 +32,7 @@ struct LocalGame {
 
     LocalGame()
     {
-        game.startUp({});
+        game.startUpWithArguments({});
         game.show();
         game.controls().filePath->setText(dir.filePath(QStringLiteral("bench.kgm")));
         restart();
@@ -85,7 +86,7 @@ void BM_Load(benchmark::State& state)
 {
     LocalGame g;
     for (auto _ : state)
-        g.game.Btn_LoadGame_Click();
+        g.game.flows().load->load();
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 

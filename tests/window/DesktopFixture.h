@@ -7,6 +7,16 @@
 #include "ScriptedPrompt.h"
 #include "game/GameFile.h"
 #include "window/app/TheGame.h"
+#include "window/app/Activation.h"
+#include "window/app/ExitStep.h"
+#include "window/app/MailSender.h"
+#include "window/board/LoadFlow.h"
+#include "window/board/MoveFlow.h"
+#include "window/board/NewGames.h"
+#include "window/help/ContextHelp.h"
+#include "window/scan/ReplyScan.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/TrayPresenter.h"
 #include "window/options/TheOptions.h"
 
 #include <hivekeep/Registry.h>

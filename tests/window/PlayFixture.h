@@ -6,6 +6,16 @@
 #include "window/board/BoardView.h"
 #include "window/dialogs/Prompt.h"
 #include "window/app/TheGame.h"
+#include "window/app/Activation.h"
+#include "window/app/ExitStep.h"
+#include "window/app/MailSender.h"
+#include "window/board/LoadFlow.h"
+#include "window/board/MoveFlow.h"
+#include "window/board/NewGames.h"
+#include "window/help/ContextHelp.h"
+#include "window/scan/ReplyScan.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/TrayPresenter.h"
 #include "window/options/TheOptions.h"
 
 #include <QApplication>
@@ -79,7 +89,7 @@ protected:
         m_prompt = prompt.get();
         m_game = std::make_unique<TheGame>(std::move(prompt));
         game().controls().filePath->setText(filePath());
-        game().WindowPlaced = true;   // the tests place the window themselves
+        game().flows().activation->setWindowPlaced(true);   // the tests place the window themselves
         game().show();
     }
     void TearDown() override { m_game.reset(); }

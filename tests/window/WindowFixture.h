@@ -7,6 +7,16 @@
 #include "game/GameFile.h"
 #include "window/board/BoardView.h"
 #include "window/app/TheGame.h"
+#include "window/app/Activation.h"
+#include "window/app/ExitStep.h"
+#include "window/app/MailSender.h"
+#include "window/board/LoadFlow.h"
+#include "window/board/MoveFlow.h"
+#include "window/board/NewGames.h"
+#include "window/help/ContextHelp.h"
+#include "window/scan/ReplyScan.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/TrayPresenter.h"
 #include "window/options/TheOptions.h"
 
 #include <QLineEdit>
@@ -25,7 +35,7 @@ protected:
         auto prompt = std::make_unique<ScriptedPrompt>();
         m_prompt = prompt.get();
         m_game = std::make_unique<TheGame>(std::move(prompt));
-        m_game->startUp({});
+        m_game->startUpWithArguments({});
         m_game->show();
         m_game->controls().filePath->setText(path());
     }

@@ -48,16 +48,17 @@ TEST_F(Board, HoverMovesTheMarkerAndPutsHelpAwayOnlyOnANewCell)
     hover(0, QPoint(10, 10));
     EXPECT_EQ(markerAt(), QPoint(1, 4));
 
-    game().controls().helpStrip->show();
-    game().setLastHelpCode(QStringLiteral("13"));
+    model().setHelpSwitch(settings::HelpSwitch::On);
+    game().flows().help->show(13);
+    ASSERT_TRUE(game().controls().helpStrip->isVisible());
     hover(0, QPoint(20, 20));   // same cell: the help stays
     EXPECT_TRUE(game().controls().helpStrip->isVisible());
-    EXPECT_EQ(game().LastHelpCode(), "13");
+    EXPECT_EQ(game().flows().help->lastCode(), 13);
 
     hover(57, QPoint(5, 5));
     EXPECT_EQ(markerAt(), QPoint(5 + 7 * 32 - 4, 8 + 5 * 32 - 4));
     EXPECT_TRUE(game().controls().helpStrip->isHidden());
-    EXPECT_EQ(game().LastHelpCode(), "");
+    EXPECT_EQ(game().flows().help->lastCode(), -1);
 
     // An old stone does not move the marker; the last move does.
     click(57);

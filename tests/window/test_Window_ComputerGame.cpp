@@ -1,5 +1,5 @@
 // Single Player games through the real window: the human's click, the load, the computer's
-// answer through MakeMove and the load again, with the game file checked after every move.
+// answer through the move and the load again, with the game file checked after every move.
 #include "PlayFixture.h"
 
 #include "computer/ComputerChoice.h"
@@ -60,16 +60,16 @@ protected:
         PlayFixture::SetUp();
         chooseStyle(2);
         // Watch the computer's turn start: the file then holds the human's move.
-        game().setComputerMove([this] {
+        game().flows().load->setComputerMove([this] {
             // The first event the computer's own move lets through shows what the tray says.
             QTimer::singleShot(0, &game(), [this] {
-                m_traysWhileThinking.emplace_back(game().IcoTry().shownTipText(),
-                                                  game().IcoTry().shownIcon().cacheKey());
+                m_traysWhileThinking.emplace_back(game().tray().icon().shownTipText(),
+                                                  game().tray().icon().shownIcon().cacheKey());
             });
             m_humanSaves.push_back(file());
             m_boardsBeforeComputer.push_back(game().model().board());
             m_turnsBeforeComputer.push_back(game().model().turnNumber());
-            ComputerMove(game());
+            computerMove(game().model(), *game().flows().move, game().tray(), game());
         });
         click(game().controls().newButton);
     }
@@ -108,8 +108,8 @@ TEST_F(ComputerGame, TheComputerAnswersTheOpeningAndTheTrayEndsIdle)
     ASSERT_EQ(m_traysWhileThinking.size(), 1u);
     EXPECT_EQ(m_traysWhileThinking[0].first, QStringLiteral("Kestrin' - Thinking..."));
     EXPECT_EQ(m_traysWhileThinking[0].second, game().iconHolder().Ico_Think().cacheKey());
-    EXPECT_EQ(game().IcoTry().shownTipText(), QStringLiteral("Kestrin'"));
-    EXPECT_EQ(game().IcoTry().shownIcon().cacheKey(), game().windowIcon().cacheKey());
+    EXPECT_EQ(game().tray().icon().shownTipText(), QStringLiteral("Kestrin'"));
+    EXPECT_EQ(game().tray().icon().shownIcon().cacheKey(), game().windowIcon().cacheKey());
     EXPECT_TRUE(game().isEnabled());
     EXPECT_TRUE(game().controls().board->markerShown());
 }
@@ -163,7 +163,7 @@ TEST_F(ComputerGame, FullGamesEndInAWinWithEveryFileFollowingTheRules)
         const auto before = file();
         const int empty = static_cast<int>(std::find(f.cells.begin(), f.cells.end(), "") - f.cells.begin());
         m_prompt->m_messages.clear();
-        game().Blue_Click(empty);
+        game().flows().move->cellClicked(empty);
         EXPECT_EQ(m_prompt->m_messages,
                   QStringList{QStringLiteral("The game is over, face facts! Press 'New' to start a new game.")});
         EXPECT_EQ(file(), before);
@@ -201,10 +201,10 @@ TEST_F(ComputerGame, AFullBoardGetsNoStoneButTheTrayAndWindowComeBack)
     const auto saved = file();
     game().setEnabled(false);
     const auto before = game().model().board();
-    ComputerMove(game());
+    computerMove(game().model(), *game().flows().move, game().tray(), game());
     EXPECT_EQ(game().model().board(), before);
     EXPECT_EQ(file(), saved);
-    EXPECT_EQ(game().IcoTry().tipText(), QStringLiteral("Kestrin'"));
+    EXPECT_EQ(game().tray().icon().tipText(), QStringLiteral("Kestrin'"));
     EXPECT_TRUE(game().isEnabled());
 }
 

@@ -73,7 +73,7 @@ protected:
     {
         game().model().setStartTime(QString::fromUtf8(startTime));
         game().model().setPlayer2Name(QStringLiteral("Bob"));
-        game().replyScan().resume(false);
+        game().flows().replyScan->resume(false);
     }
 };
 
@@ -86,7 +86,7 @@ TEST_F(Exit, YesWritesEverySettingWithItsTypeAndTheNextStartRestoresThem)
     EXPECT_EQ(m_prompt->shown[0].text, QStringLiteral("Are you sure you want to exit Kestrin'?"));
     EXPECT_EQ(m_prompt->shown[0].title, QStringLiteral("Are you leaving me?"));
     EXPECT_EQ(m_ends, 1);
-    EXPECT_FALSE(game().IcoTry().isAdded());
+    EXPECT_FALSE(game().tray().icon().isAdded());
     EXPECT_EQ(int(game().model().style()), 1);
 
     struct Written {
@@ -162,9 +162,9 @@ TEST_F(Exit, DeclinedExitsWriteNothingAndTheProgramRunsOn)
             g.model().newGame(kestrin::game::GameStyle::Mail, QStringLiteral("Ann"), QString(), g.model().startTime());
         }
         exitWith({c.answer});
-        EXPECT_EQ(g.ExitCancelled, 1);
+        EXPECT_EQ(g.flows().exit->lastResult(), ExitStep::Result::Cancelled);
         EXPECT_EQ(m_ends, 0);
-        EXPECT_TRUE(g.IcoTry().isAdded());
+        EXPECT_TRUE(g.tray().icon().isAdded());
         EXPECT_EQ(StoreView::valueCount(), 1u);
         EXPECT_EQ(StoreView::get("Name"), text("Ann"));
         // The next press asks again.
@@ -190,7 +190,7 @@ TEST_F(Exit, OkAtTheMailTurnWarningWritesOnlyTheEmptyCurrentGame)
     EXPECT_EQ(m_prompt->shown[1].title, QString()) << "the application title";
     EXPECT_EQ(m_prompt->shown[1].buttons, Prompt::OkCancel);
     EXPECT_EQ(m_ends, 1);
-    EXPECT_FALSE(g.IcoTry().isAdded());
+    EXPECT_FALSE(g.tray().icon().isAdded());
     EXPECT_TRUE(g.model().startTime().isEmpty());
     EXPECT_EQ(StoreView::get("CurrentGame"), text(""));
     EXPECT_EQ(StoreView::get("AutoMail"), number(0));
@@ -224,7 +224,7 @@ TEST_F(Exit, WhileWaitingForTheReplyThePlayerChoosesWhetherToResume)
                                  "the next time you start Kestrin'?"));
         EXPECT_EQ(m_prompt->shown[1].buttons, Prompt::YesNoCancel);
         EXPECT_EQ(m_ends, c.ends ? 1 : 0);
-        EXPECT_EQ(g.ExitCancelled, c.ends ? 0 : 1);
+        EXPECT_EQ(g.flows().exit->lastResult(), c.ends ? ExitStep::Result::Ended : ExitStep::Result::Cancelled);
         // The settings are written before the question, whatever its answer.
         EXPECT_EQ(StoreView::get("GameStyle"), number(1));
         if (c.currentGame)
@@ -240,13 +240,13 @@ TEST_F(Exit, SigningOffMailShowsInTheTrayBeforeTheIconGoes)
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "sign-off fails" : "sign-off works");
         TheGame& g = start();
-        SignedOnMail mail(g.IcoTry(), fails);
+        SignedOnMail mail(g.tray().icon(), fails);
         pane().setMailService(&mail);
         exitWith({Prompt::Yes});
         EXPECT_EQ(mail.tipWhileSigningOff, QStringLiteral("Kestrin' - Signing Off Mail..."));
         EXPECT_TRUE(mail.iconAddedWhileSigningOff);
         EXPECT_EQ(mail.sessionId(), 0);
-        EXPECT_FALSE(g.IcoTry().isAdded());
+        EXPECT_FALSE(g.tray().icon().isAdded());
         EXPECT_EQ(m_ends, 1);
         pane().setMailService(nullptr);
         m_game.reset();
@@ -261,7 +261,7 @@ TEST_F(Exit, CloseRequestsGoThroughTheExitStepAndAreRefusedWhenDeclined)
         m_prompt->answers = {Prompt::No};
         EXPECT_FALSE(target->close());
         EXPECT_TRUE(target->isVisible());
-        EXPECT_EQ(g.ExitCancelled, 1);
+        EXPECT_EQ(g.flows().exit->lastResult(), ExitStep::Result::Cancelled);
         EXPECT_EQ(m_ends, 0);
         EXPECT_EQ(m_prompt->shown.back().title, QStringLiteral("Are you leaving me?"));
     }

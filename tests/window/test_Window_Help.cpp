@@ -35,7 +35,7 @@ protected:
         g.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
     }
-    HelpForm& help() { return static_cast<HelpForm&>(*game().helpForm()); }
+    HelpForm& help() { return static_cast<HelpForm&>(*game().flows().help->existingBalloon()); }
     void openPane()
     {
         game().press(game().controls().optionsButton);
@@ -71,18 +71,17 @@ TEST_F(Help, EveryControlShowsItsOwnText)
     for (const auto& [control, code] : table) {
         SCOPED_TRACE(control->objectName().toStdString());
         ASSERT_TRUE(control->isEnabled());
-        g.setLastHelpCode(QString());
-        help().hide();
+        g.flows().help->putAway();
         pointAt(control);
-        EXPECT_EQ(g.LastHelpCode(), QString::number(code));
-        EXPECT_EQ(help().Label1()->text(), g.HelpTexts[static_cast<size_t>(code)]);
+        EXPECT_EQ(g.flows().help->lastCode(), code);
+        EXPECT_EQ(help().Label1()->text(), g.flows().help->texts()[static_cast<size_t>(code)]);
         EXPECT_TRUE(help().isVisible());
     }
     // Controls without a code leave the balloon as it is.
     for (QWidget* quiet : {static_cast<QWidget*>(g.controls().browseButton), static_cast<QWidget*>(g.controls().yourMessage),
                            static_cast<QWidget*>(pane().Frame3())}) {
         pointAt(quiet);
-        EXPECT_EQ(g.LastHelpCode(), QStringLiteral("33")) << quiet->objectName().toStdString();
+        EXPECT_EQ(g.flows().help->lastCode(), 33) << quiet->objectName().toStdString();
     }
 }
 
@@ -107,8 +106,8 @@ TEST_F(Help, MovesBetweenItemsOfOneCodeShowNothingNew)
         pointAt(s.from);
         help().Label1()->setText(sentinel);
         pointAt(s.to);
-        EXPECT_EQ(game().LastHelpCode(), QString::number(s.code));
-        EXPECT_EQ(help().Label1()->text(), s.refilled ? game().HelpTexts[static_cast<size_t>(s.code)] : sentinel);
+        EXPECT_EQ(game().flows().help->lastCode(), s.code);
+        EXPECT_EQ(help().Label1()->text(), s.refilled ? game().flows().help->texts()[static_cast<size_t>(s.code)] : sentinel);
     }
 }
 
@@ -116,14 +115,14 @@ TEST_F(Help, OffShowsNothingAndDisabledControlsAreSilent)
 {
     openPane();
     pointAt(game().controls().newButton);
-    ASSERT_EQ(game().LastHelpCode(), QStringLiteral("13"));
+    ASSERT_EQ(game().flows().help->lastCode(), 13);
 
     // Clicking a help switch puts the balloon away; with "Off" nothing shows again.
     QTest::mouseClick(pane().OptSet2(1), Qt::LeftButton);
     EXPECT_FALSE(help().isVisible());
     EXPECT_FALSE(game().controls().helpStrip->isVisible());
     pointAt(game().controls().exitButton);
-    EXPECT_EQ(game().LastHelpCode(), QStringLiteral("13"));
+    EXPECT_EQ(game().flows().help->lastCode(), 13);
     EXPECT_FALSE(help().isVisible());
 
     // Back "On": only a code other than the last one shows.
@@ -133,24 +132,24 @@ TEST_F(Help, OffShowsNothingAndDisabledControlsAreSilent)
     EXPECT_FALSE(help().isVisible());
     pointAt(game().controls().exitButton);
     EXPECT_TRUE(help().isVisible());
-    EXPECT_EQ(game().LastHelpCode(), QStringLiteral("12"));
+    EXPECT_EQ(game().flows().help->lastCode(), 12);
 
     pane().Chk_Scan()->setChecked(false);   // disables Sleep and Auto Pop-up
     pointAt(pane().Chk_Slp());
-    EXPECT_EQ(game().LastHelpCode(), QStringLiteral("12"));
+    EXPECT_EQ(game().flows().help->lastCode(), 12);
 }
 
 TEST_F(Help, ABoardCellPutsTheHelpAwaySoTheSameButtonShowsAgain)
 {
-    boardReset(game());   // a game on the board: its cells take the pointer
+    game().flows().newGames->boardReset();   // a game on the board: its cells take the pointer
     pointAt(game().controls().newButton);
-    ASSERT_EQ(game().LastHelpCode(), QStringLiteral("13"));
+    ASSERT_EQ(game().flows().help->lastCode(), 13);
     QTest::mouseMove(game().controls().board, boardGeometry::cell(55).center());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(game().LastHelpCode().isEmpty());
+    EXPECT_TRUE(game().flows().help->lastCode() == -1);
     EXPECT_FALSE(help().isVisible());
     pointAt(game().controls().newButton);
-    EXPECT_EQ(game().LastHelpCode(), QStringLiteral("13"));
+    EXPECT_EQ(game().flows().help->lastCode(), 13);
     EXPECT_TRUE(help().isVisible());
 }
 
@@ -159,7 +158,7 @@ TEST_F(Help, TheDragBarShowsHelpAndDragsTheWindowWithTheButtonHeld)
     TheGame& g = game();
     const QPoint start = g.pos();
     pointAt(g.controls().dragBar);
-    EXPECT_EQ(g.LastHelpCode(), QStringLiteral("15"));
+    EXPECT_EQ(g.flows().help->lastCode(), 15);
     EXPECT_EQ(g.pos(), start);
 
     openPane();

@@ -2,7 +2,7 @@
 
 #include "WindowFixture.h"
 #include "window/dialogs/NewGame2.h"
-#include "window/app/Tags.h"
+#include "window/app/WidgetFlags.h"
 
 #include "window/dialogs/QtPrompt.h"
 

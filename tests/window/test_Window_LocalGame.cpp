@@ -30,7 +30,7 @@ TEST_F(LocalGame, LoadedFileOpensTheBoardForPlayerOne)
     EXPECT_TRUE(game().controls().playerLabel->isVisible());
     EXPECT_TRUE(game().controls().board->tokenShown());
     EXPECT_EQ(game().controls().board->tokenInFront(), 1);
-    EXPECT_EQ(game().IcoTry().shownTipText(), "Kestrin'");
+    EXPECT_EQ(game().tray().icon().shownTipText(), "Kestrin'");
     for (int i = 0; i < 100; ++i)
         ASSERT_TRUE(game().controls().board->cellReacts(i)) << i;
     EXPECT_TRUE(m_prompt->shown.empty());
@@ -86,8 +86,8 @@ TEST_F(LocalGame, MovesAreSavedAndReloadedUntilTheWin)
     EXPECT_EQ(gameModel().result().winner, 1);
     EXPECT_FALSE(game().controls().loadButton->isEnabled());
     EXPECT_FALSE(game().controls().board->markerShown());
-    EXPECT_EQ(game().IcoTry().shownTipText(), "Kestrin' - Game Over");
-    EXPECT_EQ(game().IcoTry().shownIcon().cacheKey(), game().iconHolder().Ico_Win().cacheKey());
+    EXPECT_EQ(game().tray().icon().shownTipText(), "Kestrin' - Game Over");
+    EXPECT_EQ(game().tray().icon().shownIcon().cacheKey(), game().iconHolder().Ico_Win().cacheKey());
     EXPECT_EQ(read().gameStatus, "1");
     EXPECT_EQ(gameModel().stone(4), game::Stone::Red);
     EXPECT_EQ(gameModel().lastMove(), 4);

@@ -66,7 +66,7 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        m_mail.tray = &game().IcoTry();
+        m_mail.tray = &game().tray().icon();
         options().setMailService(&m_mail);
     }
     // Player 1 of a new Mail game, about to make the first move.
@@ -123,7 +123,7 @@ TEST_F(MailMove, FirstMoveIsMailedAsTheChallengeAndStartsTheWait)
     EXPECT_EQ(m_mail.recipient, "bob@example.org");
     EXPECT_EQ(m_mail.attachmentPath, path().toStdString());
     EXPECT_EQ(m_mail.trayTipsAtSend, std::vector<std::string>{"Kestrin' - Sending..."});
-    EXPECT_EQ(game().IcoTry().shownTipText(), "Kestrin'");
+    EXPECT_EQ(game().tray().icon().shownTipText(), "Kestrin'");
     EXPECT_FALSE(game().controls().loadButton->isEnabled());
     EXPECT_FALSE(game().controls().newButton->isEnabled());
     EXPECT_FALSE(game().controls().exitButton->isEnabled());
@@ -131,7 +131,7 @@ TEST_F(MailMove, FirstMoveIsMailedAsTheChallengeAndStartsTheWait)
 
     // A later move of the game carries the plain subject.
     game().model().setTurn(2, game().model().currentPlayer());
-    EXPECT_EQ(game().SendGameByMail(), 0);
+    EXPECT_EQ(game().flows().mail->sendGameByMail(), 0);
     EXPECT_EQ(m_mail.subjectText, "Kestrin' Game: 14:03:27");
     EXPECT_EQ(m_mail.note, " \nThis is an automatic mail from Kestrin' 1.5");
 }
@@ -155,7 +155,7 @@ TEST_F(MailMove, SignOnFailureOffersRetryThenFallsBackToManual)
 {
     startMail(true);
     std::vector<std::pair<QString, int32_t>> written;
-    game().setNumberSettingWriter([&](const QString& n, int32_t v) { written.emplace_back(n, v); });
+    game().flows().mail->setNumberSettingWriter([&](const QString& n, int32_t v) { written.emplace_back(n, v); });
     m_mail.signOnFailures = 5;
     m_prompt->answers = {Prompt::Retry, Prompt::Cancel};
     click(44);
@@ -166,7 +166,7 @@ TEST_F(MailMove, SignOnFailureOffersRetryThenFallsBackToManual)
     EXPECT_EQ(model().sendMode(), kestrin::settings::SendMode::Manual);
     EXPECT_EQ(written, (std::vector<std::pair<QString, int32_t>>{{"AutoMail", 0}}));
     EXPECT_EQ(m_mail.sent, 0);
-    EXPECT_EQ(game().IcoTry().shownTipText(), "Kestrin'");
+    EXPECT_EQ(game().tray().icon().shownTipText(), "Kestrin'");
 }
 
 TEST_F(MailMove, RetryThatSignsOnAsksOnceMoreAndTheNextCallSends)

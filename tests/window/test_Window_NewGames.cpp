@@ -11,7 +11,7 @@
 #include "window/dialogs/NewGame.h"
 #include "window/dialogs/NewGame2.h"
 #include "window/board/NewGames.h"
-#include "window/app/Tags.h"
+#include "window/app/WidgetFlags.h"
 
 #include <QFile>
 #include <QLabel>
@@ -224,11 +224,11 @@ TEST_F(NewGames, TheMailDialogResetsItsMessageAndMarksWhatThePlayerTypes)
     click(game().controls().newButton);
     QApplication::processEvents();   // the dialog becomes the active window
     EXPECT_EQ(mail().Txt_OppMsg()->toPlainText(), NewGame::defaultMessage());
-    EXPECT_TRUE(tag(mail().Txt_OppMsg()).isEmpty());
+    EXPECT_TRUE(!mail().messageEdited());
     EXPECT_EQ(mail().Txt_P1Name()->text(), QStringLiteral("Ann"));
     EXPECT_EQ(options().OptionsShown, -1);   // the activation pressed Options
     type(mail().Txt_OppMsg(), QStringLiteral("Hi!"));
-    EXPECT_EQ(tag(mail().Txt_OppMsg()), QStringLiteral("1"));
+    EXPECT_EQ(mail().messageEdited(), true);
 
     // Coming back to the dialog starts the message over.
     game().activateWindow();
@@ -236,13 +236,13 @@ TEST_F(NewGames, TheMailDialogResetsItsMessageAndMarksWhatThePlayerTypes)
     mail().activateWindow();
     QApplication::processEvents();
     EXPECT_EQ(mail().Txt_OppMsg()->toPlainText(), NewGame::defaultMessage());
-    EXPECT_TRUE(tag(mail().Txt_OppMsg()).isEmpty());
+    EXPECT_TRUE(!mail().messageEdited());
     EXPECT_EQ(options().OptionsShown, 0);   // pressed again: closed
 
     // The box holds at most 1000 characters.
     mail().Txt_OppMsg()->setPlainText(QString(1500, QChar(u'z')));
     EXPECT_EQ(mail().Txt_OppMsg()->toPlainText().size(), NewGame::kMaxMessageLength);
-    EXPECT_EQ(tag(mail().Txt_OppMsg()), QStringLiteral("1"));
+    EXPECT_EQ(mail().messageEdited(), true);
 }
 
 TEST_F(NewGames, AMailGameIsNamedByItsStartTime)
@@ -377,7 +377,6 @@ TEST_F(Invitation, EscapeOrACloseRequestDeclines)
             dialog().close();
         EXPECT_FALSE(dialog().isVisible());
         EXPECT_TRUE(game().isEnabled());
-        EXPECT_TRUE(tag(&dialog()).isEmpty());
         EXPECT_TRUE(game().controls().newButton->isEnabled());
         EXPECT_TRUE(game().controls().exitButton->isEnabled());
     }

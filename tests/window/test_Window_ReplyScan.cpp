@@ -9,7 +9,7 @@
 #include "window/tray/IconHolder.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/IntervalTimer.h"
-#include "window/app/Tags.h"
+#include "window/app/WidgetFlags.h"
 #include "window/scan/ReplyScan.h"
 
 #include <QLabel>
@@ -51,8 +51,8 @@ protected:
         m_mail.finds = 0;
     }
 
-    ReplyScan& scan() { return game().replyScan(); }
-    IconTray& tray() { return game().IcoTry(); }
+    ReplyScan& scan() { return *game().flows().replyScan; }
+    IconTray& tray() { return game().tray().icon(); }
 
     /// Ann, player 1, mails her first move on cell 44 with scanning on.
     void mailMove(bool sleep = false, bool popup = false, const game::GameFileContents* board = nullptr, int turn = 1)
@@ -144,7 +144,7 @@ TEST_F(ReplyScanTest, FirstTickStartsTheWaitOrEndsTheGame)
         EXPECT_EQ(tip(), QString::fromUtf8(c.tip));
         EXPECT_EQ(game().isVisible(), c.windowShown);
         EXPECT_EQ(isShown(game().controls().sleepLabel), c.sleepLabel);
-        EXPECT_EQ(tag(&game().iconHolder()), c.sleep && !c.won ? "1" : "0");
+        EXPECT_EQ(game().flows().replyScan->asleepInTray(), c.sleep && !c.won);
         if (c.label1) {
             EXPECT_EQ(game().controls().statusLabel->text(), QString::fromUtf8(c.label1));
         }
@@ -279,7 +279,7 @@ TEST_F(ReplyScanTest, WhatTheArrivalDoesDependsOnPopUpAndSleep)
             EXPECT_FALSE(tray().trayFlag());
             EXPECT_TRUE(m_prompt->shown.empty());
         } else {
-            EXPECT_EQ(tag(&game().iconHolder()), "0");
+            EXPECT_FALSE(game().flows().replyScan->asleepInTray());
         }
         EXPECT_EQ(m_mail.deleted, std::vector<uint32_t>{7});
         EXPECT_EQ(scan().phase(), ReplyScan::Phase::Off);
@@ -353,10 +353,10 @@ TEST_F(ReplyScanTest, TrayClickWhileNotScanningOnlyShowsOrHidesTheWindow)
     tray().Update();
     emit tray().LeftClick();
     EXPECT_FALSE(game().isVisible());
-    EXPECT_EQ(tag(&game().iconHolder()), "1");
+    EXPECT_TRUE(game().flows().replyScan->asleepInTray());
     emit tray().LeftClick();
     EXPECT_TRUE(game().isVisible());
-    EXPECT_EQ(tag(&game().iconHolder()), "0");
+    EXPECT_FALSE(game().flows().replyScan->asleepInTray());
     EXPECT_TRUE(m_prompt->shown.empty());
     EXPECT_EQ(tip(), "Kestrin' - Thinking...");
     EXPECT_EQ(read(), before);
@@ -401,8 +401,8 @@ TEST_F(ReplyScanTest, SleepLabelSleepsOnlyInAMailGameThatGoesOn)
         EXPECT_EQ(game().isVisible(), !c.sleeps);
         if (c.sleeps) {
             EXPECT_EQ(tip(), "Kestrin' - Sleeping");
-            EXPECT_EQ(game().Tim_SlpIco()->interval(), 300);
-            EXPECT_EQ(game().Tim_WaitIco()->interval(), 0);
+            EXPECT_EQ(game().tray().sleepTimer().interval(), 300);
+            EXPECT_EQ(game().tray().waitTimer().interval(), 0);
             EXPECT_EQ(game().controls().replyScanTimer->interval(), 10000);
         }
     }
@@ -598,7 +598,7 @@ TEST_F(ReplyScanTest, WithoutANotificationAreaSleepMinimisesAndTheReplyIsLoaded)
     scan().setTrayAvailable(false);
     waitForReply(true);
     EXPECT_TRUE(game().isMinimized());
-    EXPECT_EQ(tag(&game().iconHolder()), "0");
+    EXPECT_FALSE(game().flows().replyScan->asleepInTray());
     m_mail.inbox = {{3, kSubject, replyFile(), {}}};
     scan().tick();
     EXPECT_TRUE(loaded()) << "nothing to click in a tray that is not there";

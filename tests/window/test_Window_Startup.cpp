@@ -11,7 +11,7 @@
 #include "window/dialogs/NewGame.h"
 #include "window/dialogs/NewGame2.h"
 #include "window/app/Startup.h"
-#include "window/app/Tags.h"
+#include "window/app/WidgetFlags.h"
 #include "window/scan/ReplyScan.h"
 
 #include <QCheckBox>
@@ -73,8 +73,8 @@ TEST_F(Startup, FirstStartOnAnEmptyStoreShowsTheDesignedDefaults)
     EXPECT_EQ(g.model().turnNumber(), 1);
     EXPECT_EQ(g.model().currentPlayer(), 1);
     EXPECT_TRUE(g.model().startTime().isEmpty());
-    EXPECT_TRUE(g.IcoTry().isAdded());
-    EXPECT_EQ(g.IcoTry().shownTipText(), QStringLiteral("Kestrin'"));
+    EXPECT_TRUE(g.tray().icon().isAdded());
+    EXPECT_EQ(g.tray().icon().shownTipText(), QStringLiteral("Kestrin'"));
     EXPECT_TRUE(g.iconHolder().isVisible());
     EXPECT_TRUE(!g.iconHolder().windowHandle() || !g.iconHolder().windowHandle()->isVisible()) << "never seen";
     EXPECT_TRUE(pane().isHidden());
@@ -83,8 +83,8 @@ TEST_F(Startup, FirstStartOnAnEmptyStoreShowsTheDesignedDefaults)
     // The help window stays away at the first activation, since help is not "On".
     g.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
-    EXPECT_TRUE(g.WindowPlaced);
-    EXPECT_TRUE(!g.helpForm() || g.helpForm()->isHidden());
+    EXPECT_TRUE(g.flows().activation->windowPlaced());
+    EXPECT_TRUE(!g.flows().help->existingBalloon() || g.flows().help->existingBalloon()->isHidden());
     EXPECT_EQ(QApplication::focusWidget(), g.controls().newButton);
 
     // Start-up writes the file type but none of the player's settings.
@@ -96,10 +96,10 @@ TEST_F(Startup, HelpTextsNameTheMailAccountAndKeepEveryOtherWord)
     TheGame& g = start();
     int filled = 0;
     for (int code = 0; code < 101; ++code)
-        filled += g.HelpTexts[static_cast<size_t>(code)].isEmpty() ? 0 : 1;
+        filled += g.flows().help->texts()[static_cast<size_t>(code)].isEmpty() ? 0 : 1;
     EXPECT_EQ(filled, 18);
-    EXPECT_EQ(g.HelpTexts[15], QStringLiteral("Press and hold this bar to move the Kestrin' board around on your desktop."));
-    for (const QString& t : g.HelpTexts) {
+    EXPECT_EQ(g.flows().help->texts()[15], QStringLiteral("Press and hold this bar to move the Kestrin' board around on your desktop."));
+    for (const QString& t : g.flows().help->texts()) {
         EXPECT_FALSE(t.contains(QStringLiteral("Exchange"))) << t.toStdString();
         EXPECT_FALSE(t.contains(QStringLiteral("Outlook"))) << t.toStdString();
         EXPECT_FALSE(t.contains(QStringLiteral("inbox on the desktop"))) << t.toStdString();
@@ -107,16 +107,16 @@ TEST_F(Startup, HelpTextsNameTheMailAccountAndKeepEveryOtherWord)
         EXPECT_FALSE(t.contains(QStringLiteral("install"), Qt::CaseInsensitive)) << t.toStdString();
         EXPECT_FALSE(t.contains(QStringLiteral("click your mail account"))) << t.toStdString();
     }
-    EXPECT_EQ(g.HelpTexts[21],
+    EXPECT_EQ(g.flows().help->texts()[21],
               QStringLiteral("If you wish to have Kestrin' automatically send each move to your opponent via mail, set "
                              "the Mail option to 'Auto'.  To use this option your mail account must be set up: press "
                              "'Account...' on the Send frame of the options and enter your address, servers and user "
                              "name. For best performance log on to mail before you play Kestrin'."));
-    EXPECT_EQ(g.HelpTexts[22],
+    EXPECT_EQ(g.flows().help->texts()[22],
               QStringLiteral("Select this option if you wish to manually mail the current game file to your opponent. "
                              "This should be done if you don't have your mail account set up or if the Auto option "
                              "doesn't work."));
-    EXPECT_TRUE(g.HelpTexts[24].endsWith(QStringLiteral("who's' turn it is).")));
+    EXPECT_TRUE(g.flows().help->texts()[24].endsWith(QStringLiteral("who's' turn it is).")));
 }
 
 TEST_F(Startup, FileTypeEntriesAndTheDesktopAssociationNameTheProgramsRealPath)
@@ -288,33 +288,33 @@ TEST_F(Resume, TheOfferAndItsAnswers)
         EXPECT_EQ(m_prompt->shown[0].title, QStringLiteral("Resuming Current Game"));
         EXPECT_EQ(m_prompt->shown[0].buttons, Prompt::OkCancel);
         EXPECT_EQ(g.model().player2Name(), QStringLiteral("Bob"));
-        EXPECT_FALSE(g.WindowPlaced);
+        EXPECT_FALSE(g.flows().activation->windowPlaced());
         if (c.answer == Prompt::Cancel) {
             EXPECT_TRUE(g.model().startTime().isEmpty());
             EXPECT_EQ(g.controls().replyScanTimer->interval(), 0);
-            EXPECT_EQ(g.IcoTry().shownTipText(), QStringLiteral("Kestrin'"));
+            EXPECT_EQ(g.tray().icon().shownTipText(), QStringLiteral("Kestrin'"));
             EXPECT_TRUE(g.isVisible());
             continue;
         }
         EXPECT_EQ(g.model().startTime(), QStringLiteral("14:03:27"));
         EXPECT_EQ(g.controls().replyScanTimer->interval(), 10000);
         if (c.sleep) {
-            EXPECT_EQ(g.IcoTry().shownTipText(), QStringLiteral("Kestrin' - Sleeping"));
-            EXPECT_EQ(g.Tim_SlpIco()->interval(), 300);
-            EXPECT_TRUE(g.Tim_SlpIco()->isEnabled());
+            EXPECT_EQ(g.tray().icon().shownTipText(), QStringLiteral("Kestrin' - Sleeping"));
+            EXPECT_EQ(g.tray().sleepTimer().interval(), 300);
+            EXPECT_TRUE(g.tray().sleepTimer().isEnabled());
             // Without a notification area the sleeping window is minimised, never lost.
             if (IconTray::available()) {
                 EXPECT_FALSE(g.isVisible());
-                EXPECT_EQ(tag(&g.iconHolder()), QStringLiteral("1"));
+                EXPECT_TRUE(g.flows().replyScan->asleepInTray());
             } else {
                 EXPECT_TRUE(g.isMinimized());
-                EXPECT_EQ(tag(&g.iconHolder()), QStringLiteral("0"));
+                EXPECT_FALSE(g.flows().replyScan->asleepInTray());
             }
-            EXPECT_TRUE(!g.helpForm() || g.helpForm()->isHidden());
+            EXPECT_TRUE(!g.flows().help->existingBalloon() || g.flows().help->existingBalloon()->isHidden());
         } else {
-            EXPECT_EQ(g.IcoTry().shownTipText(), QStringLiteral("Kestrin' - Waiting"));
-            EXPECT_EQ(g.Tim_WaitIco()->interval(), 1250);
-            EXPECT_TRUE(g.Tim_WaitIco()->isEnabled());
+            EXPECT_EQ(g.tray().icon().shownTipText(), QStringLiteral("Kestrin' - Waiting"));
+            EXPECT_EQ(g.tray().waitTimer().interval(), 1250);
+            EXPECT_TRUE(g.tray().waitTimer().isEnabled());
             EXPECT_TRUE(g.isVisible());
             EXPECT_FALSE(g.isMinimized());
         }
@@ -335,7 +335,7 @@ TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
         storeWaitingGame("14:03:27", sleep, path());
         StoreView::put("AutoMail", number(-1), hivekeep::REG_DWORD);
         TheGame& g = start({}, {Prompt::Ok});
-        ASSERT_TRUE(g.replyScan().waitingForReply());
+        ASSERT_TRUE(g.flows().replyScan->waitingForReply());
 
         QTemporaryDir fetched;
         FakeInbox inbox(fetched.path());
@@ -349,7 +349,7 @@ TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
         emit g.controls().replyScanTimer->Timer();
         EXPECT_EQ(inbox.finds, 1);
         if (sleep && IconTray::available()) {
-            EXPECT_EQ(g.IcoTry().shownTipText(), QStringLiteral("Kestrin' - Your Turn"));
+            EXPECT_EQ(g.tray().icon().shownTipText(), QStringLiteral("Kestrin' - Your Turn"));
         } else {
             EXPECT_EQ(g.model().stone(45), kestrin::game::Stone::Blue);
             EXPECT_EQ(inbox.deleted, std::vector<uint32_t>{11});
@@ -454,8 +454,8 @@ TEST_F(Startup, TheFirstActivationPlacesTheWindowAndShowsTheWelcome)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
     const QRect screen = g.screen()->geometry();
     EXPECT_EQ(g.frameGeometry().topLeft(), placedPosition(screen, g.frameGeometry().size()));
-    ASSERT_TRUE(g.helpForm());
-    auto& help = static_cast<HelpForm&>(*g.helpForm());
+    ASSERT_TRUE(g.flows().help->existingBalloon());
+    auto& help = static_cast<HelpForm&>(*g.flows().help->existingBalloon());
     EXPECT_TRUE(help.isVisible());
     EXPECT_EQ(help.Label1()->text(), HelpForm::welcomeText());
     EXPECT_EQ(help.geometry().top(), g.geometry().bottom() + 1 - 5) << "overlaps the bottom edge by 80 twips";

@@ -4,7 +4,8 @@
 #include "window/tray/IconHolder.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/IntervalTimer.h"
-#include "window/app/Tags.h"
+#include "window/tray/TrayPresenter.h"
+#include "window/app/WidgetFlags.h"
 
 #include <set>
 
@@ -15,11 +16,11 @@ using Tray = WindowFixture;
 
 TEST_F(Tray, ShowsWhatWasWrittenFromTheNextUpdateOn)
 {
-    IconTray& tray = game().IcoTry();
+    IconTray& tray = game().tray().icon();
     EXPECT_TRUE(tray.isAdded());
     EXPECT_EQ(tray.shownTipText(), "Kestrin'");
     EXPECT_EQ(tray.shownIcon().cacheKey(), game().windowIcon().cacheKey());
-    EXPECT_EQ(tag(&game().iconHolder()), "0");
+    EXPECT_FALSE(game().flows().replyScan->asleepInTray());
 
     tray.setTipText(QStringLiteral("Kestrin' - Sleeping"));
     tray.setIcon(game().iconHolder().Ico_Sleep(0));
@@ -53,27 +54,79 @@ TEST_F(Tray, HolderHasEveryPictureAt32Pixels)
     EXPECT_EQ(looks.size(), all.size());   // no two pictures alike
 }
 
+TEST_F(Tray, EveryStateShowsItsTipAndPictureAtOnce)
+{
+    TrayPresenter& tray = game().tray();
+    const IconHolder& h = game().iconHolder();
+    const struct {
+        TrayState state;
+        const char* tip;
+        QIcon picture;
+    } states[] = {
+        {TrayState::Loading, "Kestrin' - Loading...", h.ico_Load()},
+        {TrayState::Plain, "Kestrin'", game().windowIcon()},
+        {TrayState::Thinking, "Kestrin' - Thinking...", h.Ico_Think()},
+        {TrayState::GameOver, "Kestrin' - Game Over", h.Ico_Win()},
+        {TrayState::Sending, "Kestrin' - Sending...", h.Ico_Send()},
+        {TrayState::SigningOn, "Kestrin' - Signing On to Mail..", h.Ico_LogOn()},
+        {TrayState::SigningOff, "Kestrin' - Signing Off Mail...", h.Ico_LogOff()},
+        {TrayState::Waiting, "Kestrin' - Waiting", h.Ico_Wait(0)},
+        {TrayState::Sleeping, "Kestrin' - Sleeping", h.Ico_Sleep(0)},
+        {TrayState::YourTurn, "Kestrin' - Your Turn", h.Ico_YourTurn()},
+        {TrayState::YourTurnTaken, "Kestrin'", h.Ico_YourTurn()},
+        {TrayState::Huh, "Kestrin' - Huh?", h.Ico_Huh()},
+    };
+    for (const auto& s : states) {
+        SCOPED_TRACE(s.tip);
+        tray.show(s.state);
+        EXPECT_EQ(tray.icon().shownTipText(), QString::fromUtf8(s.tip));
+        EXPECT_EQ(tray.icon().shownIcon().cacheKey(), s.picture.cacheKey());
+    }
+    for (int frame = 0; frame <= 4; ++frame) {
+        tray.show(TrayState::Scanning, frame);
+        EXPECT_EQ(tray.icon().shownTipText(), QStringLiteral("Kestrin' - Scanning..."));
+        EXPECT_EQ(tray.icon().shownIcon().cacheKey(), h.Ico_Scan(frame).cacheKey()) << frame;
+    }
+}
+
+// Waiting and sleeping each start their own animation and stop the other; the reply stops both.
+TEST_F(Tray, OneAnimationRunsAtATime)
+{
+    TrayPresenter& tray = game().tray();
+    tray.show(TrayState::Waiting);
+    EXPECT_TRUE(tray.waitTimer().isTicking());
+    EXPECT_EQ(tray.waitTimer().interval(), 1250);
+    EXPECT_FALSE(tray.sleepTimer().isTicking());
+    tray.show(TrayState::Sleeping);
+    EXPECT_TRUE(tray.sleepTimer().isTicking());
+    EXPECT_EQ(tray.sleepTimer().interval(), 300);
+    EXPECT_FALSE(tray.waitTimer().isTicking());
+    tray.show(TrayState::YourTurn);
+    EXPECT_FALSE(tray.sleepTimer().isTicking());
+    EXPECT_FALSE(tray.waitTimer().isTicking());
+}
+
 TEST_F(Tray, CellClickRaisesTheTrayFlag)
 {
     write(fileOf(1, 1, "Ann", "Bob", 1));
     load();
-    EXPECT_FALSE(game().IcoTry().trayFlag());
+    EXPECT_FALSE(game().tray().icon().trayFlag());
     click(3);
-    EXPECT_TRUE(game().IcoTry().trayFlag());
+    EXPECT_TRUE(game().tray().icon().trayFlag());
 }
 
 // Sleep: Ico_Sleep(0..3) at 300 ms, the plain board at 600 ms; the 30th tick shows the board
 // and ends the run.
 TEST_F(Tray, SleepAnimationRunsItsCycleAndStops)
 {
-    IntervalTimer& timer = *game().Tim_SlpIco();
+    IntervalTimer& timer = game().tray().sleepTimer();
     timer.setInterval(300);
     const IconHolder& holder = game().iconHolder();
     for (int tick = 1; tick <= 30; ++tick) {
-        game().Tim_SlpIco_Timer();
+        game().tray().sleepTick();
         const int frame = (tick - 1) % 5;
         const qint64 expected = frame == 4 ? game().windowIcon().cacheKey() : holder.Ico_Sleep(frame).cacheKey();
-        ASSERT_EQ(game().IcoTry().shownIcon().cacheKey(), expected) << tick;
+        ASSERT_EQ(game().tray().icon().shownIcon().cacheKey(), expected) << tick;
         if (tick < 30) {
             ASSERT_TRUE(timer.isTicking()) << tick;
             ASSERT_EQ(timer.interval(), frame == 4 ? 600 : 300) << tick;
@@ -82,37 +135,37 @@ TEST_F(Tray, SleepAnimationRunsItsCycleAndStops)
     EXPECT_FALSE(timer.isTicking());
     EXPECT_EQ(timer.interval(), 0);
     EXPECT_FALSE(timer.isEnabled());
-    EXPECT_EQ(game().sleepAnimation().time, 0);
+    EXPECT_EQ(game().tray().sleepAnimation().time, 0);
 }
 
 // Wait: Ico_Wait(0..7) in turn; the ninth tick shows frame 0 again and ends the run, and the
 // next run goes on with frame 1.
 TEST_F(Tray, WaitAnimationRunsNineTicksAndGoesOnWhereItStopped)
 {
-    IntervalTimer& timer = *game().Tim_WaitIco();
+    IntervalTimer& timer = game().tray().waitTimer();
     timer.setInterval(1250);
     const IconHolder& holder = game().iconHolder();
     for (int tick = 1; tick <= 9; ++tick) {
-        game().Tim_WaitIco_Timer();
-        ASSERT_EQ(game().IcoTry().shownIcon().cacheKey(), holder.Ico_Wait((tick - 1) % 8).cacheKey()) << tick;
+        game().tray().waitTick();
+        ASSERT_EQ(game().tray().icon().shownIcon().cacheKey(), holder.Ico_Wait((tick - 1) % 8).cacheKey()) << tick;
         ASSERT_EQ(timer.isTicking(), tick < 9) << tick;
     }
     EXPECT_EQ(timer.interval(), 1250);
     timer.setEnabled(true);
-    game().Tim_WaitIco_Timer();
-    EXPECT_EQ(game().IcoTry().shownIcon().cacheKey(), holder.Ico_Wait(1).cacheKey());
+    game().tray().waitTick();
+    EXPECT_EQ(game().tray().icon().shownIcon().cacheKey(), holder.Ico_Wait(1).cacheKey());
 }
 
 TEST_F(Tray, ScanLensNeverJumpsAcrossAndReportsAFrameOutOfRange)
 {
     std::set<int> fromCentre;
     for (int run = 0; run < 60; ++run) {
-        const int next = game().AnimateScanIcon(0);
+        const int next = game().tray().nextScanFrame(0);
         ASSERT_GE(next, 1);
         ASSERT_LE(next, 4);
         fromCentre.insert(next);
         for (int from = 1; from <= 4; ++from) {
-            const int n = game().AnimateScanIcon(from);
+            const int n = game().tray().nextScanFrame(from);
             ASSERT_GE(n, 0);
             ASSERT_LE(n, 4);
             ASSERT_NE(n, (from + 1) % 4 + 1) << from;   // 1<->3, 2<->4
@@ -122,7 +175,7 @@ TEST_F(Tray, ScanLensNeverJumpsAcrossAndReportsAFrameOutOfRange)
     EXPECT_GT(fromCentre.size(), 1u);
     EXPECT_TRUE(m_prompt->shown.empty());
 
-    EXPECT_EQ(game().AnimateScanIcon(5), 0);
+    EXPECT_EQ(game().tray().nextScanFrame(5), 0);
     EXPECT_EQ(m_prompt->texts(), QStringList{"Error animating Search Icon. Index out of range. Index = 5"});
 }
 

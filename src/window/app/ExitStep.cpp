@@ -1,23 +1,20 @@
 // The exit step: the only place where the program ends itself.
 #include "window/app/ExitStep.h"
 
+#include "game/GameModel.h"
 #include "mail/MailService.h"
-#include "window/tray/IconHolder.h"
-#include "window/tray/IconTray.h"
-#include "window/tray/IntervalTimer.h"
-#include "window/dialogs/Prompt.h"
-#include "window/app/Tags.h"
+#include "window/app/MainControls.h"
 #include "window/app/TheGame.h"
+#include "window/dialogs/Prompt.h"
 #include "window/options/TheOptions.h"
-#include "window/scan/ReplyScan.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/TrayPresenter.h"
 
 #include <settings/OptionsModel.h>
 #include <settings/SettingsStore.h>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QWidget>
 
 namespace kestrin::window {
 namespace {
@@ -34,68 +31,72 @@ public:
 
 }  // namespace
 
-void exitStep(TheGame& game, Prompt& prompt)
+ExitStep::ExitStep(game::GameModel& model, const settings::OptionsModel& options, settings::SettingsStore& store,
+                   const TheOptions& pane, TrayPresenter& tray, const QLineEdit& filePath,
+                   std::function<void()> endProgram)
+    : m_model(model), m_options(options), m_store(store), m_pane(pane), m_tray(tray), m_filePath(filePath),
+      m_endProgram(std::move(endProgram))
 {
-    game::GameModel& model = game.model();
-    TheOptions& pane = game.options();
-    const QString savePath = game.controls().filePath->text();
+}
 
-    if (model.takesMove() && model.style() == game::GameStyle::Mail) {
+ExitStep::Result ExitStep::run(Prompt& prompt)
+{
+    m_lastResult = decide(prompt);
+    return *m_lastResult;
+}
+
+ExitStep::Result ExitStep::decide(Prompt& prompt)
+{
+    const QString savePath = m_filePath.text();
+
+    if (m_model.takesMove() && m_model.style() == game::GameStyle::Mail) {
         // The local player's turn in a Mail game: leaving now gives the move up.
         const QString warning = QStringLiteral("If you exit Kestrin' while it is your turn in an") + QChar(10) +
                                 QStringLiteral("ongoing game you will not be able to continue later on.") + QChar(10) +
                                 QStringLiteral("To save the current game, choose 'Cancel', perform your move,") +
                                 QChar(10) +
                                 QStringLiteral(" then press 'Exit'. Exiting now will NOT save the current game!");
-        if (prompt.message(warning, {}, Prompt::OkCancel, Prompt::Exclamation) != Prompt::Ok) {
-            game.ExitCancelled = 1;
-            return;
-        }
-        game.IcoTry().remove();
-        model.setStartTime(QString());
-        game.settingsStore().writeCurrentGame(QString());
-        game.endProgram();
-        return;
+        if (prompt.message(warning, {}, Prompt::OkCancel, Prompt::Exclamation) != Prompt::Ok)
+            return Result::Cancelled;
+        m_tray.icon().remove();
+        m_model.setStartTime(QString());
+        m_store.writeCurrentGame(QString());
+        m_endProgram();
+        return Result::Ended;
     }
 
     if (prompt.message(QStringLiteral("Are you sure you want to exit Kestrin'?"), QStringLiteral("Are you leaving me?"),
-                       Prompt::YesNo, Prompt::Question) != Prompt::Yes) {
-        game.ExitCancelled = 1;
-        return;
-    }
+                       Prompt::YesNo, Prompt::Question) != Prompt::Yes)
+        return Result::Cancelled;
 
-    model.setStyle(static_cast<game::GameStyle>(game.optionsModel().gameStyle()));
-    game.settingsStore().writeAtExit(savePath, model.userName(), game.optionsModel());
+    m_model.setStyle(static_cast<game::GameStyle>(m_options.gameStyle()));
+    m_store.writeAtExit(savePath, m_model.userName(), m_options);
 
     QString resume;
-    if (model.awaitingReply()) {
+    if (m_model.awaitingReply()) {
         const int answer = prompt.message(
-            QStringLiteral("You are in the middle of a game with ") + model.player2Name() +
+            QStringLiteral("You are in the middle of a game with ") + m_model.player2Name() +
                 QStringLiteral(". Do you want to resume the current game the next time you start Kestrin'?"),
             QStringLiteral("You are in the Middle of a Game!"), Prompt::YesNoCancel, Prompt::Question);
-        if (answer == Prompt::Yes) {
-            resume = model.startTime();
-        } else if (answer != Prompt::No) {
-            game.ExitCancelled = 1;
-            return;
-        }
+        if (answer == Prompt::Yes)
+            resume = m_model.startTime();
+        else if (answer != Prompt::No)
+            return Result::Cancelled;
     }
-    game.settingsStore().writeCurrentGame(resume);
+    m_store.writeCurrentGame(resume);
 
-    mail::MailService* mail = pane.mailService();
+    mail::MailService* mail = m_pane.mailService();
     if (mail && mail->sessionId() != 0) {
-        IconTray& tray = game.IcoTry();
-        tray.setTipText(QStringLiteral("Kestrin' - Signing Off Mail..."));
-        tray.setIcon(game.iconHolder().Ico_LogOff());
-        tray.Update();
+        m_tray.show(TrayState::SigningOff);
         try {
             mail->signOff();
         } catch (const std::exception&) {
             // The program ends either way; the server drops the session on its own.
         }
     }
-    game.IcoTry().remove();
-    game.endProgram();
+    m_tray.icon().remove();
+    m_endProgram();
+    return Result::Ended;
 }
 
 bool logOut(TheGame& game, bool mayAsk)
@@ -109,25 +110,8 @@ bool logOut(TheGame& game, bool mayAsk)
         return !game.programEnded();
     }
     LeavingPrompt leaving;
-    exitStep(game, leaving);
+    game.flows().exit->run(leaving);
     return false;
-}
-
-void TheGame::Btn_Exit_Click() { exitStep(*this, *m_prompt); }
-
-void TheGame::endProgram()
-{
-    m_programEnded = true;
-    // Nothing more is to happen: no tick, no scan, no animation.
-    for (IntervalTimer* t : {m_controls.replyScanTimer, m_timSlpIco, m_timWaitIco, m_options->timAbout()})
-        t->setEnabled(false);
-    if (m_programEnd) {
-        m_programEnd();
-        return;
-    }
-    for (QWidget* w : QApplication::topLevelWidgets())
-        w->hide();
-    QCoreApplication::exit(0);
 }
 
 }  // namespace kestrin::window

@@ -128,12 +128,13 @@ MailSetup::MailSetup(TheGame& game)
     // KESTRIN_IMAP_IDLE=0 leaves the inbox to the 10-second scan alone: for a server whose
     // IDLE misbehaves, and for testing the scan without the push.
     if (qEnvironmentVariable("KESTRIN_IMAP_IDLE") != QLatin1String("0"))
-        game.replyScan().setMailAnnouncer(std::make_unique<WatchAnnouncer>(*m_service, game.replyScan()));
+        game.flows().replyScan->setMailAnnouncer(
+            std::make_unique<WatchAnnouncer>(*m_service, *game.flows().replyScan));
 }
 
 MailSetup::~MailSetup()
 {
-    m_game.replyScan().setMailAnnouncer(nullptr);
+    m_game.flows().replyScan->setMailAnnouncer(nullptr);
     m_game.options().setMailService(nullptr);
 }
 

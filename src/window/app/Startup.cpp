@@ -4,18 +4,18 @@
 #include "desktop/DesktopAssociation.h"
 #include "game/GameFile.h"
 #include "game/Paths.h"
-#include "window/help/HelpForm.h"
-#include "window/tray/IconHolder.h"
-#include "window/tray/IconTray.h"
-#include "window/tray/IntervalTimer.h"
-#include "window/dialogs/NewGame.h"
-#include "window/dialogs/NewGame2.h"
-#include "window/app/Tags.h"
+#include "window/app/Activation.h"
 #include "window/app/TheGame.h"
+#include "window/app/Twips.h"
+#include "window/board/LoadFlow.h"
+#include "window/dialogs/NewGame.h"
+#include "window/help/ContextHelp.h"
+#include "window/help/HelpForm.h"
 #include "window/options/TheOptions.h"
 #include "window/scan/ReplyScan.h"
-#include "window/help/ContextHelp.h"
-#include "window/app/Twips.h"
+#include "window/tray/IconHolder.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/TrayPresenter.h"
 
 #include <settings/OptionsModel.h>
 #include <settings/SettingsStore.h>
@@ -29,6 +29,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QDir>
+#include <QStandardPaths>
 
 namespace kestrin::window {
 namespace {
@@ -77,40 +79,31 @@ Resumed offerToResume(TheGame& game)
         model.setStartTime(QString());
         return Resumed::No;
     }
-    IconTray& tray = game.IcoTry();
+    const GameFlows& flows = game.flows();
     if (sleep) {
-        tray.setTipText(QStringLiteral("Kestrin' - Sleeping"));
-        tray.setIcon(game.iconHolder().Ico_Sleep(0));
-        tray.Update();
-        game.Tim_SlpIco()->setInterval(300);
-        game.Tim_SlpIco()->setEnabled(true);
-        game.WindowPlaced = true;
+        game.tray().show(TrayState::Sleeping);
+        flows.activation->setWindowPlaced(true);
         game.hide();
-        if (QWidget* help = game.helpForm())
-            help->hide();
+        flows.help->hideBalloon();
         // Asleep in the tray; where there is no tray the window is only minimised.
-        game.replyScan().resume(IconTray::available());
-        game.WindowPlaced = false;
+        flows.replyScan->resume(IconTray::available());
+        flows.activation->setWindowPlaced(false);
         return Resumed::Sleeping;
     }
-    tray.setTipText(QStringLiteral("Kestrin' - Waiting"));
-    tray.setIcon(game.iconHolder().Ico_Wait(0));
-    tray.Update();
-    game.Tim_WaitIco()->setInterval(1250);
-    game.Tim_WaitIco()->setEnabled(true);
-    game.replyScan().resume(false);
-    game.WindowPlaced = false;
+    game.tray().show(TrayState::Waiting);
+    flows.replyScan->resume(false);
+    flows.activation->setWindowPlaced(false);
     game.show();
     return Resumed::Waiting;
 }
+
+}  // namespace
 
 QPoint placedPositionOf(const QWidget& window)
 {
     const QScreen* s = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     return placedPosition(s ? s->geometry() : QRect(), window.frameGeometry().size());
 }
-
-}  // namespace
 
 QPoint placedPosition(const QRect& screen, const QSize& window)
 {
@@ -154,87 +147,78 @@ void writeFileType(TheGame& game)
                                                          resource(QStringLiteral(":/icons/kestrin-game.svg"))));
 }
 
-void TheGame::startUp(const QString& commandLine)
+void startUp(TheGame& game, const QStringList& arguments)
 {
-    startUpWithArguments(commandLine.isEmpty() ? QStringList() : QStringList(commandLine));
-}
-
-void TheGame::startUpWithArguments(const QStringList& arguments)
-{
-    writeFileType(*this);                                                        // 1
+    const MainControls& controls = game.controls();
+    const GameFlows& flows = game.flows();
+    game::GameModel& model = game.model();
+    TheOptions& pane = game.options();
+    Prompt& prompt = game.prompt();
+    writeFileType(game);                                                         // 1
     // 2: the board view paints the clean board from the start.
     // 3: shown, as the tray pictures' holder, but never put on the screen or the task bar.
-    m_iconHolder->setAttribute(Qt::WA_DontShowOnScreen);
-    m_iconHolder->show();
-    m_icoTry->setIcon(windowIcon());                                             // 4
-    m_icoTry->setTipText(QStringLiteral("Kestrin'"));
-    m_icoTry->add();
-    m_controls.versionLabel->setText(QStringLiteral("Version ") + QString::fromLatin1(kVersion));   // 5
-    m_model.setTurn(1, m_model.currentPlayer());                                // 6
+    game.iconHolder().setAttribute(Qt::WA_DontShowOnScreen);
+    game.iconHolder().show();
+    game.tray().icon().setIcon(game.windowIcon());                               // 4
+    game.tray().icon().setTipText(QStringLiteral("Kestrin'"));
+    game.tray().icon().add();
+    controls.versionLabel->setText(QStringLiteral("Version ") + QString::fromLatin1(kVersion));   // 5
+    model.setTurn(1, model.currentPlayer());                                    // 6
     // 7: the pane is built hidden with the main window (Pic_Opt already shows its picture);
     // the help window comes with its picture for the strip.
-    m_controls.helpStrip->setPixmap(window::helpForm(*this).picture());
+    controls.helpStrip->setPixmap(flows.help->balloon().picture());
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect screenArea = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    m_options->move(screenArea.left() + screenArea.width(), m_options->y());
-    m_model.setTurn(m_model.turnNumber(), 1);                                   // 8
-    const QString savedPath = readSettings(*this);                               // 9
+    pane.move(screenArea.left() + screenArea.width(), pane.y());
+    model.setTurn(model.turnNumber(), 1);                                       // 8
+    const QString savedPath = readSettings(game);                                // 9
     // 10: shown beyond the screen's right edge without taking the focus, hidden again at 16.
-    const bool activates = !m_options->testAttribute(Qt::WA_ShowWithoutActivating);
-    m_options->setAttribute(Qt::WA_ShowWithoutActivating);
-    m_options->show();
-    m_newGame->Txt_OppMail()->setText(m_optionsModel.opponentAddress());         // 11
-    m_controls.filePath->setText(!savedPath.isEmpty() ? savedPath : defaultSavePath());   // 12
-    const HelpTextTable texts = helpTextTable();                                 // 13
-    std::copy(texts.begin(), texts.end(), HelpTexts.begin());
-    m_options->scanChange();                                                     // 14
+    const bool activates = !pane.testAttribute(Qt::WA_ShowWithoutActivating);
+    pane.setAttribute(Qt::WA_ShowWithoutActivating);
+    pane.show();
+    game.newGame().Txt_OppMail()->setText(game.optionsModel().opponentAddress());   // 11
+    controls.filePath->setText(!savedPath.isEmpty() ? savedPath : defaultSavePath());   // 12
+    flows.help->setTexts(helpTextTable());                                       // 13
+    pane.scanChange();                                                           // 14
 
     Resumed resumed = Resumed::No;                                               // 15
     QString file = arguments.value(0);
     if (arguments.size() > 1)
-        m_prompt->message(QStringLiteral("Kestrin' opens one game file at a time; only %1 is opened.").arg(file),
-                          {}, Prompt::OkOnly, Prompt::Exclamation);
+        prompt.message(QStringLiteral("Kestrin' opens one game file at a time; only %1 is opened.").arg(file), {},
+                       Prompt::OkOnly, Prompt::Exclamation);
     if (!file.isEmpty()) {
         if (const QString problem = gameFileProblem(file); !problem.isEmpty()) {
-            m_prompt->message(problem + QStringLiteral(" Kestrin' starts without it."), {}, Prompt::OkOnly,
-                              Prompt::Exclamation);
+            prompt.message(problem + QStringLiteral(" Kestrin' starts without it."), {}, Prompt::OkOnly,
+                           Prompt::Exclamation);
             file.clear();
         }
     }
     if (!file.isEmpty()) {
-        m_controls.filePath->setText(file);
-        press(m_controls.loadButton);
-    } else if (m_model.startTime().size() > 3) {
-        resumed = offerToResume(*this);
+        controls.filePath->setText(file);
+        game.press(controls.loadButton);
+    } else if (model.startTime().size() > 3) {
+        resumed = offerToResume(game);
     }
 
-    m_options->hide();                                                           // 16
-    m_options->setAttribute(Qt::WA_ShowWithoutActivating, !activates);
+    pane.hide();                                                                 // 16
+    pane.setAttribute(Qt::WA_ShowWithoutActivating, !activates);
 
     // The window shows as the load step ends, unless it went to sleep. It starts where its first
     // activation puts it, so it is in place even where the desktop does not activate it.
-    if (!WindowPlaced)
-        move(placedPositionOf(*this));
+    if (!flows.activation->windowPlaced())
+        game.move(placedPositionOf(game));
     if (resumed != Resumed::Sleeping)
-        show();
+        game.show();
     else if (!IconTray::available())
-        showMinimized();
+        game.showMinimized();
 }
 
-void TheGame::Form_Activate()
+QString defaultSavePath()
 {
-    if (!WindowPlaced && tag(m_iconHolder.get()) == QStringLiteral("0")) {
-        move(placedPositionOf(*this));
-        if (m_optionsModel.helpOn())
-            window::helpForm(*this).show();
-        WindowPlaced = true;
-        m_controls.newButton->setFocus();
-    }
-    if (m_model.invitationPending()) {
-        m_newGame2->raise();
-        m_newGame2->activateWindow();
-        m_newGame2->setFocus();
-    }
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(QStringLiteral("Kestrin.kgm"));
 }
 
 }  // namespace kestrin::window

@@ -2,28 +2,37 @@
 #include "window/dialogs/PlainText.h"
 #include "window/dialogs/ByteLimitValidator.h"
 
+#include "window/app/Activation.h"
+#include "window/app/ExitStep.h"
+#include "window/app/MailSender.h"
+#include "window/app/Startup.h"
+#include "window/app/Twips.h"
+#include "window/app/WidgetFlags.h"
+#include "window/app/WindowUtilities.h"
 #include "window/board/Artwork.h"
 #include "window/board/BoardView.h"
-#include "window/tray/IconHolder.h"
-#include "window/tray/IconTray.h"
-#include "window/tray/IntervalTimer.h"
+#include "window/board/ComputerMove.h"
+#include "window/board/LoadFlow.h"
+#include "window/board/MoveFlow.h"
+#include "window/board/NewGames.h"
 #include "window/dialogs/LclNewGame.h"
 #include "window/dialogs/NewGame.h"
 #include "window/dialogs/NewGame2.h"
-#include "window/board/NewGames.h"
 #include "window/dialogs/QtPrompt.h"
-#include "window/app/Tags.h"
+#include "window/help/ContextHelp.h"
 #include "window/options/TheOptions.h"
-#include "window/app/Twips.h"
-#include "window/app/WindowUtilities.h"
 #include "window/scan/GameReplyScan.h"
+#include "window/tray/IconHolder.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/IntervalTimer.h"
+#include "window/tray/TrayPresenter.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardPaths>
 
 namespace kestrin::window {
 namespace {
@@ -70,39 +79,81 @@ TheGame::TheGame(std::unique_ptr<Prompt> prompt)
     setWindowTitle(QStringLiteral("Kestrin'"));
     setWindowIcon(programIcon());
     setFixedSize(px(7260), px(5520));
-    setTag(this, QString());
     setFont(artwork::panelFont());
     setPalette(artwork::panelPalette());
 
     m_icoTry = new IconTray(this);
     m_iconHolder = std::make_unique<IconHolder>();
+    m_tray = new TrayPresenter(*m_icoTry, *m_iconHolder, windowIcon(), *m_prompt, this);
     buildControls();
+    m_help = new ContextHelp(*this, *m_controls.helpStrip, m_optionsModel);
+    m_flows.help = m_help;
     m_options = std::make_unique<TheOptions>(*this);
     m_newGame2 = std::make_unique<NewGame2>(this);
     m_lclNewGame = std::make_unique<LclNewGame>(*this);
     m_newGame = std::make_unique<NewGame>(*this);
-    connectPlay(*this);
+    buildFlows();
     connectDesktop(*this);
-    m_replyScan = std::make_unique<scan::GameReplyScan>(*this);
 }
 
 TheGame::~TheGame() = default;
 
-scan::ReplyScan& TheGame::replyScan() const { return m_replyScan->flow(); }
+void TheGame::buildFlows()
+{
+    m_mail = std::make_unique<MailSender>(m_model, m_optionsModel, *m_prompt, *m_tray,
+                                          [this] { return m_options->mailService(); }, *m_controls.filePath);
+    // The first mail carries the typed message only when the player has changed it.
+    m_mail->setPersonalMessage([this]() -> std::optional<QString> {
+        if (!m_newGame->messageEdited())
+            return std::nullopt;
+        return m_newGame->Txt_OppMsg()->toPlainText();
+    });
+    m_mail->setNumberSettingWriter(
+        [this](const QString& name, int32_t value) { m_settingsStore.writeNumber(name, value); });
+    m_load = std::make_unique<LoadFlow>(*this, m_controls, m_model, m_optionsModel, *m_options, *m_newGame2,
+                                        *m_prompt, *m_tray);
+    m_newGames = std::make_unique<NewGameFlow>(*this, m_controls, m_model, m_optionsModel, *m_tray, *m_newGame,
+                                               *m_lclNewGame, *m_newGame2);
+    m_exit = std::make_unique<ExitStep>(m_model, m_optionsModel, m_settingsStore, *m_options, *m_tray,
+                                        *m_controls.filePath, [this] { endProgram(); });
+    m_flows.mail = m_mail.get();
+    m_flows.load = m_load.get();
+    m_flows.newGames = m_newGames.get();
+    m_flows.exit = m_exit.get();
+    m_replyScan = std::make_unique<scan::GameReplyScan>(*this);
+    m_flows.replyScan = &m_replyScan->flow();
+    m_activation = std::make_unique<Activation>(*this, *m_controls.newButton, m_model, m_optionsModel, *m_help,
+                                                *m_newGame2, *m_flows.replyScan);
+    m_flows.activation = m_activation.get();
+    m_move = std::make_unique<MoveFlow>(m_controls, m_model, m_optionsModel, *m_options, *m_prompt, *m_tray,
+                                        *m_mail, *m_load, *m_flows.replyScan);
+    m_flows.move = m_move.get();
+    m_load->setComputerMove([this] { computerMove(m_model, *m_move, *m_tray, *this); });
+
+    connect(m_controls.board, &BoardView::cellClicked, this, [this](int cell) { m_move->cellClicked(cell); });
+    // The hover ring has come to another cell: the context help is put away.
+    connect(m_controls.board, &BoardView::markerMoved, m_help, &ContextHelp::putAway);
+    connect(m_controls.loadButton, &QPushButton::clicked, this, [this] { m_load->load(); });
+    connect(m_controls.exitButton, &QPushButton::clicked, this, [this] { m_exit->run(*m_prompt); });
+    connect(m_controls.newButton, &QPushButton::clicked, this, [this] { m_newGames->newClicked(); });
+    connect(m_newGame2->Btn_OK(), &QPushButton::clicked, this, [this] { m_newGames->acceptInvitation(); });
+    connect(m_newGame2->Btn_Cancel(), &QPushButton::clicked, this, [this] { m_newGames->declineInvitation(); });
+}
+
+void TheGame::startUpWithArguments(const QStringList& arguments) { startUp(*this, arguments); }
 
 void TheGame::buildControls()
 {
     // The board lies under every other control of the window and paints the game.
     m_controls.board = new BoardView(m_model, this);
-    connect(m_controls.board, &BoardView::cellClicked, this, &TheGame::Blue_Click);
-    connect(m_controls.board, &BoardView::markerMoved, this, &TheGame::Blue_MouseMove);
 
     m_controls.startTimeImage = label(QStringLiteral("Image1"), QString(), twipsRect(5820, 2475, 420, 420), this);
 
     const QString grey = QStringLiteral("background: rgb(192, 192, 192); color: black;");
     QFont bold = font();
     bold.setBold(true);
-    m_controls.turnLabel = label(QStringLiteral("Lbl_Turn"), QStringLiteral("Turn# 1"), twipsRect(4950, 2040, 2175, 210), this);
+    m_controls.turnLabel =
+        label(QStringLiteral("Lbl_Turn"), QStringLiteral("Turn# 1"), twipsRect(4950, 2040, 2175, 210), this);
     m_controls.turnLabel->setAlignment(Qt::AlignCenter);
     m_controls.turnLabel->setFont(bold);
     m_controls.turnLabel->setStyleSheet(grey);
@@ -127,7 +178,8 @@ void TheGame::buildControls()
     for (QLabel* l : {m_controls.creditLabel, m_controls.versionLabel})
         l->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
 
-    m_controls.sleepLabel = label(QStringLiteral("lblSleep"), QStringLiteral("Sleep"), twipsRect(6645, 3555, 450, 210), this);
+    m_controls.sleepLabel =
+        label(QStringLiteral("lblSleep"), QStringLiteral("Sleep"), twipsRect(6645, 3555, 450, 210), this);
     QFont link = font();
     link.setUnderline(true);
     m_controls.sleepLabel->setFont(link);
@@ -151,17 +203,18 @@ void TheGame::buildControls()
             [this](const QString& path) { m_controls.filePath->setToolTip(plainToolTip(path)); });
     m_controls.filePath->setText(defaultSavePath());
 
-    m_controls.exitButton = button(QStringLiteral("Btn_Exit"), QStringLiteral("E&xit"), twipsRect(6135, 420, 915, 465), this);
-    m_controls.newButton = button(QStringLiteral("Btn_New"), QStringLiteral("&New"), twipsRect(6105, 4200, 945, 465), this);
+    m_controls.exitButton =
+        button(QStringLiteral("Btn_Exit"), QStringLiteral("E&xit"), twipsRect(6135, 420, 915, 465), this);
+    m_controls.newButton =
+        button(QStringLiteral("Btn_New"), QStringLiteral("&New"), twipsRect(6105, 4200, 945, 465), this);
     m_controls.loadButton =
         button(QStringLiteral("Btn_LoadGame"), QStringLiteral("&Load"), twipsRect(5040, 4200, 930, 465), this);
     m_controls.optionsButton =
         button(QStringLiteral("Btn_Options"), QStringLiteral("&Options"), twipsRect(4995, 435, 960, 450), this);
-    m_controls.browseButton = button(QStringLiteral("btnBrowse"), QStringLiteral("..."), twipsRect(6810, 3870, 255, 225), this);
+    m_controls.browseButton =
+        button(QStringLiteral("btnBrowse"), QStringLiteral("..."), twipsRect(6810, 3870, 255, 225), this);
     m_controls.browseButton->setToolTip(QStringLiteral("Browse for save file"));
-    connect(m_controls.loadButton, &QPushButton::clicked, this, &TheGame::Btn_LoadGame_Click);
     connect(m_controls.optionsButton, &QPushButton::clicked, this, [this] { m_options->toggle(); });
-    connect(m_controls.exitButton, &QPushButton::clicked, this, &TheGame::Btn_Exit_Click);
 
     m_controls.dragBar = label(QStringLiteral("pctMove"), QString(), twipsRect(4965, 165, 2115, 105), this);
     m_controls.dragBar->setCursor(Qt::SizeAllCursor);
@@ -174,22 +227,8 @@ void TheGame::buildControls()
     m_controls.optionsStrip->hide();
 
     m_controls.replyScanTimer = new IntervalTimer(QStringLiteral("Tim_Slp"), 0, true, this);
-    m_timSlpIco = new IntervalTimer(QStringLiteral("Tim_SlpIco"), 0, true, this);
-    m_timWaitIco = new IntervalTimer(QStringLiteral("Tim_WaitIco"), 0, true, this);
-    connect(m_timSlpIco, &IntervalTimer::Timer, this, &TheGame::Tim_SlpIco_Timer);
-    connect(m_timWaitIco, &IntervalTimer::Timer, this, &TheGame::Tim_WaitIco_Timer);
 }
 
-QString TheGame::defaultSavePath()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    return QDir(folder).filePath(QStringLiteral("Kestrin.kgm"));
-}
-
-QString TheGame::LastHelpCode() const { return tag(this); }
-void TheGame::setLastHelpCode(const QString& code) { setTag(this, code); }
 void TheGame::press(QPushButton* b)
 {
     // A button pressed from code reacts while its own Enabled flag is set, even if the window
@@ -197,35 +236,29 @@ void TheGame::press(QPushButton* b)
     if (!isOwnEnabled(b))
         return;
     if (b == m_controls.loadButton)
-        Btn_LoadGame_Click();
+        m_load->load();
     else if (b == m_controls.optionsButton)
         m_options->toggle();
     else if (b == m_controls.exitButton)
-        Btn_Exit_Click();
+        m_exit->run(*m_prompt);
     else
         b->click();
 }
 
-void TheGame::Blue_MouseMove(int)
+void TheGame::endProgram()
 {
-    // Moving to another cell puts the context help away.
-    if (m_helpForm)
-        m_helpForm->hide();
-    m_controls.helpStrip->hide();
-    setLastHelpCode(QString());
-}
-
-void TheGame::Blue_Click(int index)
-{
-    if (index < 0 || index >= game::kCellCount)
+    m_programEnded = true;
+    // Nothing more is to happen: no tick, no scan, no animation.
+    m_controls.replyScanTimer->setEnabled(false);
+    m_tray->stopAll();
+    m_options->timAbout()->setEnabled(false);
+    if (m_programEnd) {
+        m_programEnd();
         return;
-    m_icoTry->setTrayFlag(true);
-    MakeMove(static_cast<int16_t>(index));
-}
-
-void TheGame::invalidFileMessage()
-{
-    m_prompt->message(game::GameModel::invalidFileText(m_controls.filePath->text()));
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->hide();
+    QCoreApplication::exit(0);
 }
 
 }  // namespace kestrin::window

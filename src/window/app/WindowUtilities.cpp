@@ -2,6 +2,7 @@
 
 #include "window/about/AboutBox.h"
 #include "window/help/ContextHelp.h"
+#include "window/app/Activation.h"
 #include "window/app/ExitStep.h"
 #include "window/tray/IconHolder.h"
 #include "window/app/TheGame.h"
@@ -38,7 +39,7 @@ protected:
         switch (event->type()) {
         case QEvent::WindowActivate:
             if (watched == &m_game)
-                m_game.Form_Activate();
+                m_game.flows().activation->activate();
             return false;
         case QEvent::Close:
             if (watched == &m_game || watched == &m_game.iconHolder()) {
@@ -113,8 +114,7 @@ private:
 
 void dragWindow(TheGame& game)
 {
-    if (QWidget* help = game.helpForm())
-        help->hide();
+    game.flows().help->hideBalloon();
     game.controls().helpStrip->hide();
     if (game.options().OptionsShown == -1)
         game.press(game.controls().optionsButton);

@@ -1,26 +1,23 @@
 #include "window/board/ComputerMove.h"
 
 #include "computer/ComputerChoice.h"
-#include "window/tray/IconHolder.h"
-#include "window/tray/IconTray.h"
-#include "window/app/TheGame.h"
+#include "game/GameModel.h"
+#include "window/board/MoveFlow.h"
+#include "window/tray/TrayPresenter.h"
+
+#include <QWidget>
 
 namespace kestrin::window {
 
-void ComputerMove(TheGame& game)
+void computerMove(const game::GameModel& model, MoveFlow& move, TrayPresenter& tray, QWidget& window)
 {
-    IconTray& tray = game.IcoTry();
-    tray.setTipText(QStringLiteral("Kestrin' - Thinking..."));
-    tray.setIcon(game.iconHolder().Ico_Think());
-    tray.Update();
+    tray.show(TrayState::Thinking);
 
-    if (const auto cell = computer::chooseComputerCell(game.model().board(), game.model().turnNumber()))
-        game.MakeMove(static_cast<int16_t>(*cell));
+    if (const auto cell = computer::chooseComputerCell(model.board(), model.turnNumber()))
+        move.makeMove(static_cast<int16_t>(*cell));
 
-    tray.setTipText(QStringLiteral("Kestrin'"));
-    tray.setIcon(game.windowIcon());
-    tray.Update();
-    game.setEnabled(true);
+    tray.show(TrayState::Plain);
+    window.setEnabled(true);
 }
 
 }  // namespace kestrin::window

@@ -1,21 +1,19 @@
 #include "window/board/NewGames.h"
 
+#include "game/GameModel.h"
 #include "game/TurnText.h"
+#include "window/app/MainControls.h"
 #include "window/board/BoardView.h"
-#include "window/board/ComputerMove.h"
-#include "window/tray/IconTray.h"
 #include "window/dialogs/LclNewGame.h"
 #include "window/dialogs/NewGame.h"
 #include "window/dialogs/NewGame2.h"
-#include "window/app/Tags.h"
-#include "window/app/TheGame.h"
-#include "window/options/TheOptions.h"
+#include "window/tray/TrayPresenter.h"
+
+#include <settings/OptionsModel.h>
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpression>
 
 namespace kestrin::window {
@@ -37,94 +35,72 @@ void showDialog(QWidget& dialog)
 
 }  // namespace
 
-void connectPlay(TheGame& game)
+NewGameFlow::NewGameFlow(QWidget& window, const MainControls& controls, game::GameModel& model,
+                         settings::OptionsModel& options, TrayPresenter& tray, NewGame& mailDialog,
+                         LclNewGame& localDialog, NewGame2& invitation)
+    : m_window(window), m_controls(controls), m_model(model), m_options(options), m_tray(tray),
+      m_mailDialog(mailDialog), m_localDialog(localDialog), m_invitation(invitation)
 {
-    QObject::connect(game.controls().newButton, &QPushButton::clicked, &game, [&game] { Btn_New_Click(game); });
-    NewGame2& invitation = game.newGame2();
-    QObject::connect(invitation.Btn_OK(), &QPushButton::clicked, &game, [&game] { acceptInvitation(game); });
-    QObject::connect(invitation.Btn_Cancel(), &QPushButton::clicked, &game,
-                     [&game] { declineInvitation(game); });
-    game.setComputerMove([&game] { ComputerMove(game); });
-    // The first mail carries the typed message only when the player has changed it.
-    game.setPersonalMessage([&game]() -> std::optional<QString> {
-        const QPlainTextEdit* message = game.newGame().Txt_OppMsg();
-        if (tag(message).isEmpty())
-            return std::nullopt;
-        return message->toPlainText();
-    });
-    game.setNumberSettingWriter([&game](const QString& name, int32_t value) {
-        game.settingsStore().writeNumber(name, value);
-    });
 }
 
-void Btn_New_Click(TheGame& game)
+void NewGameFlow::newClicked()
 {
-    game.setEnabled(false);
-    const settings::OptionsModel& options = game.optionsModel();
-    if (options.isMailGame()) {
-        showDialog(game.newGame());
-    } else if (options.gameStyle() == settings::GameStyle::SinglePlayer) {
-        game::GameModel& model = game.model();
-        model.newGame(game::GameStyle::SinglePlayer, QStringLiteral("You"), QStringLiteral("The Computer"),
-                      model.startTime());
-        boardReset(game);
-        game.controls().playerLabel->setText(turnLabel(model.player1Name(), true));
-        startDisplay(game);
+    m_window.setEnabled(false);
+    if (m_options.isMailGame()) {
+        showDialog(m_mailDialog);
+    } else if (m_options.gameStyle() == settings::GameStyle::SinglePlayer) {
+        m_model.newGame(game::GameStyle::SinglePlayer, QStringLiteral("You"), QStringLiteral("The Computer"),
+                        m_model.startTime());
+        boardReset();
+        m_controls.playerLabel->setText(turnLabel(m_model.player1Name(), true));
+        startDisplay();
     } else {
-        showDialog(game.lclNewGame());
+        showDialog(m_localDialog);
     }
 }
 
-void boardReset(TheGame& game)
+void NewGameFlow::boardReset()
 {
     // The model's new game has emptied and opened the board; the cells and the token show.
-    game.controls().board->setCellsEnabled(true);
-    game.controls().board->setTokenShown(true);
+    m_controls.board->setCellsEnabled(true);
+    m_controls.board->setTokenShown(true);
 }
 
-void startDisplay(TheGame& game)
+void NewGameFlow::startDisplay()
 {
-    game.controls().turnLabel->setText(QStringLiteral("Turn# ") + QString::number(game.model().turnNumber()));
-    game.controls().turnLabel->show();
-    game.controls().playerLabel->show();
-    game.controls().statusLabel->setText(kRuleText);
-    game.controls().loadButton->setEnabled(true);
-    IconTray& tray = game.IcoTry();
-    tray.setTipText(QStringLiteral("Kestrin'"));
-    tray.setIcon(game.windowIcon());
-    tray.Update();
-    game.setEnabled(true);
-    game.controls().sleepLabel->hide();
+    m_controls.turnLabel->setText(QStringLiteral("Turn# ") + QString::number(m_model.turnNumber()));
+    m_controls.turnLabel->show();
+    m_controls.playerLabel->show();
+    m_controls.statusLabel->setText(kRuleText);
+    m_controls.loadButton->setEnabled(true);
+    m_tray.show(TrayState::Plain);
+    m_window.setEnabled(true);
+    m_controls.sleepLabel->hide();
 }
 
-void acceptInvitation(TheGame& game)
+void NewGameFlow::acceptInvitation()
 {
-    NewGame2& dialog = game.newGame2();
-    game::GameModel& model = game.model();
-    model.acceptInvitation(dialog.Txt_P2Name()->text());
+    m_model.acceptInvitation(m_invitation.Txt_P2Name()->text());
     // This player's moves go to the inviting player's address.
-    game.optionsModel().setOpponentAddress(dialog.Txt_OppMail()->text());
-    game.controls().playerLabel->setText(turnLabel(model.player2Name(), false));
-    game.controls().playerLabel->show();
-    game.controls().statusLabel->setText(kRuleText);
-    game.setEnabled(true);
-    IconTray& tray = game.IcoTry();
-    tray.setIcon(game.windowIcon());
-    tray.Update();
-    dialog.hide();
-    game.controls().sleepLabel->hide();
+    m_options.setOpponentAddress(m_invitation.Txt_OppMail()->text());
+    m_controls.playerLabel->setText(turnLabel(m_model.player2Name(), false));
+    m_controls.playerLabel->show();
+    m_controls.statusLabel->setText(kRuleText);
+    m_window.setEnabled(true);
+    m_tray.show(TrayState::Plain);
+    m_invitation.hide();
+    m_controls.sleepLabel->hide();
 }
 
-void declineInvitation(TheGame& game)
+void NewGameFlow::declineInvitation()
 {
-    NewGame2& dialog = game.newGame2();
-    game.controls().playerLabel->setText(QString());
-    game.controls().turnLabel->setText(QString());
-    game.controls().board->setTokenShown(false);
-    game.model().declineInvitation();
-    game.controls().board->setCellsEnabled(true);
-    game.setEnabled(true);
-    dialog.hide();
+    m_controls.playerLabel->setText(QString());
+    m_controls.turnLabel->setText(QString());
+    m_controls.board->setTokenShown(false);
+    m_model.declineInvitation();
+    m_controls.board->setCellsEnabled(true);
+    m_window.setEnabled(true);
+    m_invitation.hide();
 }
 
 QString timeFormatWithoutZone(const QString& format)

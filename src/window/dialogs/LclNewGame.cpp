@@ -64,11 +64,11 @@ void LclNewGame::Btn_OK_Click()
 {
     // A Local game has no start time.
     m_game.model().newGame(game::GameStyle::Local, m_txtP1->text(), m_txtP2->text(), QString());
-    boardReset(m_game);
+    m_game.flows().newGames->boardReset();
     m_game.controls().playerLabel->setText(
         QString::fromStdString(game::TurnLabelText(m_game.model().player1Name().toStdString(), false)));
     hide();
-    startDisplay(m_game);
+    m_game.flows().newGames->startDisplay();
 }
 
 void LclNewGame::Btn_Cancel_Click()

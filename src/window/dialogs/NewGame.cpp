@@ -4,7 +4,6 @@
 #include "game/TurnText.h"
 #include "window/dialogs/DialogLook.h"
 #include "window/board/NewGames.h"
-#include "window/app/Tags.h"
 #include "window/app/TheGame.h"
 #include "window/options/TheOptions.h"
 #include "window/app/Twips.h"
@@ -51,7 +50,6 @@ NewGame::NewGame(TheGame& game) : QWidget(nullptr), m_game(game)
     m_txtOppMsg->setGeometry(twipsRect(105, 1335, 1965, 2340));
     m_txtOppMsg->setTabChangesFocus(true);
     dialoglook::makeTextBox(m_txtOppMsg, QColor(0, 255, 0));
-    setTag(m_txtOppMsg, QString());
 
     m_btnOK = new QPushButton(QStringLiteral("&OK"), this);
     m_btnOK->setObjectName(QStringLiteral("Btn_OK"));
@@ -80,7 +78,7 @@ void NewGame::Activate()
     m_game.press(m_game.controls().optionsButton);
     // The text change itself sets the edited mark, which is then cleared.
     m_txtOppMsg->setPlainText(defaultMessage());
-    setTag(m_txtOppMsg, QString());
+    m_messageEdited = false;
     if (sendingIsAuto()) {
         if (m_txtOppMail->text().isEmpty())
             m_btnOK->setEnabled(false);
@@ -111,7 +109,7 @@ void NewGame::Txt_OppMsg_Change()
         m_txtOppMsg->moveCursor(QTextCursor::End);
         return;   // the change above has set the mark
     }
-    setTag(m_txtOppMsg, QStringLiteral("1"));
+    m_messageEdited = true;
 }
 
 void NewGame::Btn_OK_Click()
@@ -120,7 +118,7 @@ void NewGame::Btn_OK_Click()
     // The invited player's name comes with the answer; the time of day names the game.
     model.newGame(game::GameStyle::Mail, m_txtP1Name->text(), model.player2Name(), timeOfDayText());
     model.setUserName(model.player1Name());
-    boardReset(m_game);
+    m_game.flows().newGames->boardReset();
     m_game.controls().playerLabel->setText(
         QString::fromStdString(game::TurnLabelText(model.player1Name().toStdString(), false)));
     m_game.optionsModel().setOpponentAddress(m_txtOppMail->text());
@@ -128,7 +126,7 @@ void NewGame::Btn_OK_Click()
     // Pointing at the turn token shows the start time that names this game.
     m_game.controls().startTimeImage->setToolTip(model.startTime());
     m_game.controls().startTimeImage->raise();
-    startDisplay(m_game);
+    m_game.flows().newGames->startDisplay();
 }
 
 void NewGame::Btn_Cancel_Click()

@@ -2,7 +2,6 @@
 #include "window/dialogs/CancelOnEscape.h"
 
 #include "window/board/Artwork.h"
-#include "window/app/Tags.h"
 #include "window/app/Twips.h"
 
 #include <QLabel>
@@ -33,7 +32,6 @@ NewGame2::NewGame2(QWidget* mainWindow)
     setWindowTitle(QStringLiteral("Kestrin'"));
     setModal(false);
     setFixedSize(px(2220), px(4680));
-    setTag(this, QString());
     setFont(artwork::panelFont());
     setPalette(artwork::panelPalette());
 

@@ -1,8 +1,11 @@
 #include "window/help/ContextHelp.h"
 
-#include "window/help/HelpForm.h"
+#include "window/app/MainControls.h"
 #include "window/app/TheGame.h"
+#include "window/help/HelpForm.h"
 #include "window/options/TheOptions.h"
+
+#include <settings/OptionsModel.h>
 
 #include <QCheckBox>
 #include <QEvent>
@@ -22,7 +25,7 @@ constexpr const char* kHelpCodeProperty = "HelpCode";
 // nothing new, so the balloon is not refilled while the pointer stays on one item.
 class PointerMoveHandler : public QObject {
 public:
-    PointerMoveHandler(TheGame& game) : QObject(&game), m_game(game) {}
+    explicit PointerMoveHandler(ContextHelp& help) : QObject(&help), m_help(help) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -39,14 +42,14 @@ protected:
         const int code = helpCodeOf(control);
         if (code < 0)
             return false;
-        if (m_game.LastHelpCode() != QString::number(code))
-            m_game.ShowContextHelp(static_cast<uint8_t>(code));
+        if (m_help.lastCode() != code)
+            m_help.show(static_cast<uint8_t>(code));
         // Handled here, so the frame around a button does not answer with its own code.
         return true;
     }
 
 private:
-    TheGame& m_game;
+    ContextHelp& m_help;
 };
 
 void giveCode(QWidget* control, int code, QObject* handler)
@@ -116,7 +119,7 @@ int helpCodeOf(const QWidget* control)
 
 void installContextHelp(TheGame& game)
 {
-    auto* handler = new PointerMoveHandler(game);
+    auto* handler = new PointerMoveHandler(*game.flows().help);
     TheOptions& pane = game.options();
     const std::pair<QWidget*, int> codes[] = {
         {pane.Frame1(), 0},       {pane.OptSet2(0), 0},        {pane.OptSet2(1), 0},
@@ -131,15 +134,44 @@ void installContextHelp(TheGame& game)
         giveCode(control, code, handler);
 }
 
-void TheGame::ShowContextHelp(uint8_t code)
+ContextHelp::ContextHelp(QWidget& window, QLabel& helpStrip, const settings::OptionsModel& options)
+    : QObject(&window), m_window(window), m_helpStrip(helpStrip), m_options(options)
 {
-    if (!m_optionsModel.helpOn())
+}
+
+ContextHelp::~ContextHelp() = default;
+
+HelpForm& ContextHelp::balloon()
+{
+    if (!m_balloon)
+        m_balloon = new HelpForm(m_window, m_helpStrip);
+    return *m_balloon;
+}
+
+HelpForm* ContextHelp::existingBalloon() const { return m_balloon; }
+
+void ContextHelp::hideBalloon()
+{
+    if (m_balloon)
+        m_balloon->hide();
+}
+
+void ContextHelp::show(uint8_t code)
+{
+    if (!m_options.helpOn())
         return;
-    HelpForm& help = window::helpForm(*this);
-    help.Label1()->setText(code < kHelpCodeCount ? HelpTexts[code] : QString());
+    HelpForm& help = balloon();
+    help.Label1()->setText(code < kHelpCodeCount ? m_texts[code] : QString());
     help.show();
     help.raise();
-    setLastHelpCode(QString::number(code));
+    m_lastCode = code;
+}
+
+void ContextHelp::putAway()
+{
+    hideBalloon();
+    m_helpStrip.hide();
+    m_lastCode = -1;
 }
 
 }  // namespace kestrin::window

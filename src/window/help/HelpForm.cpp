@@ -56,15 +56,6 @@ QPixmap helpFormPicture()
     return pm;
 }
 
-HelpForm& helpForm(TheGame& game)
-{
-    if (auto* form = qobject_cast<HelpForm*>(game.helpForm()))
-        return *form;
-    auto* form = new HelpForm(game);
-    game.setHelpForm(form);
-    return *form;
-}
-
 QString HelpForm::welcomeText()
 {
     return QStringLiteral(
@@ -73,15 +64,15 @@ QString HelpForm::welcomeText()
         "Help Text to 'Off'. Hope you enjoy our game!");
 }
 
-HelpForm::HelpForm(TheGame& game)
-    : QWidget(&game, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), m_game(game),
-      m_picture(helpFormPicture())
+HelpForm::HelpForm(QWidget& window, QLabel& helpStrip)
+    : QWidget(&window, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), m_window(window),
+      m_helpStrip(helpStrip), m_picture(helpFormPicture())
 {
     setObjectName(QStringLiteral("HelpForm"));
     setWindowTitle(QStringLiteral("Kestrin' - Help"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(px(7275), px(1365));
-    setFont(game.font());
+    setFont(window.font());
 
     m_label1 = new QLabel(welcomeText(), this);
     m_label1->setObjectName(QStringLiteral("Label1"));
@@ -94,7 +85,7 @@ HelpForm::HelpForm(TheGame& game)
 
 void HelpForm::place()
 {
-    const QRect main = m_game.frameGeometry();
+    const QRect main = m_window.frameGeometry();
     move(main.left(), main.top() + main.height() - px(80));
 }
 
@@ -102,17 +93,17 @@ void HelpForm::showEvent(QShowEvent* event)
 {
     // The balloon never becomes the active window, so what its activation does happens as it
     // shows: the strip at the main window's bottom edge, and the place below it.
-    m_game.controls().helpStrip->show();
+    m_helpStrip.show();
     place();
-    setFixedWidth(m_game.width());
+    setFixedWidth(m_window.width());
     QWidget::showEvent(event);
 }
 
 void HelpForm::changeEvent(QEvent* event)
 {
     // Where the window system activates it anyway, the focus goes straight back.
-    if (event->type() == QEvent::ActivationChange && QApplication::activeWindow() == this && m_game.isVisible())
-        m_game.activateWindow();
+    if (event->type() == QEvent::ActivationChange && QApplication::activeWindow() == this && m_window.isVisible())
+        m_window.activateWindow();
     QWidget::changeEvent(event);
 }
 

@@ -2,7 +2,8 @@
 
 #include "window/board/Artwork.h"
 #include "window/tray/IntervalTimer.h"
-#include "window/app/Tags.h"
+#include "window/app/WidgetFlags.h"
+#include "window/help/ContextHelp.h"
 #include "window/app/TheGame.h"
 #include "window/app/Twips.h"
 
@@ -379,8 +380,7 @@ void TheOptions::scanChange()
 
 void TheOptions::helpSwitchChange()
 {
-    if (QWidget* help = m_game.helpForm())
-        help->hide();
+    m_game.flows().help->hideBalloon();
     m_game.controls().helpStrip->hide();
 }
 

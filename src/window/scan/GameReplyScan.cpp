@@ -1,14 +1,16 @@
 #include "window/scan/GameReplyScan.h"
 
-#include "window/tray/IconHolder.h"
-#include "window/tray/IconTray.h"
-#include "window/tray/ReplyNotifier.h"
-#include "window/app/Tags.h"
+#include "window/app/Activation.h"
 #include "window/app/TheGame.h"
+#include "window/app/WidgetFlags.h"
+#include "window/board/LoadFlow.h"
+#include "window/help/ContextHelp.h"
 #include "window/options/TheOptions.h"
 #include "window/scan/ReplyScan.h"
-#include "window/scan/ScanTray.h"
 #include "window/scan/ScanView.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/ReplyNotifier.h"
+#include "window/tray/TrayPresenter.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -29,11 +31,7 @@ public:
         if (m_game.options().OptionsShown == -1)
             m_game.options().toggle();
     }
-    void hideHelp() override
-    {
-        if (QWidget* help = m_game.helpForm())
-            help->hide();
-    }
+    void hideHelp() override { m_game.flows().help->hideBalloon(); }
     bool gameOver() const override { return m_game.model().result().kind == game::GameResult::Kind::Won; }
     int stoneCount() const override { return m_game.model().stoneCount(); }
     void showTieText() override
@@ -62,25 +60,20 @@ public:
         m_game.raise();
         m_game.activateWindow();
     }
-    void keepWindowPlaced() override { m_game.WindowPlaced = true; }
-    void pressLoad() override { m_game.Btn_LoadGame_Click(); }
+    void keepWindowPlaced() override { m_game.flows().activation->setWindowPlaced(true); }
+    void pressLoad() override { m_game.flows().load->load(); }
     QString savePath() const override { return m_game.controls().filePath->text(); }
     QString opponentName() const override { return m_game.model().player2Name(); }
     QString opponentAddress() const override { return m_game.optionsModel().opponentAddress(); }
     QString gameStartTime() const override { return m_game.model().startTime(); }
     void setAwaitingReply(bool awaiting) override { m_game.model().setAwaitingReply(awaiting); }
-    void setSleepFlag(bool asleep) override
-    {
-        setTag(&m_game.iconHolder(), asleep ? QStringLiteral("1") : QStringLiteral("0"));
-    }
     void notifyYourTurn() override
     {
         // Made at first use: the session bus is not worth a connection in every start-up.
         if (!m_notifier)
-            m_notifier = std::make_unique<ReplyNotifier>(&m_game, &m_game.IcoTry());
+            m_notifier = std::make_unique<ReplyNotifier>(&m_game, &m_game.tray().icon());
         m_notifier->notifyYourTurn(m_game.model().player2Name());
     }
-    int nextScanFrame(int current) override { return m_game.AnimateScanIcon(current); }
     mail::MailService* mailService() override { return m_game.options().mailService(); }
     void setFetchedReply(const mail::Reply& reply) override { m_game.options().fetchedReply = reply; }
 
@@ -114,18 +107,17 @@ private:
 struct GameReplyScan::Parts {
     explicit Parts(TheGame& game)
         : view(game),
-          tray(game.IcoTry(), game.iconHolder(), *game.Tim_SlpIco(), *game.Tim_WaitIco(), game.windowIcon()),
-          flow(view, tray, game.optionsModel(), game.prompt(), *game.controls().replyScanTimer, IconTray::available())
+          flow(view, game.tray(), game.optionsModel(), game.prompt(), *game.controls().replyScanTimer,
+               IconTray::available())
     {
     }
     GameScanView view;
-    ScanTray tray;
     ReplyScan flow;
 };
 
 GameReplyScan::GameReplyScan(TheGame& game) : m_parts(std::make_unique<Parts>(game)), m_flow(&m_parts->flow)
 {
-    QObject::connect(&game.IcoTry(), &IconTray::LeftClick, m_flow, &ReplyScan::trayClicked);
+    QObject::connect(&game.tray().icon(), &IconTray::LeftClick, m_flow, &ReplyScan::trayClicked);
     m_labelClick = new ClickFilter(game.controls().sleepLabel, *m_flow);
     // The wake question's way back to sleep: "press 'S'" while the label offers it.
     auto* sleepKey = new QShortcut(QKeySequence(Qt::Key_S), &game);

@@ -4,8 +4,9 @@
 #include "game/ReplyRule.h"
 #include "window/tray/IntervalTimer.h"
 #include "window/dialogs/Prompt.h"
-#include "window/scan/ScanTray.h"
 #include "window/scan/ScanView.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/TrayPresenter.h"
 
 #include <settings/OptionsModel.h>
 
@@ -41,7 +42,7 @@ QString errorText(const mail::MailError& error)
 
 }  // namespace
 
-ReplyScan::ReplyScan(ScanView& view, ScanTray& tray, const settings::OptionsModel& options, Prompt& prompt,
+ReplyScan::ReplyScan(ScanView& view, TrayPresenter& tray, const settings::OptionsModel& options, Prompt& prompt,
                      IntervalTimer& clock, bool trayAvailable)
     : m_view(view), m_tray(tray), m_options(options), m_prompt(prompt), m_clock(clock),
       m_trayAvailable(trayAvailable)
@@ -85,7 +86,7 @@ void ReplyScan::setAsleep(bool asleep)
 {
     m_asleep = asleep;
     // Without a tray the window is only minimised: activation places it as if awake.
-    m_view.setSleepFlag(asleep && m_trayAvailable);
+    m_asleepInTray = asleep && m_trayAvailable;
 }
 
 void ReplyScan::startAfterMove()
@@ -139,7 +140,7 @@ void ReplyScan::goToSleep()
 
 void ReplyScan::showWaitingTray()
 {
-    m_tray.show(m_asleep ? ScanTray::State::Sleeping : ScanTray::State::Waiting);
+    m_tray.show(m_asleep ? TrayState::Sleeping : TrayState::Waiting);
 }
 
 void ReplyScan::firstTick()
@@ -149,10 +150,10 @@ void ReplyScan::firstTick()
     setPhase(Phase::Off);
     if (!m_view.gameOver() && m_view.stoneCount() < game::kCellCount) {
         if (m_options.sleep()) {
-            m_tray.show(ScanTray::State::Sleeping);
+            m_tray.show(TrayState::Sleeping);
             goToSleep();
         } else {
-            m_tray.show(ScanTray::State::Waiting);
+            m_tray.show(TrayState::Waiting);
             m_view.showSleepLabel();
         }
         m_view.keepWindowPlaced();
@@ -173,10 +174,10 @@ bool ReplyScan::fetch(std::vector<mail::Reply>& replies)
             // A failed sign-on is a fetch failure too: the player may retry, and the next
             // tick signs on again.
             if (mail->sessionId() == 0) {
-                m_tray.show(ScanTray::State::SigningOn);
+                m_tray.show(TrayState::SigningOn);
                 mail->signOn();
             }
-            m_tray.show(ScanTray::State::Scanning, 0);
+            m_tray.show(TrayState::Scanning, 0);
             replies = mail->findReplies(m_view.gameStartTime().toStdString());
             return true;
         } catch (const std::exception&) {
@@ -214,8 +215,8 @@ void ReplyScan::scanTick()
     int frame = 0;
     const QString startTime = m_view.gameStartTime();
     for (const mail::Reply& reply : replies) {
-        frame = m_view.nextScanFrame(frame);
-        m_tray.show(ScanTray::State::Scanning, frame);
+        frame = m_tray.nextScanFrame(frame);
+        m_tray.show(TrayState::Scanning, frame);
         if (m_passedOver.count(reply.id) || !game::subjectNamesGame(QString::fromStdString(reply.subject), startTime))
             continue;
         const Outcome outcome = tryReply(reply);
@@ -318,17 +319,17 @@ void ReplyScan::replyArrived()
     if (m_options.autoPopup()) {
         setAsleep(false);
         m_view.showWindow();
-        m_tray.show(ScanTray::State::Plain);
+        m_tray.show(TrayState::Plain);
         m_view.enableWindow();
         m_view.focusWindow();
         m_view.pressLoad();
     } else if (m_options.sleep() && m_trayAvailable) {
         // The reply waits for the player's click on the tray icon.
-        m_tray.show(ScanTray::State::YourTurn);
+        m_tray.show(TrayState::YourTurn);
         m_phase = Phase::ReplyWaiting;
     } else {
         // Without a tray there is nothing to click: the game is loaded where the window is.
-        m_tray.show(ScanTray::State::Plain);
+        m_tray.show(TrayState::Plain);
         m_view.enableWindow();
         if (m_trayAvailable || !m_asleep)
             m_view.showWindow();
@@ -350,7 +351,7 @@ void ReplyScan::trayClicked()
     }
     m_view.showWindow();
     if (m_phase == Phase::Scanning) {
-        m_tray.show(ScanTray::State::Huh);
+        m_tray.show(TrayState::Huh);
         const QString name = m_view.opponentName();
         const int answer = m_prompt.message(
             QStringLiteral("Kestrin' is currently in 'Sleep Mode', waiting for a mail from ") + name +
@@ -362,25 +363,25 @@ void ReplyScan::trayClicked()
                                "press 'S'."),
             QStringLiteral("You are disturbing Kestrins' sleep!"), Prompt::YesNoCancel, Prompt::Question);
         if (answer == Prompt::Yes) {
-            m_tray.show(ScanTray::State::Sleeping);
+            m_tray.show(TrayState::Sleeping);
             setAsleep(true);
             m_view.hideWindow();
             m_view.hideHelp();
         } else if (answer == Prompt::No) {
             setPhase(Phase::Off);
-            m_tray.show(ScanTray::State::Plain);
+            m_tray.show(TrayState::Plain);
             m_view.showSleepLabel();
         } else {
-            m_tray.show(ScanTray::State::Waiting);
+            m_tray.show(TrayState::Waiting);
             m_view.showSleepLabel();
         }
     } else if (m_phase == Phase::ReplyWaiting) {
-        m_tray.show(ScanTray::State::YourTurnTaken);
+        m_tray.show(TrayState::YourTurnTaken);
         m_view.enableWindow();
         m_view.showWindow();
         m_phase = Phase::Off;
         m_view.pressLoad();
-        m_tray.setTrayFlag(false);
+        m_tray.icon().setTrayFlag(false);
     }
 }
 
@@ -389,7 +390,7 @@ void ReplyScan::sleepClicked()
     if (m_busy || m_view.gameStartTime().size() <= 3 || m_view.gameOver())
         return;
     setPhase(Phase::Scanning);
-    m_tray.show(ScanTray::State::Sleeping);
+    m_tray.show(TrayState::Sleeping);
     goToSleep();
 }
 

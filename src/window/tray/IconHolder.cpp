@@ -1,6 +1,5 @@
 #include "window/tray/IconHolder.h"
 
-#include "window/app/Tags.h"
 #include "window/app/Twips.h"
 
 
@@ -34,7 +33,6 @@ IconHolder::IconHolder(QWidget* parent)
     setObjectName(QStringLiteral("IconHolder"));
     setWindowTitle(QStringLiteral("Kestrin'"));
     setWindowIcon(programIcon());
-    setTag(this, QStringLiteral("0"));
     resize(px(5535), px(1665));
 }
 

@@ -1,14 +1,53 @@
 #pragma once
 /// The exit step and the ways the desktop asks the program to end.
 
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+
+namespace kestrin::game {
+class GameModel;
+}
+namespace kestrin::settings {
+class OptionsModel;
+class SettingsStore;
+}
+
 namespace kestrin::window {
 
 class Prompt;
 class TheGame;
+class TheOptions;
+class TrayPresenter;
 
-/// The exit step with its questions put to `prompt`: either ends the program or returns with
-/// ExitCancelled set.
-void exitStep(TheGame& game, Prompt& prompt);
+/// The only place where the program ends itself: confirms, writes the settings, signs off mail
+/// and ends the program, or returns because the player stays.
+class ExitStep {
+public:
+    enum class Result { Ended, Cancelled };
+
+    /// `pane` holds the mail service; `filePath` names the game file; `endProgram` ends it.
+    ExitStep(game::GameModel& model, const settings::OptionsModel& options, settings::SettingsStore& store,
+             const TheOptions& pane, TrayPresenter& tray, const QLineEdit& filePath, std::function<void()> endProgram);
+
+    /// The exit step with its questions put to `prompt`.
+    Result run(Prompt& prompt);
+    /// What the last run came to; nothing before the first.
+    std::optional<Result> lastResult() const { return m_lastResult; }
+
+private:
+    Result decide(Prompt& prompt);
+
+    game::GameModel& m_model;
+    const settings::OptionsModel& m_options;
+    settings::SettingsStore& m_store;
+    const TheOptions& m_pane;
+    TrayPresenter& m_tray;
+    const QLineEdit& m_filePath;
+    std::function<void()> m_endProgram;
+    std::optional<Result> m_lastResult;
+};
 
 /// The desktop session ends. With `mayAsk` the exit step asks as usual and the result is true
 /// when the player declined (the logout is to be cancelled); without it every question gets

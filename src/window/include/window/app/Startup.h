@@ -1,13 +1,22 @@
 #pragma once
-/// Start-up helpers that tests and the program share.
+/// The start of the program, and start-up helpers that tests and the program share.
 
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
+
+class QWidget;
 
 namespace kestrin::window {
 
 class TheGame;
+
+/// The start of the program: the file type, the holder window and the tray icon, every
+/// setting, the help texts, then the game file named by `arguments` (none: no file) or the
+/// offer to resume the waiting game. More than one argument, or one that is no game file, is
+/// reported and start-up goes on. Shows the window at its end unless it sleeps.
+void startUp(TheGame& game, const QStringList& arguments);
 
 /// Why a path named on the command line is no game file to load ("" when it is one): missing,
 /// a folder, unreadable, or too short to hold a game.
@@ -16,12 +25,17 @@ QString gameFileProblem(const QString& path);
 /// Where the first activation puts a window of `window` size: centred on a screen of at least
 /// 12000 by 9000 twips, else at the screen's left or top edge.
 QPoint placedPosition(const QRect& screen, const QSize& window);
+/// The same for `window` on its own screen.
+QPoint placedPositionOf(const QWidget& window);
+
+/// The default game file: the documents folder (else home) followed by "/Kestrin.kgm".
+QString defaultSavePath();
 
 /// The program's own file as the desktop should start it: its real path, links resolved.
 QString programRealPath();
 
-/// Writes the saved-game file type: the four entries through Reg1, and the desktop's own
-/// association in the user's data folder when it is missing or different.
+/// Writes the saved-game file type: the four entries through the settings store, and the
+/// desktop's own association in the user's data folder when it is missing or different.
 void writeFileType(TheGame& game);
 
 }  // namespace kestrin::window

@@ -6,30 +6,57 @@
 #include <QString>
 #include <QTime>
 
+class QWidget;
+
+namespace kestrin::game {
+class GameModel;
+}
+namespace kestrin::settings {
+class OptionsModel;
+}
+
 namespace kestrin::window {
 
-class TheGame;
+class LclNewGame;
+struct MainControls;
+class NewGame;
+class NewGame2;
+class TrayPresenter;
 
-/// Hooks the New button, the invitation dialog's buttons, the computer's answer, the Mail
-/// dialog's first message and the settings store into the main window. Called once by it.
-void connectPlay(TheGame& game);
+class NewGameFlow {
+public:
+    /// `window` is disabled while a new-game dialog is open and enabled as the game starts.
+    NewGameFlow(QWidget& window, const MainControls& controls, game::GameModel& model,
+                settings::OptionsModel& options, TrayPresenter& tray, NewGame& mailDialog, LclNewGame& localDialog,
+                NewGame2& invitation);
 
-/// The click of Btn_New: Mail opens the Mail dialog, Single Player starts at once, anything
-/// else opens the Local dialog. The main window stays disabled while a dialog is open.
-void Btn_New_Click(TheGame& game);
+    /// The click of "Btn_New": Mail opens the Mail dialog, Single Player starts at once,
+    /// anything else opens the Local dialog. The main window stays disabled while a dialog is
+    /// open.
+    void newClicked();
+    /// Shows the board of a new game (the model's new game has emptied and opened it): every
+    /// cell reacts to the pointer and the turn token shows.
+    void boardReset();
+    /// The turn counter and labels, the rule text, Load enabled, the idle tray icon, the window
+    /// enabled and the clean board as its background.
+    void startDisplay();
+    /// The invited player accepts: their name and the inviting player's address are taken, and
+    /// the board opens for their first move.
+    void acceptInvitation();
+    /// The invited player declines: an empty board without tokens or turn texts; nothing is
+    /// sent.
+    void declineInvitation();
 
-/// Shows the board of a new game (the model's new game has emptied and opened it): every cell
-/// reacts to the pointer and the turn token shows.
-void boardReset(TheGame& game);
-/// The turn counter and labels, the rule text, Load enabled, the idle tray icon, the window
-/// enabled and the clean board as its background.
-void startDisplay(TheGame& game);
-
-/// The invited player accepts: their name and the inviting player's address are taken, and
-/// the board opens for their first move.
-void acceptInvitation(TheGame& game);
-/// The invited player declines: an empty board without tokens or turn texts; nothing is sent.
-void declineInvitation(TheGame& game);
+private:
+    QWidget& m_window;
+    const MainControls& m_controls;
+    game::GameModel& m_model;
+    settings::OptionsModel& m_options;
+    TrayPresenter& m_tray;
+    NewGame& m_mailDialog;
+    LclNewGame& m_localDialog;
+    NewGame2& m_invitation;
+};
 
 /// A time of day as the locale writes it with seconds and without a time zone ("14:03:27");
 /// it names a Mail game from its start on.

@@ -12,8 +12,7 @@ namespace kestrin::window {
 class TheGame;
 
 /// The Mail new-game dialog: the local player's name, the opponent's address and a first
-/// message. The message box's tag is the edited mark: empty while it holds the dialog's own
-/// text, "1" once it has changed (the first mail reads it).
+/// message, and whether the player has changed the message (the first mail reads it).
 class NewGame : public QWidget {
     Q_OBJECT
 public:
@@ -40,8 +39,10 @@ public:
     void Activate();
     /// With "Auto", OK is enabled exactly while the address box is not empty.
     void Txt_OppMail_Change();
-    /// Sets the edited mark.
+    /// Marks the message as edited.
     void Txt_OppMsg_Change();
+    /// Whether the message has changed since the dialog gave it its own text.
+    bool messageEdited() const { return m_messageEdited; }
     /// Starts the Mail game; its start time (the time of day) names it from now on.
     void Btn_OK_Click();
     /// Gives the main window back; the old game, if any, plays on.
@@ -66,6 +67,7 @@ private:
     QPlainTextEdit* m_txtOppMsg;
     QPushButton* m_btnOK;
     QPushButton* m_btnCancel;
+    bool m_messageEdited = false;
 };
 
 }  // namespace kestrin::window

@@ -1,29 +1,74 @@
 #pragma once
-/// Context help: the help texts by code, and the codes of the controls of the main window and
-/// the options pane that show them when the pointer moves over them.
+/// Context help: the help texts by code, the balloon that shows them, and the codes of the
+/// controls of the main window and the options pane that show them when the pointer moves over
+/// them.
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <cstdint>
 
+class QLabel;
 class QWidget;
+
+namespace kestrin::settings {
+class OptionsModel;
+}
 
 namespace kestrin::window {
 
+class HelpForm;
 class TheGame;
 
 /// Number of help codes (0..100); codes without a text show an empty balloon.
 inline constexpr int kHelpCodeCount = 101;
 using HelpTextTable = std::array<QString, kHelpCodeCount>;
 
-/// The texts start-up puts into TheGame::HelpTexts.
+/// The texts start-up gives the context help.
 HelpTextTable helpTextTable();
+
+/// The help balloon below the main window and what it shows.
+class ContextHelp : public QObject {
+    Q_OBJECT
+public:
+    /// The balloon hangs below `window`; `helpStrip` shows at the window's bottom edge with it.
+    ContextHelp(QWidget& window, QLabel& helpStrip, const settings::OptionsModel& options);
+    ~ContextHelp() override;
+
+    /// Shows the help text of `code` below the window while help is "On".
+    void show(uint8_t code);
+    /// The pointer has come to another cell of the board: the balloon and the strip go, and the
+    /// next control pointed at shows its text again.
+    void putAway();
+    /// Hides the balloon, if there is one.
+    void hideBalloon();
+    /// The help code last shown, or -1.
+    int lastCode() const { return m_lastCode; }
+
+    /// Help texts by help code (0..100), given by start-up.
+    const HelpTextTable& texts() const { return m_texts; }
+    void setTexts(const HelpTextTable& texts) { m_texts = texts; }
+
+    /// The balloon, made the first time it is needed (start-up makes it).
+    HelpForm& balloon();
+    /// The balloon; null until there is one.
+    HelpForm* existingBalloon() const;
+
+private:
+    QWidget& m_window;
+    QLabel& m_helpStrip;
+    const settings::OptionsModel& m_options;
+    HelpTextTable m_texts;
+    int m_lastCode = -1;
+    QPointer<HelpForm> m_balloon;
+};
 
 /// The help code a control carries, or -1 for none.
 int helpCodeOf(const QWidget* control);
 
-/// Gives every control with a help code its pointer-movement handler, and the drag bar its
-/// drag. Called once, when the windows are built.
+/// Gives every control with a help code its pointer-movement handler. Called once, when the
+/// windows are built.
 void installContextHelp(TheGame& game);
 
 }  // namespace kestrin::window

@@ -6,14 +6,15 @@ class QLabel;
 
 namespace kestrin::window {
 
-class TheGame;
 
 /// The help balloon that hangs below the main window and shows the text of the control under
 /// the pointer. It never takes the focus, so showing it leaves the player typing where they were.
 class HelpForm : public QWidget {
     Q_OBJECT
 public:
-    explicit HelpForm(TheGame& game);
+    /// Hangs below `window`; `helpStrip` is the strip at the window's bottom edge that shows
+    /// with it.
+    HelpForm(QWidget& window, QLabel& helpStrip);
 
     /// The one label that carries the text.
     QLabel* Label1() const { return m_label1; }
@@ -31,13 +32,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TheGame& m_game;
+    QWidget& m_window;
+    QLabel& m_helpStrip;
     QLabel* m_label1;
     QPixmap m_picture;
 };
-
-/// The program's help window, made the first time it is needed (start-up makes it).
-HelpForm& helpForm(TheGame& game);
 
 /// The help window's background: light grey with a raised edge and a faint question mark.
 QPixmap helpFormPicture();

@@ -13,11 +13,11 @@ namespace kestrin::settings { class OptionsModel; }
 namespace kestrin::window {
 class IntervalTimer;
 class Prompt;
+class TrayPresenter;
 }
 
 namespace kestrin::window::scan {
 
-class ScanTray;
 class ScanView;
 
 /// Something that announces new mail in the inbox between two ticks (IMAP IDLE), so that the
@@ -45,15 +45,18 @@ public:
     static constexpr int kScanTickMs = 10000;
 
     /// `clock` ticks the scan; its interval follows the phase, for whoever reads it.
-    ReplyScan(ScanView& view, ScanTray& tray, const settings::OptionsModel& options, Prompt& prompt,
+    ReplyScan(ScanView& view, TrayPresenter& tray, const settings::OptionsModel& options, Prompt& prompt,
               IntervalTimer& clock, bool trayAvailable);
     ~ReplyScan() override;
 
     Phase phase() const { return m_phase; }
     /// Whether a game waits for the opponent's reply (the exit step offers to resume it).
     bool waitingForReply() const { return m_phase == Phase::Scanning; }
-    /// The tray sleep flag: the window is away in the tray.
+    /// The window is away: hidden in the tray, or minimised where there is no tray.
     bool asleep() const { return m_asleep; }
+    /// The tray sleep flag: the window is hidden in the tray (activation then leaves it
+    /// unplaced).
+    bool asleepInTray() const { return m_asleepInTray; }
     /// A desktop without a notification area: sleeping minimises, and a reply is loaded at once.
     void setTrayAvailable(bool available) { m_trayAvailable = available; }
     /// The push of new mail; it runs while a reply is awaited.
@@ -92,7 +95,7 @@ private:
     void passOver(const mail::Reply& reply, const QString& report);
 
     ScanView& m_view;
-    ScanTray& m_tray;
+    TrayPresenter& m_tray;
     const settings::OptionsModel& m_options;
     Prompt& m_prompt;
     IntervalTimer& m_clock;
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<MailAnnouncer> m_announcer;
     Phase m_phase = Phase::Off;
     bool m_asleep = false;
+    bool m_asleepInTray = false;
     /// A tick or one of its questions is running: nothing else of the scan starts meanwhile.
     bool m_busy = false;
     /// Mails that name the game but are no reply to the board (older files, broken ones): left

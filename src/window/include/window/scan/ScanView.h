@@ -40,12 +40,8 @@ public:
     virtual QString gameStartTime() const = 0;
     /// Whether a mailed move waits for the reply: the game model answers it for everyone.
     virtual void setAwaitingReply(bool awaiting) = 0;
-    /// Mirrors the tray sleep flag where start-up and activation read it.
-    virtual void setSleepFlag(bool asleep) = 0;
     /// Tells a player who is away that the reply has come.
     virtual void notifyYourTurn() = 0;
-    /// The next picture of the scanning lens.
-    virtual int nextScanFrame(int current) = 0;
     /// The player's mail service; null until mail is set up.
     virtual mail::MailService* mailService() = 0;
     /// The reply whose game file now lies at the save path: the load deletes it from the inbox.

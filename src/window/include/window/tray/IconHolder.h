@@ -5,8 +5,7 @@
 
 namespace kestrin::window {
 
-/// The never-seen window that holds the tray pictures and, as its tag, the tray sleep flag
-/// ("0" while the main window is shown, "1" while the program sleeps in the tray).
+/// The never-seen window that holds the tray pictures.
 class IconHolder : public QWidget {
     Q_OBJECT
 public:

@@ -1,13 +1,14 @@
+#include "window/app/MailSender.h"
+
+#include "game/GameModel.h"
 #include "mail/MailService.h"
-#include "window/tray/IconHolder.h"
-#include "window/tray/IconTray.h"
 #include "window/dialogs/Prompt.h"
-#include "window/app/TheGame.h"
-#include "window/options/TheOptions.h"
+#include "window/tray/TrayPresenter.h"
+
+#include <settings/OptionsModel.h>
 
 #include <kestrin/Version.h>
 #include <QLineEdit>
-#include <QRadioButton>
 
 namespace kestrin::window {
 namespace {
@@ -18,17 +19,21 @@ int32_t sessionOf(const mail::MailService* mail) { return mail ? mail->sessionId
 
 }  // namespace
 
-int TheGame::SendGameByMail()
+MailSender::MailSender(const game::GameModel& model, settings::OptionsModel& options, Prompt& prompt,
+                       TrayPresenter& tray, std::function<mail::MailService*()> service, const QLineEdit& filePath)
+    : m_model(model), m_options(options), m_prompt(prompt), m_tray(tray), m_service(std::move(service)),
+      m_filePath(filePath)
 {
-    TheOptions& options = *m_options;
-    mail::MailService* mail = options.mailService();
-    const QString path = m_controls.filePath->text();
+}
+
+int MailSender::sendGameByMail()
+{
+    mail::MailService* mail = m_service ? m_service() : nullptr;
+    const QString path = m_filePath.text();
     int lastAnswer = 0;
     int result = 0;
 
-    m_icoTry->setTipText(QStringLiteral("Kestrin' - Sending..."));
-    m_icoTry->setIcon(m_iconHolder->Ico_Send());
-    m_icoTry->Update();
+    m_tray.show(TrayState::Sending);
 
     // Sign on; a failure asks Retry or Cancel, and Cancel switches to sending by hand.
     bool signedOn = false;
@@ -42,22 +47,22 @@ int TheGame::SendGameByMail()
         }
         if (signedOn)
             break;
-        lastAnswer = m_prompt->message(QStringLiteral("There was an error singing on to mail. No Sessions handle "
+        lastAnswer = m_prompt.message(QStringLiteral("There was an error singing on to mail. No Sessions handle "
                                                       "was returned. Please check your Mail Service and try again."),
                                        QStringLiteral("Kestrin' - Error Singing On to Mail"), Prompt::RetryCancel);
         if (lastAnswer == Prompt::Retry)
             continue;
-        m_prompt->message(
+        m_prompt.message(
             QStringLiteral("Auto mail is not functioning properly at this time. You will need to manualy send the "
                            "save file (") +
-            path + QStringLiteral(") to you ") + m_optionsModel.opponentAddress() + QStringLiteral(".") + u'\n' +
+            path + QStringLiteral(") to you ") + m_options.opponentAddress() + QStringLiteral(".") + u'\n' +
             QStringLiteral("Please include the game start time (") + m_model.startTime() +
             QStringLiteral(") in the subject of the email incase your opponent has the 'Scan for return mail' "
                            "option enabled, so that his/her Kestrin' can automatically load your move.") +
             u'\n' +
             QStringLiteral("Mail has now been set to manual, when your mail account is working properly again, you "
                            "can set the option back to auto."));
-        m_optionsModel.setSendMode(settings::SendMode::Manual);
+        m_options.setSendMode(settings::SendMode::Manual);
         if (m_writeNumberSetting)
             m_writeNumberSetting(QStringLiteral("AutoMail"), 0);
         break;
@@ -65,7 +70,7 @@ int TheGame::SendGameByMail()
 
     if (signedOn && lastAnswer != 0) {
         // Signed on only after a Retry: ask once more before sending, so the caller calls again.
-        lastAnswer = m_prompt->message(
+        lastAnswer = m_prompt.message(
             QStringLiteral("Kestrin' was unable to send the current gamefile automaticly. Please check that your "
                            "mail program is running and press Retry. To send the current game file manualy press "
                            "Cancel and attach the file ") +
@@ -91,34 +96,32 @@ int TheGame::SendGameByMail()
         }
         for (;;) {
             try {
-                mail->sendGame(utf8(m_optionsModel.opponentAddress()), utf8(subject), utf8(body), utf8(path));
+                mail->sendGame(utf8(m_options.opponentAddress()), utf8(subject), utf8(body), utf8(path));
                 break;
             } catch (const mail::MailError& e) {
                 if (e.number() == mail::kUnknownRecipient) {
-                    const QString address = m_prompt->input(
+                    const QString address = m_prompt.input(
                         QStringLiteral("You entered an invalid mail address. Please check that your opponents "
                                        "address is correct:"),
-                        QStringLiteral("Invalid Address"), m_optionsModel.opponentAddress());
-                    m_optionsModel.setOpponentAddress(address);
+                        QStringLiteral("Invalid Address"), m_options.opponentAddress());
+                    m_options.setOpponentAddress(address);
                     // A cancelled box leaves the move unsent rather than asking for ever.
                     if (address.isEmpty())
                         break;
                     continue;
                 }
-                m_prompt->message(QStringLiteral(" ") + QString::number(e.number()) + QStringLiteral(": ") +
+                m_prompt.message(QStringLiteral(" ") + QString::number(e.number()) + QStringLiteral(": ") +
                                   QString::fromStdString(e.description()));
                 break;
             } catch (const std::exception& e) {
-                m_prompt->message(QStringLiteral(" ") + QString::number(mail::kGeneralFailure) +
+                m_prompt.message(QStringLiteral(" ") + QString::number(mail::kGeneralFailure) +
                                   QStringLiteral(": ") + QString::fromUtf8(e.what()));
                 break;
             }
         }
     }
 
-    m_icoTry->setTipText(QStringLiteral("Kestrin'"));
-    m_icoTry->setIcon(windowIcon());
-    m_icoTry->Update();
+    m_tray.show(TrayState::Plain);
     return result;
 }
 

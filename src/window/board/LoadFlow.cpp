@@ -1,18 +1,22 @@
+#include "window/board/LoadFlow.h"
+
+#include "game/GameModel.h"
 #include "game/TurnText.h"
 #include "mail/MailService.h"
+#include "window/app/MainControls.h"
 #include "window/board/BoardView.h"
-#include "window/tray/IconHolder.h"
-#include "window/dialogs/PlainText.h"
-#include "window/tray/IconTray.h"
+#include "window/board/ShowResult.h"
 #include "window/dialogs/NewGame2.h"
+#include "window/dialogs/PlainText.h"
 #include "window/dialogs/Prompt.h"
-#include "window/app/TheGame.h"
 #include "window/options/TheOptions.h"
+#include "window/tray/TrayPresenter.h"
+
+#include <settings/OptionsModel.h>
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 
 namespace kestrin::window {
 namespace {
@@ -21,14 +25,19 @@ QString fromText(const std::string& text) { return QString::fromStdString(text);
 
 }  // namespace
 
-void TheGame::Btn_LoadGame_Click()
+LoadFlow::LoadFlow(QWidget& window, const MainControls& controls, game::GameModel& model,
+                   settings::OptionsModel& options, TheOptions& pane, NewGame2& invitation, Prompt& prompt,
+                   TrayPresenter& tray)
+    : m_window(window), m_controls(controls), m_model(model), m_options(options), m_pane(pane),
+      m_invitation(invitation), m_prompt(prompt), m_tray(tray)
+{
+}
+
+void LoadFlow::load()
 {
     using game::GameResult;
     using game::LoadOutcome;
-    TheOptions& options = *m_options;
-    m_icoTry->setTipText(QStringLiteral("Kestrin' - Loading..."));
-    m_icoTry->setIcon(m_iconHolder->ico_Load());
-    m_icoTry->Update();
+    m_tray.show(TrayState::Loading);
     m_controls.sleepLabel->hide();
 
     // The model clears the board before it reads, so no stones of an earlier game show.
@@ -36,53 +45,51 @@ void TheGame::Btn_LoadGame_Click()
     m_controls.board->setCellsEnabled(true);
     if (loaded.kind == LoadOutcome::Kind::Unreadable) {
         for (const QString& problem : loaded.problems)
-            m_prompt->message(problem);
-        setEnabled(true);
+            m_prompt.message(problem);
+        m_window.setEnabled(true);
     } else {
         m_controls.turnLabel->setText(QStringLiteral("Turn# ") + QString::number(m_model.turnNumber()));
         m_controls.turnLabel->show();
         // A style that is no game style leaves the pane's choice as it is.
         const int style = int(m_model.style());
         if (style <= 2)
-            m_optionsModel.setGameStyle(settings::OptionsModel::styleFor(style));
+            m_options.setGameStyle(settings::OptionsModel::styleFor(style));
 
-        if (m_optionsModel.autoMail()) {
-            setEnabled(false);
+        if (m_options.autoMail()) {
+            m_window.setEnabled(false);
             // The mail that brought this game is done with; a failure here changes nothing.
-            if (mail::MailService* mail = options.mailService(); mail && options.fetchedReply) {
+            if (mail::MailService* mail = m_pane.mailService(); mail && m_pane.fetchedReply) {
                 try {
-                    mail->deleteReply(*options.fetchedReply);
+                    mail->deleteReply(*m_pane.fetchedReply);
                 } catch (const std::exception&) {
                 }
-                options.fetchedReply.reset();
+                m_pane.fetchedReply.reset();
             }
         }
 
         m_controls.opponentMessage->setText(m_model.sender() + QStringLiteral(": ") + m_model.receivedMessage());
 
         if (loaded.kind == LoadOutcome::Kind::Invitation) {
-            m_icoTry->setTipText(QStringLiteral("Kestrin'"));
-            m_icoTry->setIcon(windowIcon());
-            m_icoTry->Update();
-            setEnabled(false);
-            NewGame2& dialog = *m_newGame2;
+            m_tray.show(TrayState::Plain);
+            m_window.setEnabled(false);
+            NewGame2& dialog = m_invitation;
             const QString inviter = m_model.player1Name();
             dialog.Label2()->setText(QStringLiteral("A new game has been started by ") + inviter +
                                      QStringLiteral(". Enter your name below. If you have set the mailing option "
                                                     "to 'Auto', check that your opponents e-mail address is "
                                                     "correct."));
             dialog.Label4()->setText(fromText(game::AddressCaption(inviter.toStdString())));
-            dialog.Txt_OppMail()->setText(m_optionsModel.opponentAddress());
+            dialog.Txt_OppMail()->setText(m_options.opponentAddress());
             dialog.Txt_P2Name()->setText(m_model.userName());
             dialog.show();
             dialog.activateWindow();
             dialog.raise();
         } else {
             for (const QString& problem : loaded.problems)
-                m_prompt->message(problem);
+                m_prompt.message(problem);
             switch (m_model.result().kind) {
             case GameResult::Kind::Won:
-                CheckForWinner();
+                showResult(m_model, *m_controls.statusLabel, *m_controls.loadButton, m_tray);
                 break;
             case GameResult::Kind::Draw:
                 m_controls.statusLabel->setText(QStringLiteral("The game is a Draw. Press 'New' to play again."));
@@ -100,21 +107,18 @@ void TheGame::Btn_LoadGame_Click()
         m_controls.board->setTokenShown(true);
     }
 
-    if (m_optionsModel.gameStyle() == settings::GameStyle::SinglePlayer && m_model.computerToMove() &&
+    if (m_options.gameStyle() == settings::GameStyle::SinglePlayer && m_model.computerToMove() &&
         m_computerMove)
         m_computerMove();
     else if (!m_model.invitationPending())   // the invitation keeps the board waiting
-        setEnabled(true);
+        m_window.setEnabled(true);
 
-    if (m_model.result().kind != GameResult::Kind::Won) {
-        m_icoTry->setTipText(QStringLiteral("Kestrin'"));
-        m_icoTry->setIcon(windowIcon());
-        m_icoTry->Update();
-    }
+    if (m_model.result().kind != GameResult::Kind::Won)
+        m_tray.show(TrayState::Plain);
     m_controls.startTimeImage->setToolTip(plainToolTip(m_model.startTime()));
     m_controls.startTimeImage->raise();
     // The computer's answer may have ended the game; its own end left the tray idle.
-    CheckForWinner();
+    showResult(m_model, *m_controls.statusLabel, *m_controls.loadButton, m_tray);
 }
 
 }  // namespace kestrin::window

@@ -1,27 +1,56 @@
+#include "window/board/MoveFlow.h"
+
 #include "game/GameFile.h"
+#include "game/GameModel.h"
+#include "window/app/MailSender.h"
+#include "window/app/MainControls.h"
+#include "window/app/WidgetFlags.h"
 #include "window/board/BoardView.h"
-#include "window/tray/IntervalTimer.h"
+#include "window/board/LoadFlow.h"
 #include "window/board/Pause.h"
+#include "window/board/ShowResult.h"
 #include "window/dialogs/Prompt.h"
-#include "window/app/TheGame.h"
 #include "window/options/TheOptions.h"
 #include "window/scan/ReplyScan.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/TrayPresenter.h"
 
-#include <QCheckBox>
-#include <QLabel>
+#include <settings/OptionsModel.h>
+
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 
 namespace kestrin::window {
 
-void TheGame::MakeMove(int16_t index)
+MoveFlow::MoveFlow(const MainControls& controls, game::GameModel& model, const settings::OptionsModel& options,
+                   TheOptions& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, LoadFlow& load,
+                   scan::ReplyScan& replyScan)
+    : m_controls(controls), m_model(model), m_options(options), m_pane(pane), m_prompt(prompt), m_tray(tray),
+      m_mail(mail), m_load(load), m_replyScan(replyScan)
+{
+}
+
+void MoveFlow::cellClicked(int index)
 {
     if (index < 0 || index >= game::kCellCount)
         return;
-    TheOptions& options = *m_options;
-    if (options.OptionsShown != 0)
-        press(m_controls.optionsButton);
+    m_tray.icon().setTrayFlag(true);
+    makeMove(static_cast<int16_t>(index));
+}
+
+void MoveFlow::pressOptions()
+{
+    // Pressed from code: the pane opens or closes unless the button itself is disabled.
+    if (isOwnEnabled(m_controls.optionsButton))
+        m_pane.toggle();
+}
+
+void MoveFlow::makeMove(int16_t index)
+{
+    if (index < 0 || index >= game::kCellCount)
+        return;
+    if (m_pane.OptionsShown != 0)
+        pressOptions();
 
     const QString path = m_controls.filePath->text();
     if (!game::canOpenGameFile(path)) {
@@ -35,21 +64,21 @@ void TheGame::MakeMove(int16_t index)
         closed = game::MoveRefusal::NotYourTurn;
     if (closed) {
         if (*closed == game::MoveRefusal::GameOver)
-            m_prompt->message(QStringLiteral("The game is over, face facts! Press 'New' to start a new game."));
+            m_prompt.message(QStringLiteral("The game is over, face facts! Press 'New' to start a new game."));
         else
-            m_prompt->message(QStringLiteral("You've already done your move. Send the file ") + path +
+            m_prompt.message(QStringLiteral("You've already done your move. Send the file ") + path +
                               QStringLiteral(" to your opponent and wait for him/her to do his/her turn, place "
                                              "the return file from your opponent in the same place and press "
                                              "'Load'."));
         return;
     }
 
-    const bool mailGame = m_optionsModel.isMailGame();
-    const bool autoSend = m_optionsModel.autoMail();
-    if (mailGame && autoSend && !m_optionsModel.opponentAddress().contains(u'@')) {
-        m_prompt->message(QStringLiteral("You've set mailing to 'Auto' but have either forgotten to enter your "
+    const bool mailGame = m_options.isMailGame();
+    const bool autoSend = m_options.autoMail();
+    if (mailGame && autoSend && !m_options.opponentAddress().contains(u'@')) {
+        m_prompt.message(QStringLiteral("You've set mailing to 'Auto' but have either forgotten to enter your "
                                          "opponents e-mail address or you have entered it incorrectly."));
-        press(m_controls.optionsButton);   // opens the pane, so that the address can be put right
+        pressOptions();   // opens the pane, so that the address can be put right
         return;
     }
 
@@ -57,7 +86,7 @@ void TheGame::MakeMove(int16_t index)
     if (move.kind == game::MoveOutcome::Kind::Refused)
         return;   // a cell that holds a stone: nothing to say
     if (move.kind == game::MoveOutcome::Kind::Won)
-        CheckForWinner();
+        showResult(m_model, *m_controls.statusLabel, *m_controls.loadButton, m_tray);
 
     // The new stone shows while the move pauses; the ring waits until the move is done.
     m_controls.board->setMoveUnderWay(true);
@@ -76,18 +105,25 @@ void TheGame::MakeMove(int16_t index)
 
     if (mailGame) {
         if (autoSend) {
-            while (SendGameByMail() == 1) {
+            while (m_mail.sendGameByMail() == 1) {
             }
-            if (m_optionsModel.scan()) {
+            if (m_options.scan()) {
                 m_controls.loadButton->setEnabled(false);
                 m_controls.newButton->setEnabled(false);
                 m_controls.exitButton->setEnabled(false);
-                replyScan().startAfterMove();
+                m_replyScan.startAfterMove();
             }
         }
     } else {
-        press(m_controls.loadButton);
+        // Pressed from code: the load runs unless the button itself is disabled.
+        if (isOwnEnabled(m_controls.loadButton))
+            m_load.load();
     }
+}
+
+void MoveFlow::invalidFileMessage()
+{
+    m_prompt.message(game::GameModel::invalidFileText(m_controls.filePath->text()));
 }
 
 }  // namespace kestrin::window

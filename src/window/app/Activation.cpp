@@ -1,0 +1,41 @@
+#include "window/app/Activation.h"
+
+#include "game/GameModel.h"
+#include "window/app/Startup.h"
+#include "window/dialogs/NewGame2.h"
+#include "window/help/ContextHelp.h"
+#include "window/help/HelpForm.h"
+#include "window/scan/ReplyScan.h"
+
+#include <settings/OptionsModel.h>
+
+#include <QPushButton>
+
+namespace kestrin::window {
+
+Activation::Activation(QWidget& window, QPushButton& newButton, const game::GameModel& model,
+                       const settings::OptionsModel& options, ContextHelp& help, NewGame2& invitation,
+                       const scan::ReplyScan& replyScan)
+    : m_window(window), m_newButton(newButton), m_model(model), m_options(options), m_help(help),
+      m_invitation(invitation), m_replyScan(replyScan)
+{
+}
+
+void Activation::activate()
+{
+    // Asleep in the tray the window is not placed: it stays where the player will find it.
+    if (!m_windowPlaced && !m_replyScan.asleepInTray()) {
+        m_window.move(placedPositionOf(m_window));
+        if (m_options.helpOn())
+            m_help.balloon().show();
+        m_windowPlaced = true;
+        m_newButton.setFocus();
+    }
+    if (m_model.invitationPending()) {
+        m_invitation.raise();
+        m_invitation.activateWindow();
+        m_invitation.setFocus();
+    }
+}
+
+}  // namespace kestrin::window

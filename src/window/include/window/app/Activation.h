@@ -1,0 +1,46 @@
+#pragma once
+
+class QPushButton;
+class QWidget;
+
+namespace kestrin::game {
+class GameModel;
+}
+namespace kestrin::settings {
+class OptionsModel;
+}
+
+namespace kestrin::window {
+
+class ContextHelp;
+class NewGame2;
+namespace scan {
+class ReplyScan;
+}
+
+/// The main window's activation: the first one places the window (and shows the help balloon
+/// while help is "On"), every one hands the focus to the invitation dialog while it is open.
+class Activation {
+public:
+    Activation(QWidget& window, QPushButton& newButton, const game::GameModel& model,
+               const settings::OptionsModel& options, ContextHelp& help, NewGame2& invitation,
+               const scan::ReplyScan& replyScan);
+
+    /// The window has become the active window.
+    void activate();
+    /// Whether the window has been placed: while it is, activation leaves it where it is.
+    bool windowPlaced() const { return m_windowPlaced; }
+    void setWindowPlaced(bool placed) { m_windowPlaced = placed; }
+
+private:
+    QWidget& m_window;
+    QPushButton& m_newButton;
+    const game::GameModel& m_model;
+    const settings::OptionsModel& m_options;
+    ContextHelp& m_help;
+    NewGame2& m_invitation;
+    const scan::ReplyScan& m_replyScan;
+    bool m_windowPlaced = false;
+};
+
+}  // namespace kestrin::window

@@ -1,0 +1,59 @@
+#pragma once
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+
+namespace kestrin::game {
+class GameModel;
+}
+namespace kestrin::mail {
+class MailService;
+}
+namespace kestrin::settings {
+class OptionsModel;
+}
+
+namespace kestrin::window {
+
+class Prompt;
+class TrayPresenter;
+
+/// Mails the game file to the opponent after a move: signs on (asking Retry or Cancel, and
+/// switching to sending by hand on Cancel), writes the subject and the body, and asks again for
+/// an address the server does not know.
+class MailSender {
+public:
+    /// `service` gives the player's mail service, null until mail is set up; `filePath` names
+    /// the game file.
+    MailSender(const game::GameModel& model, settings::OptionsModel& options, Prompt& prompt, TrayPresenter& tray,
+               std::function<mail::MailService*()> service, const QLineEdit& filePath);
+
+    /// Sends the game file; 1 asks the caller to call again (the player chose Retry once more).
+    int sendGameByMail();
+
+    /// The first move's personal message: the text typed into the Mail new-game dialog, or
+    /// nothing when the player did not type one there.
+    void setPersonalMessage(std::function<std::optional<QString>()> message) { m_personalMessage = std::move(message); }
+    /// Writes a number setting of the program (for example "AutoMail"); until set nothing is
+    /// written.
+    void setNumberSettingWriter(std::function<void(const QString&, int32_t)> writer)
+    {
+        m_writeNumberSetting = std::move(writer);
+    }
+
+private:
+    const game::GameModel& m_model;
+    settings::OptionsModel& m_options;
+    Prompt& m_prompt;
+    TrayPresenter& m_tray;
+    std::function<mail::MailService*()> m_service;
+    const QLineEdit& m_filePath;
+    std::function<std::optional<QString>()> m_personalMessage;
+    std::function<void(const QString&, int32_t)> m_writeNumberSetting;
+};
+
+}  // namespace kestrin::window

@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+
+namespace kestrin::game {
+class GameModel;
+}
+namespace kestrin::settings {
+class OptionsModel;
+}
+
+namespace kestrin::window {
+
+class LoadFlow;
+struct MainControls;
+class MailSender;
+class Prompt;
+class TheOptions;
+class TrayPresenter;
+namespace scan {
+class ReplyScan;
+}
+
+/// A move: places a stone of the player to move, shows a win, saves the game file and hands the
+/// game on (mailed, and the reply awaited, in a Mail game; loaded again in the other styles).
+class MoveFlow {
+public:
+    MoveFlow(const MainControls& controls, game::GameModel& model, const settings::OptionsModel& options,
+             TheOptions& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, LoadFlow& load,
+             scan::ReplyScan& replyScan);
+
+    /// The click of a cell of the board.
+    void cellClicked(int index);
+    /// The move at `index` (0..99) of the player to move.
+    void makeMove(int16_t index);
+
+private:
+    void invalidFileMessage();
+    void pressOptions();
+
+    const MainControls& m_controls;
+    game::GameModel& m_model;
+    const settings::OptionsModel& m_options;
+    TheOptions& m_pane;
+    Prompt& m_prompt;
+    TrayPresenter& m_tray;
+    MailSender& m_mail;
+    LoadFlow& m_load;
+    scan::ReplyScan& m_replyScan;
+};
+
+}  // namespace kestrin::window

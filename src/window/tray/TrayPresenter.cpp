@@ -1,0 +1,138 @@
+#include "window/tray/TrayPresenter.h"
+
+#include "window/dialogs/Prompt.h"
+#include "window/tray/IconHolder.h"
+#include "window/tray/IconTray.h"
+#include "window/tray/IntervalTimer.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+
+namespace kestrin::window {
+
+TrayPresenter::TrayPresenter(IconTray& tray, const IconHolder& pictures, QIcon programIcon, Prompt& prompt,
+                             QObject* parent)
+    : QObject(parent),
+      m_tray(tray),
+      m_pictures(pictures),
+      m_programIcon(std::move(programIcon)),
+      m_prompt(prompt),
+      m_sleepTimer(new IntervalTimer(QStringLiteral("Tim_SlpIco"), 0, true, this)),
+      m_waitTimer(new IntervalTimer(QStringLiteral("Tim_WaitIco"), 0, true, this))
+{
+    setObjectName(QStringLiteral("TrayPresenter"));
+    connect(m_sleepTimer, &IntervalTimer::Timer, this, &TrayPresenter::sleepTick);
+    connect(m_waitTimer, &IntervalTimer::Timer, this, &TrayPresenter::waitTick);
+}
+
+void TrayPresenter::set(const QString& tip, const QIcon& picture)
+{
+    m_tray.setTipText(tip);
+    m_tray.setIcon(picture);
+    m_tray.Update();
+}
+
+void TrayPresenter::refresh() { m_tray.Update(); }
+
+void TrayPresenter::stopAnimations()
+{
+    m_sleepTimer->setInterval(0);
+    m_waitTimer->setInterval(0);
+}
+
+void TrayPresenter::stopSleepAnimation() { m_sleepTimer->setEnabled(false); }
+
+void TrayPresenter::stopAll()
+{
+    m_sleepTimer->setEnabled(false);
+    m_waitTimer->setEnabled(false);
+}
+
+void TrayPresenter::show(TrayState state, int frame)
+{
+    switch (state) {
+    case TrayState::Plain:
+        set(QStringLiteral("Kestrin'"), m_programIcon);
+        break;
+    case TrayState::Loading:
+        set(QStringLiteral("Kestrin' - Loading..."), m_pictures.ico_Load());
+        break;
+    case TrayState::Thinking:
+        set(QStringLiteral("Kestrin' - Thinking..."), m_pictures.Ico_Think());
+        break;
+    case TrayState::GameOver:
+        set(QStringLiteral("Kestrin' - Game Over"), m_pictures.Ico_Win());
+        break;
+    case TrayState::Sending:
+        set(QStringLiteral("Kestrin' - Sending..."), m_pictures.Ico_Send());
+        break;
+    case TrayState::SigningOn:
+        set(QStringLiteral("Kestrin' - Signing On to Mail.."), m_pictures.Ico_LogOn());
+        break;
+    case TrayState::SigningOff:
+        set(QStringLiteral("Kestrin' - Signing Off Mail..."), m_pictures.Ico_LogOff());
+        break;
+    case TrayState::Waiting:
+        set(QStringLiteral("Kestrin' - Waiting"), m_pictures.Ico_Wait(0));
+        // One animation at a time: the other would overwrite this one's pictures.
+        m_sleepTimer->setInterval(0);
+        m_waitTimer->setInterval(1250);
+        m_waitTimer->setEnabled(true);
+        break;
+    case TrayState::Sleeping:
+        set(QStringLiteral("Kestrin' - Sleeping"), m_pictures.Ico_Sleep(0));
+        m_waitTimer->setInterval(0);
+        m_sleepTimer->setInterval(300);
+        m_sleepTimer->setEnabled(true);
+        break;
+    case TrayState::Scanning:
+        set(QStringLiteral("Kestrin' - Scanning..."), m_pictures.Ico_Scan(frame));
+        break;
+    case TrayState::YourTurn:
+        stopAnimations();
+        set(QStringLiteral("Kestrin' - Your Turn"), m_pictures.Ico_YourTurn());
+        break;
+    case TrayState::YourTurnTaken:
+        set(QStringLiteral("Kestrin'"), m_pictures.Ico_YourTurn());
+        break;
+    case TrayState::Huh:
+        set(QStringLiteral("Kestrin' - Huh?"), m_pictures.Ico_Huh());
+        break;
+    }
+}
+
+void TrayPresenter::sleepTick()
+{
+    const auto step = m_sleepAnimation.tick(m_sleepTimer->interval());
+    m_sleepTimer->setInterval(step.interval);
+    m_tray.setIcon(step.picture < 0 ? m_programIcon : m_pictures.Ico_Sleep(step.picture));
+    m_tray.Update();
+    if (step.stop) {
+        m_sleepTimer->setEnabled(false);
+        m_sleepTimer->setInterval(0);
+    }
+}
+
+void TrayPresenter::waitTick()
+{
+    const auto step = m_waitAnimation.tick(m_waitTimer->interval());
+    m_tray.setIcon(m_pictures.Ico_Wait(step.picture));
+    m_tray.Update();
+    if (step.stop)
+        m_waitTimer->setEnabled(false);
+}
+
+int TrayPresenter::nextScanFrame(int current)
+{
+    // Seeded afresh from the clock at every call.
+    QRandomGenerator rng(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
+    const auto next = game::AnimateScanIcon(current, [&rng](int n) { return static_cast<int>(rng.bounded(n)); });
+    if (!next) {
+        m_prompt.message(QStringLiteral("Error animating Search Icon. Index out of range. Index = ") +
+                         QString::number(current));
+        return 0;
+    }
+    return *next;
+}
+
+}  // namespace kestrin::window
