@@ -232,7 +232,8 @@ public:
     /// once the scan is past its first tick.
     void bobMoves(int move)
     {
-        QTest::mouseClick(m_game->controls().board, Qt::LeftButton, {}, window::boardGeometry::cell(bobsCell(move)).center());
+        QTest::mouseClick(m_game->controls().board, Qt::LeftButton, {},
+                          window::boardGeometry::cell(bobsCell(move)).center());
         if (!processUntil([&] { return scan().phase() == window::scan::ReplyScan::Phase::Scanning; }, 30000))
             throw std::runtime_error("the window does not wait for the reply after Bob's move (stone drawn: " +
                                      std::string(stoneOn(bobsCell(move)) ? "yes" : "no") + ")");

@@ -233,7 +233,8 @@ TEST_F(ComputerGame, ALoadMakesTheComputerMoveOnlyInARunningGame)
         EXPECT_EQ(m_humanSaves.size(), won ? 0u : 1u);
         if (won) {
             EXPECT_EQ(file(), before);
-            EXPECT_EQ(game().controls().statusLabel->text(), QStringLiteral("You have won! Press 'New' to play again."));
+            EXPECT_EQ(game().controls().statusLabel->text(),
+                      QStringLiteral("You have won! Press 'New' to play again."));
             EXPECT_TRUE(game().controls().board->winLine().has_value());
         } else {
             EXPECT_EQ(file().cells[74], "20");   // the four is blocked at once

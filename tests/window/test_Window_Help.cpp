@@ -59,10 +59,11 @@ TEST_F(Help, EveryControlShowsItsOwnText)
 {
     openPane();
     TheGame& g = game();
+    const MainControls& c = g.controls();
     const std::pair<QWidget*, int> table[] = {
         {pane().Frame1(), 0},      {pane().OptSet2(0), 0},      {pane().OptSet2(1), 0},
-        {g.controls().optionsButton, 10},     {g.controls().filePath, 11},      {g.controls().exitButton, 12},
-        {g.controls().newButton, 13},         {g.controls().loadButton, 14},      {g.controls().dragBar, 15},
+        {c.optionsButton, 10},     {c.filePath, 11},            {c.exitButton, 12},
+        {c.newButton, 13},         {c.loadButton, 14},          {c.dragBar, 15},
         {pane().Frame2(), 20},     {pane().OptSet1(0), 21},     {pane().OptSet1(1), 22},
         {pane().Label3(), 23},     {pane().Txt_Email(), 23},    {pane().Chk_Scan(), 24},
         {pane().Chk_Slp(), 25},    {pane().Chk_APop(), 26},     {pane().fraGame(), 30},
@@ -78,8 +79,8 @@ TEST_F(Help, EveryControlShowsItsOwnText)
         EXPECT_TRUE(help().isVisible());
     }
     // Controls without a code leave the balloon as it is.
-    for (QWidget* quiet : {static_cast<QWidget*>(g.controls().browseButton), static_cast<QWidget*>(g.controls().yourMessage),
-                           static_cast<QWidget*>(pane().Frame3())}) {
+    for (QWidget* quiet : {static_cast<QWidget*>(g.controls().browseButton),
+                           static_cast<QWidget*>(g.controls().yourMessage), static_cast<QWidget*>(pane().Frame3())}) {
         pointAt(quiet);
         EXPECT_EQ(g.flows().help->lastCode(), 33) << quiet->objectName().toStdString();
     }
@@ -107,7 +108,8 @@ TEST_F(Help, MovesBetweenItemsOfOneCodeShowNothingNew)
         help().Label1()->setText(sentinel);
         pointAt(s.to);
         EXPECT_EQ(game().flows().help->lastCode(), s.code);
-        EXPECT_EQ(help().Label1()->text(), s.refilled ? game().flows().help->texts()[static_cast<size_t>(s.code)] : sentinel);
+        EXPECT_EQ(help().Label1()->text(),
+                  s.refilled ? game().flows().help->texts()[static_cast<size_t>(s.code)] : sentinel);
     }
 }
 
@@ -226,7 +228,8 @@ TEST_F(Browse, TheChosenFileBecomesThePathAndItsToolTip)
             d.selectFile(c.typed);
             static_cast<QDialog&>(d).accept();
         }));
-        EXPECT_EQ(QFileInfo(game().controls().filePath->text()).absoluteFilePath(), QFileInfo(c.expected).absoluteFilePath());
+        EXPECT_EQ(QFileInfo(game().controls().filePath->text()).absoluteFilePath(),
+                  QFileInfo(c.expected).absoluteFilePath());
         EXPECT_EQ(game().controls().filePath->toolTip(), game().controls().filePath->text());
     }
     EXPECT_FALSE(QFileInfo::exists(here + QStringLiteral("/match.kgm"))) << "the dialog only names the file";

@@ -48,8 +48,8 @@ int MailSender::sendGameByMail()
         if (signedOn)
             break;
         lastAnswer = m_prompt.message(QStringLiteral("There was an error singing on to mail. No Sessions handle "
-                                                      "was returned. Please check your Mail Service and try again."),
-                                       QStringLiteral("Kestrin' - Error Singing On to Mail"), Prompt::RetryCancel);
+                                                     "was returned. Please check your Mail Service and try again."),
+                                      QStringLiteral("Kestrin' - Error Singing On to Mail"), Prompt::RetryCancel);
         if (lastAnswer == Prompt::Retry)
             continue;
         m_prompt.message(
@@ -111,11 +111,11 @@ int MailSender::sendGameByMail()
                     continue;
                 }
                 m_prompt.message(QStringLiteral(" ") + QString::number(e.number()) + QStringLiteral(": ") +
-                                  QString::fromStdString(e.description()));
+                                 QString::fromStdString(e.description()));
                 break;
             } catch (const std::exception& e) {
                 m_prompt.message(QStringLiteral(" ") + QString::number(mail::kGeneralFailure) +
-                                  QStringLiteral(": ") + QString::fromUtf8(e.what()));
+                                 QStringLiteral(": ") + QString::fromUtf8(e.what()));
                 break;
             }
         }

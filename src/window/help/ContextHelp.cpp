@@ -121,10 +121,11 @@ void installContextHelp(TheGame& game)
 {
     auto* handler = new PointerMoveHandler(*game.flows().help);
     TheOptions& pane = game.options();
+    const MainControls& c = game.controls();
     const std::pair<QWidget*, int> codes[] = {
         {pane.Frame1(), 0},       {pane.OptSet2(0), 0},        {pane.OptSet2(1), 0},
-        {game.controls().optionsButton, 10}, {game.controls().filePath, 11},   {game.controls().exitButton, 12},
-        {game.controls().newButton, 13},     {game.controls().loadButton, 14},   {game.controls().dragBar, 15},
+        {c.optionsButton, 10},    {c.filePath, 11},            {c.exitButton, 12},
+        {c.newButton, 13},        {c.loadButton, 14},          {c.dragBar, 15},
         {pane.Frame2(), 20},      {pane.OptSet1(0), 21},       {pane.OptSet1(1), 22},
         {pane.Label3(), 23},      {pane.Txt_Email(), 23},      {pane.Chk_Scan(), 24},
         {pane.Chk_Slp(), 25},     {pane.Chk_APop(), 26},       {pane.fraGame(), 30},
