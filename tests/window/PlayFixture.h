@@ -110,17 +110,17 @@ protected:
     void chooseStyle(int style)
     {
         openPane();
-        click(options().OptSet4(style));
+        click(options().gameStyleButton(style));
         closePane();
     }
     void openPane()
     {
-        if (options().OptionsShown == 0)
+        if (!options().isOpen())
             click(game().controls().optionsButton);
     }
     void closePane()
     {
-        if (options().OptionsShown != 0)
+        if (options().isOpen())
             click(game().controls().optionsButton);
     }
 

@@ -23,12 +23,12 @@ TEST_F(Tray, ShowsWhatWasWrittenFromTheNextUpdateOn)
     EXPECT_FALSE(game().flows().replyScan->asleepInTray());
 
     tray.setTipText(QStringLiteral("Kestrin' - Sleeping"));
-    tray.setIcon(game().iconHolder().Ico_Sleep(0));
+    tray.setIcon(game().iconHolder().sleepIcon(0));
     EXPECT_EQ(tray.tipText(), "Kestrin' - Sleeping");
     EXPECT_EQ(tray.shownTipText(), "Kestrin'");
     tray.Update();
     EXPECT_EQ(tray.shownTipText(), "Kestrin' - Sleeping");
-    EXPECT_EQ(tray.shownIcon().cacheKey(), game().iconHolder().Ico_Sleep(0).cacheKey());
+    EXPECT_EQ(tray.shownIcon().cacheKey(), game().iconHolder().sleepIcon(0).cacheKey());
     tray.remove();
     EXPECT_FALSE(tray.isAdded());
 }
@@ -36,14 +36,14 @@ TEST_F(Tray, ShowsWhatWasWrittenFromTheNextUpdateOn)
 TEST_F(Tray, HolderHasEveryPictureAt32Pixels)
 {
     const IconHolder& h = game().iconHolder();
-    std::vector<QIcon> all = {h.Ico_YourTurn(), h.Ico_Win(), h.Ico_Think(), h.Ico_Huh(), h.Ico_LogOn(),
-                              h.ico_Load(),     h.Ico_Send(), h.Ico_LogOff(), game().windowIcon()};
+    std::vector<QIcon> all = {h.yourTurnIcon(), h.gameOverIcon(), h.thinkIcon(), h.huhIcon(), h.signOnIcon(),
+                              h.loadIcon(),     h.sendIcon(), h.signOffIcon(), game().windowIcon()};
     for (int i = 0; i < 8; ++i)
-        all.push_back(h.Ico_Wait(i));
+        all.push_back(h.waitIcon(i));
     for (int i = 0; i < 4; ++i)
-        all.push_back(h.Ico_Sleep(i));
+        all.push_back(h.sleepIcon(i));
     for (int i = 0; i < 5; ++i)
-        all.push_back(h.Ico_Scan(i));
+        all.push_back(h.scanIcon(i));
     std::set<QRgb> looks;
     for (const QIcon& icon : all) {
         const QImage image = icon.pixmap(32, 32).toImage();
@@ -63,18 +63,18 @@ TEST_F(Tray, EveryStateShowsItsTipAndPictureAtOnce)
         const char* tip;
         QIcon picture;
     } states[] = {
-        {TrayState::Loading, "Kestrin' - Loading...", h.ico_Load()},
+        {TrayState::Loading, "Kestrin' - Loading...", h.loadIcon()},
         {TrayState::Plain, "Kestrin'", game().windowIcon()},
-        {TrayState::Thinking, "Kestrin' - Thinking...", h.Ico_Think()},
-        {TrayState::GameOver, "Kestrin' - Game Over", h.Ico_Win()},
-        {TrayState::Sending, "Kestrin' - Sending...", h.Ico_Send()},
-        {TrayState::SigningOn, "Kestrin' - Signing On to Mail..", h.Ico_LogOn()},
-        {TrayState::SigningOff, "Kestrin' - Signing Off Mail...", h.Ico_LogOff()},
-        {TrayState::Waiting, "Kestrin' - Waiting", h.Ico_Wait(0)},
-        {TrayState::Sleeping, "Kestrin' - Sleeping", h.Ico_Sleep(0)},
-        {TrayState::YourTurn, "Kestrin' - Your Turn", h.Ico_YourTurn()},
-        {TrayState::YourTurnTaken, "Kestrin'", h.Ico_YourTurn()},
-        {TrayState::Huh, "Kestrin' - Huh?", h.Ico_Huh()},
+        {TrayState::Thinking, "Kestrin' - Thinking...", h.thinkIcon()},
+        {TrayState::GameOver, "Kestrin' - Game Over", h.gameOverIcon()},
+        {TrayState::Sending, "Kestrin' - Sending...", h.sendIcon()},
+        {TrayState::SigningOn, "Kestrin' - Signing On to Mail..", h.signOnIcon()},
+        {TrayState::SigningOff, "Kestrin' - Signing Off Mail...", h.signOffIcon()},
+        {TrayState::Waiting, "Kestrin' - Waiting", h.waitIcon(0)},
+        {TrayState::Sleeping, "Kestrin' - Sleeping", h.sleepIcon(0)},
+        {TrayState::YourTurn, "Kestrin' - Your Turn", h.yourTurnIcon()},
+        {TrayState::YourTurnTaken, "Kestrin'", h.yourTurnIcon()},
+        {TrayState::Huh, "Kestrin' - Huh?", h.huhIcon()},
     };
     for (const auto& s : states) {
         SCOPED_TRACE(s.tip);
@@ -85,7 +85,7 @@ TEST_F(Tray, EveryStateShowsItsTipAndPictureAtOnce)
     for (int frame = 0; frame <= 4; ++frame) {
         tray.show(TrayState::Scanning, frame);
         EXPECT_EQ(tray.icon().shownTipText(), QStringLiteral("Kestrin' - Scanning..."));
-        EXPECT_EQ(tray.icon().shownIcon().cacheKey(), h.Ico_Scan(frame).cacheKey()) << frame;
+        EXPECT_EQ(tray.icon().shownIcon().cacheKey(), h.scanIcon(frame).cacheKey()) << frame;
     }
 }
 
@@ -115,7 +115,7 @@ TEST_F(Tray, CellClickRaisesTheTrayFlag)
     EXPECT_TRUE(game().tray().icon().trayFlag());
 }
 
-// Sleep: Ico_Sleep(0..3) at 300 ms, the plain board at 600 ms; the 30th tick shows the board
+// Sleep: sleepIcon(0..3) at 300 ms, the plain board at 600 ms; the 30th tick shows the board
 // and ends the run.
 TEST_F(Tray, SleepAnimationRunsItsCycleAndStops)
 {
@@ -125,7 +125,7 @@ TEST_F(Tray, SleepAnimationRunsItsCycleAndStops)
     for (int tick = 1; tick <= 30; ++tick) {
         game().tray().sleepTick();
         const int frame = (tick - 1) % 5;
-        const qint64 expected = frame == 4 ? game().windowIcon().cacheKey() : holder.Ico_Sleep(frame).cacheKey();
+        const qint64 expected = frame == 4 ? game().windowIcon().cacheKey() : holder.sleepIcon(frame).cacheKey();
         ASSERT_EQ(game().tray().icon().shownIcon().cacheKey(), expected) << tick;
         if (tick < 30) {
             ASSERT_TRUE(timer.isTicking()) << tick;
@@ -138,7 +138,7 @@ TEST_F(Tray, SleepAnimationRunsItsCycleAndStops)
     EXPECT_EQ(game().tray().sleepAnimation().time, 0);
 }
 
-// Wait: Ico_Wait(0..7) in turn; the ninth tick shows frame 0 again and ends the run, and the
+// Wait: waitIcon(0..7) in turn; the ninth tick shows frame 0 again and ends the run, and the
 // next run goes on with frame 1.
 TEST_F(Tray, WaitAnimationRunsNineTicksAndGoesOnWhereItStopped)
 {
@@ -147,13 +147,13 @@ TEST_F(Tray, WaitAnimationRunsNineTicksAndGoesOnWhereItStopped)
     const IconHolder& holder = game().iconHolder();
     for (int tick = 1; tick <= 9; ++tick) {
         game().tray().waitTick();
-        ASSERT_EQ(game().tray().icon().shownIcon().cacheKey(), holder.Ico_Wait((tick - 1) % 8).cacheKey()) << tick;
+        ASSERT_EQ(game().tray().icon().shownIcon().cacheKey(), holder.waitIcon((tick - 1) % 8).cacheKey()) << tick;
         ASSERT_EQ(timer.isTicking(), tick < 9) << tick;
     }
     EXPECT_EQ(timer.interval(), 1250);
     timer.setEnabled(true);
     game().tray().waitTick();
-    EXPECT_EQ(game().tray().icon().shownIcon().cacheKey(), holder.Ico_Wait(1).cacheKey());
+    EXPECT_EQ(game().tray().icon().shownIcon().cacheKey(), holder.waitIcon(1).cacheKey());
 }
 
 TEST_F(Tray, ScanLensNeverJumpsAcrossAndReportsAFrameOutOfRange)

@@ -177,7 +177,7 @@ void AboutBox::showAbout()
     activateWindow();
 }
 
-void AboutBox::Label1_Click()
+void AboutBox::openWebPage()
 {
     // No file is written for the lookup: the desktop is asked for its browser directly.
     if (!browserAvailable()) {
@@ -200,7 +200,7 @@ bool AboutBox::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_link && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         m_link->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-        Label1_Click();
+        openWebPage();
         return true;
     }
     if (watched == m_link && event->type() == QEvent::MouseButtonPress)

@@ -176,7 +176,7 @@ void startUp(TheGame& game, const QStringList& arguments)
     const bool activates = !pane.testAttribute(Qt::WA_ShowWithoutActivating);
     pane.setAttribute(Qt::WA_ShowWithoutActivating);
     pane.show();
-    game.newGame().Txt_OppMail()->setText(game.optionsModel().opponentAddress());   // 11
+    game.newGame().opponentAddressEdit()->setText(game.optionsModel().opponentAddress());   // 11
     controls.filePath->setText(!savedPath.isEmpty() ? savedPath : defaultSavePath());   // 12
     flows.help->setTexts(helpTextTable());                                       // 13
     pane.scanChange();                                                           // 14

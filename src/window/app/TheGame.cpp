@@ -106,7 +106,7 @@ void TheGame::buildFlows()
     m_mail->setPersonalMessage([this]() -> std::optional<QString> {
         if (!m_newGame->messageEdited())
             return std::nullopt;
-        return m_newGame->Txt_OppMsg()->toPlainText();
+        return m_newGame->messageEdit()->toPlainText();
     });
     m_mail->setNumberSettingWriter(
         [this](const QString& name, int32_t value) { m_settingsStore.writeNumber(name, value); });
@@ -136,8 +136,8 @@ void TheGame::buildFlows()
     connect(m_controls.loadButton, &QPushButton::clicked, this, [this] { m_load->load(); });
     connect(m_controls.exitButton, &QPushButton::clicked, this, [this] { m_exit->run(*m_prompt); });
     connect(m_controls.newButton, &QPushButton::clicked, this, [this] { m_newGames->newClicked(); });
-    connect(m_newGame2->Btn_OK(), &QPushButton::clicked, this, [this] { m_newGames->acceptInvitation(); });
-    connect(m_newGame2->Btn_Cancel(), &QPushButton::clicked, this, [this] { m_newGames->declineInvitation(); });
+    connect(m_newGame2->okButton(), &QPushButton::clicked, this, [this] { m_newGames->acceptInvitation(); });
+    connect(m_newGame2->cancelButton(), &QPushButton::clicked, this, [this] { m_newGames->declineInvitation(); });
 }
 
 void TheGame::startUpWithArguments(const QStringList& arguments) { startUp(*this, arguments); }
@@ -251,7 +251,7 @@ void TheGame::endProgram()
     // Nothing more is to happen: no tick, no scan, no animation.
     m_controls.replyScanTimer->setEnabled(false);
     m_tray->stopAll();
-    m_options->timAbout()->setEnabled(false);
+    m_options->aboutAnimation()->setEnabled(false);
     if (m_programEnd) {
         m_programEnd();
         return;

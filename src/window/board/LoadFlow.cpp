@@ -74,13 +74,13 @@ void LoadFlow::load()
             m_window.setEnabled(false);
             NewGame2& dialog = m_invitation;
             const QString inviter = m_model.player1Name();
-            dialog.Label2()->setText(QStringLiteral("A new game has been started by ") + inviter +
+            dialog.introLabel()->setText(QStringLiteral("A new game has been started by ") + inviter +
                                      QStringLiteral(". Enter your name below. If you have set the mailing option "
                                                     "to 'Auto', check that your opponents e-mail address is "
                                                     "correct."));
-            dialog.Label4()->setText(fromText(game::AddressCaption(inviter.toStdString())));
-            dialog.Txt_OppMail()->setText(m_options.opponentAddress());
-            dialog.Txt_P2Name()->setText(m_model.userName());
+            dialog.addressCaption()->setText(fromText(game::AddressCaption(inviter.toStdString())));
+            dialog.opponentAddressEdit()->setText(m_options.opponentAddress());
+            dialog.nameEdit()->setText(m_model.userName());
             dialog.show();
             dialog.activateWindow();
             dialog.raise();

@@ -49,7 +49,7 @@ void MoveFlow::makeMove(int16_t index)
 {
     if (index < 0 || index >= game::kCellCount)
         return;
-    if (m_pane.OptionsShown != 0)
+    if (m_pane.isOpen())
         pressOptions();
 
     const QString path = m_controls.filePath->text();

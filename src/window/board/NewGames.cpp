@@ -80,9 +80,9 @@ void NewGameFlow::startDisplay()
 
 void NewGameFlow::acceptInvitation()
 {
-    m_model.acceptInvitation(m_invitation.Txt_P2Name()->text());
+    m_model.acceptInvitation(m_invitation.nameEdit()->text());
     // This player's moves go to the inviting player's address.
-    m_options.setOpponentAddress(m_invitation.Txt_OppMail()->text());
+    m_options.setOpponentAddress(m_invitation.opponentAddressEdit()->text());
     m_controls.playerLabel->setText(turnLabel(m_model.player2Name(), false));
     m_controls.playerLabel->show();
     m_controls.statusLabel->setText(kRuleText);

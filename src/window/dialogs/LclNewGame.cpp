@@ -44,8 +44,8 @@ LclNewGame::LclNewGame(TheGame& game) : QWidget(nullptr), m_game(game)
     m_btnCancel->setObjectName(QStringLiteral("Btn_Cancel"));
     m_btnCancel->setGeometry(twipsRect(1260, 4035, 795, 435));
     cancelOnEscapeAndClose(this, m_btnCancel);
-    connect(m_btnOK, &QPushButton::clicked, this, &LclNewGame::Btn_OK_Click);
-    connect(m_btnCancel, &QPushButton::clicked, this, &LclNewGame::Btn_Cancel_Click);
+    connect(m_btnOK, &QPushButton::clicked, this, &LclNewGame::okClicked);
+    connect(m_btnCancel, &QPushButton::clicked, this, &LclNewGame::cancelClicked);
 }
 
 void LclNewGame::setPicture(const QPixmap& picture)
@@ -54,13 +54,13 @@ void LclNewGame::setPicture(const QPixmap& picture)
     update();
 }
 
-void LclNewGame::Activate()
+void LclNewGame::activate()
 {
     setPicture(m_game.newGame2().background());
     dialoglook::placeBeside(this, m_game);
 }
 
-void LclNewGame::Btn_OK_Click()
+void LclNewGame::okClicked()
 {
     // A Local game has no start time.
     m_game.model().newGame(game::GameStyle::Local, m_txtP1->text(), m_txtP2->text(), QString());
@@ -71,7 +71,7 @@ void LclNewGame::Btn_OK_Click()
     m_game.flows().newGames->startDisplay();
 }
 
-void LclNewGame::Btn_Cancel_Click()
+void LclNewGame::cancelClicked()
 {
     m_game.setEnabled(true);
     hide();
@@ -80,7 +80,7 @@ void LclNewGame::Btn_Cancel_Click()
 void LclNewGame::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Activate();
+        activate();
     QWidget::changeEvent(event);
 }
 

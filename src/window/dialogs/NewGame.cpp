@@ -59,10 +59,10 @@ NewGame::NewGame(TheGame& game) : QWidget(nullptr), m_game(game)
     m_btnCancel->setGeometry(twipsRect(120, 4260, 1965, 270));
     cancelOnEscapeAndClose(this, m_btnCancel);
 
-    connect(m_txtOppMail, &QLineEdit::textChanged, this, &NewGame::Txt_OppMail_Change);
-    connect(m_txtOppMsg, &QPlainTextEdit::textChanged, this, &NewGame::Txt_OppMsg_Change);
-    connect(m_btnOK, &QPushButton::clicked, this, &NewGame::Btn_OK_Click);
-    connect(m_btnCancel, &QPushButton::clicked, this, &NewGame::Btn_Cancel_Click);
+    connect(m_txtOppMail, &QLineEdit::textChanged, this, &NewGame::opponentAddressChanged);
+    connect(m_txtOppMsg, &QPlainTextEdit::textChanged, this, &NewGame::messageChanged);
+    connect(m_btnOK, &QPushButton::clicked, this, &NewGame::okClicked);
+    connect(m_btnCancel, &QPushButton::clicked, this, &NewGame::cancelClicked);
 }
 
 QString NewGame::defaultMessage()
@@ -72,7 +72,7 @@ QString NewGame::defaultMessage()
 
 bool NewGame::sendingIsAuto() const { return m_game.optionsModel().autoMail(); }
 
-void NewGame::Activate()
+void NewGame::activate()
 {
     dialoglook::placeBeside(this, m_game);
     m_game.press(m_game.controls().optionsButton);
@@ -91,13 +91,13 @@ void NewGame::Activate()
     m_txtP1Name->setFocus();
 }
 
-void NewGame::Txt_OppMail_Change()
+void NewGame::opponentAddressChanged()
 {
     if (sendingIsAuto())
         m_btnOK->setEnabled(!m_txtOppMail->text().isEmpty());
 }
 
-void NewGame::Txt_OppMsg_Change()
+void NewGame::messageChanged()
 {
     // The box takes at most kMaxMessageLength characters; a longer paste is cut there.
     const QString text = m_txtOppMsg->toPlainText();
@@ -112,7 +112,7 @@ void NewGame::Txt_OppMsg_Change()
     m_messageEdited = true;
 }
 
-void NewGame::Btn_OK_Click()
+void NewGame::okClicked()
 {
     game::GameModel& model = m_game.model();
     // The invited player's name comes with the answer; the time of day names the game.
@@ -129,7 +129,7 @@ void NewGame::Btn_OK_Click()
     m_game.flows().newGames->startDisplay();
 }
 
-void NewGame::Btn_Cancel_Click()
+void NewGame::cancelClicked()
 {
     m_game.setEnabled(true);
     hide();
@@ -138,7 +138,7 @@ void NewGame::Btn_Cancel_Click()
 void NewGame::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Activate();
+        activate();
     QWidget::changeEvent(event);
 }
 

@@ -123,13 +123,13 @@ void installContextHelp(TheGame& game)
     TheOptions& pane = game.options();
     const MainControls& c = game.controls();
     const std::pair<QWidget*, int> codes[] = {
-        {pane.Frame1(), 0},       {pane.OptSet2(0), 0},        {pane.OptSet2(1), 0},
+        {pane.helpFrame(), 0},       {pane.helpSwitchButton(0), 0},        {pane.helpSwitchButton(1), 0},
         {c.optionsButton, 10},    {c.filePath, 11},            {c.exitButton, 12},
         {c.newButton, 13},        {c.loadButton, 14},          {c.dragBar, 15},
-        {pane.Frame2(), 20},      {pane.OptSet1(0), 21},       {pane.OptSet1(1), 22},
-        {pane.Label3(), 23},      {pane.Txt_Email(), 23},      {pane.Chk_Scan(), 24},
-        {pane.Chk_Slp(), 25},     {pane.Chk_APop(), 26},       {pane.fraGame(), 30},
-        {pane.OptSet4(0), 31},    {pane.OptSet4(1), 32},       {pane.OptSet4(2), 33},
+        {pane.sendFrame(), 20},      {pane.sendModeButton(0), 21},       {pane.sendModeButton(1), 22},
+        {pane.addressCaption(), 23},      {pane.opponentAddressEdit(), 23},      {pane.scanBox(), 24},
+        {pane.sleepBox(), 25},     {pane.autoPopUpBox(), 26},       {pane.gameStyleFrame(), 30},
+        {pane.gameStyleButton(0), 31},    {pane.gameStyleButton(1), 32},       {pane.gameStyleButton(2), 33},
     };
     for (const auto& [control, code] : codes)
         giveCode(control, code, handler);
@@ -162,7 +162,7 @@ void ContextHelp::show(uint8_t code)
     if (!m_options.helpOn())
         return;
     HelpForm& help = balloon();
-    help.Label1()->setText(code < kHelpCodeCount ? m_texts[code] : QString());
+    help.textLabel()->setText(code < kHelpCodeCount ? m_texts[code] : QString());
     help.show();
     help.raise();
     m_lastCode = code;

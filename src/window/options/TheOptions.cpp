@@ -170,7 +170,7 @@ TheOptions::TheOptions(TheGame& game)
 
     for (int i = 0; i < 7; ++i)
         m_aboutFrames[static_cast<size_t>(i)] = aboutPicture(i);
-    connect(m_timAbout, &IntervalTimer::Timer, this, &TheOptions::timAbout_Timer);
+    connect(m_timAbout, &IntervalTimer::timeout, this, &TheOptions::advanceAboutAnimation);
     // This desktop's font runs wider than the one the pane was designed with: a caption that
     // does not fit widens its button, within its frame.
     for (QWidget* w : std::initializer_list<QWidget*>{m_optSet4[2], m_chkScan, m_chkAPop, m_optSet1[1]}) {
@@ -226,20 +226,20 @@ void TheOptions::bindToModel()
     connect(&m, &settings::OptionsModel::sendModeChanged, this, [this](SendMode mode) {
         showModel();
         if (mode != SendMode::None)
-            emit OptSet1Click(mode == SendMode::Auto ? 0 : 1);
+            emit sendModeClicked(mode == SendMode::Auto ? 0 : 1);
     });
     connect(&m, &settings::OptionsModel::helpSwitchChanged, this, [this](HelpSwitch help) {
         showModel();
         if (help != HelpSwitch::None)
-            emit OptSet2Click(help == HelpSwitch::On ? 0 : 1);
+            emit helpSwitchClicked(help == HelpSwitch::On ? 0 : 1);
     });
     connect(&m, &settings::OptionsModel::gameStyleChanged, this, [this](GameStyle style) {
         showModel();
-        emit OptSet4Click(static_cast<int>(style));
+        emit gameStyleClicked(static_cast<int>(style));
     });
     connect(&m, &settings::OptionsModel::scanChanged, this, [this] {
         showModel();
-        emit Chk_ScanClick();
+        emit scanClicked();
     });
     connect(&m, &settings::OptionsModel::sleepChanged, this, &TheOptions::showModel);
     connect(&m, &settings::OptionsModel::autoPopupChanged, this, &TheOptions::showModel);
@@ -249,10 +249,10 @@ void TheOptions::bindToModel()
     });
 
     // The handlers look at the model, not at who changed it.
-    connect(this, &TheOptions::OptSet4Click, this, &TheOptions::gameStyleChange);
-    connect(this, &TheOptions::OptSet1Click, this, &TheOptions::sendModeChange);
-    connect(this, &TheOptions::OptSet2Click, this, &TheOptions::helpSwitchChange);
-    connect(this, &TheOptions::Chk_ScanClick, this, &TheOptions::scanChange);
+    connect(this, &TheOptions::gameStyleClicked, this, &TheOptions::gameStyleChange);
+    connect(this, &TheOptions::sendModeClicked, this, &TheOptions::sendModeChange);
+    connect(this, &TheOptions::helpSwitchClicked, this, &TheOptions::helpSwitchChange);
+    connect(this, &TheOptions::scanClicked, this, &TheOptions::scanChange);
     // The controls open and shut as the options stand from the start.
     showModel();
     m_txtEmail->setText(m.opponentAddress());
@@ -346,7 +346,7 @@ void TheOptions::gameStyleChange()
 {
     if (!m_model.isMailGame()) {
         for (QWidget* w : std::initializer_list<QWidget*>{m_frame3, m_frame2, m_chkScan, m_chkSlp, m_chkAPop,
-                                                          OptSet1(1), OptSet1(0), m_txtEmail, m_label3})
+                                                          sendModeButton(1), sendModeButton(0), m_txtEmail, m_label3})
             w->setEnabled(false);
     } else {
         m_frame3->setEnabled(true);
@@ -356,8 +356,8 @@ void TheOptions::gameStyleChange()
             m_chkSlp->setEnabled(true);
             m_chkAPop->setEnabled(true);
         }
-        OptSet1(1)->setEnabled(true);
-        OptSet1(0)->setEnabled(true);
+        sendModeButton(1)->setEnabled(true);
+        sendModeButton(0)->setEnabled(true);
         if (m_model.autoMail()) {
             m_txtEmail->setEnabled(true);
             m_label3->setEnabled(true);
@@ -384,7 +384,7 @@ void TheOptions::helpSwitchChange()
     m_game.controls().helpStrip->hide();
 }
 
-void TheOptions::timAbout_Timer()
+void TheOptions::advanceAboutAnimation()
 {
     AboutFrame += AboutReverse ? -1 : 1;
     if (AboutFrame == 6)

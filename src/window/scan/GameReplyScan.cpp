@@ -28,7 +28,7 @@ public:
 
     void closeOptionsPane() override
     {
-        if (m_game.options().OptionsShown == -1)
+        if (m_game.options().isOpen())
             m_game.options().toggle();
     }
     void hideHelp() override { m_game.flows().help->hideBalloon(); }

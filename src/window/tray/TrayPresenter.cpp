@@ -21,8 +21,8 @@ TrayPresenter::TrayPresenter(IconTray& tray, const IconHolder& pictures, QIcon p
       m_waitTimer(new IntervalTimer(QStringLiteral("Tim_WaitIco"), 0, true, this))
 {
     setObjectName(QStringLiteral("TrayPresenter"));
-    connect(m_sleepTimer, &IntervalTimer::Timer, this, &TrayPresenter::sleepTick);
-    connect(m_waitTimer, &IntervalTimer::Timer, this, &TrayPresenter::waitTick);
+    connect(m_sleepTimer, &IntervalTimer::timeout, this, &TrayPresenter::sleepTick);
+    connect(m_waitTimer, &IntervalTimer::timeout, this, &TrayPresenter::waitTick);
 }
 
 void TrayPresenter::set(const QString& tip, const QIcon& picture)
@@ -55,48 +55,48 @@ void TrayPresenter::show(TrayState state, int frame)
         set(QStringLiteral("Kestrin'"), m_programIcon);
         break;
     case TrayState::Loading:
-        set(QStringLiteral("Kestrin' - Loading..."), m_pictures.ico_Load());
+        set(QStringLiteral("Kestrin' - Loading..."), m_pictures.loadIcon());
         break;
     case TrayState::Thinking:
-        set(QStringLiteral("Kestrin' - Thinking..."), m_pictures.Ico_Think());
+        set(QStringLiteral("Kestrin' - Thinking..."), m_pictures.thinkIcon());
         break;
     case TrayState::GameOver:
-        set(QStringLiteral("Kestrin' - Game Over"), m_pictures.Ico_Win());
+        set(QStringLiteral("Kestrin' - Game Over"), m_pictures.gameOverIcon());
         break;
     case TrayState::Sending:
-        set(QStringLiteral("Kestrin' - Sending..."), m_pictures.Ico_Send());
+        set(QStringLiteral("Kestrin' - Sending..."), m_pictures.sendIcon());
         break;
     case TrayState::SigningOn:
-        set(QStringLiteral("Kestrin' - Signing On to Mail.."), m_pictures.Ico_LogOn());
+        set(QStringLiteral("Kestrin' - Signing On to Mail.."), m_pictures.signOnIcon());
         break;
     case TrayState::SigningOff:
-        set(QStringLiteral("Kestrin' - Signing Off Mail..."), m_pictures.Ico_LogOff());
+        set(QStringLiteral("Kestrin' - Signing Off Mail..."), m_pictures.signOffIcon());
         break;
     case TrayState::Waiting:
-        set(QStringLiteral("Kestrin' - Waiting"), m_pictures.Ico_Wait(0));
+        set(QStringLiteral("Kestrin' - Waiting"), m_pictures.waitIcon(0));
         // One animation at a time: the other would overwrite this one's pictures.
         m_sleepTimer->setInterval(0);
         m_waitTimer->setInterval(1250);
         m_waitTimer->setEnabled(true);
         break;
     case TrayState::Sleeping:
-        set(QStringLiteral("Kestrin' - Sleeping"), m_pictures.Ico_Sleep(0));
+        set(QStringLiteral("Kestrin' - Sleeping"), m_pictures.sleepIcon(0));
         m_waitTimer->setInterval(0);
         m_sleepTimer->setInterval(300);
         m_sleepTimer->setEnabled(true);
         break;
     case TrayState::Scanning:
-        set(QStringLiteral("Kestrin' - Scanning..."), m_pictures.Ico_Scan(frame));
+        set(QStringLiteral("Kestrin' - Scanning..."), m_pictures.scanIcon(frame));
         break;
     case TrayState::YourTurn:
         stopAnimations();
-        set(QStringLiteral("Kestrin' - Your Turn"), m_pictures.Ico_YourTurn());
+        set(QStringLiteral("Kestrin' - Your Turn"), m_pictures.yourTurnIcon());
         break;
     case TrayState::YourTurnTaken:
-        set(QStringLiteral("Kestrin'"), m_pictures.Ico_YourTurn());
+        set(QStringLiteral("Kestrin'"), m_pictures.yourTurnIcon());
         break;
     case TrayState::Huh:
-        set(QStringLiteral("Kestrin' - Huh?"), m_pictures.Ico_Huh());
+        set(QStringLiteral("Kestrin' - Huh?"), m_pictures.huhIcon());
         break;
     }
 }
@@ -105,7 +105,7 @@ void TrayPresenter::sleepTick()
 {
     const auto step = m_sleepAnimation.tick(m_sleepTimer->interval());
     m_sleepTimer->setInterval(step.interval);
-    m_tray.setIcon(step.picture < 0 ? m_programIcon : m_pictures.Ico_Sleep(step.picture));
+    m_tray.setIcon(step.picture < 0 ? m_programIcon : m_pictures.sleepIcon(step.picture));
     m_tray.Update();
     if (step.stop) {
         m_sleepTimer->setEnabled(false);
@@ -116,7 +116,7 @@ void TrayPresenter::sleepTick()
 void TrayPresenter::waitTick()
 {
     const auto step = m_waitAnimation.tick(m_waitTimer->interval());
-    m_tray.setIcon(m_pictures.Ico_Wait(step.picture));
+    m_tray.setIcon(m_pictures.waitIcon(step.picture));
     m_tray.Update();
     if (step.stop)
         m_waitTimer->setEnabled(false);

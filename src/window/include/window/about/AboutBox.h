@@ -31,7 +31,7 @@ public:
     /// Shows the window without waiting for it; the first time in the centre of the screen.
     void showAbout();
     /// The link's click: opens the web page in the desktop's browser.
-    void Label1_Click();
+    void openWebPage();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
