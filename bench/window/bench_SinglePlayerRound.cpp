@@ -57,7 +57,7 @@ struct SinglePlayer {
         game->show();
         game->Txt_FilePath()->setText(dir.filePath(QStringLiteral("bench.kgm")));
         click(game->Btn_Options());
-        click(game->options().OptSet4(2));
+        click(game->options().gameStyleButton(2));
         click(game->Btn_Options());
         click(game->Btn_New());
     }

@@ -9,7 +9,7 @@
 
 using namespace kestrin::game;
 
-// From a fresh start: Ico_Sleep(0..3) at 300 ms and the board at 600 ms, in cycles, until
+// From a fresh start: sleepIcon(0..3) at 300 ms and the board at 600 ms, in cycles, until
 // the 30th tick shows the board and stops; the next run starts afresh.
 TEST(TrayAnimation, SleepRunsThirtyTicksThenStops)
 {

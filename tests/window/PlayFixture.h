@@ -100,17 +100,17 @@ protected:
     void chooseStyle(int style)
     {
         openPane();
-        click(options().OptSet4(style));
+        click(options().gameStyleButton(style));
         closePane();
     }
     void openPane()
     {
-        if (options().OptionsShown == 0)
+        if (!options().isOpen())
             click(game().Btn_Options());
     }
     void closePane()
     {
-        if (options().OptionsShown != 0)
+        if (options().isOpen())
             click(game().Btn_Options());
     }
 

@@ -28,7 +28,7 @@ protected:
     }
     AboutBox& openAbout()
     {
-        QTest::mouseClick(pane().picAbout(), Qt::LeftButton);
+        QTest::mouseClick(pane().aboutButton(), Qt::LeftButton);
         AboutBox& box = aboutBox(game());
         EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == box.windowHandle(); }));
         return box;
@@ -37,17 +37,15 @@ protected:
 
 TEST_F(About, TheButtonsFramesRunBackAndForth)
 {
-    // From the start state; each tick of timAbout shows the next frame.
-    ASSERT_EQ(pane().AboutFrame, 0);
-    const int expected[] = {1, 2, 3, 4, 5, 6, 5, 4, 3, 2, 1, 0, 1};
+    // From the start state (frame 0) each tick of the animation shows the next frame; after
+    // the last frame it runs back, and after the first forwards again.
+    const int expected[] = {1, 2, 3, 4, 5, 6, 5, 4, 3, 2, 1, 0, 1, 2};
     for (const int frame : expected) {
-        emit pane().timAbout()->Timer();
-        EXPECT_EQ(pane().AboutFrame, frame);
-        EXPECT_EQ(pane().picAbout()->pixmap().cacheKey(), pane().Image1(frame).cacheKey());
+        emit pane().aboutAnimation()->timeout();
+        EXPECT_EQ(pane().aboutButton()->pixmap().toImage(), pane().aboutFrame(frame).toImage()) << frame;
     }
-    EXPECT_FALSE(pane().AboutReverse) << "after 13 ticks it goes forwards again";
-    EXPECT_TRUE(pane().timAbout()->isEnabled()) << "runs from the pane's first opening on";
-    EXPECT_EQ(pane().timAbout()->interval(), 100);
+    EXPECT_TRUE(pane().aboutAnimation()->isEnabled()) << "runs from the pane's first opening on";
+    EXPECT_EQ(pane().aboutAnimation()->interval(), 100);
 }
 
 TEST_F(About, TheWindowShowsCentredAndHidesWhenItLosesTheFocus)
@@ -57,11 +55,11 @@ TEST_F(About, TheWindowShowsCentredAndHidesWhenItLosesTheFocus)
     const QRect screen = box.screen()->geometry();
     EXPECT_EQ(box.geometry().center(), screen.center());
     EXPECT_EQ(box.size(), QSize(320, 213));
-    EXPECT_EQ(box.lblAbout(0)->text(), QStringLiteral("Version 1.5 for Linux"));
-    EXPECT_EQ(box.Label1()->text(), AboutBox::webPageText());
-    EXPECT_TRUE(box.Label1()->font().underline());
-    EXPECT_EQ(box.Label1()->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_FALSE(box.lblAbout(1)->text().isEmpty());
+    EXPECT_EQ(box.versionLabel()->text(), QStringLiteral("Version 1.5 for Linux"));
+    EXPECT_EQ(box.linkLabel()->text(), AboutBox::webPageText());
+    EXPECT_TRUE(box.linkLabel()->font().underline());
+    EXPECT_EQ(box.linkLabel()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(box.noticeLabel()->text().isEmpty());
 
     game().activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == game().windowHandle(); }));
@@ -88,7 +86,7 @@ TEST_F(About, TheLinkOpensTheWebPageInTheDesktopsBrowser)
     qunsetenv("DEFAULT_BROWSER");
 
     AboutBox& box = openAbout();
-    QTest::mouseClick(box.Label1(), Qt::LeftButton);
+    QTest::mouseClick(box.linkLabel(), Qt::LeftButton);
     EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join(u'|').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(seen); }, 10000));
     QFile page(seen);

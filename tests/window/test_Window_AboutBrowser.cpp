@@ -26,7 +26,7 @@ TEST_F(AboutBrowser, NoBrowserAndABrowserThatDoesNotStartAreReported)
     qunsetenv("BROWSER");
     qunsetenv("DEFAULT_BROWSER");
     ASSERT_FALSE(browserAvailable());
-    QTest::mouseClick(box.Label1(), Qt::LeftButton);
+    QTest::mouseClick(box.linkLabel(), Qt::LeftButton);
     ASSERT_EQ(m_prompt->shown.size(), 1u);
     EXPECT_EQ(m_prompt->shown[0].title, QStringLiteral("Browser Not Found"));
     EXPECT_EQ(m_prompt->shown[0].text, QStringLiteral("Could not find associated Browser"));
@@ -42,7 +42,7 @@ TEST_F(AboutBrowser, NoBrowserAndABrowserThatDoesNotStartAreReported)
     qputenv("BROWSER", broken.toUtf8());
     ASSERT_TRUE(browserAvailable());
     box.showAbout();
-    QTest::mouseClick(box.Label1(), Qt::LeftButton);
+    QTest::mouseClick(box.linkLabel(), Qt::LeftButton);
     ASSERT_EQ(m_prompt->shown.size(), 2u);
     EXPECT_EQ(m_prompt->shown[1].title, QStringLiteral("URL Failed"));
     EXPECT_EQ(m_prompt->shown[1].text, QStringLiteral("Web Page not Opened"));

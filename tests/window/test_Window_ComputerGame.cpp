@@ -107,7 +107,7 @@ TEST_F(ComputerGame, TheComputerAnswersTheOpeningAndTheTrayEndsIdle)
     EXPECT_EQ(game().Lbl_Turn()->text(), QStringLiteral("Turn# 2"));
     ASSERT_EQ(m_traysWhileThinking.size(), 1u);
     EXPECT_EQ(m_traysWhileThinking[0].first, QStringLiteral("Kestrin' - Thinking..."));
-    EXPECT_EQ(m_traysWhileThinking[0].second, game().iconHolder().Ico_Think().cacheKey());
+    EXPECT_EQ(m_traysWhileThinking[0].second, game().iconHolder().thinkIcon().cacheKey());
     EXPECT_EQ(game().IcoTry().shownTipText(), QStringLiteral("Kestrin'"));
     EXPECT_EQ(game().IcoTry().shownIcon().cacheKey(), game().windowIcon().cacheKey());
     EXPECT_TRUE(game().isEnabled());

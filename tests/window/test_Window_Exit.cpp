@@ -114,13 +114,13 @@ TEST_F(Exit, YesWritesEverySettingWithItsTypeAndTheNextStartRestoresThem)
 
     // The next start shows all of it again.
     TheGame& again = start();
-    EXPECT_TRUE(pane().OptSet2(0)->isChecked());
-    EXPECT_TRUE(pane().OptSet4(1)->isChecked());
-    EXPECT_TRUE(pane().OptSet1(0)->isChecked());
-    EXPECT_TRUE(pane().Chk_Scan()->isChecked());
-    EXPECT_FALSE(pane().Chk_Slp()->isChecked());
-    EXPECT_TRUE(pane().Chk_APop()->isChecked());
-    EXPECT_EQ(pane().Txt_Email()->text(), QStringLiteral("bob@example.test"));
+    EXPECT_TRUE(pane().helpSwitchButton(0)->isChecked());
+    EXPECT_TRUE(pane().gameStyleButton(1)->isChecked());
+    EXPECT_TRUE(pane().sendModeButton(0)->isChecked());
+    EXPECT_TRUE(pane().scanBox()->isChecked());
+    EXPECT_FALSE(pane().sleepBox()->isChecked());
+    EXPECT_TRUE(pane().autoPopUpBox()->isChecked());
+    EXPECT_EQ(pane().opponentAddressEdit()->text(), QStringLiteral("bob@example.test"));
     EXPECT_EQ(again.model().userName(), QStringLiteral("Åsa"));
     EXPECT_EQ(again.Txt_FilePath()->text(), path());
     EXPECT_EQ(int(again.model().style()), 1);
@@ -131,7 +131,7 @@ TEST_F(Exit, AStoredStyleOf7IsKeptUntilTheExitWrites2)
 {
     StoreView::put("Gamestyle", number(7), REG_DWORD);
     TheGame& g = start();
-    EXPECT_TRUE(pane().OptSet4(2)->isChecked());
+    EXPECT_TRUE(pane().gameStyleButton(2)->isChecked());
     EXPECT_EQ(int(g.model().style()), 7);
     exitWith({Prompt::Yes});
     EXPECT_EQ(int(g.model().style()), 2);

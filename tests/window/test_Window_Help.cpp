@@ -60,13 +60,13 @@ TEST_F(Help, EveryControlShowsItsOwnText)
     openPane();
     TheGame& g = game();
     const std::pair<QWidget*, int> table[] = {
-        {pane().Frame1(), 0},      {pane().OptSet2(0), 0},      {pane().OptSet2(1), 0},
+        {pane().helpFrame(), 0},      {pane().helpSwitchButton(0), 0},      {pane().helpSwitchButton(1), 0},
         {g.Btn_Options(), 10},     {g.Txt_FilePath(), 11},      {g.Btn_Exit(), 12},
         {g.Btn_New(), 13},         {g.Btn_LoadGame(), 14},      {g.pctMove(), 15},
-        {pane().Frame2(), 20},     {pane().OptSet1(0), 21},     {pane().OptSet1(1), 22},
-        {pane().Label3(), 23},     {pane().Txt_Email(), 23},    {pane().Chk_Scan(), 24},
-        {pane().Chk_Slp(), 25},    {pane().Chk_APop(), 26},     {pane().fraGame(), 30},
-        {pane().OptSet4(0), 31},   {pane().OptSet4(1), 32},     {pane().OptSet4(2), 33},
+        {pane().sendFrame(), 20},     {pane().sendModeButton(0), 21},     {pane().sendModeButton(1), 22},
+        {pane().addressCaption(), 23},     {pane().opponentAddressEdit(), 23},    {pane().scanBox(), 24},
+        {pane().sleepBox(), 25},    {pane().autoPopUpBox(), 26},     {pane().gameStyleFrame(), 30},
+        {pane().gameStyleButton(0), 31},   {pane().gameStyleButton(1), 32},     {pane().gameStyleButton(2), 33},
     };
     for (const auto& [control, code] : table) {
         SCOPED_TRACE(control->objectName().toStdString());
@@ -75,12 +75,12 @@ TEST_F(Help, EveryControlShowsItsOwnText)
         help().hide();
         pointAt(control);
         EXPECT_EQ(g.LastHelpCode(), QString::number(code));
-        EXPECT_EQ(help().Label1()->text(), g.HelpTexts[static_cast<size_t>(code)]);
+        EXPECT_EQ(help().textLabel()->text(), g.HelpTexts[static_cast<size_t>(code)]);
         EXPECT_TRUE(help().isVisible());
     }
     // Controls without a code leave the balloon as it is.
     for (QWidget* quiet : {static_cast<QWidget*>(g.btnBrowse()), static_cast<QWidget*>(g.Txt_You()),
-                           static_cast<QWidget*>(pane().Frame3())}) {
+                           static_cast<QWidget*>(pane().mailingFrame())}) {
         pointAt(quiet);
         EXPECT_EQ(g.LastHelpCode(), QStringLiteral("33")) << quiet->objectName().toStdString();
     }
@@ -97,18 +97,18 @@ TEST_F(Help, MovesBetweenItemsOfOneCodeShowNothingNew)
         bool refilled;   // whether the move filled the balloon again
     };
     const Step steps[] = {
-        {pane().OptSet2(0), pane().OptSet2(1), 0, false},
-        {pane().OptSet1(0), pane().OptSet1(1), 22, true},
-        {pane().Label3(), pane().Txt_Email(), 23, false},
-        {pane().Frame2(), pane().OptSet1(0), 21, true},
+        {pane().helpSwitchButton(0), pane().helpSwitchButton(1), 0, false},
+        {pane().sendModeButton(0), pane().sendModeButton(1), 22, true},
+        {pane().addressCaption(), pane().opponentAddressEdit(), 23, false},
+        {pane().sendFrame(), pane().sendModeButton(0), 21, true},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.to->objectName().toStdString());
         pointAt(s.from);
-        help().Label1()->setText(sentinel);
+        help().textLabel()->setText(sentinel);
         pointAt(s.to);
         EXPECT_EQ(game().LastHelpCode(), QString::number(s.code));
-        EXPECT_EQ(help().Label1()->text(), s.refilled ? game().HelpTexts[static_cast<size_t>(s.code)] : sentinel);
+        EXPECT_EQ(help().textLabel()->text(), s.refilled ? game().HelpTexts[static_cast<size_t>(s.code)] : sentinel);
     }
 }
 
@@ -119,7 +119,7 @@ TEST_F(Help, OffShowsNothingAndDisabledControlsAreSilent)
     ASSERT_EQ(game().LastHelpCode(), QStringLiteral("13"));
 
     // Clicking a help switch puts the balloon away; with "Off" nothing shows again.
-    QTest::mouseClick(pane().OptSet2(1), Qt::LeftButton);
+    QTest::mouseClick(pane().helpSwitchButton(1), Qt::LeftButton);
     EXPECT_FALSE(help().isVisible());
     EXPECT_FALSE(game().Pic_Hlp()->isVisible());
     pointAt(game().Btn_Exit());
@@ -127,7 +127,7 @@ TEST_F(Help, OffShowsNothingAndDisabledControlsAreSilent)
     EXPECT_FALSE(help().isVisible());
 
     // Back "On": only a code other than the last one shows.
-    QTest::mouseClick(pane().OptSet2(0), Qt::LeftButton);
+    QTest::mouseClick(pane().helpSwitchButton(0), Qt::LeftButton);
     EXPECT_FALSE(help().isVisible());
     pointAt(game().Btn_New());
     EXPECT_FALSE(help().isVisible());
@@ -135,8 +135,8 @@ TEST_F(Help, OffShowsNothingAndDisabledControlsAreSilent)
     EXPECT_TRUE(help().isVisible());
     EXPECT_EQ(game().LastHelpCode(), QStringLiteral("12"));
 
-    pane().Chk_Scan()->setChecked(false);   // disables Sleep and Auto Pop-up
-    pointAt(pane().Chk_Slp());
+    pane().scanBox()->setChecked(false);   // disables Sleep and Auto Pop-up
+    pointAt(pane().sleepBox());
     EXPECT_EQ(game().LastHelpCode(), QStringLiteral("12"));
 }
 
@@ -163,7 +163,7 @@ TEST_F(Help, TheDragBarShowsHelpAndDragsTheWindowWithTheButtonHeld)
     EXPECT_EQ(g.pos(), start);
 
     openPane();
-    pane().Txt_Email()->setText(QStringLiteral("carl@example.test"));
+    pane().opponentAddressEdit()->setText(QStringLiteral("carl@example.test"));
     const QPoint grip = g.pctMove()->rect().center();
     QTest::mousePress(g.pctMove(), Qt::LeftButton, {}, grip);
     QTest::mouseMove(g.pctMove(), grip + QPoint(40, 25));
@@ -173,7 +173,7 @@ TEST_F(Help, TheDragBarShowsHelpAndDragsTheWindowWithTheButtonHeld)
     EXPECT_FALSE(help().isVisible());
     EXPECT_FALSE(g.Pic_Hlp()->isVisible());
     // The pane was closed first, which wrote its settings.
-    EXPECT_EQ(pane().OptionsShown, 0);
+    EXPECT_FALSE(pane().isOpen());
     EXPECT_TRUE(pane().isHidden());
     EXPECT_EQ(StoreView::get("LastOpponentEMail"), text("carl@example.test"));
 }

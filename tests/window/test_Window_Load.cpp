@@ -123,12 +123,12 @@ TEST_F(Load, MailFileAtTurnOneOpensTheInvitation)
     load();
 
     NewGame2& dialog = game().newGame2();
-    EXPECT_EQ(dialog.Label2()->text(),
+    EXPECT_EQ(dialog.introLabel()->text(),
               "A new game has been started by Ann. Enter your name below. If you have set the mailing option to "
               "'Auto', check that your opponents e-mail address is correct.");
-    EXPECT_EQ(dialog.Label4()->text(), "Anns' E-Mail address:");
-    EXPECT_EQ(dialog.Txt_OppMail()->text(), "ann@example.org");
-    EXPECT_EQ(dialog.Txt_P2Name()->text(), "Carl");
+    EXPECT_EQ(dialog.addressCaption()->text(), "Anns' E-Mail address:");
+    EXPECT_EQ(dialog.opponentAddressEdit()->text(), "ann@example.org");
+    EXPECT_EQ(dialog.nameEdit()->text(), "Carl");
     EXPECT_TRUE(game().model().invitationPending());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(game().isEnabled());
@@ -164,7 +164,7 @@ TEST_F(Load, NamesAndTextsFromTheFileAreShownAsTyped)
         EXPECT_EQ(shown(game().Image1()->toolTip(), Qt::AutoText), QString::fromStdString(start));
         EXPECT_EQ(game().Txt_Opp()->text(), "<b>Al</b>: <h1>Hi</h1>");
         if (turn == 1)
-            game().newGame2().Btn_Cancel()->click();
+            game().newGame2().cancelButton()->click();
     }
 }
 

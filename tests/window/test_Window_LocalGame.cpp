@@ -87,7 +87,7 @@ TEST_F(LocalGame, MovesAreSavedAndReloadedUntilTheWin)
     EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
     EXPECT_FALSE(game().board()->markerShown());
     EXPECT_EQ(game().IcoTry().shownTipText(), "Kestrin' - Game Over");
-    EXPECT_EQ(game().IcoTry().shownIcon().cacheKey(), game().iconHolder().Ico_Win().cacheKey());
+    EXPECT_EQ(game().IcoTry().shownIcon().cacheKey(), game().iconHolder().gameOverIcon().cacheKey());
     EXPECT_EQ(read().gameStatus, "1");
     EXPECT_EQ(gameModel().stone(4), game::Stone::Red);
     EXPECT_EQ(gameModel().lastMove(), 4);

@@ -105,7 +105,7 @@ TEST_F(MailMove, AutoWithoutAnAddressOpensTheOptionsAndPlacesNothing)
     EXPECT_EQ(m_prompt->texts(),
               QStringList{"You've set mailing to 'Auto' but have either forgotten to enter your opponents e-mail "
                           "address or you have entered it incorrectly."});
-    EXPECT_EQ(options().OptionsShown, -1);
+    EXPECT_TRUE(options().isOpen());
     EXPECT_EQ(game().model().stone(44), game::Stone::Empty);
     EXPECT_EQ(m_mail.sent, 0);
 }

@@ -51,16 +51,16 @@ protected:
     {
         chooseStyle(1);
         click(game().Btn_New());
-        local().Txt_P1()->setText(p1);
-        local().Txt_P2()->setText(p2);
-        click(local().Btn_OK());
+        local().player1Edit()->setText(p1);
+        local().player2Edit()->setText(p2);
+        click(local().okButton());
     }
     /// Chooses Mail with sending "Auto" (true) or "Manual".
     void chooseMail(bool autoSend)
     {
         openPane();
-        click(options().OptSet4(0));
-        click(options().OptSet1(autoSend ? 0 : 1));
+        click(options().gameStyleButton(0));
+        click(options().sendModeButton(autoSend ? 0 : 1));
         closePane();
     }
 };
@@ -122,7 +122,7 @@ TEST_F(NewGames, CancelLeavesTheOldGamePlayable)
     clickCell(0);
     const auto before = game().model().board();
     click(game().Btn_New());
-    click(local().Btn_Cancel());
+    click(local().cancelButton());
     EXPECT_TRUE(game().isEnabled());
     EXPECT_FALSE(local().isVisible());
     EXPECT_EQ(game().model().board(), before);
@@ -168,7 +168,7 @@ TEST_F(NewGames, ANewGameAfterAWinClearsTheWin)
     ASSERT_FALSE(game().Btn_LoadGame()->isEnabled());
 
     click(game().Btn_New());
-    click(local().Btn_OK());
+    click(local().okButton());
     EXPECT_FALSE(game().board()->winLine().has_value());
     EXPECT_FALSE(game().model().result().isOver());
     EXPECT_EQ(game().Label1()->text(), QStringLiteral("The first player to get 5 in a row wins."));
@@ -188,33 +188,33 @@ TEST_F(NewGames, ANewGameAfterAWinClearsTheWin)
 TEST_F(NewGames, WithAutoTheAddressDecidesWhetherOkCanBePressed)
 {
     chooseMail(true);
-    mail().Txt_OppMail()->clear();
+    mail().opponentAddressEdit()->clear();
     click(game().Btn_New());
     ASSERT_TRUE(mail().isVisible());
     QApplication::processEvents();   // the dialog becomes the active window
-    EXPECT_TRUE(mail().Txt_OppMail()->isEnabled());
-    EXPECT_FALSE(mail().Btn_OK()->isEnabled());
-    type(mail().Txt_OppMail(), QStringLiteral("a"));
-    EXPECT_TRUE(mail().Btn_OK()->isEnabled());
-    key(mail().Txt_OppMail(), Qt::Key_Backspace);
-    EXPECT_TRUE(mail().Txt_OppMail()->text().isEmpty());
-    EXPECT_FALSE(mail().Btn_OK()->isEnabled());
+    EXPECT_TRUE(mail().opponentAddressEdit()->isEnabled());
+    EXPECT_FALSE(mail().okButton()->isEnabled());
+    type(mail().opponentAddressEdit(), QStringLiteral("a"));
+    EXPECT_TRUE(mail().okButton()->isEnabled());
+    key(mail().opponentAddressEdit(), Qt::Key_Backspace);
+    EXPECT_TRUE(mail().opponentAddressEdit()->text().isEmpty());
+    EXPECT_FALSE(mail().okButton()->isEnabled());
     // Any text at all will do; the first move checks for an "@".
-    type(mail().Txt_OppMail(), QStringLiteral(" "));
-    EXPECT_TRUE(mail().Btn_OK()->isEnabled());
+    type(mail().opponentAddressEdit(), QStringLiteral(" "));
+    EXPECT_TRUE(mail().okButton()->isEnabled());
 }
 
 TEST_F(NewGames, WithManualTheAddressIsNotAsked)
 {
     chooseMail(false);
-    mail().Txt_OppMail()->clear();
+    mail().opponentAddressEdit()->clear();
     click(game().Btn_New());
     QApplication::processEvents();   // the dialog becomes the active window
-    EXPECT_FALSE(mail().Txt_OppMail()->isEnabled());
-    EXPECT_TRUE(mail().Btn_OK()->isEnabled());
-    mail().Txt_OppMail()->setText(QStringLiteral("x"));
-    mail().Txt_OppMail()->clear();
-    EXPECT_TRUE(mail().Btn_OK()->isEnabled());
+    EXPECT_FALSE(mail().opponentAddressEdit()->isEnabled());
+    EXPECT_TRUE(mail().okButton()->isEnabled());
+    mail().opponentAddressEdit()->setText(QStringLiteral("x"));
+    mail().opponentAddressEdit()->clear();
+    EXPECT_TRUE(mail().okButton()->isEnabled());
 }
 
 TEST_F(NewGames, TheMailDialogResetsItsMessageAndMarksWhatThePlayerTypes)
@@ -223,26 +223,26 @@ TEST_F(NewGames, TheMailDialogResetsItsMessageAndMarksWhatThePlayerTypes)
     game().model().setUserName(QStringLiteral("Ann"));
     click(game().Btn_New());
     QApplication::processEvents();   // the dialog becomes the active window
-    EXPECT_EQ(mail().Txt_OppMsg()->toPlainText(), NewGame::defaultMessage());
-    EXPECT_TRUE(tag(mail().Txt_OppMsg()).isEmpty());
-    EXPECT_EQ(mail().Txt_P1Name()->text(), QStringLiteral("Ann"));
-    EXPECT_EQ(options().OptionsShown, -1);   // the activation pressed Options
-    type(mail().Txt_OppMsg(), QStringLiteral("Hi!"));
-    EXPECT_EQ(tag(mail().Txt_OppMsg()), QStringLiteral("1"));
+    EXPECT_EQ(mail().messageEdit()->toPlainText(), NewGame::defaultMessage());
+    EXPECT_TRUE(tag(mail().messageEdit()).isEmpty());
+    EXPECT_EQ(mail().nameEdit()->text(), QStringLiteral("Ann"));
+    EXPECT_TRUE(options().isOpen());   // the activation pressed Options
+    type(mail().messageEdit(), QStringLiteral("Hi!"));
+    EXPECT_EQ(tag(mail().messageEdit()), QStringLiteral("1"));
 
     // Coming back to the dialog starts the message over.
     game().activateWindow();
     QApplication::processEvents();
     mail().activateWindow();
     QApplication::processEvents();
-    EXPECT_EQ(mail().Txt_OppMsg()->toPlainText(), NewGame::defaultMessage());
-    EXPECT_TRUE(tag(mail().Txt_OppMsg()).isEmpty());
-    EXPECT_EQ(options().OptionsShown, 0);   // pressed again: closed
+    EXPECT_EQ(mail().messageEdit()->toPlainText(), NewGame::defaultMessage());
+    EXPECT_TRUE(tag(mail().messageEdit()).isEmpty());
+    EXPECT_FALSE(options().isOpen());   // pressed again: closed
 
     // The box holds at most 1000 characters.
-    mail().Txt_OppMsg()->setPlainText(QString(1500, QChar(u'z')));
-    EXPECT_EQ(mail().Txt_OppMsg()->toPlainText().size(), NewGame::kMaxMessageLength);
-    EXPECT_EQ(tag(mail().Txt_OppMsg()), QStringLiteral("1"));
+    mail().messageEdit()->setPlainText(QString(1500, QChar(u'z')));
+    EXPECT_EQ(mail().messageEdit()->toPlainText().size(), NewGame::kMaxMessageLength);
+    EXPECT_EQ(tag(mail().messageEdit()), QStringLiteral("1"));
 }
 
 TEST_F(NewGames, AMailGameIsNamedByItsStartTime)
@@ -250,10 +250,10 @@ TEST_F(NewGames, AMailGameIsNamedByItsStartTime)
     chooseMail(false);
     click(game().Btn_New());
     QApplication::processEvents();   // the dialog becomes the active window
-    mail().Txt_P1Name()->setText(QStringLiteral("Ann"));
-    mail().Txt_OppMail()->setText(QStringLiteral("bob@example.org"));
+    mail().nameEdit()->setText(QStringLiteral("Ann"));
+    mail().opponentAddressEdit()->setText(QStringLiteral("bob@example.org"));
     const QString earliest = timeOfDayText();
-    click(mail().Btn_OK());
+    click(mail().okButton());
     const QString latest = timeOfDayText();
 
     const game::GameModel& s = game().model();
@@ -314,9 +314,9 @@ protected:
 
 TEST_F(Invitation, AcceptingOpensTheBoardForTheInvitedPlayer)
 {
-    EXPECT_EQ(dialog().Txt_P2Name()->text(), QStringLiteral("Bob"));
-    dialog().Txt_OppMail()->setText(QStringLiteral("ann@home.example"));
-    click(dialog().Btn_OK());
+    EXPECT_EQ(dialog().nameEdit()->text(), QStringLiteral("Bob"));
+    dialog().opponentAddressEdit()->setText(QStringLiteral("ann@home.example"));
+    click(dialog().okButton());
 
     const game::GameModel& s = game().model();
     EXPECT_EQ(s.player2Name(), QStringLiteral("Bob"));
@@ -347,7 +347,7 @@ TEST_F(Invitation, AcceptingOpensTheBoardForTheInvitedPlayer)
 TEST_F(Invitation, DecliningLeavesAnEmptyBoardAndSendsNothing)
 {
     const bool marker = game().board()->markerShown();
-    click(dialog().Btn_Cancel());
+    click(dialog().cancelButton());
     EXPECT_TRUE(game().Lbl_Player()->text().isEmpty());
     EXPECT_TRUE(game().Lbl_Turn()->text().isEmpty());
     EXPECT_FALSE(game().board()->tokenShown());
@@ -398,25 +398,25 @@ TEST_F(NewGames, NamesAndAddressesOfAnyLengthAndContent)
         startLocal(text, text + QStringLiteral("s"));
         clickCell(0);
         auto f = file();
-        EXPECT_EQ(f.player1Name, recordText(local().Txt_P1()->text()));
-        EXPECT_EQ(f.player2Name, recordText(local().Txt_P2()->text()));
+        EXPECT_EQ(f.player1Name, recordText(local().player1Edit()->text()));
+        EXPECT_EQ(f.player2Name, recordText(local().player2Edit()->text()));
         EXPECT_LE(f.player1Name.size(), 126u);
 
         chooseMail(true);
         click(game().Btn_New());
         QApplication::processEvents();   // the dialog becomes the active window
-        mail().Txt_P1Name()->setText(text);
-        mail().Txt_OppMail()->setText(text.isEmpty() ? QStringLiteral("@") : text);
-        mail().Txt_OppMsg()->setPlainText(text);
-        ASSERT_TRUE(mail().Btn_OK()->isEnabled());
-        click(mail().Btn_OK());
-        EXPECT_EQ(game().model().userName(), mail().Txt_P1Name()->text());
-        EXPECT_EQ(model().opponentAddress(), mail().Txt_OppMail()->text());
+        mail().nameEdit()->setText(text);
+        mail().opponentAddressEdit()->setText(text.isEmpty() ? QStringLiteral("@") : text);
+        mail().messageEdit()->setPlainText(text);
+        ASSERT_TRUE(mail().okButton()->isEnabled());
+        click(mail().okButton());
+        EXPECT_EQ(game().model().userName(), mail().nameEdit()->text());
+        EXPECT_EQ(model().opponentAddress(), mail().opponentAddressEdit()->text());
         // The first move is not mailed here: Manual, so only the save is tried.
         chooseMail(false);
         clickCell(1);
         f = file();
-        EXPECT_EQ(f.player1Name, recordText(mail().Txt_P1Name()->text()));
+        EXPECT_EQ(f.player1Name, recordText(mail().nameEdit()->text()));
         EXPECT_EQ(f.cells[1], "10");
     }
 }
@@ -439,13 +439,13 @@ TEST_F(NewGames, TheChallengeCarriesTheTypedMessageOnlyWhenOneWasTyped)
         chooseMail(true);
         click(game().Btn_New());
         QApplication::processEvents();   // the dialog becomes the active window
-        mail().Txt_P1Name()->setText(QStringLiteral("Ann"));
-        mail().Txt_OppMail()->setText(QStringLiteral("bob@example.org"));
+        mail().nameEdit()->setText(QStringLiteral("Ann"));
+        mail().opponentAddressEdit()->setText(QStringLiteral("bob@example.org"));
         if (typed) {
-            mail().Txt_OppMsg()->selectAll();
-            type(mail().Txt_OppMsg(), QStringLiteral("Rematch?"));
+            mail().messageEdit()->selectAll();
+            type(mail().messageEdit(), QStringLiteral("Rematch?"));
         }
-        click(mail().Btn_OK());
+        click(mail().okButton());
         clickCell(44);
         EXPECT_EQ(mailService.subjectText,
                   "You've been challenged to a game of Kestrin' by Ann, Game: " +

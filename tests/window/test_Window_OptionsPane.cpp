@@ -51,17 +51,17 @@ TEST_F(OptionsPane, OpensBesideTheBoardAndClosesOnTheSecondPress)
 {
     game().move(40, 30);
     click(game().Btn_Options());
-    EXPECT_EQ(options().OptionsShown, -1);
+    EXPECT_TRUE(options().isOpen());
     EXPECT_TRUE(options().isVisible());
     EXPECT_TRUE(game().Pic_Opt()->isVisible());
-    EXPECT_TRUE(options().timAbout()->isTicking());
+    EXPECT_TRUE(options().aboutAnimation()->isTicking());
     QApplication::processEvents();   // its activation overlaps the board's right edge
     EXPECT_EQ(options().pos(), QPoint(40 + 484 - 8, 30));
     click(game().Btn_Options());
-    EXPECT_EQ(options().OptionsShown, 0);
+    EXPECT_FALSE(options().isOpen());
     EXPECT_FALSE(options().isVisible());
     EXPECT_FALSE(game().Pic_Opt()->isVisible());
-    EXPECT_TRUE(options().timAbout()->isTicking());
+    EXPECT_TRUE(options().aboutAnimation()->isTicking());
 }
 
 TEST_F(OptionsPane, OpeningRepairsEmptyGroups)
@@ -70,75 +70,75 @@ TEST_F(OptionsPane, OpeningRepairsEmptyGroups)
     model().chooseHelpOn(false);   // as start-up leaves it when help was stored off
     game().Pic_Hlp()->show();
     click(game().Btn_Options());
-    EXPECT_TRUE(options().OptSet2(1)->isChecked());
+    EXPECT_TRUE(options().helpSwitchButton(1)->isChecked());
     EXPECT_FALSE(game().Pic_Hlp()->isVisible());
-    EXPECT_FALSE(options().OptSet1(0)->isChecked());
-    EXPECT_FALSE(options().OptSet1(1)->isChecked());
+    EXPECT_FALSE(options().sendModeButton(0)->isChecked());
+    EXPECT_FALSE(options().sendModeButton(1)->isChecked());
     click(game().Btn_Options());
 
     // On, and neither Auto nor Manual: Auto is chosen, which opens the address box.
     click(game().Btn_Options());
-    click(options().OptSet2(0));
+    click(options().helpSwitchButton(0));
     click(game().Btn_Options());
     click(game().Btn_Options());
-    EXPECT_TRUE(options().OptSet1(0)->isChecked());
-    EXPECT_TRUE(ownEnabled(options().Txt_Email()));
-    EXPECT_TRUE(ownEnabled(options().Label3()));
+    EXPECT_TRUE(options().sendModeButton(0)->isChecked());
+    EXPECT_TRUE(ownEnabled(options().opponentAddressEdit()));
+    EXPECT_TRUE(ownEnabled(options().addressCaption()));
 }
 
 TEST_F(OptionsPane, TheGameStyleSendModeAndScanDecideWhatCanBeChanged)
 {
     openPane();
-    click(options().OptSet4(0));
-    click(options().OptSet1(1));
-    EXPECT_FALSE(ownEnabled(options().Txt_Email()));
-    click(options().OptSet1(0));
-    EXPECT_TRUE(ownEnabled(options().Txt_Email()));
-    EXPECT_TRUE(ownEnabled(options().Label3()));
-    tick(options().Chk_Scan(), true);
-    EXPECT_TRUE(ownEnabled(options().Chk_Slp()));
-    EXPECT_TRUE(ownEnabled(options().Chk_APop()));
-    tick(options().Chk_Slp(), true);
+    click(options().gameStyleButton(0));
+    click(options().sendModeButton(1));
+    EXPECT_FALSE(ownEnabled(options().opponentAddressEdit()));
+    click(options().sendModeButton(0));
+    EXPECT_TRUE(ownEnabled(options().opponentAddressEdit()));
+    EXPECT_TRUE(ownEnabled(options().addressCaption()));
+    tick(options().scanBox(), true);
+    EXPECT_TRUE(ownEnabled(options().sleepBox()));
+    EXPECT_TRUE(ownEnabled(options().autoPopUpBox()));
+    tick(options().sleepBox(), true);
 
     // Local and Single Player have no mail: everything about it is shut, the ticks stay.
     for (int style : {1, 2}) {
-        click(options().OptSet4(style));
+        click(options().gameStyleButton(style));
         for (QWidget* w : std::initializer_list<QWidget*>{
-                 options().Frame3(), options().Frame2(), options().Chk_Scan(), options().Chk_Slp(),
-                 options().Chk_APop(), options().OptSet1(0), options().OptSet1(1), options().Txt_Email(),
-                 options().Label3()})
+                 options().mailingFrame(), options().sendFrame(), options().scanBox(), options().sleepBox(),
+                 options().autoPopUpBox(), options().sendModeButton(0), options().sendModeButton(1), options().opponentAddressEdit(),
+                 options().addressCaption()})
             EXPECT_FALSE(ownEnabled(w)) << w->objectName().toStdString() << " in style " << style;
-        EXPECT_TRUE(options().Chk_Scan()->isChecked());
-        EXPECT_TRUE(options().Chk_Slp()->isChecked());
+        EXPECT_TRUE(options().scanBox()->isChecked());
+        EXPECT_TRUE(options().sleepBox()->isChecked());
     }
 
     // Back to Mail with Manual: the address stays shut; Scan's ticks open Sleep and Pop-up.
-    click(options().OptSet4(0));
-    click(options().OptSet1(1));
-    click(options().OptSet4(1));
-    click(options().OptSet4(0));
-    EXPECT_FALSE(ownEnabled(options().Txt_Email()));
-    EXPECT_FALSE(ownEnabled(options().Label3()));
-    EXPECT_TRUE(options().Frame3()->isEnabled());
-    EXPECT_TRUE(options().Chk_Slp()->isEnabled());
+    click(options().gameStyleButton(0));
+    click(options().sendModeButton(1));
+    click(options().gameStyleButton(1));
+    click(options().gameStyleButton(0));
+    EXPECT_FALSE(ownEnabled(options().opponentAddressEdit()));
+    EXPECT_FALSE(ownEnabled(options().addressCaption()));
+    EXPECT_TRUE(options().mailingFrame()->isEnabled());
+    EXPECT_TRUE(options().sleepBox()->isEnabled());
 
     // Clearing Scan shuts Sleep and Pop-up but keeps their ticks.
-    tick(options().Chk_Scan(), false);
-    EXPECT_FALSE(ownEnabled(options().Chk_Slp()));
-    EXPECT_FALSE(ownEnabled(options().Chk_APop()));
-    EXPECT_TRUE(options().Chk_Slp()->isChecked());
+    tick(options().scanBox(), false);
+    EXPECT_FALSE(ownEnabled(options().sleepBox()));
+    EXPECT_FALSE(ownEnabled(options().autoPopUpBox()));
+    EXPECT_TRUE(options().sleepBox()->isChecked());
 }
 
 TEST_F(OptionsPane, ClosingWritesTheSevenValues)
 {
     openPane();
-    click(options().OptSet2(1));
-    click(options().OptSet4(0));
-    click(options().OptSet1(0));
-    options().Txt_Email()->setText(QStringLiteral("bob@example.org"));
-    tick(options().Chk_Scan(), true);
-    tick(options().Chk_APop(), true);
-    click(options().OptSet4(1));   // the ticks are written though Local shuts them
+    click(options().helpSwitchButton(1));
+    click(options().gameStyleButton(0));
+    click(options().sendModeButton(0));
+    options().opponentAddressEdit()->setText(QStringLiteral("bob@example.org"));
+    tick(options().scanBox(), true);
+    tick(options().autoPopUpBox(), true);
+    click(options().gameStyleButton(1));   // the ticks are written though Local shuts them
     closePane();
 
     const std::map<std::string, hivekeep::Variant> expected = {
@@ -149,7 +149,7 @@ TEST_F(OptionsPane, ClosingWritesTheSevenValues)
     };
     EXPECT_EQ(stored(), expected);
     EXPECT_EQ(int(game().model().style()), 1);
-    EXPECT_FALSE(ownEnabled(options().Chk_Scan()));
+    EXPECT_FALSE(ownEnabled(options().scanBox()));
 
     // Twice more without a change writes the same seven values again.
     hivekeep::Registry().removeKey(hivekeep::RootKeys::HKEY_CURRENT_USER, settings::kKeyPath);
@@ -160,8 +160,8 @@ TEST_F(OptionsPane, ClosingWritesTheSevenValues)
 
     // Single Player is stored as 2, and start-up reads it back as the pane wrote it.
     openPane();
-    click(options().OptSet4(2));
-    click(options().OptSet2(0));
+    click(options().gameStyleButton(2));
+    click(options().helpSwitchButton(0));
     closePane();
     const auto s = game().settingsStore().readAll();
     EXPECT_EQ(s.gameStyle, 2);
@@ -184,7 +184,7 @@ TEST_F(OptionsPane, AStoreThatCannotBeWrittenLeavesTheProgramRunning)
     game().show();
 
     chooseStyle(2);
-    EXPECT_EQ(options().OptionsShown, 0);
+    EXPECT_FALSE(options().isOpen());
     EXPECT_FALSE(options().isVisible());
     EXPECT_EQ(int(game().model().style()), 2);
     click(game().Btn_New());
@@ -200,35 +200,35 @@ TEST_F(OptionsPane, ChangesMadeElsewhereShowInThePaneAndRunItsRules)
     using kestrin::settings::SendMode;
     openPane();
     model().setSendMode(SendMode::Auto);
-    EXPECT_TRUE(options().OptSet1(0)->isChecked());
-    EXPECT_TRUE(ownEnabled(options().Txt_Email()));
+    EXPECT_TRUE(options().sendModeButton(0)->isChecked());
+    EXPECT_TRUE(ownEnabled(options().opponentAddressEdit()));
     model().setOpponentAddress(QStringLiteral("carl@example.org"));
-    EXPECT_EQ(options().Txt_Email()->text(), QStringLiteral("carl@example.org"));
+    EXPECT_EQ(options().opponentAddressEdit()->text(), QStringLiteral("carl@example.org"));
     model().setScan(true);
-    EXPECT_TRUE(options().Chk_Scan()->isChecked());
-    EXPECT_TRUE(ownEnabled(options().Chk_Slp()));
+    EXPECT_TRUE(options().scanBox()->isChecked());
+    EXPECT_TRUE(ownEnabled(options().sleepBox()));
 
     model().setSendMode(SendMode::Manual);
-    EXPECT_TRUE(options().OptSet1(1)->isChecked());
-    EXPECT_FALSE(options().OptSet1(0)->isChecked());
-    EXPECT_FALSE(ownEnabled(options().Txt_Email()));
+    EXPECT_TRUE(options().sendModeButton(1)->isChecked());
+    EXPECT_FALSE(options().sendModeButton(0)->isChecked());
+    EXPECT_FALSE(ownEnabled(options().opponentAddressEdit()));
 
     model().setGameStyle(GameStyle::SinglePlayer);
-    EXPECT_TRUE(options().OptSet4(2)->isChecked());
-    EXPECT_FALSE(options().OptSet4(0)->isChecked());
-    EXPECT_FALSE(ownEnabled(options().Frame3()));
+    EXPECT_TRUE(options().gameStyleButton(2)->isChecked());
+    EXPECT_FALSE(options().gameStyleButton(0)->isChecked());
+    EXPECT_FALSE(ownEnabled(options().mailingFrame()));
 
     // The style always has a choice: unticking it from code leaves it chosen.
-    options().OptSet4(2)->setChecked(false);
-    EXPECT_TRUE(options().OptSet4(2)->isChecked());
+    options().gameStyleButton(2)->setChecked(false);
+    EXPECT_TRUE(options().gameStyleButton(2)->isChecked());
     EXPECT_EQ(model().gameStyle(), GameStyle::SinglePlayer);
 
     // And what the player types reaches the options.
-    options().Txt_Email()->clear();
+    options().opponentAddressEdit()->clear();
     model().setGameStyle(GameStyle::Mail);
     model().setSendMode(SendMode::Auto);
-    click(options().Txt_Email());
-    type(options().Txt_Email(), QStringLiteral("dee@x.org"));
+    click(options().opponentAddressEdit());
+    type(options().opponentAddressEdit(), QStringLiteral("dee@x.org"));
     EXPECT_EQ(model().opponentAddress(), QStringLiteral("dee@x.org"));
     closePane();
     EXPECT_EQ(stored()["LastOpponentEMail"], hivekeep::Variant(std::string("dee@x.org")));

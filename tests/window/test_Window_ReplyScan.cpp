@@ -135,9 +135,9 @@ TEST_F(ReplyScanTest, FirstTickStartsTheWaitOrEndsTheGame)
         EXPECT_EQ(game().model().result().isOver(), c.won || c.stones == 100);
         EXPECT_FALSE(game().Btn_LoadGame()->isEnabled());
         options().toggle();   // the pane open: the tick closes it
-        ASSERT_EQ(options().OptionsShown, -1);
+        ASSERT_TRUE(options().isOpen());
         scan().tick();
-        EXPECT_EQ(options().OptionsShown, 0);
+        EXPECT_FALSE(options().isOpen());
         EXPECT_EQ(scan().phase(), c.phase);
         EXPECT_EQ(game().Tim_Slp()->interval(), c.phase == ReplyScan::Phase::Scanning ? 10000 : 0);
         EXPECT_EQ(scan().waitingForReply(), c.phase == ReplyScan::Phase::Scanning);
@@ -529,7 +529,7 @@ TEST_F(ReplyScanTest, NothingOfTheScanStartsWhileItsQuestionIsOpen)
         scan().newMailAnnounced();
         scan().trayClicked();
         scan().sleepClicked();
-        emit game().Tim_Slp()->Timer();
+        emit game().Tim_Slp()->timeout();
     };
     m_prompt->answers = {Prompt::Cancel};
     scan().tick();
@@ -539,7 +539,7 @@ TEST_F(ReplyScanTest, NothingOfTheScanStartsWhileItsQuestionIsOpen)
     m_prompt->whileOpen = nullptr;
 
     // Afterwards the timer's tick and the announcement of new mail scan as before.
-    emit game().Tim_Slp()->Timer();
+    emit game().Tim_Slp()->timeout();
     EXPECT_EQ(m_mail.finds, 2);
     EXPECT_EQ(tip(), "Kestrin' - Your Turn");
 }

@@ -60,13 +60,13 @@ TEST_F(Startup, FirstStartOnAnEmptyStoreShowsTheDesignedDefaults)
     EXPECT_EQ(g.Txt_FilePath()->text(), QDir::cleanPath(folder) + QStringLiteral("/Kestrin.kgm"));
     EXPECT_EQ(g.Txt_FilePath()->toolTip(), g.Txt_FilePath()->text());
 
-    EXPECT_EQ(selectedIn(&TheOptions::OptSet4, 3), 0) << "Mail";
-    EXPECT_EQ(selectedIn(&TheOptions::OptSet1, 2), -1) << "neither Auto nor Manual";
-    EXPECT_EQ(selectedIn(&TheOptions::OptSet2, 2), -1) << "neither On nor Off";
-    for (QCheckBox* box : {pane().Chk_Scan(), pane().Chk_Slp(), pane().Chk_APop()})
+    EXPECT_EQ(selectedIn(&TheOptions::gameStyleButton, 3), 0) << "Mail";
+    EXPECT_EQ(selectedIn(&TheOptions::sendModeButton, 2), -1) << "neither Auto nor Manual";
+    EXPECT_EQ(selectedIn(&TheOptions::helpSwitchButton, 2), -1) << "neither On nor Off";
+    for (QCheckBox* box : {pane().scanBox(), pane().sleepBox(), pane().autoPopUpBox()})
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
-    EXPECT_FALSE(pane().Chk_Slp()->isEnabled());
-    EXPECT_FALSE(pane().Chk_APop()->isEnabled());
+    EXPECT_FALSE(pane().sleepBox()->isEnabled());
+    EXPECT_FALSE(pane().autoPopUpBox()->isEnabled());
     EXPECT_TRUE(m_prompt->shown.empty()) << "no resume offered";
 
     EXPECT_EQ(g.lbl_Ver()->text(), QStringLiteral("Version 1.5"));
@@ -205,14 +205,14 @@ TEST_F(Startup, EachSettingIsReadOnItsOwnAndOddValuesAreLeftInTheStore)
         for (const Stored& s : c.stored)
             StoreView::put(s.name, s.value, s.type);
         TheGame& g = start();
-        EXPECT_EQ(selectedIn(&TheOptions::OptSet1, 2), c.autoManual);
-        EXPECT_EQ(selectedIn(&TheOptions::OptSet2, 2), c.onOff);
-        EXPECT_EQ(selectedIn(&TheOptions::OptSet4, 3), c.style);
+        EXPECT_EQ(selectedIn(&TheOptions::sendModeButton, 2), c.autoManual);
+        EXPECT_EQ(selectedIn(&TheOptions::helpSwitchButton, 2), c.onOff);
+        EXPECT_EQ(selectedIn(&TheOptions::gameStyleButton, 3), c.style);
         EXPECT_EQ(int(g.model().style()), c.gameStyle);
-        EXPECT_EQ(pane().Chk_Scan()->isChecked(), c.scan);
-        EXPECT_EQ(pane().Chk_Slp()->isChecked(), c.sleep);
-        EXPECT_EQ(pane().Chk_APop()->isChecked(), c.popup);
-        EXPECT_EQ(isOwnEnabled(pane().Chk_Slp()), c.scan);
+        EXPECT_EQ(pane().scanBox()->isChecked(), c.scan);
+        EXPECT_EQ(pane().sleepBox()->isChecked(), c.sleep);
+        EXPECT_EQ(pane().autoPopUpBox()->isChecked(), c.popup);
+        EXPECT_EQ(isOwnEnabled(pane().sleepBox()), c.scan);
         EXPECT_TRUE(m_prompt->shown.empty());
         for (const Stored& s : c.stored)
             EXPECT_EQ(StoreView::get(s.name), s.value) << s.name;
@@ -231,8 +231,8 @@ TEST_F(Startup, AStyleThatCannotBeReadShowsAndKeepsMail)
         StoreView::put("GameStyle", number(stored), hivekeep::REG_DWORD);
         TheGame& g = start();
         EXPECT_EQ(int(g.model().style()), 0);
-        EXPECT_EQ(selectedIn(&TheOptions::OptSet4, 3), 0) << "Mail";
-        EXPECT_TRUE(isOwnEnabled(pane().Chk_Scan()));
+        EXPECT_EQ(selectedIn(&TheOptions::gameStyleButton, 3), 0) << "Mail";
+        EXPECT_TRUE(isOwnEnabled(pane().scanBox()));
         g.press(g.Btn_Options());
         g.press(g.Btn_Options());
         EXPECT_EQ(StoreView::get("GameStyle"), number(0));
@@ -250,8 +250,8 @@ TEST_F(Startup, TextSettingsReachTheirBoxesAndTheNewGameDialog)
     EXPECT_EQ(g.Txt_FilePath()->text(), path());
     EXPECT_EQ(g.Txt_FilePath()->toolTip(), path());
     EXPECT_EQ(g.model().userName(), QStringLiteral("Åsa"));
-    EXPECT_EQ(pane().Txt_Email()->text(), QStringLiteral("bob@example.test"));
-    EXPECT_EQ(g.newGame().Txt_OppMail()->text(), QStringLiteral("bob@example.test"));
+    EXPECT_EQ(pane().opponentAddressEdit()->text(), QStringLiteral("bob@example.test"));
+    EXPECT_EQ(g.newGame().opponentAddressEdit()->text(), QStringLiteral("bob@example.test"));
 }
 
 class Resume : public Startup {
@@ -346,7 +346,7 @@ TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
         reply.currentPlayer = 1;
         inbox.inbox = {{11, "Kestrin' Game: 14:03:27", reply, {}}};
         g.options().setMailService(&inbox);
-        emit g.Tim_Slp()->Timer();
+        emit g.Tim_Slp()->timeout();
         EXPECT_EQ(inbox.finds, 1);
         if (sleep && IconTray::available()) {
             EXPECT_EQ(g.IcoTry().shownTipText(), QStringLiteral("Kestrin' - Your Turn"));
@@ -457,7 +457,7 @@ TEST_F(Startup, TheFirstActivationPlacesTheWindowAndShowsTheWelcome)
     ASSERT_TRUE(g.helpForm());
     auto& help = static_cast<HelpForm&>(*g.helpForm());
     EXPECT_TRUE(help.isVisible());
-    EXPECT_EQ(help.Label1()->text(), HelpForm::welcomeText());
+    EXPECT_EQ(help.textLabel()->text(), HelpForm::welcomeText());
     EXPECT_EQ(help.geometry().top(), g.geometry().bottom() + 1 - 5) << "overlaps the bottom edge by 80 twips";
     EXPECT_EQ(help.geometry().left(), g.geometry().left());
     EXPECT_TRUE(g.Pic_Hlp()->isVisible());

@@ -22,12 +22,12 @@ TEST_F(Tray, ShowsWhatWasWrittenFromTheNextUpdateOn)
     EXPECT_EQ(tag(&game().iconHolder()), "0");
 
     tray.setTipText(QStringLiteral("Kestrin' - Sleeping"));
-    tray.setIcon(game().iconHolder().Ico_Sleep(0));
+    tray.setIcon(game().iconHolder().sleepIcon(0));
     EXPECT_EQ(tray.tipText(), "Kestrin' - Sleeping");
     EXPECT_EQ(tray.shownTipText(), "Kestrin'");
     tray.Update();
     EXPECT_EQ(tray.shownTipText(), "Kestrin' - Sleeping");
-    EXPECT_EQ(tray.shownIcon().cacheKey(), game().iconHolder().Ico_Sleep(0).cacheKey());
+    EXPECT_EQ(tray.shownIcon().cacheKey(), game().iconHolder().sleepIcon(0).cacheKey());
     tray.remove();
     EXPECT_FALSE(tray.isAdded());
 }
@@ -35,14 +35,14 @@ TEST_F(Tray, ShowsWhatWasWrittenFromTheNextUpdateOn)
 TEST_F(Tray, HolderHasEveryPictureAt32Pixels)
 {
     const IconHolder& h = game().iconHolder();
-    std::vector<QIcon> all = {h.Ico_YourTurn(), h.Ico_Win(), h.Ico_Think(), h.Ico_Huh(), h.Ico_LogOn(),
-                              h.ico_Load(),     h.Ico_Send(), h.Ico_LogOff(), game().windowIcon()};
+    std::vector<QIcon> all = {h.yourTurnIcon(), h.gameOverIcon(), h.thinkIcon(), h.huhIcon(), h.signOnIcon(),
+                              h.loadIcon(),     h.sendIcon(), h.signOffIcon(), game().windowIcon()};
     for (int i = 0; i < 8; ++i)
-        all.push_back(h.Ico_Wait(i));
+        all.push_back(h.waitIcon(i));
     for (int i = 0; i < 4; ++i)
-        all.push_back(h.Ico_Sleep(i));
+        all.push_back(h.sleepIcon(i));
     for (int i = 0; i < 5; ++i)
-        all.push_back(h.Ico_Scan(i));
+        all.push_back(h.scanIcon(i));
     std::set<QRgb> looks;
     for (const QIcon& icon : all) {
         const QImage image = icon.pixmap(32, 32).toImage();
@@ -62,7 +62,7 @@ TEST_F(Tray, CellClickRaisesTheTrayFlag)
     EXPECT_TRUE(game().IcoTry().trayFlag());
 }
 
-// Sleep: Ico_Sleep(0..3) at 300 ms, the plain board at 600 ms; the 30th tick shows the board
+// Sleep: sleepIcon(0..3) at 300 ms, the plain board at 600 ms; the 30th tick shows the board
 // and ends the run.
 TEST_F(Tray, SleepAnimationRunsItsCycleAndStops)
 {
@@ -72,7 +72,7 @@ TEST_F(Tray, SleepAnimationRunsItsCycleAndStops)
     for (int tick = 1; tick <= 30; ++tick) {
         game().Tim_SlpIco_Timer();
         const int frame = (tick - 1) % 5;
-        const qint64 expected = frame == 4 ? game().windowIcon().cacheKey() : holder.Ico_Sleep(frame).cacheKey();
+        const qint64 expected = frame == 4 ? game().windowIcon().cacheKey() : holder.sleepIcon(frame).cacheKey();
         ASSERT_EQ(game().IcoTry().shownIcon().cacheKey(), expected) << tick;
         if (tick < 30) {
             ASSERT_TRUE(timer.isTicking()) << tick;
@@ -85,7 +85,7 @@ TEST_F(Tray, SleepAnimationRunsItsCycleAndStops)
     EXPECT_EQ(game().sleepAnimation().time, 0);
 }
 
-// Wait: Ico_Wait(0..7) in turn; the ninth tick shows frame 0 again and ends the run, and the
+// Wait: waitIcon(0..7) in turn; the ninth tick shows frame 0 again and ends the run, and the
 // next run goes on with frame 1.
 TEST_F(Tray, WaitAnimationRunsNineTicksAndGoesOnWhereItStopped)
 {
@@ -94,13 +94,13 @@ TEST_F(Tray, WaitAnimationRunsNineTicksAndGoesOnWhereItStopped)
     const IconHolder& holder = game().iconHolder();
     for (int tick = 1; tick <= 9; ++tick) {
         game().Tim_WaitIco_Timer();
-        ASSERT_EQ(game().IcoTry().shownIcon().cacheKey(), holder.Ico_Wait((tick - 1) % 8).cacheKey()) << tick;
+        ASSERT_EQ(game().IcoTry().shownIcon().cacheKey(), holder.waitIcon((tick - 1) % 8).cacheKey()) << tick;
         ASSERT_EQ(timer.isTicking(), tick < 9) << tick;
     }
     EXPECT_EQ(timer.interval(), 1250);
     timer.setEnabled(true);
     game().Tim_WaitIco_Timer();
-    EXPECT_EQ(game().IcoTry().shownIcon().cacheKey(), holder.Ico_Wait(1).cacheKey());
+    EXPECT_EQ(game().IcoTry().shownIcon().cacheKey(), holder.waitIcon(1).cacheKey());
 }
 
 TEST_F(Tray, ScanLensNeverJumpsAcrossAndReportsAFrameOutOfRange)

@@ -86,7 +86,7 @@ void exitStep(TheGame& game, Prompt& prompt)
     if (mail && mail->sessionId() != 0) {
         IconTray& tray = game.IcoTry();
         tray.setTipText(QStringLiteral("Kestrin' - Signing Off Mail..."));
-        tray.setIcon(game.iconHolder().Ico_LogOff());
+        tray.setIcon(game.iconHolder().signOffIcon());
         tray.Update();
         try {
             mail->signOff();
@@ -119,7 +119,7 @@ void TheGame::endProgram()
 {
     m_programEnded = true;
     // Nothing more is to happen: no tick, no scan, no animation.
-    for (IntervalTimer* t : {m_timSlp, m_timSlpIco, m_timWaitIco, m_options->timAbout()})
+    for (IntervalTimer* t : {m_timSlp, m_timSlpIco, m_timWaitIco, m_options->aboutAnimation()})
         t->setEnabled(false);
     if (m_programEnd) {
         m_programEnd();

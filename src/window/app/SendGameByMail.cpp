@@ -27,7 +27,7 @@ int TheGame::SendGameByMail()
     int result = 0;
 
     m_icoTry->setTipText(QStringLiteral("Kestrin' - Sending..."));
-    m_icoTry->setIcon(m_iconHolder->Ico_Send());
+    m_icoTry->setIcon(m_iconHolder->sendIcon());
     m_icoTry->Update();
 
     // Sign on; a failure asks Retry or Cancel, and Cancel switches to sending by hand.

@@ -80,7 +80,7 @@ Resumed offerToResume(TheGame& game)
     IconTray& tray = game.IcoTry();
     if (sleep) {
         tray.setTipText(QStringLiteral("Kestrin' - Sleeping"));
-        tray.setIcon(game.iconHolder().Ico_Sleep(0));
+        tray.setIcon(game.iconHolder().sleepIcon(0));
         tray.Update();
         game.Tim_SlpIco()->setInterval(300);
         game.Tim_SlpIco()->setEnabled(true);
@@ -94,7 +94,7 @@ Resumed offerToResume(TheGame& game)
         return Resumed::Sleeping;
     }
     tray.setTipText(QStringLiteral("Kestrin' - Waiting"));
-    tray.setIcon(game.iconHolder().Ico_Wait(0));
+    tray.setIcon(game.iconHolder().waitIcon(0));
     tray.Update();
     game.Tim_WaitIco()->setInterval(1250);
     game.Tim_WaitIco()->setEnabled(true);
@@ -183,7 +183,7 @@ void TheGame::startUpWithArguments(const QStringList& arguments)
     const bool activates = !m_options->testAttribute(Qt::WA_ShowWithoutActivating);
     m_options->setAttribute(Qt::WA_ShowWithoutActivating);
     m_options->show();
-    m_newGame->Txt_OppMail()->setText(m_optionsModel.opponentAddress());         // 11
+    m_newGame->opponentAddressEdit()->setText(m_optionsModel.opponentAddress());         // 11
     m_txtFilePath->setText(!savedPath.isEmpty() ? savedPath : defaultSavePath());   // 12
     const HelpTextTable texts = helpTextTable();                                 // 13
     std::copy(texts.begin(), texts.end(), HelpTexts.begin());

@@ -176,8 +176,8 @@ void TheGame::buildControls()
     m_timSlp = new IntervalTimer(QStringLiteral("Tim_Slp"), 0, true, this);
     m_timSlpIco = new IntervalTimer(QStringLiteral("Tim_SlpIco"), 0, true, this);
     m_timWaitIco = new IntervalTimer(QStringLiteral("Tim_WaitIco"), 0, true, this);
-    connect(m_timSlpIco, &IntervalTimer::Timer, this, &TheGame::Tim_SlpIco_Timer);
-    connect(m_timWaitIco, &IntervalTimer::Timer, this, &TheGame::Tim_WaitIco_Timer);
+    connect(m_timSlpIco, &IntervalTimer::timeout, this, &TheGame::Tim_SlpIco_Timer);
+    connect(m_timWaitIco, &IntervalTimer::timeout, this, &TheGame::Tim_WaitIco_Timer);
 }
 
 QString TheGame::defaultSavePath()

@@ -52,7 +52,7 @@ protected:
                 m_grab = static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_game.pos();
                 return true;
             }
-            return watched == m_game.options().picAbout();
+            return watched == m_game.options().aboutButton();
         case QEvent::MouseMove:
             if (watched == m_game.pctMove() && m_game.pctMove()->isEnabled() &&
                 (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
@@ -72,7 +72,7 @@ protected:
                 m_systemMove = false;
                 return true;
             }
-            if (watched == m_game.options().picAbout() &&
+            if (watched == m_game.options().aboutButton() &&
                 static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
                 aboutBox(m_game).showAbout();
                 return true;
@@ -116,7 +116,7 @@ void dragWindow(TheGame& game)
     if (QWidget* help = game.helpForm())
         help->hide();
     game.Pic_Hlp()->hide();
-    if (game.options().OptionsShown == -1)
+    if (game.options().isOpen())
         game.press(game.Btn_Options());
 }
 
@@ -144,7 +144,7 @@ void connectDesktop(TheGame& game)
     game.installEventFilter(events);
     game.iconHolder().installEventFilter(events);
     game.pctMove()->installEventFilter(events);
-    game.options().picAbout()->installEventFilter(events);
+    game.options().aboutButton()->installEventFilter(events);
     QObject::connect(game.btnBrowse(), &QPushButton::clicked, &game, [&game] { browseForSaveFile(game); });
 #if QT_CONFIG(sessionmanager)
     // Logging out ends the program through the exit step, or is cancelled by the player.

@@ -18,7 +18,7 @@ void TheGame::CheckForWinner()
                           ? QStringLiteral("You have won! Press 'New' to play again.")
                           : winner + QStringLiteral(" has won! Press 'New' to play again."));
     m_btnLoadGame->setEnabled(false);
-    m_icoTry->setIcon(m_iconHolder->Ico_Win());
+    m_icoTry->setIcon(m_iconHolder->gameOverIcon());
     m_icoTry->setTipText(QStringLiteral("Kestrin' - Game Over"));
     m_icoTry->Update();
 }

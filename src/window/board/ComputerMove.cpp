@@ -11,7 +11,7 @@ void ComputerMove(TheGame& game)
 {
     IconTray& tray = game.IcoTry();
     tray.setTipText(QStringLiteral("Kestrin' - Thinking..."));
-    tray.setIcon(game.iconHolder().Ico_Think());
+    tray.setIcon(game.iconHolder().thinkIcon());
     tray.Update();
 
     if (const auto cell = computer::chooseComputerCell(game.model().board(), game.model().turnNumber()))

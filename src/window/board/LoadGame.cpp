@@ -27,7 +27,7 @@ void TheGame::Btn_LoadGame_Click()
     using game::LoadOutcome;
     TheOptions& options = *m_options;
     m_icoTry->setTipText(QStringLiteral("Kestrin' - Loading..."));
-    m_icoTry->setIcon(m_iconHolder->ico_Load());
+    m_icoTry->setIcon(m_iconHolder->loadIcon());
     m_icoTry->Update();
     m_lblSleep->hide();
 
@@ -67,13 +67,13 @@ void TheGame::Btn_LoadGame_Click()
             setEnabled(false);
             NewGame2& dialog = *m_newGame2;
             const QString inviter = m_model.player1Name();
-            dialog.Label2()->setText(QStringLiteral("A new game has been started by ") + inviter +
+            dialog.introLabel()->setText(QStringLiteral("A new game has been started by ") + inviter +
                                      QStringLiteral(". Enter your name below. If you have set the mailing option "
                                                     "to 'Auto', check that your opponents e-mail address is "
                                                     "correct."));
-            dialog.Label4()->setText(fromText(game::AddressCaption(inviter.toStdString())));
-            dialog.Txt_OppMail()->setText(m_optionsModel.opponentAddress());
-            dialog.Txt_P2Name()->setText(m_model.userName());
+            dialog.addressCaption()->setText(fromText(game::AddressCaption(inviter.toStdString())));
+            dialog.opponentAddressEdit()->setText(m_optionsModel.opponentAddress());
+            dialog.nameEdit()->setText(m_model.userName());
             dialog.show();
             dialog.activateWindow();
             dialog.raise();

@@ -20,7 +20,7 @@ void TheGame::MakeMove(int16_t index)
     if (index < 0 || index >= game::kCellCount)
         return;
     TheOptions& options = *m_options;
-    if (options.OptionsShown != 0)
+    if (options.isOpen())
         press(m_btnOptions);
 
     const QString path = m_txtFilePath->text();

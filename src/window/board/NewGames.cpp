@@ -41,13 +41,13 @@ void connectPlay(TheGame& game)
 {
     QObject::connect(game.Btn_New(), &QPushButton::clicked, &game, [&game] { Btn_New_Click(game); });
     NewGame2& invitation = game.newGame2();
-    QObject::connect(invitation.Btn_OK(), &QPushButton::clicked, &game, [&game] { acceptInvitation(game); });
-    QObject::connect(invitation.Btn_Cancel(), &QPushButton::clicked, &game,
+    QObject::connect(invitation.okButton(), &QPushButton::clicked, &game, [&game] { acceptInvitation(game); });
+    QObject::connect(invitation.cancelButton(), &QPushButton::clicked, &game,
                      [&game] { declineInvitation(game); });
     game.setComputerMove([&game] { ComputerMove(game); });
     // The first mail carries the typed message only when the player has changed it.
     game.setPersonalMessage([&game]() -> std::optional<QString> {
-        const QPlainTextEdit* message = game.newGame().Txt_OppMsg();
+        const QPlainTextEdit* message = game.newGame().messageEdit();
         if (tag(message).isEmpty())
             return std::nullopt;
         return message->toPlainText();
@@ -101,9 +101,9 @@ void acceptInvitation(TheGame& game)
 {
     NewGame2& dialog = game.newGame2();
     game::GameModel& model = game.model();
-    model.acceptInvitation(dialog.Txt_P2Name()->text());
+    model.acceptInvitation(dialog.nameEdit()->text());
     // This player's moves go to the inviting player's address.
-    game.optionsModel().setOpponentAddress(dialog.Txt_OppMail()->text());
+    game.optionsModel().setOpponentAddress(dialog.opponentAddressEdit()->text());
     game.Lbl_Player()->setText(turnLabel(model.player2Name(), false));
     game.Lbl_Player()->show();
     game.Label1()->setText(kRuleText);

@@ -27,21 +27,21 @@ namespace kestrin::window {
 NewGame::NewGame(TheGame& game) : QWidget(nullptr), m_game(game)
 {
     setObjectName(QStringLiteral("NewGame"));
-    setWindowTitle(QStringLiteral("Kestrin' - New Mail Game"));
+    setWindowTitle(tr("Kestrin' - New Mail Game"));
     dialoglook::makeDialogWindow(this);
 
-    m_label2 = new QLabel(QStringLiteral("Your Name:"), this);
+    m_label2 = new QLabel(tr("Your Name:"), this);
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setGeometry(twipsRect(105, -15, 1215, 210));
-    m_txtP1Name = new QLineEdit(QStringLiteral("Player1"), this);
+    m_txtP1Name = new QLineEdit(tr("Player1"), this);
     m_txtP1Name->setObjectName(QStringLiteral("Txt_P1Name"));
     m_txtP1Name->setGeometry(twipsRect(120, 285, 1965, 225));
     dialoglook::makeTextBox(m_txtP1Name);
 
-    m_label3 = new QLabel(QStringLiteral("Opponents E-Mail Address:"), this);
+    m_label3 = new QLabel(tr("Opponents E-Mail Address:"), this);
     m_label3->setObjectName(QStringLiteral("Label3"));
     m_label3->setGeometry(twipsRect(105, 615, 2040, 195));
-    m_txtOppMail = new QLineEdit(QStringLiteral("opponent@example.org"), this);
+    m_txtOppMail = new QLineEdit(tr("opponent@example.org"), this);
     m_txtOppMail->setObjectName(QStringLiteral("Txt_OppMail"));
     m_txtOppMail->setGeometry(twipsRect(105, 930, 1965, 225));
     dialoglook::makeTextBox(m_txtOppMail);
@@ -53,28 +53,28 @@ NewGame::NewGame(TheGame& game) : QWidget(nullptr), m_game(game)
     dialoglook::makeTextBox(m_txtOppMsg, QColor(0, 255, 0));
     setTag(m_txtOppMsg, QString());
 
-    m_btnOK = new QPushButton(QStringLiteral("&OK"), this);
+    m_btnOK = new QPushButton(tr("&OK"), this);
     m_btnOK->setObjectName(QStringLiteral("Btn_OK"));
     m_btnOK->setGeometry(twipsRect(120, 3885, 1965, 270));
-    m_btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_btnCancel = new QPushButton(tr("&Cancel"), this);
     m_btnCancel->setObjectName(QStringLiteral("Btn_Cancel"));
     m_btnCancel->setGeometry(twipsRect(120, 4260, 1965, 270));
     cancelOnEscapeAndClose(this, m_btnCancel);
 
-    connect(m_txtOppMail, &QLineEdit::textChanged, this, &NewGame::Txt_OppMail_Change);
-    connect(m_txtOppMsg, &QPlainTextEdit::textChanged, this, &NewGame::Txt_OppMsg_Change);
-    connect(m_btnOK, &QPushButton::clicked, this, &NewGame::Btn_OK_Click);
-    connect(m_btnCancel, &QPushButton::clicked, this, &NewGame::Btn_Cancel_Click);
+    connect(m_txtOppMail, &QLineEdit::textChanged, this, &NewGame::opponentAddressChanged);
+    connect(m_txtOppMsg, &QPlainTextEdit::textChanged, this, &NewGame::messageChanged);
+    connect(m_btnOK, &QPushButton::clicked, this, &NewGame::okClicked);
+    connect(m_btnCancel, &QPushButton::clicked, this, &NewGame::cancelClicked);
 }
 
 QString NewGame::defaultMessage()
 {
-    return QStringLiteral("If you would like to send your opponent a message type it here.");
+    return tr("If you would like to send your opponent a message type it here.");
 }
 
 bool NewGame::sendingIsAuto() const { return m_game.optionsModel().autoMail(); }
 
-void NewGame::Activate()
+void NewGame::activate()
 {
     dialoglook::placeBeside(this, m_game);
     m_game.press(m_game.Btn_Options());
@@ -93,13 +93,13 @@ void NewGame::Activate()
     m_txtP1Name->setFocus();
 }
 
-void NewGame::Txt_OppMail_Change()
+void NewGame::opponentAddressChanged()
 {
     if (sendingIsAuto())
         m_btnOK->setEnabled(!m_txtOppMail->text().isEmpty());
 }
 
-void NewGame::Txt_OppMsg_Change()
+void NewGame::messageChanged()
 {
     // The box takes at most kMaxMessageLength characters; a longer paste is cut there.
     const QString text = m_txtOppMsg->toPlainText();
@@ -114,7 +114,7 @@ void NewGame::Txt_OppMsg_Change()
     setTag(m_txtOppMsg, QStringLiteral("1"));
 }
 
-void NewGame::Btn_OK_Click()
+void NewGame::okClicked()
 {
     game::GameModel& model = m_game.model();
     // The invited player's name comes with the answer; the time of day names the game.
@@ -131,7 +131,7 @@ void NewGame::Btn_OK_Click()
     startDisplay(m_game);
 }
 
-void NewGame::Btn_Cancel_Click()
+void NewGame::cancelClicked()
 {
     m_game.setEnabled(true);
     hide();
@@ -140,7 +140,7 @@ void NewGame::Btn_Cancel_Click()
 void NewGame::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Activate();
+        activate();
     QWidget::changeEvent(event);
 }
 

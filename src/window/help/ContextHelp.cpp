@@ -119,13 +119,13 @@ void installContextHelp(TheGame& game)
     auto* handler = new PointerMoveHandler(game);
     TheOptions& pane = game.options();
     const std::pair<QWidget*, int> codes[] = {
-        {pane.Frame1(), 0},       {pane.OptSet2(0), 0},        {pane.OptSet2(1), 0},
+        {pane.helpFrame(), 0},       {pane.helpSwitchButton(0), 0},        {pane.helpSwitchButton(1), 0},
         {game.Btn_Options(), 10}, {game.Txt_FilePath(), 11},   {game.Btn_Exit(), 12},
         {game.Btn_New(), 13},     {game.Btn_LoadGame(), 14},   {game.pctMove(), 15},
-        {pane.Frame2(), 20},      {pane.OptSet1(0), 21},       {pane.OptSet1(1), 22},
-        {pane.Label3(), 23},      {pane.Txt_Email(), 23},      {pane.Chk_Scan(), 24},
-        {pane.Chk_Slp(), 25},     {pane.Chk_APop(), 26},       {pane.fraGame(), 30},
-        {pane.OptSet4(0), 31},    {pane.OptSet4(1), 32},       {pane.OptSet4(2), 33},
+        {pane.sendFrame(), 20},      {pane.sendModeButton(0), 21},       {pane.sendModeButton(1), 22},
+        {pane.addressCaption(), 23},      {pane.opponentAddressEdit(), 23},      {pane.scanBox(), 24},
+        {pane.sleepBox(), 25},     {pane.autoPopUpBox(), 26},       {pane.gameStyleFrame(), 30},
+        {pane.gameStyleButton(0), 31},    {pane.gameStyleButton(1), 32},       {pane.gameStyleButton(2), 33},
     };
     for (const auto& [control, code] : codes)
         giveCode(control, code, handler);
@@ -136,7 +136,7 @@ void TheGame::ShowContextHelp(uint8_t code)
     if (!m_optionsModel.helpOn())
         return;
     HelpForm& help = window::helpForm(*this);
-    help.Label1()->setText(code < kHelpCodeCount ? HelpTexts[code] : QString());
+    help.textLabel()->setText(code < kHelpCodeCount ? HelpTexts[code] : QString());
     help.show();
     help.raise();
     setLastHelpCode(QString::number(code));

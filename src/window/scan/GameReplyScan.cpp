@@ -26,7 +26,7 @@ public:
 
     void closeOptionsPane() override
     {
-        if (m_game.options().OptionsShown == -1)
+        if (m_game.options().isOpen())
             m_game.options().toggle();
     }
     void hideHelp() override

@@ -46,7 +46,7 @@ ReplyScan::ReplyScan(ScanView& view, ScanTray& tray, const settings::OptionsMode
     : m_view(view), m_tray(tray), m_options(options), m_prompt(prompt), m_clock(clock),
       m_trayAvailable(trayAvailable)
 {
-    connect(&m_clock, &IntervalTimer::Timer, this, &ReplyScan::tick);
+    connect(&m_clock, &IntervalTimer::timeout, this, &ReplyScan::tick);
 }
 
 ReplyScan::~ReplyScan()

@@ -42,33 +42,33 @@ void ScanTray::show(State state, int frame)
         set(QStringLiteral("Kestrin'"), m_programIcon);
         break;
     case State::Waiting:
-        set(QStringLiteral("Kestrin' - Waiting"), m_pictures.Ico_Wait(0));
+        set(QStringLiteral("Kestrin' - Waiting"), m_pictures.waitIcon(0));
         // One animation at a time: the other would overwrite this one's pictures.
         m_sleepAnimation.setInterval(0);
         m_waitAnimation.setInterval(1250);
         m_waitAnimation.setEnabled(true);
         break;
     case State::Sleeping:
-        set(QStringLiteral("Kestrin' - Sleeping"), m_pictures.Ico_Sleep(0));
+        set(QStringLiteral("Kestrin' - Sleeping"), m_pictures.sleepIcon(0));
         m_waitAnimation.setInterval(0);
         m_sleepAnimation.setInterval(300);
         m_sleepAnimation.setEnabled(true);
         break;
     case State::SigningOn:
-        set(QStringLiteral("Kestrin' - Signing On to Mail.."), m_pictures.Ico_LogOn());
+        set(QStringLiteral("Kestrin' - Signing On to Mail.."), m_pictures.signOnIcon());
         break;
     case State::Scanning:
-        set(QStringLiteral("Kestrin' - Scanning..."), m_pictures.Ico_Scan(frame));
+        set(QStringLiteral("Kestrin' - Scanning..."), m_pictures.scanIcon(frame));
         break;
     case State::YourTurn:
         stopAnimations();
-        set(QStringLiteral("Kestrin' - Your Turn"), m_pictures.Ico_YourTurn());
+        set(QStringLiteral("Kestrin' - Your Turn"), m_pictures.yourTurnIcon());
         break;
     case State::YourTurnTaken:
-        set(QStringLiteral("Kestrin'"), m_pictures.Ico_YourTurn());
+        set(QStringLiteral("Kestrin'"), m_pictures.yourTurnIcon());
         break;
     case State::Huh:
-        set(QStringLiteral("Kestrin' - Huh?"), m_pictures.Ico_Huh());
+        set(QStringLiteral("Kestrin' - Huh?"), m_pictures.huhIcon());
         break;
     }
 }

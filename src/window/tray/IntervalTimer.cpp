@@ -6,7 +6,7 @@ IntervalTimer::IntervalTimer(const QString& name, int interval, bool enabled, QO
     : QObject(parent), m_interval(interval), m_enabled(enabled)
 {
     setObjectName(name);
-    connect(&m_timer, &QTimer::timeout, this, &IntervalTimer::Timer);
+    connect(&m_timer, &QTimer::timeout, this, &IntervalTimer::timeout);
     update();
 }
 

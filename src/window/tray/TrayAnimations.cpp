@@ -14,7 +14,7 @@ void TheGame::Tim_SlpIco_Timer()
 {
     const auto step = m_sleepAnimation.tick(m_timSlpIco->interval());
     m_timSlpIco->setInterval(step.interval);
-    m_icoTry->setIcon(step.picture < 0 ? windowIcon() : m_iconHolder->Ico_Sleep(step.picture));
+    m_icoTry->setIcon(step.picture < 0 ? windowIcon() : m_iconHolder->sleepIcon(step.picture));
     m_icoTry->Update();
     if (step.stop) {
         m_timSlpIco->setEnabled(false);
@@ -25,7 +25,7 @@ void TheGame::Tim_SlpIco_Timer()
 void TheGame::Tim_WaitIco_Timer()
 {
     const auto step = m_waitAnimation.tick(m_timWaitIco->interval());
-    m_icoTry->setIcon(m_iconHolder->Ico_Wait(step.picture));
+    m_icoTry->setIcon(m_iconHolder->waitIcon(step.picture));
     m_icoTry->Update();
     if (step.stop)
         m_timWaitIco->setEnabled(false);

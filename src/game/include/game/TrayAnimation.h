@@ -6,13 +6,13 @@
 
 namespace kestrin::game {
 
-/// Sleep animation of Tim_SlpIco: Ico_Sleep(0..3) for 300 ms each, then the plain board for
+/// Sleep animation of Tim_SlpIco: sleepIcon(0..3) for 300 ms each, then the plain board for
 /// 600 ms, until 10000 ms have been counted. State carries over from run to run.
 struct SleepAnimation {
     uint8_t frame = 0;    ///< next Ico_Sleep frame; 4: the plain board comes next
     int16_t time = 0;     ///< milliseconds counted so far
     struct Step {
-        int picture;      ///< -1: main window icon, 0..3: Ico_Sleep(i)
+        int picture;      ///< -1: main window icon, 0..3: sleepIcon(i)
         int interval;     ///< the timer's interval from now on: 300, 600, or 0 when stopped
         bool stop;        ///< switch the timer off
     };
@@ -21,13 +21,13 @@ struct SleepAnimation {
     Step tick(int currentInterval);
 };
 
-/// Wait animation of Tim_WaitIco: Ico_Wait(0..7) in turn until 10000 ms have been counted.
+/// Wait animation of Tim_WaitIco: waitIcon(0..7) in turn until 10000 ms have been counted.
 /// The frame is kept when a run ends, so the next run goes on with the next frame.
 struct WaitAnimation {
     uint8_t frame = 0;    ///< next Ico_Wait frame
     int16_t time = 0;     ///< milliseconds counted so far
     struct Step {
-        int picture;      ///< 0..7: Ico_Wait(i)
+        int picture;      ///< 0..7: waitIcon(i)
         bool stop;        ///< switch the timer off; its interval stays
     };
     /// One tick; currentInterval is the timer's interval, counted towards the 10000 ms.

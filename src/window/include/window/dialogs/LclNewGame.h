@@ -17,12 +17,12 @@ class LclNewGame : public QWidget {
 public:
     explicit LclNewGame(TheGame& game);
 
-    QLabel* Label1() const { return m_label1; }
-    QLineEdit* Txt_P1() const { return m_txtP1; }
-    QLabel* Label2() const { return m_label2; }
-    QLineEdit* Txt_P2() const { return m_txtP2; }
-    QPushButton* Btn_OK() const { return m_btnOK; }
-    QPushButton* Btn_Cancel() const { return m_btnCancel; }
+    QLabel* player1Caption() const { return m_label1; }
+    QLineEdit* player1Edit() const { return m_txtP1; }
+    QLabel* player2Caption() const { return m_label2; }
+    QLineEdit* player2Edit() const { return m_txtP2; }
+    QPushButton* okButton() const { return m_btnOK; }
+    QPushButton* cancelButton() const { return m_btnCancel; }
 
     /// The background picture (taken from the invitation dialog at every activation).
     const QPixmap& picture() const { return m_picture; }
@@ -30,11 +30,11 @@ public:
 
     /// Each time the dialog becomes the active window: take the invitation dialog's picture
     /// and cover the main window's right-hand column.
-    void Activate();
+    void activate();
     /// Starts the Local game with the two names.
-    void Btn_OK_Click();
+    void okClicked();
     /// Gives the main window back; the old game, if any, plays on.
-    void Btn_Cancel_Click();
+    void cancelClicked();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -24,28 +24,28 @@ public:
     /// The text the message box gets at every activation.
     static QString defaultMessage();
 
-    QLabel* Label2() const { return m_label2; }
-    QLineEdit* Txt_P1Name() const { return m_txtP1Name; }
-    QLabel* Label3() const { return m_label3; }
-    QLineEdit* Txt_OppMail() const { return m_txtOppMail; }
-    QPlainTextEdit* Txt_OppMsg() const { return m_txtOppMsg; }
-    QPushButton* Btn_OK() const { return m_btnOK; }
-    QPushButton* Btn_Cancel() const { return m_btnCancel; }
+    QLabel* nameCaption() const { return m_label2; }
+    QLineEdit* nameEdit() const { return m_txtP1Name; }
+    QLabel* addressCaption() const { return m_label3; }
+    QLineEdit* opponentAddressEdit() const { return m_txtOppMail; }
+    QPlainTextEdit* messageEdit() const { return m_txtOppMsg; }
+    QPushButton* okButton() const { return m_btnOK; }
+    QPushButton* cancelButton() const { return m_btnCancel; }
 
     /// The envelope, drawn when first needed: the window is seldom opened.
     const QPixmap& picture() const;
 
     /// Each time the dialog becomes the active window: place it, press Options, reset the
     /// message, apply the Auto/Manual rule to OK and the address box, fill in the name.
-    void Activate();
+    void activate();
     /// With "Auto", OK is enabled exactly while the address box is not empty.
-    void Txt_OppMail_Change();
+    void opponentAddressChanged();
     /// Sets the edited mark.
-    void Txt_OppMsg_Change();
+    void messageChanged();
     /// Starts the Mail game; its start time (the time of day) names it from now on.
-    void Btn_OK_Click();
+    void okClicked();
     /// Gives the main window back; the old game, if any, plays on.
-    void Btn_Cancel_Click();
+    void cancelClicked();
 
     /// The dialog's own background picture (148 by 312): an airmail envelope.
     static QPixmap backgroundPicture();

@@ -16,13 +16,13 @@ public:
     /// `mainWindow` is the board the dialog covers the right-hand column of.
     explicit NewGame2(QWidget* mainWindow);
 
-    QLabel* Label2() const { return m_label2; }
-    QLabel* Label3() const { return m_label3; }
-    QLineEdit* Txt_P2Name() const { return m_txtP2Name; }
-    QLabel* Label4() const { return m_label4; }
-    QLineEdit* Txt_OppMail() const { return m_txtOppMail; }
-    QPushButton* Btn_OK() const { return m_btnOK; }
-    QPushButton* Btn_Cancel() const { return m_btnCancel; }
+    QLabel* introLabel() const { return m_label2; }
+    QLabel* nameCaption() const { return m_label3; }
+    QLineEdit* nameEdit() const { return m_txtP2Name; }
+    QLabel* addressCaption() const { return m_label4; }
+    QLineEdit* opponentAddressEdit() const { return m_txtOppMail; }
+    QPushButton* okButton() const { return m_btnOK; }
+    QPushButton* cancelButton() const { return m_btnCancel; }
     /// The dialog's own background picture (the Local dialog shows it too).
     const QPixmap& background() const { return m_background; }
 

@@ -31,25 +31,25 @@ public:
     explicit TheOptions(TheGame& game);
     ~TheOptions() override;
 
-    QRadioButton* OptSet1(int i) const { return m_optSet1.at(static_cast<size_t>(i)); }
-    QRadioButton* OptSet2(int i) const { return m_optSet2.at(static_cast<size_t>(i)); }
-    QRadioButton* OptSet4(int i) const { return m_optSet4.at(static_cast<size_t>(i)); }
-    QCheckBox* Chk_Scan() const { return m_chkScan; }
-    QCheckBox* Chk_Slp() const { return m_chkSlp; }
-    QCheckBox* Chk_APop() const { return m_chkAPop; }
-    QLabel* Label3() const { return m_label3; }
-    QLineEdit* Txt_Email() const { return m_txtEmail; }
-    QGroupBox* Frame1() const { return m_frame1; }
-    QGroupBox* fraGame() const { return m_fraGame; }
-    QGroupBox* Frame2() const { return m_frame2; }
-    QGroupBox* Frame3() const { return m_frame3; }
-    QLabel* picAbout() const { return m_picAbout; }
-    IntervalTimer* timAbout() const { return m_timAbout; }
+    QRadioButton* sendModeButton(int i) const { return m_optSet1.at(static_cast<size_t>(i)); }
+    QRadioButton* helpSwitchButton(int i) const { return m_optSet2.at(static_cast<size_t>(i)); }
+    QRadioButton* gameStyleButton(int i) const { return m_optSet4.at(static_cast<size_t>(i)); }
+    QCheckBox* scanBox() const { return m_chkScan; }
+    QCheckBox* sleepBox() const { return m_chkSlp; }
+    QCheckBox* autoPopUpBox() const { return m_chkAPop; }
+    QLabel* addressCaption() const { return m_label3; }
+    QLineEdit* opponentAddressEdit() const { return m_txtEmail; }
+    QGroupBox* helpFrame() const { return m_frame1; }
+    QGroupBox* gameStyleFrame() const { return m_fraGame; }
+    QGroupBox* sendFrame() const { return m_frame2; }
+    QGroupBox* mailingFrame() const { return m_frame3; }
+    QLabel* aboutButton() const { return m_picAbout; }
+    IntervalTimer* aboutAnimation() const { return m_timAbout; }
     /// Opens the "Mail account" dialog (the account the mail service signs on to).
-    QToolButton* Btn_MailAccount() const { return m_btnMailAccount; }
+    QToolButton* mailAccountButton() const { return m_btnMailAccount; }
 
-    /// 0 while the pane is closed, -1 while it is open.
-    int16_t OptionsShown = 0;
+    /// Whether the pane is open.
+    bool isOpen() const { return m_open; }
 
     /// The mail service (sign-on and messages); null until mail is set up, when every
     /// identifier reads 0.
@@ -65,18 +65,16 @@ public:
     /// Sleep and Auto Pop-up can be changed only while Scan is ticked (also start-up's rule).
     void scanChange();
 
-    /// The about button's frames, Image1(0) to Image1(6), and where its animation stands.
-    const QPixmap& Image1(int i) const { return m_aboutFrames.at(static_cast<size_t>(i)); }
-    int AboutFrame = 0;
-    bool AboutReverse = false;
+    /// The about button's frames, 0 to 6; the animation runs forwards and back through them.
+    const QPixmap& aboutFrame(int i) const { return m_aboutFrames.at(static_cast<size_t>(i)); }
 
 signals:
     /// A button of a group became selected (by the user or by a change of the model); the
     /// index in its group.
-    void OptSet1Click(int index);
-    void OptSet2Click(int index);
-    void OptSet4Click(int index);
-    void Chk_ScanClick();
+    void sendModeClicked(int index);
+    void helpSwitchClicked(int index);
+    void gameStyleClicked(int index);
+    void scanClicked();
     /// The player asked for the mail account dialog.
     void mailAccountRequested();
 
@@ -94,7 +92,7 @@ private:
     void gameStyleChange();
     void sendModeChange(int index);
     void helpSwitchChange();
-    void timAbout_Timer();
+    void advanceAboutAnimation();
 
     TheGame& m_game;
     settings::OptionsModel& m_model;
@@ -115,6 +113,9 @@ private:
     QToolButton* m_btnMailAccount;
     mail::MailService* m_mail = nullptr;
     std::array<QPixmap, 7> m_aboutFrames;
+    int m_aboutFrame = 0;
+    bool m_aboutReverse = false;
+    bool m_open = false;
 };
 
 }  // namespace kestrin::window

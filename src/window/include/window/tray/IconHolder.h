@@ -12,26 +12,26 @@ class IconHolder : public QWidget {
 public:
     explicit IconHolder(QWidget* parent = nullptr);
 
-    const QIcon& Ico_YourTurn() const { return held(m_yourTurn, QStringLiteral("Ico_YourTurn")); }
-    const QIcon& Ico_Win() const { return held(m_win, QStringLiteral("Ico_Win")); }
-    const QIcon& Ico_Wait(int i) const
+    const QIcon& yourTurnIcon() const { return held(m_yourTurn, QStringLiteral("Ico_YourTurn")); }
+    const QIcon& gameOverIcon() const { return held(m_win, QStringLiteral("Ico_Win")); }
+    const QIcon& waitIcon(int i) const
     {
         return held(m_wait.at(static_cast<size_t>(i)), QStringLiteral("Ico_Wait%1").arg(i));
     }
-    const QIcon& Ico_Sleep(int i) const
+    const QIcon& sleepIcon(int i) const
     {
         return held(m_sleep.at(static_cast<size_t>(i)), QStringLiteral("Ico_Sleep%1").arg(i));
     }
-    const QIcon& Ico_Scan(int i) const
+    const QIcon& scanIcon(int i) const
     {
         return held(m_scan.at(static_cast<size_t>(i)), QStringLiteral("Ico_Scan%1").arg(i));
     }
-    const QIcon& Ico_Think() const { return held(m_think, QStringLiteral("Ico_Think")); }
-    const QIcon& Ico_Huh() const { return held(m_huh, QStringLiteral("Ico_Huh")); }
-    const QIcon& Ico_LogOn() const { return held(m_logOn, QStringLiteral("Ico_LogOn")); }
-    const QIcon& ico_Load() const { return held(m_load, QStringLiteral("ico_Load")); }
-    const QIcon& Ico_Send() const { return held(m_send, QStringLiteral("Ico_Send")); }
-    const QIcon& Ico_LogOff() const { return held(m_logOff, QStringLiteral("Ico_LogOff")); }
+    const QIcon& thinkIcon() const { return held(m_think, QStringLiteral("Ico_Think")); }
+    const QIcon& huhIcon() const { return held(m_huh, QStringLiteral("Ico_Huh")); }
+    const QIcon& signOnIcon() const { return held(m_logOn, QStringLiteral("Ico_LogOn")); }
+    const QIcon& loadIcon() const { return held(m_load, QStringLiteral("ico_Load")); }
+    const QIcon& sendIcon() const { return held(m_send, QStringLiteral("Ico_Send")); }
+    const QIcon& signOffIcon() const { return held(m_logOff, QStringLiteral("Ico_LogOff")); }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -22,7 +22,7 @@ public:
 
 signals:
     /// One tick.
-    void Timer();
+    void timeout();
 
 private:
     void update();
