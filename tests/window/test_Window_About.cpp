@@ -37,15 +37,13 @@ protected:
 
 TEST_F(About, TheButtonsFramesRunBackAndForth)
 {
-    // From the start state; each tick of timAbout shows the next frame.
-    ASSERT_EQ(pane().AboutFrame, 0);
-    const int expected[] = {1, 2, 3, 4, 5, 6, 5, 4, 3, 2, 1, 0, 1};
+    // From the start state (frame 0) each tick of the animation shows the next frame; after
+    // the last frame it runs back, and after the first forwards again.
+    const int expected[] = {1, 2, 3, 4, 5, 6, 5, 4, 3, 2, 1, 0, 1, 2};
     for (const int frame : expected) {
         emit pane().aboutAnimation()->timeout();
-        EXPECT_EQ(pane().AboutFrame, frame);
-        EXPECT_EQ(pane().aboutButton()->pixmap().cacheKey(), pane().aboutFrame(frame).cacheKey());
+        EXPECT_EQ(pane().aboutButton()->pixmap().toImage(), pane().aboutFrame(frame).toImage()) << frame;
     }
-    EXPECT_FALSE(pane().AboutReverse) << "after 13 ticks it goes forwards again";
     EXPECT_TRUE(pane().aboutAnimation()->isEnabled()) << "runs from the pane's first opening on";
     EXPECT_EQ(pane().aboutAnimation()->interval(), 100);
 }

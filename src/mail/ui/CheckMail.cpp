@@ -6,6 +6,7 @@
 
 #include <hivekeep/Registry.h>
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <iostream>
@@ -17,11 +18,14 @@ namespace kestrin::mail {
 
 namespace {
 
+QString tr(const char* text) { return QCoreApplication::translate("CheckMail", text); }
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
 /// Asks on the terminal with echo off; nothing without a terminal.
 std::optional<std::string> askOnTerminal(QTextStream& err, const std::string& user) {
     if (!isatty(STDIN_FILENO))
         return std::nullopt;
-    err << "Password for " << QString::fromStdString(user) << ": " << Qt::flush;
+    err << tr("Password for %1: ").arg(text(user)) << Qt::flush;
     termios before{};
     tcgetattr(STDIN_FILENO, &before);
     termios quiet = before;
@@ -42,34 +46,35 @@ int runCheckMail(QTextStream& out, QTextStream& err) {
     hivekeep::Registry registry;
     const AccountSettings s = loadAccountSettings(registry);
     if (!s.complete()) {
-        err << "Mail is not set up: open the options, press \"Account...\" on the Send frame, and enter your address, "
-               "the IMAP and SMTP servers and your user name.\n";
+        err << tr("Mail is not set up: open the options, press \"Account...\" on the Send frame, and enter your address, "
+                  "the IMAP and SMTP servers and your user name.\n");
         return 2;
     }
     if (const std::string problem = accountSettingsProblem(s); !problem.empty()) {
-        err << "The mail account cannot be used: " << QString::fromStdString(problem) << "\n";
+        err << tr("The mail account cannot be used: %1\n").arg(text(problem));
         return 2;
     }
     PasswordSource passwords([&](const std::string& user, const std::string&) { return askOnTerminal(err, user); });
     const auto password = passwords.password(s.userName, hostOf(s.imapUrl), hostOf(s.smtpUrl));
     if (!password) {
-        err << "Mail is not set up: no password for " << QString::fromStdString(s.userName)
-            << " in the desktop keyring or ~/.netrc, and none could be asked for.\n";
+        err << tr("Mail is not set up: no password for %1 in the desktop keyring or ~/.netrc, and none could be "
+                  "asked for.\n")
+                   .arg(text(s.userName));
         return 2;
     }
-    out << "Account " << QString::fromStdString(s.address) << " (user " << QString::fromStdString(s.userName)
-        << ", password from " << QString::fromStdString(passwords.lastSource()) << ")\n";
+    out << tr("Account %1 (user %2, password from %3)\n")
+               .arg(text(s.address), text(s.userName), text(passwords.lastSource()));
     const ServerCheck check = checkServers(s.account(*password));
-    out << "IMAP " << QString::fromStdString(s.imapUrl) << ": ";
+    out << "IMAP " << text(s.imapUrl) << ": ";
     if (check.imapOk)
-        out << "OK, signed on; " << check.inboxSize << " messages in the inbox\n";
+        out << tr("OK, signed on; %1 messages in the inbox\n").arg(check.inboxSize);
     else
-        out << "FAILED: " << QString::fromStdString(check.imap) << "\n";
-    out << "SMTP " << QString::fromStdString(s.smtpUrl) << ": ";
+        out << tr("FAILED: %1\n").arg(text(check.imap));
+    out << "SMTP " << text(s.smtpUrl) << ": ";
     if (check.smtpOk)
-        out << "OK, signed on\n";
+        out << tr("OK, signed on\n");
     else
-        out << "FAILED: " << QString::fromStdString(check.smtp) << "\n";
+        out << tr("FAILED: %1\n").arg(text(check.smtp));
     out << Qt::flush;
     return check.imapOk && check.smtpOk ? 0 : 1;
 }

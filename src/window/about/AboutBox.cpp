@@ -91,7 +91,7 @@ QPixmap aboutPicture()
     p.setFont(sub);
     p.setPen(QColor(200, 200, 200));
     p.drawText(QRectF(116, 72, size.width() - 124, 18), Qt::AlignCenter,
-               QStringLiteral("Five in a row, by mail or at home"));
+               QCoreApplication::translate("AboutBox", "Five in a row, by mail or at home"));
 
     // A thin rule between the picture and the credits.
     QLinearGradient rule(0, 0, size.width(), 0);
@@ -127,18 +127,18 @@ AboutBox::AboutBox(QWidget* owner, Prompt& prompt)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), m_prompt(prompt), m_picture(aboutPicture())
 {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("About Kestrin'"));
+    setWindowTitle(tr("About Kestrin'"));
     setFixedSize(px(4800), px(3195));
     QFont f(QStringLiteral("Sans Serif"));
     f.setPointSizeF(8.25);
     setFont(f);
 
     m_version = aboutLabel(QStringLiteral("lblAbout(0)"),
-                           QStringLiteral("Version ") + QString::fromLatin1(kVersion) + QStringLiteral(" for Linux"),
+                           tr("Version %1 for Linux").arg(QString::fromLatin1(kVersion)),
                            twipsRect(105, 1935, 1410, 390), QStringLiteral("white"), this);
     // The contact line keeps its right edge; it reaches further left so an address fits on one line.
     m_contact = aboutLabel(QStringLiteral("Label2"),
-                           QStringLiteral("Write to us:\n") + QStringLiteral(KESTRIN_CONTACT),
+                           tr("Write to us:\n") + QStringLiteral(KESTRIN_CONTACT),
                            QRect(px(1650), px(1920), px(3375 + 1335 - 1650), px(420)), QStringLiteral("white"),
                            this);
     m_contact->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -158,7 +158,7 @@ AboutBox::AboutBox(QWidget* owner, Prompt& prompt)
             hide();
     });
     m_notice = aboutLabel(QStringLiteral("lblAbout(1)"),
-                          QStringLiteral("Copyright \u00a9 Ambrel. Kestrin' may be copied and given to friends "
+                          tr("Copyright \u00a9 Ambrel. Kestrin' may be copied and given to friends "
                                          "freely. Enjoy the game!"),
                           twipsRect(60, 2760, 4695, 450), QStringLiteral("rgb(128, 128, 128)"), this);
 }
@@ -181,12 +181,12 @@ void AboutBox::openWebPage()
 {
     // No file is written for the lookup: the desktop is asked for its browser directly.
     if (!browserAvailable()) {
-        m_prompt.message(QStringLiteral("Could not find associated Browser"), QStringLiteral("Browser Not Found"),
+        m_prompt.message(tr("Could not find associated Browser"), tr("Browser Not Found"),
                          Prompt::OkOnly, Prompt::Exclamation);
         return;
     }
     if (!QDesktopServices::openUrl(webPage()))
-        m_prompt.message(QStringLiteral("Web Page not Opened"), QStringLiteral("URL Failed"), Prompt::OkOnly,
+        m_prompt.message(tr("Web Page not Opened"), tr("URL Failed"), Prompt::OkOnly,
                          Prompt::Exclamation);
 }
 

@@ -19,28 +19,28 @@ namespace kestrin::window {
 LclNewGame::LclNewGame(TheGame& game) : QWidget(nullptr), m_game(game)
 {
     setObjectName(QStringLiteral("LclNewGame"));
-    setWindowTitle(QStringLiteral("Kestrin' - Local Game"));
+    setWindowTitle(tr("Kestrin' - Local Game"));
     dialoglook::makeDialogWindow(this);
 
-    m_label1 = new QLabel(QStringLiteral("Player 1"), this);
+    m_label1 = new QLabel(tr("Player 1"), this);
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setGeometry(twipsRect(180, 2610, 1755, 255));
-    m_txtP1 = new QLineEdit(QStringLiteral("Player1"), this);
+    m_txtP1 = new QLineEdit(tr("Player1"), this);
     m_txtP1->setObjectName(QStringLiteral("Txt_P1"));
     m_txtP1->setGeometry(twipsRect(195, 2940, 1860, 225));
     dialoglook::makeTextBox(m_txtP1);
-    m_label2 = new QLabel(QStringLiteral("Player 2"), this);
+    m_label2 = new QLabel(tr("Player 2"), this);
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setGeometry(twipsRect(165, 3270, 1755, 255));
-    m_txtP2 = new QLineEdit(QStringLiteral("Player2"), this);
+    m_txtP2 = new QLineEdit(tr("Player2"), this);
     m_txtP2->setObjectName(QStringLiteral("Txt_P2"));
     m_txtP2->setGeometry(twipsRect(195, 3585, 1860, 225));
     dialoglook::makeTextBox(m_txtP2);
 
-    m_btnOK = new QPushButton(QStringLiteral("&OK"), this);
+    m_btnOK = new QPushButton(tr("&OK"), this);
     m_btnOK->setObjectName(QStringLiteral("Btn_OK"));
     m_btnOK->setGeometry(twipsRect(180, 4020, 795, 450));
-    m_btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_btnCancel = new QPushButton(tr("&Cancel"), this);
     m_btnCancel->setObjectName(QStringLiteral("Btn_Cancel"));
     m_btnCancel->setGeometry(twipsRect(1260, 4035, 795, 435));
     cancelOnEscapeAndClose(this, m_btnCancel);

@@ -26,21 +26,21 @@ namespace kestrin::window {
 NewGame::NewGame(TheGame& game) : QWidget(nullptr), m_game(game)
 {
     setObjectName(QStringLiteral("NewGame"));
-    setWindowTitle(QStringLiteral("Kestrin' - New Mail Game"));
+    setWindowTitle(tr("Kestrin' - New Mail Game"));
     dialoglook::makeDialogWindow(this);
 
-    m_label2 = new QLabel(QStringLiteral("Your Name:"), this);
+    m_label2 = new QLabel(tr("Your Name:"), this);
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setGeometry(twipsRect(105, -15, 1215, 210));
-    m_txtP1Name = new QLineEdit(QStringLiteral("Player1"), this);
+    m_txtP1Name = new QLineEdit(tr("Player1"), this);
     m_txtP1Name->setObjectName(QStringLiteral("Txt_P1Name"));
     m_txtP1Name->setGeometry(twipsRect(120, 285, 1965, 225));
     dialoglook::makeTextBox(m_txtP1Name);
 
-    m_label3 = new QLabel(QStringLiteral("Opponents E-Mail Address:"), this);
+    m_label3 = new QLabel(tr("Opponents E-Mail Address:"), this);
     m_label3->setObjectName(QStringLiteral("Label3"));
     m_label3->setGeometry(twipsRect(105, 615, 2040, 195));
-    m_txtOppMail = new QLineEdit(QStringLiteral("opponent@example.org"), this);
+    m_txtOppMail = new QLineEdit(tr("opponent@example.org"), this);
     m_txtOppMail->setObjectName(QStringLiteral("Txt_OppMail"));
     m_txtOppMail->setGeometry(twipsRect(105, 930, 1965, 225));
     dialoglook::makeTextBox(m_txtOppMail);
@@ -51,10 +51,10 @@ NewGame::NewGame(TheGame& game) : QWidget(nullptr), m_game(game)
     m_txtOppMsg->setTabChangesFocus(true);
     dialoglook::makeTextBox(m_txtOppMsg, QColor(0, 255, 0));
 
-    m_btnOK = new QPushButton(QStringLiteral("&OK"), this);
+    m_btnOK = new QPushButton(tr("&OK"), this);
     m_btnOK->setObjectName(QStringLiteral("Btn_OK"));
     m_btnOK->setGeometry(twipsRect(120, 3885, 1965, 270));
-    m_btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_btnCancel = new QPushButton(tr("&Cancel"), this);
     m_btnCancel->setObjectName(QStringLiteral("Btn_Cancel"));
     m_btnCancel->setGeometry(twipsRect(120, 4260, 1965, 270));
     cancelOnEscapeAndClose(this, m_btnCancel);
@@ -67,7 +67,7 @@ NewGame::NewGame(TheGame& game) : QWidget(nullptr), m_game(game)
 
 QString NewGame::defaultMessage()
 {
-    return QStringLiteral("If you would like to send your opponent a message type it here.");
+    return tr("If you would like to send your opponent a message type it here.");
 }
 
 bool NewGame::sendingIsAuto() const { return m_game.optionsModel().autoMail(); }

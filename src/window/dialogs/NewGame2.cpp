@@ -29,7 +29,7 @@ NewGame2::NewGame2(QWidget* mainWindow)
       m_background(artwork::dialogBackground())
 {
     setObjectName(QStringLiteral("NewGame2"));
-    setWindowTitle(QStringLiteral("Kestrin'"));
+    setWindowTitle(tr("Kestrin'"));
     setModal(false);
     setFixedSize(px(2220), px(4680));
     setFont(artwork::panelFont());
@@ -42,30 +42,29 @@ NewGame2::NewGame2(QWidget* mainWindow)
     m_label2->setWordWrap(true);
     m_label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label2->setContentsMargins(4, 3, 3, 2);
-    m_label2->setText(QStringLiteral(
-        "A new game has been started by [PLAYER1]. Enter your name below. If you have set the mailing "
+    m_label2->setText(tr("A new game has been started by [PLAYER1]. Enter your name below. If you have set the mailing "
         "option to 'Auto', also specify your opponents e-mail address."));
 
-    m_label3 = new QLabel(QStringLiteral("Your Name:"), this);
+    m_label3 = new QLabel(tr("Your Name:"), this);
     m_label3->setObjectName(QStringLiteral("Label3"));
     m_label3->setGeometry(twipsRect(165, 2610, 1215, 210));
 
     m_txtP2Name = textBox(QStringLiteral("Txt_P2Name"), twipsRect(195, 2940, 1845, 225), this);
 
-    m_label4 = new QLabel(QStringLiteral("[PLAYER1]'s E-Mail address:"), this);
+    m_label4 = new QLabel(tr("[PLAYER1]'s E-Mail address:"), this);
     m_label4->setObjectName(QStringLiteral("Label4"));
     m_label4->setTextFormat(Qt::PlainText);
     m_label4->setGeometry(twipsRect(-15, 3270, 2175, 225));
     m_label4->setAlignment(Qt::AlignCenter);
 
     m_txtOppMail = textBox(QStringLiteral("Txt_OppMail"), twipsRect(195, 3585, 1845, 225), this);
-    m_txtOppMail->setText(QStringLiteral("player1@example.org"));
+    m_txtOppMail->setText(tr("player1@example.org"));
 
-    m_btnOK = new QPushButton(QStringLiteral("&OK"), this);
+    m_btnOK = new QPushButton(tr("&OK"), this);
     m_btnOK->setObjectName(QStringLiteral("Btn_OK"));
     m_btnOK->setGeometry(twipsRect(195, 4035, 780, 435));
     m_btnOK->setDefault(true);
-    m_btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_btnCancel = new QPushButton(tr("&Cancel"), this);
     m_btnCancel->setObjectName(QStringLiteral("Btn_Cancel"));
     m_btnCancel->setGeometry(twipsRect(1260, 4035, 795, 435));
     cancelOnEscapeAndClose(this, m_btnCancel);

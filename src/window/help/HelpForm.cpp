@@ -58,8 +58,7 @@ QPixmap helpFormPicture()
 
 QString HelpForm::welcomeText()
 {
-    return QStringLiteral(
-        "Welcome to Kestrin' In this box context sensitive help is displayed when you move the mouse "
+    return tr("Welcome to Kestrin' In this box context sensitive help is displayed when you move the mouse "
         "pointer over different items. To disable this help box click the 'Options' button and then set "
         "Help Text to 'Off'. Hope you enjoy our game!");
 }
@@ -69,7 +68,7 @@ HelpForm::HelpForm(QWidget& window, QLabel& helpStrip)
       m_helpStrip(helpStrip), m_picture(helpFormPicture())
 {
     setObjectName(QStringLiteral("HelpForm"));
-    setWindowTitle(QStringLiteral("Kestrin' - Help"));
+    setWindowTitle(tr("Kestrin' - Help"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(px(7275), px(1365));
     setFont(window.font());

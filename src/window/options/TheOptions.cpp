@@ -75,7 +75,7 @@ TheOptions::TheOptions(TheGame& game)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_game(game), m_model(game.optionsModel())
 {
     setObjectName(QStringLiteral("TheOptions"));
-    setWindowTitle(QStringLiteral("Kestrin' - Options"));
+    setWindowTitle(tr("Kestrin' - Options"));
     setFixedSize(px(2280), px(3900));
     setFont(artwork::panelFont());
     setPalette(artwork::panelPalette());
@@ -91,48 +91,48 @@ TheOptions::TheOptions(TheGame& game)
         "QRadioButton::indicator, QCheckBox::indicator { width: 11px; height: 11px; }"
         "QRadioButton:disabled, QCheckBox:disabled, QLabel:disabled { color: rgb(110, 110, 110); }"));
 
-    m_frame1 = new QGroupBox(QStringLiteral("Help Text"), this);
+    m_frame1 = new QGroupBox(tr("Help Text"), this);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
     m_frame1->setGeometry(twipsRect(255, 135, 1875, 480));
-    m_optSet2[0] = new OptionButton(QStringLiteral("OptSet2(0)"), QStringLiteral("On"), m_frame1);
+    m_optSet2[0] = new OptionButton(QStringLiteral("OptSet2(0)"), tr("On"), m_frame1);
     m_optSet2[0]->setGeometry(twipsRect(90, 195, 510, 225));
-    m_optSet2[1] = new OptionButton(QStringLiteral("OptSet2(1)"), QStringLiteral("Off"), m_frame1);
+    m_optSet2[1] = new OptionButton(QStringLiteral("OptSet2(1)"), tr("Off"), m_frame1);
     m_optSet2[1]->setGeometry(twipsRect(840, 195, 510, 225));
 
-    m_fraGame = new QGroupBox(QStringLiteral("Game Style"), this);
+    m_fraGame = new QGroupBox(tr("Game Style"), this);
     m_fraGame->setObjectName(QStringLiteral("fraGame"));
     m_fraGame->setGeometry(twipsRect(255, 630, 1875, 795));
-    m_optSet4[0] = new OptionButton(QStringLiteral("OptSet4(0)"), QStringLiteral("Mail"), m_fraGame);
+    m_optSet4[0] = new OptionButton(QStringLiteral("OptSet4(0)"), tr("Mail"), m_fraGame);
     m_optSet4[0]->setGeometry(twipsRect(60, 240, 615, 255));
-    m_optSet4[1] = new OptionButton(QStringLiteral("OptSet4(1)"), QStringLiteral("Local"), m_fraGame);
+    m_optSet4[1] = new OptionButton(QStringLiteral("OptSet4(1)"), tr("Local"), m_fraGame);
     m_optSet4[1]->setGeometry(twipsRect(840, 225, 735, 255));
-    m_optSet4[2] = new OptionButton(QStringLiteral("OptSet4(2)"), QStringLiteral("Single Player"), m_fraGame);
+    m_optSet4[2] = new OptionButton(QStringLiteral("OptSet4(2)"), tr("Single Player"), m_fraGame);
     m_optSet4[2]->setGeometry(twipsRect(60, 510, 1275, 255));
 
-    m_frame2 = new QGroupBox(QStringLiteral("Send"), this);
+    m_frame2 = new QGroupBox(tr("Send"), this);
     m_frame2->setObjectName(QStringLiteral("Frame2"));
     m_frame2->setGeometry(twipsRect(255, 1440, 1875, 465));
-    m_optSet1[0] = new OptionButton(QStringLiteral("OptSet1(0)"), QStringLiteral("Auto"), m_frame2);
+    m_optSet1[0] = new OptionButton(QStringLiteral("OptSet1(0)"), tr("Auto"), m_frame2);
     m_optSet1[0]->setGeometry(twipsRect(105, 195, 630, 240));
-    m_optSet1[1] = new OptionButton(QStringLiteral("OptSet1(1)"), QStringLiteral("Manual"), m_frame2);
+    m_optSet1[1] = new OptionButton(QStringLiteral("OptSet1(1)"), tr("Manual"), m_frame2);
     m_optSet1[1]->setGeometry(twipsRect(840, 195, 825, 240));
 
     // The player's own mail account: a small flat button on the Send frame's top edge, right of
     // its caption, so it stays reachable in every game style and covers no other control.
     m_btnMailAccount = new QToolButton(this);
     m_btnMailAccount->setObjectName(QStringLiteral("Btn_MailAccount"));
-    m_btnMailAccount->setText(QStringLiteral("Account..."));
-    m_btnMailAccount->setToolTip(QStringLiteral("Mail account: your address, servers and password"));
+    m_btnMailAccount->setText(tr("Account..."));
+    m_btnMailAccount->setToolTip(tr("Mail account: your address, servers and password"));
     m_btnMailAccount->setAutoRaise(true);
     QFont accountFont = m_btnMailAccount->font();
     accountFont.setPixelSize(9);
     m_btnMailAccount->setFont(accountFont);
     m_btnMailAccount->setGeometry(twipsRect(1350, 1440, 765, 195));
     connect(m_btnMailAccount, &QToolButton::clicked, this, &TheOptions::mailAccountRequested);
-    m_frame3 = new QGroupBox(QStringLiteral("Mailing Options:"), this);
+    m_frame3 = new QGroupBox(tr("Mailing Options:"), this);
     m_frame3->setObjectName(QStringLiteral("Frame3"));
     m_frame3->setGeometry(twipsRect(255, 1920, 1875, 1050));
-    m_chkScan = new QCheckBox(QStringLiteral("Scan for return mail"), m_frame3);
+    m_chkScan = new QCheckBox(tr("Scan for return mail"), m_frame3);
     m_chkScan->setObjectName(QStringLiteral("Chk_Scan"));
     // The longest caption of the pane: it may use the frame's whole inner width, a pixel
     // smaller, so that it reads in full.
@@ -141,16 +141,16 @@ TheOptions::TheOptions(TheGame& game)
     scanFont.setPixelSize(9);
     m_chkScan->setFont(scanFont);
     m_chkScan->setEnabled(false);
-    m_chkSlp = new QCheckBox(QStringLiteral("Sleep"), m_frame3);
+    m_chkSlp = new QCheckBox(tr("Sleep"), m_frame3);
     m_chkSlp->setObjectName(QStringLiteral("Chk_Slp"));
     m_chkSlp->setGeometry(twipsRect(105, 480, 735, 240));
     m_chkSlp->setEnabled(false);
-    m_chkAPop = new QCheckBox(QStringLiteral("Auto Pop-up"), m_frame3);
+    m_chkAPop = new QCheckBox(tr("Auto Pop-up"), m_frame3);
     m_chkAPop->setObjectName(QStringLiteral("Chk_APop"));
     m_chkAPop->setGeometry(twipsRect(105, 735, 1215, 225));
     m_chkAPop->setEnabled(false);
 
-    m_label3 = new QLabel(QStringLiteral("Opponent Address:"), this);
+    m_label3 = new QLabel(tr("Opponent Address:"), this);
     m_label3->setObjectName(QStringLiteral("Label3"));
     m_label3->setGeometry(twipsRect(330, 3165, 1860, 225));
     m_label3->setEnabled(false);
@@ -301,7 +301,7 @@ void TheOptions::changeEvent(QEvent* event)
 
 void TheOptions::toggle()
 {
-    if (OptionsShown == 0)
+    if (!m_open)
         openAction();
     else
         closeAction();
@@ -311,7 +311,7 @@ void TheOptions::openAction()
 {
     if (isHidden())
         setVisible(true);
-    OptionsShown = -1;
+    m_open = true;
     const QRect main = m_game.frameGeometry();
     move(main.left() + main.width(), main.top());
     m_game.Pic_Opt()->show();
@@ -338,7 +338,7 @@ void TheOptions::closeAction()
     m_game.settingsStore().writePaneClose(m_model);
     hide();
     m_game.controls().optionsStrip->hide();
-    OptionsShown = 0;
+    m_open = false;
     m_timAbout->setEnabled(true);
 }
 
@@ -386,12 +386,12 @@ void TheOptions::helpSwitchChange()
 
 void TheOptions::advanceAboutAnimation()
 {
-    AboutFrame += AboutReverse ? -1 : 1;
-    if (AboutFrame == 6)
-        AboutReverse = true;
-    else if (AboutFrame == 0)
-        AboutReverse = false;
-    m_picAbout->setPixmap(Image1(AboutFrame));
+    m_aboutFrame += m_aboutReverse ? -1 : 1;
+    if (m_aboutFrame == 6)
+        m_aboutReverse = true;
+    else if (m_aboutFrame == 0)
+        m_aboutReverse = false;
+    m_picAbout->setPixmap(aboutFrame(m_aboutFrame));
 }
 
 }  // namespace kestrin::window

@@ -43,7 +43,7 @@ ReplyNotifier::ReplyNotifier(QWidget* window, IconTray* tray, QDBusConnection bu
 
 QString ReplyNotifier::yourTurnText(const QString& opponent)
 {
-    return QStringLiteral("Your turn in the game against ") + opponent;
+    return tr("Your turn in the game against %1").arg(opponent);
 }
 
 QString ReplyNotifier::yourTurnMarkup(const QString& opponent)

@@ -18,11 +18,12 @@ public:
     AboutBox(QWidget* owner, Prompt& prompt);
 
     /// 0: the version line; 1: the notice line.
-    QLabel* lblAbout(int i) const { return i == 0 ? m_version : m_notice; }
+    QLabel* versionLabel() const { return m_version; }
+    QLabel* noticeLabel() const { return m_notice; }
     /// The contact line.
-    QLabel* Label2() const { return m_contact; }
+    QLabel* contactLabel() const { return m_contact; }
     /// The web page link.
-    QLabel* Label1() const { return m_link; }
+    QLabel* linkLabel() const { return m_link; }
 
     /// The maker's web page as shown, and as opened.
     static QString webPageText();

@@ -17,9 +17,9 @@ class LclNewGame : public QWidget {
 public:
     explicit LclNewGame(TheGame& game);
 
-    QLabel* Label1() const { return m_label1; }
+    QLabel* player1Caption() const { return m_label1; }
     QLineEdit* player1Edit() const { return m_txtP1; }
-    QLabel* Label2() const { return m_label2; }
+    QLabel* player2Caption() const { return m_label2; }
     QLineEdit* player2Edit() const { return m_txtP2; }
     QPushButton* okButton() const { return m_btnOK; }
     QPushButton* cancelButton() const { return m_btnCancel; }

@@ -23,9 +23,9 @@ public:
     /// The text the message box gets at every activation.
     static QString defaultMessage();
 
-    QLabel* Label2() const { return m_label2; }
+    QLabel* nameCaption() const { return m_label2; }
     QLineEdit* nameEdit() const { return m_txtP1Name; }
-    QLabel* Label3() const { return m_label3; }
+    QLabel* addressCaption() const { return m_label3; }
     QLineEdit* opponentAddressEdit() const { return m_txtOppMail; }
     QPlainTextEdit* messageEdit() const { return m_txtOppMsg; }
     QPushButton* okButton() const { return m_btnOK; }

@@ -16,10 +16,10 @@ public:
     /// `mainWindow` is the board the dialog covers the right-hand column of.
     explicit NewGame2(QWidget* mainWindow);
 
-    QLabel* Label2() const { return m_label2; }
-    QLabel* Label3() const { return m_label3; }
+    QLabel* introLabel() const { return m_label2; }
+    QLabel* nameCaption() const { return m_label3; }
     QLineEdit* nameEdit() const { return m_txtP2Name; }
-    QLabel* Label4() const { return m_label4; }
+    QLabel* addressCaption() const { return m_label4; }
     QLineEdit* opponentAddressEdit() const { return m_txtOppMail; }
     QPushButton* okButton() const { return m_btnOK; }
     QPushButton* cancelButton() const { return m_btnCancel; }

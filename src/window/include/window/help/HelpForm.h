@@ -17,7 +17,7 @@ public:
     HelpForm(QWidget& window, QLabel& helpStrip);
 
     /// The one label that carries the text.
-    QLabel* Label1() const { return m_label1; }
+    QLabel* textLabel() const { return m_label1; }
     /// The window's background picture (its top edge is also the main window's help strip).
     const QPixmap& picture() const { return m_picture; }
     /// The text it shows before any help code: the welcome.

@@ -37,7 +37,7 @@ public:
     QCheckBox* scanBox() const { return m_chkScan; }
     QCheckBox* sleepBox() const { return m_chkSlp; }
     QCheckBox* autoPopUpBox() const { return m_chkAPop; }
-    QLabel* Label3() const { return m_label3; }
+    QLabel* addressCaption() const { return m_label3; }
     QLineEdit* opponentAddressEdit() const { return m_txtEmail; }
     QGroupBox* helpFrame() const { return m_frame1; }
     QGroupBox* gameStyleFrame() const { return m_fraGame; }
@@ -48,8 +48,8 @@ public:
     /// Opens the "Mail account" dialog (the account the mail service signs on to).
     QToolButton* mailAccountButton() const { return m_btnMailAccount; }
 
-    /// 0 while the pane is closed, -1 while it is open.
-    int16_t OptionsShown = 0;
+    /// Whether the pane is open.
+    bool isOpen() const { return m_open; }
 
     /// The mail service (sign-on and messages); null until mail is set up, when every
     /// identifier reads 0.
@@ -65,10 +65,8 @@ public:
     /// Sleep and Auto Pop-up can be changed only while Scan is ticked (also start-up's rule).
     void scanChange();
 
-    /// The about button's frames, Image1(0) to Image1(6), and where its animation stands.
-    const QPixmap& Image1(int i) const { return m_aboutFrames.at(static_cast<size_t>(i)); }
-    int AboutFrame = 0;
-    bool AboutReverse = false;
+    /// The about button's frames, 0 to 6; the animation runs forwards and back through them.
+    const QPixmap& aboutFrame(int i) const { return m_aboutFrames.at(static_cast<size_t>(i)); }
 
 signals:
     /// A button of a group became selected (by the user or by a change of the model); the
@@ -115,6 +113,9 @@ private:
     QToolButton* m_btnMailAccount;
     mail::MailService* m_mail = nullptr;
     std::array<QPixmap, 7> m_aboutFrames;
+    int m_aboutFrame = 0;
+    bool m_aboutReverse = false;
+    bool m_open = false;
 };
 
 }  // namespace kestrin::window
