@@ -172,17 +172,16 @@ void TheGame::startUpWithArguments(const QStringList& arguments)
     m_lblVer->setText(QStringLiteral("Version ") + QString::fromLatin1(kVersion));   // 5
     m_model.setTurn(1, m_model.currentPlayer());                                // 6
     // 7: the pane is built hidden with the main window (Pic_Opt already shows its picture);
-    // the help window comes with its picture for the strip.
-    m_picHlp->setPixmap(window::helpForm(*this).picture());
+    // the strip takes the help window's picture, the help window itself is made when first
+    // shown.
+    m_picHlp->setPixmap(helpFormPicture());
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect screenArea = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     m_options->move(screenArea.left() + screenArea.width(), m_options->y());
     m_model.setTurn(m_model.turnNumber(), 1);                                   // 8
     const QString savedPath = readSettings(*this);                               // 9
-    // 10: shown beyond the screen's right edge without taking the focus, hidden again at 16.
-    const bool activates = !m_options->testAttribute(Qt::WA_ShowWithoutActivating);
-    m_options->setAttribute(Qt::WA_ShowWithoutActivating);
-    m_options->show();
+    // 10 and 16: the pane is not put on the screen to be taken off again; a window manager
+    // would map, place and unmap it, and the player sees nothing of it.
     m_newGame->Txt_OppMail()->setText(m_optionsModel.opponentAddress());         // 11
     m_txtFilePath->setText(!savedPath.isEmpty() ? savedPath : defaultSavePath());   // 12
     const HelpTextTable texts = helpTextTable();                                 // 13
@@ -207,9 +206,6 @@ void TheGame::startUpWithArguments(const QStringList& arguments)
     } else if (m_model.startTime().size() > 3) {
         resumed = offerToResume(*this);
     }
-
-    m_options->hide();                                                           // 16
-    m_options->setAttribute(Qt::WA_ShowWithoutActivating, !activates);
 
     // The window shows as the load step ends, unless it went to sleep. It starts where its first
     // activation puts it, so it is in place even where the desktop does not activate it.

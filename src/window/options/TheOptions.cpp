@@ -43,7 +43,7 @@ protected:
 };
 
 // Frame `glow` (0..6) of the about button: its stones with a halo that swells and fades.
-QPixmap aboutPicture(int glow = 0)
+QPixmap aboutPicture(int glow)
 {
     QPixmap pm(16, 27);
     pm.fill(Qt::transparent);
@@ -164,11 +164,8 @@ TheOptions::TheOptions(TheGame& game)
     m_picAbout->setObjectName(QStringLiteral("picAbout"));
     m_picAbout->setGeometry(twipsRect(1920, 2955, 240, 405));
     m_picAbout->setCursor(Qt::PointingHandCursor);
-    m_picAbout->setPixmap(aboutPicture());
+    // Its picture comes as the pane first shows.
     m_timAbout = new IntervalTimer(QStringLiteral("timAbout"), 100, false, this);
-
-    for (int i = 0; i < 7; ++i)
-        m_aboutFrames[static_cast<size_t>(i)] = aboutPicture(i);
     connect(m_timAbout, &IntervalTimer::Timer, this, &TheOptions::timAbout_Timer);
     // This desktop's font runs wider than the one the pane was designed with: a caption that
     // does not fit widens its button, within its frame.
@@ -282,6 +279,21 @@ void TheOptions::paintEvent(QPaintEvent*)
 {
     static const QPixmap background = artwork::optionsBackground();
     QPainter(this).drawPixmap(0, 0, background);
+}
+
+void TheOptions::showEvent(QShowEvent* event)
+{
+    if (m_picAbout->pixmap().isNull())
+        m_picAbout->setPixmap(Image1(AboutFrame));
+    QWidget::showEvent(event);
+}
+
+const QPixmap& TheOptions::Image1(int i) const
+{
+    QPixmap& frame = m_aboutFrames.at(static_cast<size_t>(i));
+    if (frame.isNull())
+        frame = aboutPicture(i);
+    return frame;
 }
 
 void TheOptions::place()

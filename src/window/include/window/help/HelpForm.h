@@ -36,7 +36,7 @@ private:
     QPixmap m_picture;
 };
 
-/// The program's help window, made the first time it is needed (start-up makes it).
+/// The program's help window, made the first time it is needed.
 HelpForm& helpForm(TheGame& game);
 
 /// The help window's background: light grey with a raised edge and a faint question mark.

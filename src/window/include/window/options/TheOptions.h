@@ -66,7 +66,7 @@ public:
     void scanChange();
 
     /// The about button's frames, Image1(0) to Image1(6), and where its animation stands.
-    const QPixmap& Image1(int i) const { return m_aboutFrames.at(static_cast<size_t>(i)); }
+    const QPixmap& Image1(int i) const;
     int AboutFrame = 0;
     bool AboutReverse = false;
 
@@ -83,6 +83,7 @@ signals:
 protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void bindToModel();
@@ -114,7 +115,9 @@ private:
     IntervalTimer* m_timAbout;
     QToolButton* m_btnMailAccount;
     mail::MailService* m_mail = nullptr;
-    std::array<QPixmap, 7> m_aboutFrames;
+    // Drawn when first needed: they take a font of their own, which cost every start several
+    // milliseconds while the pane was still closed.
+    mutable std::array<QPixmap, 7> m_aboutFrames;
 };
 
 }  // namespace kestrin::window
