@@ -172,9 +172,8 @@ void TheGame::startUpWithArguments(const QStringList& arguments)
     m_lblVer->setText(QStringLiteral("Version ") + QString::fromLatin1(kVersion));   // 5
     m_model.setTurn(1, m_model.currentPlayer());                                // 6
     // 7: the pane is built hidden with the main window (Pic_Opt already shows its picture);
-    // the strip takes the help window's picture, the help window itself is made when first
-    // shown.
-    m_picHlp->setPixmap(helpFormPicture());
+    // the help window is made when first shown, and gives the strip, which shows only with
+    // it, its picture then.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect screenArea = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     m_options->move(screenArea.left() + screenArea.width(), m_options->y());

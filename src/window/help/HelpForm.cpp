@@ -89,6 +89,8 @@ HelpForm::HelpForm(TheGame& game)
     m_label1->setWordWrap(true);
     m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label1->setStyleSheet(QStringLiteral("color: rgb(0, 192, 0); background: transparent;"));
+    // The strip along the main window's bottom edge shows only with this window.
+    m_game.Pic_Hlp()->setPixmap(m_picture);
     place();
 }
 

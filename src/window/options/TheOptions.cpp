@@ -167,12 +167,6 @@ TheOptions::TheOptions(TheGame& game)
     // Its picture comes as the pane first shows.
     m_timAbout = new IntervalTimer(QStringLiteral("timAbout"), 100, false, this);
     connect(m_timAbout, &IntervalTimer::Timer, this, &TheOptions::timAbout_Timer);
-    // This desktop's font runs wider than the one the pane was designed with: a caption that
-    // does not fit widens its button, within its frame.
-    for (QWidget* w : std::initializer_list<QWidget*>{m_optSet4[2], m_chkScan, m_chkAPop, m_optSet1[1]}) {
-        const int room = w->parentWidget()->width() - w->x() - 3;
-        w->resize(std::clamp(w->sizeHint().width(), w->width(), std::max(w->width(), room)), w->height());
-    }
 
     bindToModel();
 }
@@ -283,8 +277,19 @@ void TheOptions::paintEvent(QPaintEvent*)
 
 void TheOptions::showEvent(QShowEvent* event)
 {
-    if (m_picAbout->pixmap().isNull())
-        m_picAbout->setPixmap(Image1(AboutFrame));
+    // What only a shown pane needs waits for its first showing: measuring the captions polishes
+    // the controls, and the about button's picture takes a font of its own.
+    if (!m_shownBefore) {
+        m_shownBefore = true;
+        if (m_picAbout->pixmap().isNull())
+            m_picAbout->setPixmap(Image1(AboutFrame));
+        // This desktop's font runs wider than the one the pane was designed with: a caption
+        // that does not fit widens its button, within its frame.
+        for (QWidget* w : std::initializer_list<QWidget*>{m_optSet4[2], m_chkScan, m_chkAPop, m_optSet1[1]}) {
+            const int room = w->parentWidget()->width() - w->x() - 3;
+            w->resize(std::clamp(w->sizeHint().width(), w->width(), std::max(w->width(), room)), w->height());
+        }
+    }
     QWidget::showEvent(event);
 }
 

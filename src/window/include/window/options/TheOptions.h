@@ -118,6 +118,7 @@ private:
     // Drawn when first needed: they take a font of their own, which cost every start several
     // milliseconds while the pane was still closed.
     mutable std::array<QPixmap, 7> m_aboutFrames;
+    bool m_shownBefore = false;
 };
 
 }  // namespace kestrin::window
