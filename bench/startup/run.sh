@@ -72,7 +72,7 @@ def start(program, env):
         sys.exit(f"{program} ended with status {status}")
     return elapsed, usage.ru_maxrss
 
-def wait_for(check, what, seconds=10):
+def wait_for(check, what, seconds=30):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         if check():
