@@ -84,10 +84,17 @@ def quiet(command, env):
     return subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
 
 def x_server():
-    """A private Xvfb on the first free display number: (process, environment)."""
-    n = next(n for n in range(90, 130) if not os.path.exists(f"/tmp/.X{n}-lock"))
-    server = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+    """A private Xvfb on a display number it picks itself (other programs may be starting
+    servers at the same time): (process, environment)."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp"], pass_fds=(write_end,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as announced:
+        n = announced.readline().strip()
+    if not n:
+        sys.exit("Xvfb did not come up")
     env = dict(os.environ, DISPLAY=f":{n}", QT_QPA_PLATFORM="xcb")
     wait_for(lambda: quiet(["xdpyinfo"], env), "Xvfb")
     return server, env
