@@ -24,19 +24,25 @@ const char* const kUsage =
     "  -h, --help     show this help and exit\n"
     "  -v, --version  show the version and exit\n";
 
-// Ends the event loop once `window` has painted for the first time, writing nothing.
+// Ends the event loop once `window` has painted for the first time, writing nothing. The board
+// covers the whole window and paints opaquely, so the paint events go to the window's children,
+// not to the window itself: any paint within the window counts.
 void quitAfterFirstPaint(QWidget& window)
 {
     struct FirstPaint : QObject {
-        using QObject::QObject;
-        bool eventFilter(QObject*, QEvent* event) override
+        explicit FirstPaint(QWidget& shown) : QObject(&shown), window(shown) {}
+        bool eventFilter(QObject* object, QEvent* event) override
         {
-            if (event->type() == QEvent::Paint)
+            if (event->type() == QEvent::Paint && object->isWidgetType() &&
+                static_cast<QWidget*>(object)->window() == &window) {
+                qApp->removeEventFilter(this);
                 QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            }
             return false;
         }
+        QWidget& window;
     };
-    window.installEventFilter(new FirstPaint(&window));
+    qApp->installEventFilter(new FirstPaint(window));
 }
 
 }  // namespace

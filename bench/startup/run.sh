@@ -3,18 +3,27 @@
 # Qt Widgets program that shows a window of the same size: both in one run, on the same
 # platform, interleaved so that both meet the same machine load.
 #
-# usage: bench/startup/run.sh [BUILD-DIR] [--runs N] [--xvfb]
+# usage: bench/startup/run.sh [BUILD-DIR] [--runs N] [--xvfb] [--wm NAME] [--all]
 #   BUILD-DIR  the build folder holding kestrin and bench/startup/startup_minimal (default: build)
-#   --runs N   starts of each program (default 20; the first of each is a warm-up, not counted)
-#   --xvfb     on a private Xvfb X server instead of Qt's offscreen platform
-# Targets: time ratio <= 1.3 and peak resident memory ratio <= 1.3 (medians).
+#   --runs N   starts of each program on each platform (default 20; the first of each is a
+#              warm-up, not counted)
+#   --xvfb     on a private Xvfb X server without a window manager, instead of Qt's offscreen
+#              platform
+#   --wm NAME  on a private Xvfb X server with the window manager NAME (e.g. openbox) running:
+#              a window manager handles every window a program maps
+#   --all      each of: offscreen, Xvfb, Xvfb with the window manager (--wm, default openbox);
+#              prints one table
+# Targets: time ratio <= 1.15 and peak resident memory ratio <= 1.15 (medians), on every
+# platform measured; the exit status is 1 when one is missed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=build runs=20 xvfb=0
+build=build runs=20 xvfb=0 wm="" all=0
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --xvfb) xvfb=1; shift ;;
+    --wm) wm=$2; xvfb=1; shift 2 ;;
+    --all) all=1; shift ;;
     *) build=$1; shift ;;
   esac
 done
@@ -22,35 +31,38 @@ kestrin=$build/kestrin minimal=$build/bench/startup/startup_minimal
 for p in "$kestrin" "$minimal"; do
   [ -x "$p" ] || { echo "missing $p: cmake --build $build --target kestrin startup_minimal" >&2; exit 2; }
 done
+if [ "$all" = 1 ]; then
+  modes="offscreen xvfb wm:${wm:-openbox}"
+elif [ -n "$wm" ]; then
+  modes="wm:$wm"
+elif [ "$xvfb" = 1 ]; then
+  modes="xvfb"
+else
+  modes="offscreen"
+fi
+case $modes in
+  *wm:*) command -v "${wm:-openbox}" >/dev/null || { echo "missing window manager ${wm:-openbox}" >&2; exit 2; } ;;
+esac
 
 # A store, data and cache folder of this run only: the first start writes the file association
 # and the drawn board, every later start finds them in place, as on a player's machine.
 work=$(mktemp -d /tmp/kestrin-startup.XXXXXX)
-xpid=""
-cleanup() { [ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 export KESTRIN_QUIT_AFTER_SHOW=1
-if [ "$xvfb" = 1 ]; then
-  for n in $(seq 90 120); do [ -e /tmp/.X$n-lock ] || break; done
-  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
-  export DISPLAY=:$n QT_QPA_PLATFORM=xcb
-  for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-else
-  export QT_QPA_PLATFORM=offscreen
-fi
 
-python3 - "$kestrin" "$minimal" "$runs" <<'PY'
+python3 - "$kestrin" "$minimal" "$runs" $modes <<'PY'
 import os, statistics, subprocess, sys, threading, time
 
-kestrin, minimal, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+kestrin, minimal, runs, modes = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+TARGET = 1.15
 
-def start(program):
+def start(program, env):
     """Wall time to the end of the program and its peak resident memory (KiB)."""
     begin = time.perf_counter()
-    child = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    child = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     watchdog = threading.Timer(30, child.kill)   # a start that never shows must not hang the run
     watchdog.start()
     _, status, usage = os.wait4(child.pid, 0)
@@ -60,24 +72,78 @@ def start(program):
         sys.exit(f"{program} ended with status {status}")
     return elapsed, usage.ru_maxrss
 
-samples = {kestrin: [], minimal: []}
-for i in range(runs):
-    for program in (kestrin, minimal):
-        result = start(program)
-        if i > 0:
-            samples[program].append(result)
+def wait_for(check, what, seconds=30):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if check():
+            return
+        time.sleep(0.05)
+    sys.exit(f"{what} did not come up")
 
-def median(program, index):
-    return statistics.median(s[index] for s in samples[program])
+def quiet(command, env):
+    return subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
 
-k_time, m_time = median(kestrin, 0), median(minimal, 0)
-k_rss, m_rss = median(kestrin, 1), median(minimal, 1)
-platform = os.environ.get("QT_QPA_PLATFORM")
-print(f"platform {platform}, {runs - 1} counted starts of each (medians)")
-print(f"  kestrin          {k_time * 1000:7.1f} ms  {k_rss / 1024:6.1f} MiB peak")
-print(f"  minimal Qt app   {m_time * 1000:7.1f} ms  {m_rss / 1024:6.1f} MiB peak")
-time_ratio, rss_ratio = k_time / m_time, k_rss / m_rss
-print(f"  time ratio   {time_ratio:.2f}  (target <= 1.3)")
-print(f"  memory ratio {rss_ratio:.2f}  (target <= 1.3)")
-sys.exit(0 if time_ratio <= 1.3 and rss_ratio <= 1.3 else 1)
+def x_server():
+    """A private Xvfb on a display number it picks itself (other programs may be starting
+    servers at the same time): (process, environment)."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp"], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as announced:
+        n = announced.readline().strip()
+    if not n:
+        sys.exit("Xvfb did not come up")
+    env = dict(os.environ, DISPLAY=f":{n}", QT_QPA_PLATFORM="xcb")
+    wait_for(lambda: quiet(["xdpyinfo"], env), "Xvfb")
+    return server, env
+
+def window_manager(name, env):
+    """Starts `name` on the display of `env` and waits until it has taken the screen."""
+    wm = subprocess.Popen([name], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # An EWMH window manager announces itself on the root window once it manages the screen.
+    wait_for(lambda: b"window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                                   capture_output=True).stdout, name)
+    return wm
+
+def measure(env):
+    samples = {kestrin: [], minimal: []}
+    for i in range(runs):
+        for program in (kestrin, minimal):
+            result = start(program, env)
+            if i > 0:
+                samples[program].append(result)
+    return [statistics.median(s[index] for s in samples[p]) for p in (kestrin, minimal) for index in (0, 1)]
+
+rows = []
+for mode in modes:
+    processes = []
+    try:
+        if mode == "offscreen":
+            label, env = "offscreen", dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        else:
+            server, env = x_server()
+            processes.append(server)
+            label = "Xvfb, no window manager"
+            if mode.startswith("wm:"):
+                processes.insert(0, window_manager(mode[3:], env))
+                label = f"Xvfb, {mode[3:]}"
+        rows.append((label, *measure(env)))
+    finally:
+        for p in processes:
+            p.terminate()
+            p.wait()
+
+print(f"{runs - 1} counted starts of each program on each platform, interleaved (medians)")
+print(f"{'platform':26} {'kestrin':>9} {'minimal':>9} {'ratio':>6}   {'kestrin':>9} {'minimal':>9} {'ratio':>6}")
+missed = False
+for label, k_time, k_rss, m_time, m_rss in rows:
+    time_ratio, rss_ratio = k_time / m_time, k_rss / m_rss
+    missed |= time_ratio > TARGET or rss_ratio > TARGET
+    print(f"{label:26} {k_time * 1000:6.1f} ms {m_time * 1000:6.1f} ms {time_ratio:6.2f}   "
+          f"{k_rss / 1024:5.1f} MiB {m_rss / 1024:5.1f} MiB {rss_ratio:6.2f}")
+print(f"targets: time ratio <= {TARGET} and peak memory ratio <= {TARGET} on every platform"
+      f"{' -- missed' if missed else ' -- met'}")
+sys.exit(1 if missed else 0)
 PY

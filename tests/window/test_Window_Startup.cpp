@@ -322,6 +322,53 @@ TEST_F(Resume, TheOfferAndItsAnswers)
     }
 }
 
+// Start-up puts nothing on the screen but the main window, by every way through it: other
+// windows are made, or shown never to be seen, and a window manager would map each shown one.
+TEST_F(Resume, NoOtherWindowIsShownOnTheWayThroughStartUp)
+{
+    struct ShownWindows : QObject {
+        QStringList names;
+        bool eventFilter(QObject* object, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && object->isWidgetType() && static_cast<QWidget*>(object)->isWindow())
+                names << object->objectName();
+            return false;
+        }
+    };
+    struct Case {
+        const char* name;
+        int sleep;   // -1: no waiting game stored
+        int answer;
+        bool withFile;
+    };
+    const Case cases[] = {
+        {"first start", -1, 0, false},
+        {"a game file on the command line", -1, 0, true},
+        {"resumed, waiting", 0, Prompt::Ok, false},
+        {"resumed, asleep", 1, Prompt::Ok, false},
+        {"resume declined", 1, Prompt::Cancel, false},
+    };
+    writeGame(path(), 3, 2, "Ann", "Bob", 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.sleep >= 0)
+            storeWaitingGame("14:03:27", c.sleep, path());
+        ShownWindows shown;
+        qApp->installEventFilter(&shown);
+        TheGame& g = start(c.withFile ? QStringList{path()} : QStringList{}, {c.answer});
+        qApp->removeEventFilter(&shown);
+        shown.names.removeDuplicates();
+        shown.names.sort();
+        EXPECT_EQ(shown.names.join(u' ').toStdString(), g.isHidden() ? "IconHolder" : "IconHolder TheGame");
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w == &g)
+                continue;
+            EXPECT_TRUE(!w->windowHandle() || !w->windowHandle()->isVisible()) << w->objectName().toStdString();
+        }
+        m_game.reset();
+    }
+}
+
 TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
 {
     for (const int sleep : {0, 1}) {

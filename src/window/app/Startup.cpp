@@ -165,17 +165,15 @@ void startUp(TheGame& game, const QStringList& arguments)
     controls.versionLabel->setText(QStringLiteral("Version ") + QString::fromLatin1(kVersion));   // 5
     model.setTurn(1, model.currentPlayer());                                    // 6
     // 7: the pane is built hidden with the main window (Pic_Opt already shows its picture);
-    // the help window comes with its picture for the strip.
-    controls.helpStrip->setPixmap(flows.help->balloon().picture());
+    // the help window is made when first shown, and gives the strip, which shows only with
+    // it, its picture then.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect screenArea = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     pane.move(screenArea.left() + screenArea.width(), pane.y());
     model.setTurn(model.turnNumber(), 1);                                       // 8
     const QString savedPath = readSettings(game);                                // 9
-    // 10: shown beyond the screen's right edge without taking the focus, hidden again at 16.
-    const bool activates = !pane.testAttribute(Qt::WA_ShowWithoutActivating);
-    pane.setAttribute(Qt::WA_ShowWithoutActivating);
-    pane.show();
+    // 10 and 16: the pane is not put on the screen to be taken off again; a window manager
+    // would map, place and unmap it, and the player sees nothing of it.
     game.newGame().opponentAddressEdit()->setText(game.optionsModel().opponentAddress());   // 11
     controls.filePath->setText(!savedPath.isEmpty() ? savedPath : defaultSavePath());   // 12
     flows.help->setTexts(helpTextTable());                                       // 13
@@ -199,9 +197,6 @@ void startUp(TheGame& game, const QStringList& arguments)
     } else if (model.startTime().size() > 3) {
         resumed = offerToResume(game);
     }
-
-    pane.hide();                                                                 // 16
-    pane.setAttribute(Qt::WA_ShowWithoutActivating, !activates);
 
     // The window shows as the load step ends, unless it went to sleep. It starts where its first
     // activation puts it, so it is in place even where the desktop does not activate it.

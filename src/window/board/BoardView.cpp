@@ -61,13 +61,18 @@ BoardView::BoardView(const game::GameModel& model, QWidget* parent)
     setObjectName(QStringLiteral("Board"));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    for (int player : {1, 2})
-        for (bool last : {false, true})
-            m_stones[player - 1][last] = artwork::stone(player, last);
     if (parent)
         setGeometry(parent->rect());
     connect(&model, &game::GameModel::boardChanged, this, qOverload<>(&QWidget::update));
     connect(&model, &game::GameModel::changed, this, qOverload<>(&QWidget::update));
+}
+
+const QPixmap& BoardView::stonePicture(int player, bool lastMove)
+{
+    QPixmap& picture = m_stones[player - 1][lastMove];
+    if (picture.isNull())
+        picture = artwork::stone(player, lastMove);
+    return picture;
 }
 
 bool BoardView::markerShown() const { return m_model.takesMove() && !m_moveUnderWay; }
@@ -112,7 +117,7 @@ void BoardView::paintEvent(QPaintEvent*)
     for (int i = 0; i < game::kCellCount; ++i) {
         const int owner = game::ownerOf(m_model.stone(i));
         if (owner != 0)
-            p.drawPixmap(boardGeometry::stone(i).topLeft(), m_stones[owner - 1][m_model.lastMove() == i]);
+            p.drawPixmap(boardGeometry::stone(i).topLeft(), stonePicture(owner, m_model.lastMove() == i));
     }
     p.setRenderHint(QPainter::Antialiasing);
     if (const auto line = winLine()) {
@@ -130,7 +135,7 @@ void BoardView::paintEvent(QPaintEvent*)
         p.drawEllipse(ring);
     }
     if (m_tokenShown)
-        p.drawPixmap(boardGeometry::token().topLeft(), m_stones[tokenInFront() - 1][false]);
+        p.drawPixmap(boardGeometry::token().topLeft(), stonePicture(tokenInFront(), false));
 }
 
 void BoardView::mouseMoveEvent(QMouseEvent* event)

@@ -25,8 +25,7 @@ QLineEdit* textBox(const QString& name, const QRect& where, QWidget* parent)
 }  // namespace
 
 NewGame2::NewGame2(QWidget* mainWindow)
-    : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_mainWindow(mainWindow),
-      m_background(artwork::dialogBackground())
+    : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("NewGame2"));
     setWindowTitle(tr("Kestrin'"));
@@ -81,9 +80,16 @@ void NewGame2::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+const QPixmap& NewGame2::background() const
+{
+    if (m_background.isNull())
+        m_background = artwork::dialogBackground();
+    return m_background;
+}
+
 void NewGame2::paintEvent(QPaintEvent*)
 {
-    QPainter(this).drawPixmap(0, 0, m_background);
+    QPainter(this).drawPixmap(0, 0, background());
 }
 
 }  // namespace kestrin::window

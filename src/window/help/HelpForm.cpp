@@ -79,6 +79,8 @@ HelpForm::HelpForm(QWidget& window, QLabel& helpStrip)
     m_label1->setWordWrap(true);
     m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label1->setStyleSheet(QStringLiteral("color: rgb(0, 192, 0); background: transparent;"));
+    // The strip along the main window's bottom edge shows only with this window.
+    m_helpStrip.setPixmap(m_picture);
     place();
 }
 

@@ -44,7 +44,7 @@ protected:
 };
 
 // Frame `glow` (0..6) of the about button: its stones with a halo that swells and fades.
-QPixmap aboutPicture(int glow = 0)
+QPixmap aboutPicture(int glow)
 {
     QPixmap pm(16, 27);
     pm.fill(Qt::transparent);
@@ -165,18 +165,9 @@ TheOptions::TheOptions(TheGame& game)
     m_picAbout->setObjectName(QStringLiteral("picAbout"));
     m_picAbout->setGeometry(twipsRect(1920, 2955, 240, 405));
     m_picAbout->setCursor(Qt::PointingHandCursor);
-    m_picAbout->setPixmap(aboutPicture());
+    // Its picture comes as the pane first shows.
     m_timAbout = new IntervalTimer(QStringLiteral("timAbout"), 100, false, this);
-
-    for (int i = 0; i < 7; ++i)
-        m_aboutFrames[static_cast<size_t>(i)] = aboutPicture(i);
     connect(m_timAbout, &IntervalTimer::timeout, this, &TheOptions::advanceAboutAnimation);
-    // This desktop's font runs wider than the one the pane was designed with: a caption that
-    // does not fit widens its button, within its frame.
-    for (QWidget* w : std::initializer_list<QWidget*>{m_optSet4[2], m_chkScan, m_chkAPop, m_optSet1[1]}) {
-        const int room = w->parentWidget()->width() - w->x() - 3;
-        w->resize(std::clamp(w->sizeHint().width(), w->width(), std::max(w->width(), room)), w->height());
-    }
 
     bindToModel();
 }
@@ -283,6 +274,32 @@ void TheOptions::paintEvent(QPaintEvent*)
 {
     static const QPixmap background = artwork::optionsBackground();
     QPainter(this).drawPixmap(0, 0, background);
+}
+
+void TheOptions::showEvent(QShowEvent* event)
+{
+    // What only a shown pane needs waits for its first showing: measuring the captions polishes
+    // the controls, and the about button's picture takes a font of its own.
+    if (!m_shownBefore) {
+        m_shownBefore = true;
+        if (m_picAbout->pixmap().isNull())
+            m_picAbout->setPixmap(aboutFrame(m_aboutFrame));
+        // This desktop's font runs wider than the one the pane was designed with: a caption
+        // that does not fit widens its button, within its frame.
+        for (QWidget* w : std::initializer_list<QWidget*>{m_optSet4[2], m_chkScan, m_chkAPop, m_optSet1[1]}) {
+            const int room = w->parentWidget()->width() - w->x() - 3;
+            w->resize(std::clamp(w->sizeHint().width(), w->width(), std::max(w->width(), room)), w->height());
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+const QPixmap& TheOptions::aboutFrame(int i) const
+{
+    QPixmap& frame = m_aboutFrames.at(static_cast<size_t>(i));
+    if (frame.isNull())
+        frame = aboutPicture(i);
+    return frame;
 }
 
 void TheOptions::place()

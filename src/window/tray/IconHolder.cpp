@@ -34,6 +34,9 @@ IconHolder::IconHolder(QWidget* parent)
     setWindowTitle(QStringLiteral("Kestrin'"));
     setWindowIcon(programIcon());
     resize(px(5535), px(1665));
+    // Never on the screen, so never painted: showing it would otherwise draw it into a
+    // backing store of its own.
+    setUpdatesEnabled(false);
 }
 
 const QIcon& IconHolder::held(QIcon& slot, const QString& name) const

@@ -68,6 +68,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    /// A stone of `player` (1 or 2), drawn the first time one is shown: a board without a
+    /// game, as every start shows it, has none.
+    const QPixmap& stonePicture(int player, bool lastMove);
+
     const game::GameModel& m_model;
     QPixmap m_wood;
     QPixmap m_stones[2][2];   // [player - 1][last move]

@@ -24,7 +24,7 @@ public:
     QPushButton* okButton() const { return m_btnOK; }
     QPushButton* cancelButton() const { return m_btnCancel; }
     /// The dialog's own background picture (the Local dialog shows it too).
-    const QPixmap& background() const { return m_background; }
+    const QPixmap& background() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -32,7 +32,7 @@ protected:
 
 private:
     QWidget* m_mainWindow;
-    QPixmap m_background;
+    mutable QPixmap m_background;   // drawn when first needed: most runs never show it
     bool m_loaded = false;
     QLabel* m_label2;
     QLabel* m_label3;

@@ -66,7 +66,7 @@ public:
     void scanChange();
 
     /// The about button's frames, 0 to 6; the animation runs forwards and back through them.
-    const QPixmap& aboutFrame(int i) const { return m_aboutFrames.at(static_cast<size_t>(i)); }
+    const QPixmap& aboutFrame(int i) const;
 
 signals:
     /// A button of a group became selected (by the user or by a change of the model); the
@@ -81,6 +81,7 @@ signals:
 protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void bindToModel();
@@ -112,10 +113,13 @@ private:
     IntervalTimer* m_timAbout;
     QToolButton* m_btnMailAccount;
     mail::MailService* m_mail = nullptr;
-    std::array<QPixmap, 7> m_aboutFrames;
+    // Drawn when first needed: they take a font of their own, which cost every start several
+    // milliseconds while the pane was still closed.
+    mutable std::array<QPixmap, 7> m_aboutFrames;
     int m_aboutFrame = 0;
     bool m_aboutReverse = false;
     bool m_open = false;
+    bool m_shownBefore = false;
 };
 
 }  // namespace kestrin::window
