@@ -51,11 +51,10 @@ ExitStep::Result ExitStep::decide(Prompt& prompt)
 
     if (m_model.takesMove() && m_model.style() == game::GameStyle::Mail) {
         // The local player's turn in a Mail game: leaving now gives the move up.
-        const QString warning = QStringLiteral("If you exit Kestrin' while it is your turn in an") + QChar(10) +
-                                QStringLiteral("ongoing game you will not be able to continue later on.") + QChar(10) +
-                                QStringLiteral("To save the current game, choose 'Cancel', perform your move,") +
-                                QChar(10) +
-                                QStringLiteral(" then press 'Exit'. Exiting now will NOT save the current game!");
+        const QString warning = tr("If you exit Kestrin' while it is your turn in an\n"
+                                   "ongoing game you will not be able to continue later on.\n"
+                                   "To save the current game, choose 'Cancel', perform your move,\n"
+                                   " then press 'Exit'. Exiting now will NOT save the current game!");
         if (prompt.message(warning, {}, Prompt::OkCancel, Prompt::Exclamation) != Prompt::Ok)
             return Result::Cancelled;
         m_tray.icon().remove();
@@ -65,7 +64,7 @@ ExitStep::Result ExitStep::decide(Prompt& prompt)
         return Result::Ended;
     }
 
-    if (prompt.message(QStringLiteral("Are you sure you want to exit Kestrin'?"), QStringLiteral("Are you leaving me?"),
+    if (prompt.message(tr("Are you sure you want to exit Kestrin'?"), tr("Are you leaving me?"),
                        Prompt::YesNo, Prompt::Question) != Prompt::Yes)
         return Result::Cancelled;
 
@@ -75,9 +74,10 @@ ExitStep::Result ExitStep::decide(Prompt& prompt)
     QString resume;
     if (m_model.awaitingReply()) {
         const int answer = prompt.message(
-            QStringLiteral("You are in the middle of a game with ") + m_model.player2Name() +
-                QStringLiteral(". Do you want to resume the current game the next time you start Kestrin'?"),
-            QStringLiteral("You are in the Middle of a Game!"), Prompt::YesNoCancel, Prompt::Question);
+            tr("You are in the middle of a game with %1. Do you want to resume the current game the next "
+               "time you start Kestrin'?")
+                .arg(m_model.player2Name()),
+            tr("You are in the Middle of a Game!"), Prompt::YesNoCancel, Prompt::Question);
         if (answer == Prompt::Yes)
             resume = m_model.startTime();
         else if (answer != Prompt::No)

@@ -47,21 +47,19 @@ int MailSender::sendGameByMail()
         }
         if (signedOn)
             break;
-        lastAnswer = m_prompt.message(QStringLiteral("There was an error singing on to mail. No Sessions handle "
+        lastAnswer = m_prompt.message(tr("There was an error singing on to mail. No Sessions handle "
                                                      "was returned. Please check your Mail Service and try again."),
-                                      QStringLiteral("Kestrin' - Error Singing On to Mail"), Prompt::RetryCancel);
+                                      tr("Kestrin' - Error Singing On to Mail"), Prompt::RetryCancel);
         if (lastAnswer == Prompt::Retry)
             continue;
-        m_prompt.message(
-            QStringLiteral("Auto mail is not functioning properly at this time. You will need to manualy send the "
-                           "save file (") +
-            path + QStringLiteral(") to you ") + m_options.opponentAddress() + QStringLiteral(".") + u'\n' +
-            QStringLiteral("Please include the game start time (") + m_model.startTime() +
-            QStringLiteral(") in the subject of the email incase your opponent has the 'Scan for return mail' "
-                           "option enabled, so that his/her Kestrin' can automatically load your move.") +
-            u'\n' +
-            QStringLiteral("Mail has now been set to manual, when your mail account is working properly again, you "
-                           "can set the option back to auto."));
+        m_prompt.message(tr("Auto mail is not functioning properly at this time. You will need to manualy send the "
+                            "save file (%1) to you %2.\n"
+                            "Please include the game start time (%3) in the subject of the email incase your "
+                            "opponent has the 'Scan for return mail' option enabled, so that his/her Kestrin' can "
+                            "automatically load your move.\n"
+                            "Mail has now been set to manual, when your mail account is working properly again, "
+                            "you can set the option back to auto.")
+                             .arg(path, m_options.opponentAddress(), m_model.startTime()));
         m_options.setSendMode(settings::SendMode::Manual);
         if (m_writeNumberSetting)
             m_writeNumberSetting(QStringLiteral("AutoMail"), 0);
@@ -71,25 +69,25 @@ int MailSender::sendGameByMail()
     if (signedOn && lastAnswer != 0) {
         // Signed on only after a Retry: ask once more before sending, so the caller calls again.
         lastAnswer = m_prompt.message(
-            QStringLiteral("Kestrin' was unable to send the current gamefile automaticly. Please check that your "
-                           "mail program is running and press Retry. To send the current game file manualy press "
-                           "Cancel and attach the file ") +
-                path,
-            QStringLiteral("Unable to send gamefile automatily."), Prompt::RetryCancel);
+            tr("Kestrin' was unable to send the current gamefile automaticly. Please check that your "
+               "mail program is running and press Retry. To send the current game file manualy press "
+               "Cancel and attach the file %1")
+                .arg(path),
+            tr("Unable to send gamefile automatily."), Prompt::RetryCancel);
         if (lastAnswer == Prompt::Retry)
             result = 1;
     } else if (signedOn) {
         const bool firstMail = m_model.turnNumber() == 1 && m_model.currentPlayer() == 2;
         QString subject, body;
         if (firstMail) {
+            // The subject and body are what the opponent's program reads: never translated.
             subject = QStringLiteral("You've been challenged to a game of Kestrin' by ") + m_model.player1Name() +
                       QStringLiteral(", Game: ") + m_model.startTime();
             const std::optional<QString> personal = m_personalMessage ? m_personalMessage() : std::nullopt;
             body = personal ? QStringLiteral(" \n") + *personal
                             : QStringLiteral(" \nHello!\nIf you are unfamiliar with the game Kestrin' reply to this "
                                              "message and ask ") +
-                                  m_model.player1Name() +
-                                  QStringLiteral(" how it is played, and where you can get it.");
+                                  m_model.player1Name() + QStringLiteral(" how it is played, and where you can get it.");
         } else {
             subject = QStringLiteral("Kestrin' Game: ") + m_model.startTime();
             body = QStringLiteral(" \nThis is an automatic mail from Kestrin' ") + QString::fromLatin1(kVersion);
@@ -101,9 +99,9 @@ int MailSender::sendGameByMail()
             } catch (const mail::MailError& e) {
                 if (e.number() == mail::kUnknownRecipient) {
                     const QString address = m_prompt.input(
-                        QStringLiteral("You entered an invalid mail address. Please check that your opponents "
+                        tr("You entered an invalid mail address. Please check that your opponents "
                                        "address is correct:"),
-                        QStringLiteral("Invalid Address"), m_options.opponentAddress());
+                        tr("Invalid Address"), m_options.opponentAddress());
                     m_options.setOpponentAddress(address);
                     // A cancelled box leaves the move unsent rather than asking for ever.
                     if (address.isEmpty())

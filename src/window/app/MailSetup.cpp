@@ -144,7 +144,7 @@ void MailSetup::showAccountDialog()
         m_service->stack().showAccountDialog(&m_game.options());
     } catch (const mail::MailError& e) {
         // The server's own words: shown as they are, never as markup.
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Mail account"), QString::fromStdString(e.description()),
+        QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("MailSetup", "Mail account"), QString::fromStdString(e.description()),
                         QMessageBox::Ok, &m_game.options());
         box.setTextFormat(Qt::PlainText);
         box.exec();

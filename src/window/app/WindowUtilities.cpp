@@ -8,6 +8,7 @@
 #include "window/app/TheGame.h"
 #include "window/options/TheOptions.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -122,7 +123,7 @@ void dragWindow(TheGame& game)
 
 void browseForSaveFile(TheGame& game)
 {
-    QFileDialog dialog(&game, QStringLiteral("Kestrin' - Browse for Save file"), QDir::currentPath(), kAnyGameFile);
+    QFileDialog dialog(&game, QCoreApplication::translate("TheGame", "Kestrin' - Browse for Save file"), QDir::currentPath(), kAnyGameFile);
     dialog.setObjectName(QStringLiteral("ComDlg"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

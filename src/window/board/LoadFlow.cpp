@@ -48,7 +48,7 @@ void LoadFlow::load()
             m_prompt.message(problem);
         m_window.setEnabled(true);
     } else {
-        m_controls.turnLabel->setText(QStringLiteral("Turn# ") + QString::number(m_model.turnNumber()));
+        m_controls.turnLabel->setText(tr("Turn# ") + QString::number(m_model.turnNumber()));
         m_controls.turnLabel->show();
         // A style that is no game style leaves the pane's choice as it is.
         const int style = int(m_model.style());
@@ -74,10 +74,10 @@ void LoadFlow::load()
             m_window.setEnabled(false);
             NewGame2& dialog = m_invitation;
             const QString inviter = m_model.player1Name();
-            dialog.introLabel()->setText(QStringLiteral("A new game has been started by ") + inviter +
-                                     QStringLiteral(". Enter your name below. If you have set the mailing option "
-                                                    "to 'Auto', check that your opponents e-mail address is "
-                                                    "correct."));
+            dialog.introLabel()->setText(tr("A new game has been started by %1. Enter your name below. If you "
+                                            "have set the mailing option to 'Auto', check that your opponents "
+                                            "e-mail address is correct.")
+                                             .arg(inviter));
             dialog.addressCaption()->setText(fromText(game::AddressCaption(inviter.toStdString())));
             dialog.opponentAddressEdit()->setText(m_options.opponentAddress());
             dialog.nameEdit()->setText(m_model.userName());
@@ -92,7 +92,7 @@ void LoadFlow::load()
                 showResult(m_model, *m_controls.statusLabel, *m_controls.loadButton, m_tray);
                 break;
             case GameResult::Kind::Draw:
-                m_controls.statusLabel->setText(QStringLiteral("The game is a Draw. Press 'New' to play again."));
+                m_controls.statusLabel->setText(tr("The game is a Draw. Press 'New' to play again."));
                 m_controls.loadButton->setEnabled(false);
                 break;
             case GameResult::Kind::Running:

@@ -64,19 +64,19 @@ void MoveFlow::makeMove(int16_t index)
         closed = game::MoveRefusal::NotYourTurn;
     if (closed) {
         if (*closed == game::MoveRefusal::GameOver)
-            m_prompt.message(QStringLiteral("The game is over, face facts! Press 'New' to start a new game."));
+            m_prompt.message(tr("The game is over, face facts! Press 'New' to start a new game."));
         else
-            m_prompt.message(QStringLiteral("You've already done your move. Send the file ") + path +
-                             QStringLiteral(" to your opponent and wait for him/her to do his/her turn, place "
-                                            "the return file from your opponent in the same place and press "
-                                            "'Load'."));
+            m_prompt.message(tr("You've already done your move. Send the file %1 to your opponent and wait for "
+                                "him/her to do his/her turn, place the return file from your opponent in the same "
+                                "place and press 'Load'.")
+                                 .arg(path));
         return;
     }
 
     const bool mailGame = m_options.isMailGame();
     const bool autoSend = m_options.autoMail();
     if (mailGame && autoSend && !m_options.opponentAddress().contains(u'@')) {
-        m_prompt.message(QStringLiteral("You've set mailing to 'Auto' but have either forgotten to enter your "
+        m_prompt.message(tr("You've set mailing to 'Auto' but have either forgotten to enter your "
                                         "opponents e-mail address or you have entered it incorrectly."));
         pressOptions();   // opens the pane, so that the address can be put right
         return;

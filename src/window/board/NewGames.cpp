@@ -19,7 +19,7 @@
 namespace kestrin::window {
 namespace {
 
-const QString kRuleText = QStringLiteral("The first player to get 5 in a row wins.");
+QString ruleText() { return QCoreApplication::translate("NewGameFlow", "The first player to get 5 in a row wins."); }
 
 QString turnLabel(const QString& name, bool allowYou)
 {
@@ -68,10 +68,10 @@ void NewGameFlow::boardReset()
 
 void NewGameFlow::startDisplay()
 {
-    m_controls.turnLabel->setText(QStringLiteral("Turn# ") + QString::number(m_model.turnNumber()));
+    m_controls.turnLabel->setText(tr("Turn# ") + QString::number(m_model.turnNumber()));
     m_controls.turnLabel->show();
     m_controls.playerLabel->show();
-    m_controls.statusLabel->setText(kRuleText);
+    m_controls.statusLabel->setText(ruleText());
     m_controls.loadButton->setEnabled(true);
     m_tray.show(TrayState::Plain);
     m_window.setEnabled(true);
@@ -85,7 +85,7 @@ void NewGameFlow::acceptInvitation()
     m_options.setOpponentAddress(m_invitation.opponentAddressEdit()->text());
     m_controls.playerLabel->setText(turnLabel(m_model.player2Name(), false));
     m_controls.playerLabel->show();
-    m_controls.statusLabel->setText(kRuleText);
+    m_controls.statusLabel->setText(ruleText());
     m_window.setEnabled(true);
     m_tray.show(TrayState::Plain);
     m_invitation.hide();

@@ -3,6 +3,7 @@
 #include "game/GameModel.h"
 #include "window/tray/TrayPresenter.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -15,8 +16,8 @@ void showResult(const game::GameModel& model, QLabel& statusLabel, QPushButton& 
         return;
     const QString winner = result.winner == 1 ? model.player1Name() : model.player2Name();
     statusLabel.setText(winner == QStringLiteral("You")
-                            ? QStringLiteral("You have won! Press 'New' to play again.")
-                            : winner + QStringLiteral(" has won! Press 'New' to play again."));
+                            ? QCoreApplication::translate("ShowResult", "You have won! Press 'New' to play again.")
+                            : QCoreApplication::translate("ShowResult", "%1 has won! Press 'New' to play again.").arg(winner));
     loadButton.setEnabled(false);
     tray.show(TrayState::GameOver);
 }

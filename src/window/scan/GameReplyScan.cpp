@@ -12,6 +12,7 @@
 #include "window/tray/ReplyNotifier.h"
 #include "window/tray/TrayPresenter.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,7 +37,7 @@ public:
     int stoneCount() const override { return m_game.model().stoneCount(); }
     void showTieText() override
     {
-        m_game.controls().statusLabel->setText(QStringLiteral("The Game is a tie! Press 'New' to play again."));
+        m_game.controls().statusLabel->setText(QCoreApplication::translate("GameReplyScan", "The Game is a tie! Press 'New' to play again."));
     }
     void enableGameButtons() override
     {

@@ -182,20 +182,18 @@ bool ReplyScan::fetch(std::vector<mail::Reply>& replies)
             return true;
         } catch (const std::exception&) {
             const int answer = m_prompt.message(
-                QStringLiteral("There was an error checking for new mail. Your mail serivce could be down or is "
+                tr("There was an error checking for new mail. Your mail serivce could be down or is "
                                "not responding. Please check your mail service. Press Retry to try again."),
-                QStringLiteral("Kestrin' was unable to retrieve new mail"), Prompt::RetryCancel, Prompt::Exclamation);
+                tr("Kestrin' was unable to retrieve new mail"), Prompt::RetryCancel, Prompt::Exclamation);
             if (answer == Prompt::Retry)
                 continue;
             m_prompt.message(
-                QStringLiteral("Kestrin' was unable to send the current move to your opponent. The auto-mail funtion "
-                               "is not available at this time. Please manualy attach the save file: ") +
-                m_view.savePath() + QStringLiteral(" to an e-mail message and send it to ") + m_view.opponentAddress() +
-                QStringLiteral(". Don't forget that if your opponent is has enabled the Scan for retun mail option "
-                               "then you need to type") +
-                m_view.gameStartTime() +
-                QStringLiteral(" in the subject field of your message, for his or her Kestrin' to be able to detect "
-                               "the mail message."));
+                tr("Kestrin' was unable to send the current move to your opponent. The auto-mail funtion "
+                   "is not available at this time. Please manualy attach the save file: %1 to an e-mail message "
+                   "and send it to %2. Don't forget that if your opponent is has enabled the Scan for retun mail "
+                   "option then you need to type%3 in the subject field of your message, for his or her "
+                   "Kestrin' to be able to detect the mail message.")
+                    .arg(m_view.savePath(), m_view.opponentAddress(), m_view.gameStartTime()));
             return false;
         }
     }
@@ -275,8 +273,8 @@ ReplyScan::Outcome ReplyScan::tryReply(const mail::Reply& reply)
     const auto contents = game::loadGameFile(received);
     const auto onBoard = game::loadGameFile(m_view.savePath());
     if (!contents || size < game::kRecordLength * (game::kRecordCount - 1)) {
-        passOver(reply, QStringLiteral("The mail \"") + QString::fromStdString(reply.subject) +
-                            QStringLiteral("\" does not hold a game file Kestrin' can read. It stays in your inbox."));
+        passOver(reply, tr("The mail \"%1\" does not hold a game file Kestrin' can read. It stays in your inbox.")
+                            .arg(QString::fromStdString(reply.subject)));
         return Outcome::NotTheReply;
     }
     if (!onBoard || !game::continuesGame(*onBoard, *contents)) {
@@ -305,10 +303,9 @@ bool ReplyScan::replaceGameFile(const QString& received)
         why = target.errorString();
     if (why.isEmpty())
         return true;
-    m_prompt.message(QStringLiteral("The move from ") + m_view.opponentName() +
-                     QStringLiteral(" has arrived, but Kestrin' could not write it to the game file ") +
-                     m_view.savePath() + QStringLiteral(" (") + why +
-                     QStringLiteral("). The mail stays in your inbox and Kestrin' tries again at the next scan."));
+    m_prompt.message(tr("The move from %1 has arrived, but Kestrin' could not write it to the game file %2 (%3). "
+                        "The mail stays in your inbox and Kestrin' tries again at the next scan.")
+                         .arg(m_view.opponentName(), m_view.savePath(), why));
     return false;
 }
 
@@ -354,14 +351,12 @@ void ReplyScan::trayClicked()
         m_tray.show(TrayState::Huh);
         const QString name = m_view.opponentName();
         const int answer = m_prompt.message(
-            QStringLiteral("Kestrin' is currently in 'Sleep Mode', waiting for a mail from ") + name +
-                QStringLiteral(" in the current game. Should Kestrin continue sleeping? If you choose No you will "
-                               "have to manualy load the next draw from ") +
-                name +
-                QStringLiteral(". If you choose Cancel, Kestrin' will continue to auto-scan for a mail from ") + name +
-                QStringLiteral(", but will not return to minimized state and sleep. To resume 'Sleep Mode' later, "
-                               "press 'S'."),
-            QStringLiteral("You are disturbing Kestrins' sleep!"), Prompt::YesNoCancel, Prompt::Question);
+            tr("Kestrin' is currently in 'Sleep Mode', waiting for a mail from %1 in the current game. Should "
+               "Kestrin continue sleeping? If you choose No you will have to manualy load the next draw from %1. "
+               "If you choose Cancel, Kestrin' will continue to auto-scan for a mail from %1, but will not "
+               "return to minimized state and sleep. To resume 'Sleep Mode' later, press 'S'.")
+                .arg(name),
+            tr("You are disturbing Kestrins' sleep!"), Prompt::YesNoCancel, Prompt::Question);
         if (answer == Prompt::Yes) {
             m_tray.show(TrayState::Sleeping);
             setAsleep(true);

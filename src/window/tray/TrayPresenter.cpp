@@ -52,51 +52,51 @@ void TrayPresenter::show(TrayState state, int frame)
 {
     switch (state) {
     case TrayState::Plain:
-        set(QStringLiteral("Kestrin'"), m_programIcon);
+        set(tr("Kestrin'"), m_programIcon);
         break;
     case TrayState::Loading:
-        set(QStringLiteral("Kestrin' - Loading..."), m_pictures.loadIcon());
+        set(tr("Kestrin' - Loading..."), m_pictures.loadIcon());
         break;
     case TrayState::Thinking:
-        set(QStringLiteral("Kestrin' - Thinking..."), m_pictures.thinkIcon());
+        set(tr("Kestrin' - Thinking..."), m_pictures.thinkIcon());
         break;
     case TrayState::GameOver:
-        set(QStringLiteral("Kestrin' - Game Over"), m_pictures.gameOverIcon());
+        set(tr("Kestrin' - Game Over"), m_pictures.gameOverIcon());
         break;
     case TrayState::Sending:
-        set(QStringLiteral("Kestrin' - Sending..."), m_pictures.sendIcon());
+        set(tr("Kestrin' - Sending..."), m_pictures.sendIcon());
         break;
     case TrayState::SigningOn:
-        set(QStringLiteral("Kestrin' - Signing On to Mail.."), m_pictures.signOnIcon());
+        set(tr("Kestrin' - Signing On to Mail.."), m_pictures.signOnIcon());
         break;
     case TrayState::SigningOff:
-        set(QStringLiteral("Kestrin' - Signing Off Mail..."), m_pictures.signOffIcon());
+        set(tr("Kestrin' - Signing Off Mail..."), m_pictures.signOffIcon());
         break;
     case TrayState::Waiting:
-        set(QStringLiteral("Kestrin' - Waiting"), m_pictures.waitIcon(0));
+        set(tr("Kestrin' - Waiting"), m_pictures.waitIcon(0));
         // One animation at a time: the other would overwrite this one's pictures.
         m_sleepTimer->setInterval(0);
         m_waitTimer->setInterval(1250);
         m_waitTimer->setEnabled(true);
         break;
     case TrayState::Sleeping:
-        set(QStringLiteral("Kestrin' - Sleeping"), m_pictures.sleepIcon(0));
+        set(tr("Kestrin' - Sleeping"), m_pictures.sleepIcon(0));
         m_waitTimer->setInterval(0);
         m_sleepTimer->setInterval(300);
         m_sleepTimer->setEnabled(true);
         break;
     case TrayState::Scanning:
-        set(QStringLiteral("Kestrin' - Scanning..."), m_pictures.scanIcon(frame));
+        set(tr("Kestrin' - Scanning..."), m_pictures.scanIcon(frame));
         break;
     case TrayState::YourTurn:
         stopAnimations();
-        set(QStringLiteral("Kestrin' - Your Turn"), m_pictures.yourTurnIcon());
+        set(tr("Kestrin' - Your Turn"), m_pictures.yourTurnIcon());
         break;
     case TrayState::YourTurnTaken:
-        set(QStringLiteral("Kestrin'"), m_pictures.yourTurnIcon());
+        set(tr("Kestrin'"), m_pictures.yourTurnIcon());
         break;
     case TrayState::Huh:
-        set(QStringLiteral("Kestrin' - Huh?"), m_pictures.huhIcon());
+        set(tr("Kestrin' - Huh?"), m_pictures.huhIcon());
         break;
     }
 }
@@ -128,8 +128,7 @@ int TrayPresenter::nextScanFrame(int current)
     QRandomGenerator rng(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
     const auto next = game::AnimateScanIcon(current, [&rng](int n) { return static_cast<int>(rng.bounded(n)); });
     if (!next) {
-        m_prompt.message(QStringLiteral("Error animating Search Icon. Index out of range. Index = ") +
-                         QString::number(current));
+        m_prompt.message(tr("Error animating Search Icon. Index out of range. Index = %1").arg(current));
         return 0;
     }
     return *next;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 /// The exit step and the ways the desktop asks the program to end.
 
 #include <functional>
@@ -24,6 +25,8 @@ class TrayPresenter;
 /// The only place where the program ends itself: confirms, writes the settings, signs off mail
 /// and ends the program, or returns because the player stays.
 class ExitStep {
+    Q_DECLARE_TR_FUNCTIONS(ExitStep)
+
 public:
     enum class Result { Ended, Cancelled };
 

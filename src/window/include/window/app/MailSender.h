@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 #include <QString>
 
 #include <cstdint>
@@ -26,6 +27,8 @@ class TrayPresenter;
 /// switching to sending by hand on Cancel), writes the subject and the body, and asks again for
 /// an address the server does not know.
 class MailSender {
+    Q_DECLARE_TR_FUNCTIONS(MailSender)
+
 public:
     /// `service` gives the player's mail service, null until mail is set up; `filePath` names
     /// the game file.

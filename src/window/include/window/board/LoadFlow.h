@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 #include <functional>
 
 class QWidget;
@@ -22,6 +23,8 @@ class TrayPresenter;
 /// came in, opens the invitation dialog for a new game mailed by the opponent, shows the turn
 /// or the result, and starts the computer's answer when it is to move.
 class LoadFlow {
+    Q_DECLARE_TR_FUNCTIONS(LoadFlow)
+
 public:
     /// `window` is enabled and disabled around the load; `pane` holds the mail service and the
     /// reply the scan fetched.

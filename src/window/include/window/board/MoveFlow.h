@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 #include <cstdint>
 
 namespace kestrin::game {
@@ -23,6 +24,8 @@ class ReplyScan;
 /// A move: places a stone of the player to move, shows a win, saves the game file and hands the
 /// game on (mailed, and the reply awaited, in a Mail game; loaded again in the other styles).
 class MoveFlow {
+    Q_DECLARE_TR_FUNCTIONS(MoveFlow)
+
 public:
     MoveFlow(const MainControls& controls, game::GameModel& model, const settings::OptionsModel& options,
              TheOptions& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, LoadFlow& load,

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoreApplication>
 /// Starting a new game from the main window: the New button by game style, the board reset and
 /// start display the three ways of starting share, and the invited player's answer.
 
@@ -24,6 +25,8 @@ class NewGame2;
 class TrayPresenter;
 
 class NewGameFlow {
+    Q_DECLARE_TR_FUNCTIONS(NewGameFlow)
+
 public:
     /// `window` is disabled while a new-game dialog is open and enabled as the game starts.
     NewGameFlow(QWidget& window, const MainControls& controls, game::GameModel& model,
