@@ -217,7 +217,7 @@ LoadOutcome GameModel::load(const QString& path)
         if (value == 1 || value == 2)
             claimedWinner = int(value);
         else
-            out.problems << QStringLiteral("Error reading game status in Tag. (") + status + QStringLiteral(")");
+            out.problems << tr("Error reading game status in Tag. (%1)").arg(status);
     }
     // A five on the board decides, whatever the status says and however full the board is.
     if (const auto line = findFiveInARow(m_board, m_turnNumber))
@@ -269,8 +269,8 @@ bool GameModel::save(const QString& path) const
 
 QString GameModel::invalidFileText(const QString& path)
 {
-    return path + QStringLiteral(" is not a valid file. Enter the path to the current game including file "
-                                 "name and extention.");
+    return tr("%1 is not a valid file. Enter the path to the current game including file name and extention.")
+        .arg(path);
 }
 
 }  // namespace kestrin::game
