@@ -57,7 +57,7 @@ struct SinglePlayer {
         game->show();
         game->controls().filePath->setText(dir.filePath(QStringLiteral("bench.kgm")));
         click(game->controls().optionsButton);
-        click(game->options().gameStyleButton(2));
+        click(game->options().controls().gameStyleButtons[2]);
         click(game->controls().optionsButton);
         click(game->controls().newButton);
     }

@@ -110,7 +110,7 @@ protected:
     void chooseStyle(int style)
     {
         openPane();
-        click(options().gameStyleButton(style));
+        click(options().controls().gameStyleButtons[style]);
         closePane();
     }
     void openPane()

@@ -28,7 +28,7 @@ protected:
     }
     AboutBox& openAbout()
     {
-        QTest::mouseClick(pane().aboutButton(), Qt::LeftButton);
+        QTest::mouseClick(pane().controls().aboutButton, Qt::LeftButton);
         AboutBox& box = aboutBox(game());
         EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == box.windowHandle(); }));
         return box;
@@ -41,11 +41,11 @@ TEST_F(About, TheButtonsFramesRunBackAndForth)
     // the last frame it runs back, and after the first forwards again.
     const int expected[] = {1, 2, 3, 4, 5, 6, 5, 4, 3, 2, 1, 0, 1, 2};
     for (const int frame : expected) {
-        emit pane().aboutAnimation()->timeout();
-        EXPECT_EQ(pane().aboutButton()->pixmap().toImage(), pane().aboutFrame(frame).toImage()) << frame;
+        emit pane().controls().aboutAnimation->timeout();
+        EXPECT_EQ(pane().controls().aboutButton->pixmap().toImage(), pane().aboutFrame(frame).toImage()) << frame;
     }
-    EXPECT_TRUE(pane().aboutAnimation()->isEnabled()) << "runs from the pane's first opening on";
-    EXPECT_EQ(pane().aboutAnimation()->interval(), 100);
+    EXPECT_TRUE(pane().controls().aboutAnimation->isEnabled()) << "runs from the pane's first opening on";
+    EXPECT_EQ(pane().controls().aboutAnimation->interval(), 100);
 }
 
 TEST_F(About, TheWindowShowsCentredAndHidesWhenItLosesTheFocus)

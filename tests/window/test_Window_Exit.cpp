@@ -114,13 +114,13 @@ TEST_F(Exit, YesWritesEverySettingWithItsTypeAndTheNextStartRestoresThem)
 
     // The next start shows all of it again.
     TheGame& again = start();
-    EXPECT_TRUE(pane().helpSwitchButton(0)->isChecked());
-    EXPECT_TRUE(pane().gameStyleButton(1)->isChecked());
-    EXPECT_TRUE(pane().sendModeButton(0)->isChecked());
-    EXPECT_TRUE(pane().scanBox()->isChecked());
-    EXPECT_FALSE(pane().sleepBox()->isChecked());
-    EXPECT_TRUE(pane().autoPopUpBox()->isChecked());
-    EXPECT_EQ(pane().opponentAddressEdit()->text(), QStringLiteral("bob@example.test"));
+    EXPECT_TRUE(pane().controls().helpSwitchButtons[0]->isChecked());
+    EXPECT_TRUE(pane().controls().gameStyleButtons[1]->isChecked());
+    EXPECT_TRUE(pane().controls().sendModeButtons[0]->isChecked());
+    EXPECT_TRUE(pane().controls().scanBox->isChecked());
+    EXPECT_FALSE(pane().controls().sleepBox->isChecked());
+    EXPECT_TRUE(pane().controls().autoPopUpBox->isChecked());
+    EXPECT_EQ(pane().controls().opponentAddressEdit->text(), QStringLiteral("bob@example.test"));
     EXPECT_EQ(again.model().userName(), QStringLiteral("Åsa"));
     EXPECT_EQ(again.controls().filePath->text(), path());
     EXPECT_EQ(int(again.model().style()), 1);
@@ -131,7 +131,7 @@ TEST_F(Exit, AStoredStyleOf7IsKeptUntilTheExitWrites2)
 {
     StoreView::put("Gamestyle", number(7), REG_DWORD);
     TheGame& g = start();
-    EXPECT_TRUE(pane().gameStyleButton(2)->isChecked());
+    EXPECT_TRUE(pane().controls().gameStyleButtons[2]->isChecked());
     EXPECT_EQ(int(g.model().style()), 7);
     exitWith({Prompt::Yes});
     EXPECT_EQ(int(g.model().style()), 2);

@@ -61,13 +61,13 @@ TEST_F(Help, EveryControlShowsItsOwnText)
     TheGame& g = game();
     const MainControls& c = g.controls();
     const std::pair<QWidget*, int> table[] = {
-        {pane().helpFrame(), 0},      {pane().helpSwitchButton(0), 0},      {pane().helpSwitchButton(1), 0},
+        {pane().controls().helpFrame, 0},      {pane().controls().helpSwitchButtons[0], 0},      {pane().controls().helpSwitchButtons[1], 0},
         {c.optionsButton, 10},     {c.filePath, 11},            {c.exitButton, 12},
         {c.newButton, 13},         {c.loadButton, 14},          {c.dragBar, 15},
-        {pane().sendFrame(), 20},     {pane().sendModeButton(0), 21},     {pane().sendModeButton(1), 22},
-        {pane().addressCaption(), 23},     {pane().opponentAddressEdit(), 23},    {pane().scanBox(), 24},
-        {pane().sleepBox(), 25},    {pane().autoPopUpBox(), 26},     {pane().gameStyleFrame(), 30},
-        {pane().gameStyleButton(0), 31},   {pane().gameStyleButton(1), 32},     {pane().gameStyleButton(2), 33},
+        {pane().controls().sendFrame, 20},     {pane().controls().sendModeButtons[0], 21},     {pane().controls().sendModeButtons[1], 22},
+        {pane().controls().addressCaption, 23},     {pane().controls().opponentAddressEdit, 23},    {pane().controls().scanBox, 24},
+        {pane().controls().sleepBox, 25},    {pane().controls().autoPopUpBox, 26},     {pane().controls().gameStyleFrame, 30},
+        {pane().controls().gameStyleButtons[0], 31},   {pane().controls().gameStyleButtons[1], 32},     {pane().controls().gameStyleButtons[2], 33},
     };
     for (const auto& [control, code] : table) {
         SCOPED_TRACE(control->objectName().toStdString());
@@ -80,7 +80,7 @@ TEST_F(Help, EveryControlShowsItsOwnText)
     }
     // Controls without a code leave the balloon as it is.
     for (QWidget* quiet : {static_cast<QWidget*>(g.controls().browseButton),
-                           static_cast<QWidget*>(g.controls().yourMessage), static_cast<QWidget*>(pane().mailingFrame())}) {
+                           static_cast<QWidget*>(g.controls().yourMessage), static_cast<QWidget*>(pane().controls().mailingFrame)}) {
         pointAt(quiet);
         EXPECT_EQ(g.flows().help->lastCode(), 33) << quiet->objectName().toStdString();
     }
@@ -97,10 +97,10 @@ TEST_F(Help, MovesBetweenItemsOfOneCodeShowNothingNew)
         bool refilled;   // whether the move filled the balloon again
     };
     const Step steps[] = {
-        {pane().helpSwitchButton(0), pane().helpSwitchButton(1), 0, false},
-        {pane().sendModeButton(0), pane().sendModeButton(1), 22, true},
-        {pane().addressCaption(), pane().opponentAddressEdit(), 23, false},
-        {pane().sendFrame(), pane().sendModeButton(0), 21, true},
+        {pane().controls().helpSwitchButtons[0], pane().controls().helpSwitchButtons[1], 0, false},
+        {pane().controls().sendModeButtons[0], pane().controls().sendModeButtons[1], 22, true},
+        {pane().controls().addressCaption, pane().controls().opponentAddressEdit, 23, false},
+        {pane().controls().sendFrame, pane().controls().sendModeButtons[0], 21, true},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.to->objectName().toStdString());
@@ -120,7 +120,7 @@ TEST_F(Help, OffShowsNothingAndDisabledControlsAreSilent)
     ASSERT_EQ(game().flows().help->lastCode(), 13);
 
     // Clicking a help switch puts the balloon away; with "Off" nothing shows again.
-    QTest::mouseClick(pane().helpSwitchButton(1), Qt::LeftButton);
+    QTest::mouseClick(pane().controls().helpSwitchButtons[1], Qt::LeftButton);
     EXPECT_FALSE(help().isVisible());
     EXPECT_FALSE(game().controls().helpStrip->isVisible());
     pointAt(game().controls().exitButton);
@@ -128,7 +128,7 @@ TEST_F(Help, OffShowsNothingAndDisabledControlsAreSilent)
     EXPECT_FALSE(help().isVisible());
 
     // Back "On": only a code other than the last one shows.
-    QTest::mouseClick(pane().helpSwitchButton(0), Qt::LeftButton);
+    QTest::mouseClick(pane().controls().helpSwitchButtons[0], Qt::LeftButton);
     EXPECT_FALSE(help().isVisible());
     pointAt(game().controls().newButton);
     EXPECT_FALSE(help().isVisible());
@@ -136,8 +136,8 @@ TEST_F(Help, OffShowsNothingAndDisabledControlsAreSilent)
     EXPECT_TRUE(help().isVisible());
     EXPECT_EQ(game().flows().help->lastCode(), 12);
 
-    pane().scanBox()->setChecked(false);   // disables Sleep and Auto Pop-up
-    pointAt(pane().sleepBox());
+    pane().controls().scanBox->setChecked(false);   // disables Sleep and Auto Pop-up
+    pointAt(pane().controls().sleepBox);
     EXPECT_EQ(game().flows().help->lastCode(), 12);
 }
 
@@ -164,7 +164,7 @@ TEST_F(Help, TheDragBarShowsHelpAndDragsTheWindowWithTheButtonHeld)
     EXPECT_EQ(g.pos(), start);
 
     openPane();
-    pane().opponentAddressEdit()->setText(QStringLiteral("carl@example.test"));
+    pane().controls().opponentAddressEdit->setText(QStringLiteral("carl@example.test"));
     const QPoint grip = g.controls().dragBar->rect().center();
     QTest::mousePress(g.controls().dragBar, Qt::LeftButton, {}, grip);
     QTest::mouseMove(g.controls().dragBar, grip + QPoint(40, 25));

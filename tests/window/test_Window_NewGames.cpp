@@ -59,8 +59,8 @@ protected:
     void chooseMail(bool autoSend)
     {
         openPane();
-        click(options().gameStyleButton(0));
-        click(options().sendModeButton(autoSend ? 0 : 1));
+        click(options().controls().gameStyleButtons[0]);
+        click(options().controls().sendModeButtons[autoSend ? 0 : 1]);
         closePane();
     }
 };

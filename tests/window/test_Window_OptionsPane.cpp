@@ -54,14 +54,14 @@ TEST_F(OptionsPane, OpensBesideTheBoardAndClosesOnTheSecondPress)
     EXPECT_TRUE(options().isOpen());
     EXPECT_TRUE(options().isVisible());
     EXPECT_TRUE(game().controls().optionsStrip->isVisible());
-    EXPECT_TRUE(options().aboutAnimation()->isTicking());
+    EXPECT_TRUE(options().controls().aboutAnimation->isTicking());
     QApplication::processEvents();   // its activation overlaps the board's right edge
     EXPECT_EQ(options().pos(), QPoint(40 + 484 - 8, 30));
     click(game().controls().optionsButton);
     EXPECT_FALSE(options().isOpen());
     EXPECT_FALSE(options().isVisible());
     EXPECT_FALSE(game().controls().optionsStrip->isVisible());
-    EXPECT_TRUE(options().aboutAnimation()->isTicking());
+    EXPECT_TRUE(options().controls().aboutAnimation->isTicking());
 }
 
 TEST_F(OptionsPane, OpeningRepairsEmptyGroups)
@@ -70,75 +70,75 @@ TEST_F(OptionsPane, OpeningRepairsEmptyGroups)
     model().chooseHelpOn(false);   // as start-up leaves it when help was stored off
     game().controls().helpStrip->show();
     click(game().controls().optionsButton);
-    EXPECT_TRUE(options().helpSwitchButton(1)->isChecked());
+    EXPECT_TRUE(options().controls().helpSwitchButtons[1]->isChecked());
     EXPECT_FALSE(game().controls().helpStrip->isVisible());
-    EXPECT_FALSE(options().sendModeButton(0)->isChecked());
-    EXPECT_FALSE(options().sendModeButton(1)->isChecked());
+    EXPECT_FALSE(options().controls().sendModeButtons[0]->isChecked());
+    EXPECT_FALSE(options().controls().sendModeButtons[1]->isChecked());
     click(game().controls().optionsButton);
 
     // On, and neither Auto nor Manual: Auto is chosen, which opens the address box.
     click(game().controls().optionsButton);
-    click(options().helpSwitchButton(0));
+    click(options().controls().helpSwitchButtons[0]);
     click(game().controls().optionsButton);
     click(game().controls().optionsButton);
-    EXPECT_TRUE(options().sendModeButton(0)->isChecked());
-    EXPECT_TRUE(ownEnabled(options().opponentAddressEdit()));
-    EXPECT_TRUE(ownEnabled(options().addressCaption()));
+    EXPECT_TRUE(options().controls().sendModeButtons[0]->isChecked());
+    EXPECT_TRUE(ownEnabled(options().controls().opponentAddressEdit));
+    EXPECT_TRUE(ownEnabled(options().controls().addressCaption));
 }
 
 TEST_F(OptionsPane, TheGameStyleSendModeAndScanDecideWhatCanBeChanged)
 {
     openPane();
-    click(options().gameStyleButton(0));
-    click(options().sendModeButton(1));
-    EXPECT_FALSE(ownEnabled(options().opponentAddressEdit()));
-    click(options().sendModeButton(0));
-    EXPECT_TRUE(ownEnabled(options().opponentAddressEdit()));
-    EXPECT_TRUE(ownEnabled(options().addressCaption()));
-    tick(options().scanBox(), true);
-    EXPECT_TRUE(ownEnabled(options().sleepBox()));
-    EXPECT_TRUE(ownEnabled(options().autoPopUpBox()));
-    tick(options().sleepBox(), true);
+    click(options().controls().gameStyleButtons[0]);
+    click(options().controls().sendModeButtons[1]);
+    EXPECT_FALSE(ownEnabled(options().controls().opponentAddressEdit));
+    click(options().controls().sendModeButtons[0]);
+    EXPECT_TRUE(ownEnabled(options().controls().opponentAddressEdit));
+    EXPECT_TRUE(ownEnabled(options().controls().addressCaption));
+    tick(options().controls().scanBox, true);
+    EXPECT_TRUE(ownEnabled(options().controls().sleepBox));
+    EXPECT_TRUE(ownEnabled(options().controls().autoPopUpBox));
+    tick(options().controls().sleepBox, true);
 
     // Local and Single Player have no mail: everything about it is shut, the ticks stay.
     for (int style : {1, 2}) {
-        click(options().gameStyleButton(style));
+        click(options().controls().gameStyleButtons[style]);
         for (QWidget* w : std::initializer_list<QWidget*>{
-                 options().mailingFrame(), options().sendFrame(), options().scanBox(), options().sleepBox(),
-                 options().autoPopUpBox(), options().sendModeButton(0), options().sendModeButton(1), options().opponentAddressEdit(),
-                 options().addressCaption()})
+                 options().controls().mailingFrame, options().controls().sendFrame, options().controls().scanBox, options().controls().sleepBox,
+                 options().controls().autoPopUpBox, options().controls().sendModeButtons[0], options().controls().sendModeButtons[1], options().controls().opponentAddressEdit,
+                 options().controls().addressCaption})
             EXPECT_FALSE(ownEnabled(w)) << w->objectName().toStdString() << " in style " << style;
-        EXPECT_TRUE(options().scanBox()->isChecked());
-        EXPECT_TRUE(options().sleepBox()->isChecked());
+        EXPECT_TRUE(options().controls().scanBox->isChecked());
+        EXPECT_TRUE(options().controls().sleepBox->isChecked());
     }
 
     // Back to Mail with Manual: the address stays shut; Scan's ticks open Sleep and Pop-up.
-    click(options().gameStyleButton(0));
-    click(options().sendModeButton(1));
-    click(options().gameStyleButton(1));
-    click(options().gameStyleButton(0));
-    EXPECT_FALSE(ownEnabled(options().opponentAddressEdit()));
-    EXPECT_FALSE(ownEnabled(options().addressCaption()));
-    EXPECT_TRUE(options().mailingFrame()->isEnabled());
-    EXPECT_TRUE(options().sleepBox()->isEnabled());
+    click(options().controls().gameStyleButtons[0]);
+    click(options().controls().sendModeButtons[1]);
+    click(options().controls().gameStyleButtons[1]);
+    click(options().controls().gameStyleButtons[0]);
+    EXPECT_FALSE(ownEnabled(options().controls().opponentAddressEdit));
+    EXPECT_FALSE(ownEnabled(options().controls().addressCaption));
+    EXPECT_TRUE(options().controls().mailingFrame->isEnabled());
+    EXPECT_TRUE(options().controls().sleepBox->isEnabled());
 
     // Clearing Scan shuts Sleep and Pop-up but keeps their ticks.
-    tick(options().scanBox(), false);
-    EXPECT_FALSE(ownEnabled(options().sleepBox()));
-    EXPECT_FALSE(ownEnabled(options().autoPopUpBox()));
-    EXPECT_TRUE(options().sleepBox()->isChecked());
+    tick(options().controls().scanBox, false);
+    EXPECT_FALSE(ownEnabled(options().controls().sleepBox));
+    EXPECT_FALSE(ownEnabled(options().controls().autoPopUpBox));
+    EXPECT_TRUE(options().controls().sleepBox->isChecked());
 }
 
 TEST_F(OptionsPane, ClosingWritesTheSevenValues)
 {
     openPane();
-    click(options().helpSwitchButton(1));
-    click(options().gameStyleButton(0));
-    click(options().sendModeButton(0));
-    options().opponentAddressEdit()->setText(QStringLiteral("bob@example.org"));
-    tick(options().scanBox(), true);
-    tick(options().autoPopUpBox(), true);
-    click(options().gameStyleButton(1));   // the ticks are written though Local shuts them
+    click(options().controls().helpSwitchButtons[1]);
+    click(options().controls().gameStyleButtons[0]);
+    click(options().controls().sendModeButtons[0]);
+    options().controls().opponentAddressEdit->setText(QStringLiteral("bob@example.org"));
+    tick(options().controls().scanBox, true);
+    tick(options().controls().autoPopUpBox, true);
+    click(options().controls().gameStyleButtons[1]);   // the ticks are written though Local shuts them
     closePane();
 
     const std::map<std::string, hivekeep::Variant> expected = {
@@ -149,7 +149,7 @@ TEST_F(OptionsPane, ClosingWritesTheSevenValues)
     };
     EXPECT_EQ(stored(), expected);
     EXPECT_EQ(int(game().model().style()), 1);
-    EXPECT_FALSE(ownEnabled(options().scanBox()));
+    EXPECT_FALSE(ownEnabled(options().controls().scanBox));
 
     // Twice more without a change writes the same seven values again.
     hivekeep::Registry().removeKey(hivekeep::RootKeys::HKEY_CURRENT_USER, settings::kKeyPath);
@@ -160,8 +160,8 @@ TEST_F(OptionsPane, ClosingWritesTheSevenValues)
 
     // Single Player is stored as 2, and start-up reads it back as the pane wrote it.
     openPane();
-    click(options().gameStyleButton(2));
-    click(options().helpSwitchButton(0));
+    click(options().controls().gameStyleButtons[2]);
+    click(options().controls().helpSwitchButtons[0]);
     closePane();
     const auto s = game().settingsStore().readAll();
     EXPECT_EQ(s.gameStyle, 2);
@@ -200,35 +200,35 @@ TEST_F(OptionsPane, ChangesMadeElsewhereShowInThePaneAndRunItsRules)
     using kestrin::settings::SendMode;
     openPane();
     model().setSendMode(SendMode::Auto);
-    EXPECT_TRUE(options().sendModeButton(0)->isChecked());
-    EXPECT_TRUE(ownEnabled(options().opponentAddressEdit()));
+    EXPECT_TRUE(options().controls().sendModeButtons[0]->isChecked());
+    EXPECT_TRUE(ownEnabled(options().controls().opponentAddressEdit));
     model().setOpponentAddress(QStringLiteral("carl@example.org"));
-    EXPECT_EQ(options().opponentAddressEdit()->text(), QStringLiteral("carl@example.org"));
+    EXPECT_EQ(options().controls().opponentAddressEdit->text(), QStringLiteral("carl@example.org"));
     model().setScan(true);
-    EXPECT_TRUE(options().scanBox()->isChecked());
-    EXPECT_TRUE(ownEnabled(options().sleepBox()));
+    EXPECT_TRUE(options().controls().scanBox->isChecked());
+    EXPECT_TRUE(ownEnabled(options().controls().sleepBox));
 
     model().setSendMode(SendMode::Manual);
-    EXPECT_TRUE(options().sendModeButton(1)->isChecked());
-    EXPECT_FALSE(options().sendModeButton(0)->isChecked());
-    EXPECT_FALSE(ownEnabled(options().opponentAddressEdit()));
+    EXPECT_TRUE(options().controls().sendModeButtons[1]->isChecked());
+    EXPECT_FALSE(options().controls().sendModeButtons[0]->isChecked());
+    EXPECT_FALSE(ownEnabled(options().controls().opponentAddressEdit));
 
     model().setGameStyle(GameStyle::SinglePlayer);
-    EXPECT_TRUE(options().gameStyleButton(2)->isChecked());
-    EXPECT_FALSE(options().gameStyleButton(0)->isChecked());
-    EXPECT_FALSE(ownEnabled(options().mailingFrame()));
+    EXPECT_TRUE(options().controls().gameStyleButtons[2]->isChecked());
+    EXPECT_FALSE(options().controls().gameStyleButtons[0]->isChecked());
+    EXPECT_FALSE(ownEnabled(options().controls().mailingFrame));
 
     // The style always has a choice: unticking it from code leaves it chosen.
-    options().gameStyleButton(2)->setChecked(false);
-    EXPECT_TRUE(options().gameStyleButton(2)->isChecked());
+    options().controls().gameStyleButtons[2]->setChecked(false);
+    EXPECT_TRUE(options().controls().gameStyleButtons[2]->isChecked());
     EXPECT_EQ(model().gameStyle(), GameStyle::SinglePlayer);
 
     // And what the player types reaches the options.
-    options().opponentAddressEdit()->clear();
+    options().controls().opponentAddressEdit->clear();
     model().setGameStyle(GameStyle::Mail);
     model().setSendMode(SendMode::Auto);
-    click(options().opponentAddressEdit());
-    type(options().opponentAddressEdit(), QStringLiteral("dee@x.org"));
+    click(options().controls().opponentAddressEdit);
+    type(options().controls().opponentAddressEdit, QStringLiteral("dee@x.org"));
     EXPECT_EQ(model().opponentAddress(), QStringLiteral("dee@x.org"));
     closePane();
     EXPECT_EQ(stored()["LastOpponentEMail"], hivekeep::Variant(std::string("dee@x.org")));

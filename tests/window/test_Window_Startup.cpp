@@ -32,11 +32,12 @@ namespace {
 
 class Startup : public DesktopFixture {
 protected:
-    int selectedIn(QRadioButton* (TheOptions::*button)(int) const, int count)
+    template <std::size_t N>
+    int selectedIn(const std::array<QRadioButton*, N>& group)
     {
         int selected = -1;
-        for (int i = 0; i < count; ++i)
-            if ((pane().*button)(i)->isChecked()) {
+        for (int i = 0; i < int(N); ++i)
+            if (group[std::size_t(i)]->isChecked()) {
                 EXPECT_EQ(selected, -1) << "two buttons of one group selected";
                 selected = i;
             }
@@ -60,13 +61,13 @@ TEST_F(Startup, FirstStartOnAnEmptyStoreShowsTheDesignedDefaults)
     EXPECT_EQ(g.controls().filePath->text(), QDir::cleanPath(folder) + QStringLiteral("/Kestrin.kgm"));
     EXPECT_EQ(g.controls().filePath->toolTip(), g.controls().filePath->text());
 
-    EXPECT_EQ(selectedIn(&TheOptions::gameStyleButton, 3), 0) << "Mail";
-    EXPECT_EQ(selectedIn(&TheOptions::sendModeButton, 2), -1) << "neither Auto nor Manual";
-    EXPECT_EQ(selectedIn(&TheOptions::helpSwitchButton, 2), -1) << "neither On nor Off";
-    for (QCheckBox* box : {pane().scanBox(), pane().sleepBox(), pane().autoPopUpBox()})
+    EXPECT_EQ(selectedIn(pane().controls().gameStyleButtons), 0) << "Mail";
+    EXPECT_EQ(selectedIn(pane().controls().sendModeButtons), -1) << "neither Auto nor Manual";
+    EXPECT_EQ(selectedIn(pane().controls().helpSwitchButtons), -1) << "neither On nor Off";
+    for (QCheckBox* box : {pane().controls().scanBox, pane().controls().sleepBox, pane().controls().autoPopUpBox})
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
-    EXPECT_FALSE(pane().sleepBox()->isEnabled());
-    EXPECT_FALSE(pane().autoPopUpBox()->isEnabled());
+    EXPECT_FALSE(pane().controls().sleepBox->isEnabled());
+    EXPECT_FALSE(pane().controls().autoPopUpBox->isEnabled());
     EXPECT_TRUE(m_prompt->shown.empty()) << "no resume offered";
 
     EXPECT_EQ(g.controls().versionLabel->text(), QStringLiteral("Version 1.5"));
@@ -205,14 +206,14 @@ TEST_F(Startup, EachSettingIsReadOnItsOwnAndOddValuesAreLeftInTheStore)
         for (const Stored& s : c.stored)
             StoreView::put(s.name, s.value, s.type);
         TheGame& g = start();
-        EXPECT_EQ(selectedIn(&TheOptions::sendModeButton, 2), c.autoManual);
-        EXPECT_EQ(selectedIn(&TheOptions::helpSwitchButton, 2), c.onOff);
-        EXPECT_EQ(selectedIn(&TheOptions::gameStyleButton, 3), c.style);
+        EXPECT_EQ(selectedIn(pane().controls().sendModeButtons), c.autoManual);
+        EXPECT_EQ(selectedIn(pane().controls().helpSwitchButtons), c.onOff);
+        EXPECT_EQ(selectedIn(pane().controls().gameStyleButtons), c.style);
         EXPECT_EQ(int(g.model().style()), c.gameStyle);
-        EXPECT_EQ(pane().scanBox()->isChecked(), c.scan);
-        EXPECT_EQ(pane().sleepBox()->isChecked(), c.sleep);
-        EXPECT_EQ(pane().autoPopUpBox()->isChecked(), c.popup);
-        EXPECT_EQ(isOwnEnabled(pane().sleepBox()), c.scan);
+        EXPECT_EQ(pane().controls().scanBox->isChecked(), c.scan);
+        EXPECT_EQ(pane().controls().sleepBox->isChecked(), c.sleep);
+        EXPECT_EQ(pane().controls().autoPopUpBox->isChecked(), c.popup);
+        EXPECT_EQ(isOwnEnabled(pane().controls().sleepBox), c.scan);
         EXPECT_TRUE(m_prompt->shown.empty());
         for (const Stored& s : c.stored)
             EXPECT_EQ(StoreView::get(s.name), s.value) << s.name;
@@ -231,8 +232,8 @@ TEST_F(Startup, AStyleThatCannotBeReadShowsAndKeepsMail)
         StoreView::put("GameStyle", number(stored), hivekeep::REG_DWORD);
         TheGame& g = start();
         EXPECT_EQ(int(g.model().style()), 0);
-        EXPECT_EQ(selectedIn(&TheOptions::gameStyleButton, 3), 0) << "Mail";
-        EXPECT_TRUE(isOwnEnabled(pane().scanBox()));
+        EXPECT_EQ(selectedIn(pane().controls().gameStyleButtons), 0) << "Mail";
+        EXPECT_TRUE(isOwnEnabled(pane().controls().scanBox));
         g.press(g.controls().optionsButton);
         g.press(g.controls().optionsButton);
         EXPECT_EQ(StoreView::get("GameStyle"), number(0));
@@ -250,7 +251,7 @@ TEST_F(Startup, TextSettingsReachTheirBoxesAndTheNewGameDialog)
     EXPECT_EQ(g.controls().filePath->text(), path());
     EXPECT_EQ(g.controls().filePath->toolTip(), path());
     EXPECT_EQ(g.model().userName(), QStringLiteral("Åsa"));
-    EXPECT_EQ(pane().opponentAddressEdit()->text(), QStringLiteral("bob@example.test"));
+    EXPECT_EQ(pane().controls().opponentAddressEdit->text(), QStringLiteral("bob@example.test"));
     EXPECT_EQ(g.newGame().opponentAddressEdit()->text(), QStringLiteral("bob@example.test"));
 }
 

@@ -251,7 +251,7 @@ void TheGame::endProgram()
     // Nothing more is to happen: no tick, no scan, no animation.
     m_controls.replyScanTimer->setEnabled(false);
     m_tray->stopAll();
-    m_options->aboutAnimation()->setEnabled(false);
+    m_options->controls().aboutAnimation->setEnabled(false);
     if (m_programEnd) {
         m_programEnd();
         return;

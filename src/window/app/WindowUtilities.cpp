@@ -54,7 +54,7 @@ protected:
                 m_grab = static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_game.pos();
                 return true;
             }
-            return watched == m_game.options().aboutButton();
+            return watched == m_game.options().controls().aboutButton;
         case QEvent::MouseMove:
             if (watched == m_game.controls().dragBar && m_game.controls().dragBar->isEnabled() &&
                 (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
@@ -74,7 +74,7 @@ protected:
                 m_systemMove = false;
                 return true;
             }
-            if (watched == m_game.options().aboutButton() &&
+            if (watched == m_game.options().controls().aboutButton &&
                 static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
                 aboutBox(m_game).showAbout();
                 return true;
@@ -145,7 +145,7 @@ void connectDesktop(TheGame& game)
     game.installEventFilter(events);
     game.iconHolder().installEventFilter(events);
     game.controls().dragBar->installEventFilter(events);
-    game.options().aboutButton()->installEventFilter(events);
+    game.options().controls().aboutButton->installEventFilter(events);
     QObject::connect(game.controls().browseButton, &QPushButton::clicked, &game, [&game] { browseForSaveFile(game); });
 #if QT_CONFIG(sessionmanager)
     // Logging out ends the program through the exit step, or is cancelled by the player.

@@ -124,13 +124,13 @@ void installContextHelp(TheGame& game)
     TheOptions& pane = game.options();
     const MainControls& c = game.controls();
     const std::pair<QWidget*, int> codes[] = {
-        {pane.helpFrame(), 0},       {pane.helpSwitchButton(0), 0},        {pane.helpSwitchButton(1), 0},
+        {pane.controls().helpFrame, 0},       {pane.controls().helpSwitchButtons[0], 0},        {pane.controls().helpSwitchButtons[1], 0},
         {c.optionsButton, 10},    {c.filePath, 11},            {c.exitButton, 12},
         {c.newButton, 13},        {c.loadButton, 14},          {c.dragBar, 15},
-        {pane.sendFrame(), 20},      {pane.sendModeButton(0), 21},       {pane.sendModeButton(1), 22},
-        {pane.addressCaption(), 23},      {pane.opponentAddressEdit(), 23},      {pane.scanBox(), 24},
-        {pane.sleepBox(), 25},     {pane.autoPopUpBox(), 26},       {pane.gameStyleFrame(), 30},
-        {pane.gameStyleButton(0), 31},    {pane.gameStyleButton(1), 32},       {pane.gameStyleButton(2), 33},
+        {pane.controls().sendFrame, 20},      {pane.controls().sendModeButtons[0], 21},       {pane.controls().sendModeButtons[1], 22},
+        {pane.controls().addressCaption, 23},      {pane.controls().opponentAddressEdit, 23},      {pane.controls().scanBox, 24},
+        {pane.controls().sleepBox, 25},     {pane.controls().autoPopUpBox, 26},       {pane.controls().gameStyleFrame, 30},
+        {pane.controls().gameStyleButtons[0], 31},    {pane.controls().gameStyleButtons[1], 32},       {pane.controls().gameStyleButtons[2], 33},
     };
     for (const auto& [control, code] : codes)
         giveCode(control, code, handler);

@@ -91,83 +91,83 @@ TheOptions::TheOptions(TheGame& game)
         "QRadioButton::indicator, QCheckBox::indicator { width: 11px; height: 11px; }"
         "QRadioButton:disabled, QCheckBox:disabled, QLabel:disabled { color: rgb(110, 110, 110); }"));
 
-    m_frame1 = new QGroupBox(tr("Help Text"), this);
-    m_frame1->setObjectName(QStringLiteral("Frame1"));
-    m_frame1->setGeometry(twipsRect(255, 135, 1875, 480));
-    m_optSet2[0] = new OptionButton(QStringLiteral("OptSet2(0)"), tr("On"), m_frame1);
-    m_optSet2[0]->setGeometry(twipsRect(90, 195, 510, 225));
-    m_optSet2[1] = new OptionButton(QStringLiteral("OptSet2(1)"), tr("Off"), m_frame1);
-    m_optSet2[1]->setGeometry(twipsRect(840, 195, 510, 225));
+    m_controls.helpFrame = new QGroupBox(tr("Help Text"), this);
+    m_controls.helpFrame->setObjectName(QStringLiteral("Frame1"));
+    m_controls.helpFrame->setGeometry(twipsRect(255, 135, 1875, 480));
+    m_controls.helpSwitchButtons[0] = new OptionButton(QStringLiteral("OptSet2(0)"), tr("On"), m_controls.helpFrame);
+    m_controls.helpSwitchButtons[0]->setGeometry(twipsRect(90, 195, 510, 225));
+    m_controls.helpSwitchButtons[1] = new OptionButton(QStringLiteral("OptSet2(1)"), tr("Off"), m_controls.helpFrame);
+    m_controls.helpSwitchButtons[1]->setGeometry(twipsRect(840, 195, 510, 225));
 
-    m_fraGame = new QGroupBox(tr("Game Style"), this);
-    m_fraGame->setObjectName(QStringLiteral("fraGame"));
-    m_fraGame->setGeometry(twipsRect(255, 630, 1875, 795));
-    m_optSet4[0] = new OptionButton(QStringLiteral("OptSet4(0)"), tr("Mail"), m_fraGame);
-    m_optSet4[0]->setGeometry(twipsRect(60, 240, 615, 255));
-    m_optSet4[1] = new OptionButton(QStringLiteral("OptSet4(1)"), tr("Local"), m_fraGame);
-    m_optSet4[1]->setGeometry(twipsRect(840, 225, 735, 255));
-    m_optSet4[2] = new OptionButton(QStringLiteral("OptSet4(2)"), tr("Single Player"), m_fraGame);
-    m_optSet4[2]->setGeometry(twipsRect(60, 510, 1275, 255));
+    m_controls.gameStyleFrame = new QGroupBox(tr("Game Style"), this);
+    m_controls.gameStyleFrame->setObjectName(QStringLiteral("fraGame"));
+    m_controls.gameStyleFrame->setGeometry(twipsRect(255, 630, 1875, 795));
+    m_controls.gameStyleButtons[0] = new OptionButton(QStringLiteral("OptSet4(0)"), tr("Mail"), m_controls.gameStyleFrame);
+    m_controls.gameStyleButtons[0]->setGeometry(twipsRect(60, 240, 615, 255));
+    m_controls.gameStyleButtons[1] = new OptionButton(QStringLiteral("OptSet4(1)"), tr("Local"), m_controls.gameStyleFrame);
+    m_controls.gameStyleButtons[1]->setGeometry(twipsRect(840, 225, 735, 255));
+    m_controls.gameStyleButtons[2] = new OptionButton(QStringLiteral("OptSet4(2)"), tr("Single Player"), m_controls.gameStyleFrame);
+    m_controls.gameStyleButtons[2]->setGeometry(twipsRect(60, 510, 1275, 255));
 
-    m_frame2 = new QGroupBox(tr("Send"), this);
-    m_frame2->setObjectName(QStringLiteral("Frame2"));
-    m_frame2->setGeometry(twipsRect(255, 1440, 1875, 465));
-    m_optSet1[0] = new OptionButton(QStringLiteral("OptSet1(0)"), tr("Auto"), m_frame2);
-    m_optSet1[0]->setGeometry(twipsRect(105, 195, 630, 240));
-    m_optSet1[1] = new OptionButton(QStringLiteral("OptSet1(1)"), tr("Manual"), m_frame2);
-    m_optSet1[1]->setGeometry(twipsRect(840, 195, 825, 240));
+    m_controls.sendFrame = new QGroupBox(tr("Send"), this);
+    m_controls.sendFrame->setObjectName(QStringLiteral("Frame2"));
+    m_controls.sendFrame->setGeometry(twipsRect(255, 1440, 1875, 465));
+    m_controls.sendModeButtons[0] = new OptionButton(QStringLiteral("OptSet1(0)"), tr("Auto"), m_controls.sendFrame);
+    m_controls.sendModeButtons[0]->setGeometry(twipsRect(105, 195, 630, 240));
+    m_controls.sendModeButtons[1] = new OptionButton(QStringLiteral("OptSet1(1)"), tr("Manual"), m_controls.sendFrame);
+    m_controls.sendModeButtons[1]->setGeometry(twipsRect(840, 195, 825, 240));
 
     // The player's own mail account: a small flat button on the Send frame's top edge, right of
     // its caption, so it stays reachable in every game style and covers no other control.
-    m_btnMailAccount = new QToolButton(this);
-    m_btnMailAccount->setObjectName(QStringLiteral("Btn_MailAccount"));
-    m_btnMailAccount->setText(tr("Account..."));
-    m_btnMailAccount->setToolTip(tr("Mail account: your address, servers and password"));
-    m_btnMailAccount->setAutoRaise(true);
-    QFont accountFont = m_btnMailAccount->font();
+    m_controls.mailAccountButton = new QToolButton(this);
+    m_controls.mailAccountButton->setObjectName(QStringLiteral("Btn_MailAccount"));
+    m_controls.mailAccountButton->setText(tr("Account..."));
+    m_controls.mailAccountButton->setToolTip(tr("Mail account: your address, servers and password"));
+    m_controls.mailAccountButton->setAutoRaise(true);
+    QFont accountFont = m_controls.mailAccountButton->font();
     accountFont.setPixelSize(9);
-    m_btnMailAccount->setFont(accountFont);
-    m_btnMailAccount->setGeometry(twipsRect(1350, 1440, 765, 195));
-    connect(m_btnMailAccount, &QToolButton::clicked, this, &TheOptions::mailAccountRequested);
-    m_frame3 = new QGroupBox(tr("Mailing Options:"), this);
-    m_frame3->setObjectName(QStringLiteral("Frame3"));
-    m_frame3->setGeometry(twipsRect(255, 1920, 1875, 1050));
-    m_chkScan = new QCheckBox(tr("Scan for return mail"), m_frame3);
-    m_chkScan->setObjectName(QStringLiteral("Chk_Scan"));
+    m_controls.mailAccountButton->setFont(accountFont);
+    m_controls.mailAccountButton->setGeometry(twipsRect(1350, 1440, 765, 195));
+    connect(m_controls.mailAccountButton, &QToolButton::clicked, this, &TheOptions::mailAccountRequested);
+    m_controls.mailingFrame = new QGroupBox(tr("Mailing Options:"), this);
+    m_controls.mailingFrame->setObjectName(QStringLiteral("Frame3"));
+    m_controls.mailingFrame->setGeometry(twipsRect(255, 1920, 1875, 1050));
+    m_controls.scanBox = new QCheckBox(tr("Scan for return mail"), m_controls.mailingFrame);
+    m_controls.scanBox->setObjectName(QStringLiteral("Chk_Scan"));
     // The longest caption of the pane: it may use the frame's whole inner width, a pixel
     // smaller, so that it reads in full.
-    m_chkScan->setGeometry(twipsRect(105, 210, 1755, 255));
-    QFont scanFont = m_chkScan->font();
+    m_controls.scanBox->setGeometry(twipsRect(105, 210, 1755, 255));
+    QFont scanFont = m_controls.scanBox->font();
     scanFont.setPixelSize(9);
-    m_chkScan->setFont(scanFont);
-    m_chkScan->setEnabled(false);
-    m_chkSlp = new QCheckBox(tr("Sleep"), m_frame3);
-    m_chkSlp->setObjectName(QStringLiteral("Chk_Slp"));
-    m_chkSlp->setGeometry(twipsRect(105, 480, 735, 240));
-    m_chkSlp->setEnabled(false);
-    m_chkAPop = new QCheckBox(tr("Auto Pop-up"), m_frame3);
-    m_chkAPop->setObjectName(QStringLiteral("Chk_APop"));
-    m_chkAPop->setGeometry(twipsRect(105, 735, 1215, 225));
-    m_chkAPop->setEnabled(false);
+    m_controls.scanBox->setFont(scanFont);
+    m_controls.scanBox->setEnabled(false);
+    m_controls.sleepBox = new QCheckBox(tr("Sleep"), m_controls.mailingFrame);
+    m_controls.sleepBox->setObjectName(QStringLiteral("Chk_Slp"));
+    m_controls.sleepBox->setGeometry(twipsRect(105, 480, 735, 240));
+    m_controls.sleepBox->setEnabled(false);
+    m_controls.autoPopUpBox = new QCheckBox(tr("Auto Pop-up"), m_controls.mailingFrame);
+    m_controls.autoPopUpBox->setObjectName(QStringLiteral("Chk_APop"));
+    m_controls.autoPopUpBox->setGeometry(twipsRect(105, 735, 1215, 225));
+    m_controls.autoPopUpBox->setEnabled(false);
 
-    m_label3 = new QLabel(tr("Opponent Address:"), this);
-    m_label3->setObjectName(QStringLiteral("Label3"));
-    m_label3->setGeometry(twipsRect(330, 3165, 1860, 225));
-    m_label3->setEnabled(false);
-    m_txtEmail = new QLineEdit(this);
-    m_txtEmail->setObjectName(QStringLiteral("Txt_Email"));
-    m_txtEmail->setGeometry(twipsRect(360, 3450, 1740, 180));
-    m_txtEmail->setFrame(false);
-    m_txtEmail->setStyleSheet(QStringLiteral("QLineEdit { color: yellow; background: black; padding: 0; }"));
-    m_txtEmail->setEnabled(false);
+    m_controls.addressCaption = new QLabel(tr("Opponent Address:"), this);
+    m_controls.addressCaption->setObjectName(QStringLiteral("Label3"));
+    m_controls.addressCaption->setGeometry(twipsRect(330, 3165, 1860, 225));
+    m_controls.addressCaption->setEnabled(false);
+    m_controls.opponentAddressEdit = new QLineEdit(this);
+    m_controls.opponentAddressEdit->setObjectName(QStringLiteral("Txt_Email"));
+    m_controls.opponentAddressEdit->setGeometry(twipsRect(360, 3450, 1740, 180));
+    m_controls.opponentAddressEdit->setFrame(false);
+    m_controls.opponentAddressEdit->setStyleSheet(QStringLiteral("QLineEdit { color: yellow; background: black; padding: 0; }"));
+    m_controls.opponentAddressEdit->setEnabled(false);
 
-    m_picAbout = new QLabel(this);
-    m_picAbout->setObjectName(QStringLiteral("picAbout"));
-    m_picAbout->setGeometry(twipsRect(1920, 2955, 240, 405));
-    m_picAbout->setCursor(Qt::PointingHandCursor);
+    m_controls.aboutButton = new QLabel(this);
+    m_controls.aboutButton->setObjectName(QStringLiteral("picAbout"));
+    m_controls.aboutButton->setGeometry(twipsRect(1920, 2955, 240, 405));
+    m_controls.aboutButton->setCursor(Qt::PointingHandCursor);
     // Its picture comes as the pane first shows.
-    m_timAbout = new IntervalTimer(QStringLiteral("timAbout"), 100, false, this);
-    connect(m_timAbout, &IntervalTimer::timeout, this, &TheOptions::advanceAboutAnimation);
+    m_controls.aboutAnimation = new IntervalTimer(QStringLiteral("timAbout"), 100, false, this);
+    connect(m_controls.aboutAnimation, &IntervalTimer::timeout, this, &TheOptions::advanceAboutAnimation);
 
     bindToModel();
 }
@@ -185,14 +185,14 @@ void TheOptions::bindToModel()
     // leave a group with none chosen. The game style always has one: the one the program plays.
     for (size_t i = 0; i < 2; ++i) {
         const SendMode mode = i == 0 ? SendMode::Auto : SendMode::Manual;
-        connect(m_optSet1[i], &QRadioButton::toggled, this, [&m, mode](bool on) {
+        connect(m_controls.sendModeButtons[i], &QRadioButton::toggled, this, [&m, mode](bool on) {
             if (on)
                 m.setSendMode(mode);
             else if (m.sendMode() == mode)
                 m.setSendMode(SendMode::None);
         });
         const HelpSwitch help = i == 0 ? HelpSwitch::On : HelpSwitch::Off;
-        connect(m_optSet2[i], &QRadioButton::toggled, this, [&m, help](bool on) {
+        connect(m_controls.helpSwitchButtons[i], &QRadioButton::toggled, this, [&m, help](bool on) {
             if (on)
                 m.setHelpSwitch(help);
             else if (m.helpSwitch() == help)
@@ -201,17 +201,17 @@ void TheOptions::bindToModel()
     }
     for (size_t i = 0; i < 3; ++i) {
         const GameStyle style = settings::OptionsModel::styleFor(static_cast<int>(i));
-        connect(m_optSet4[i], &QRadioButton::toggled, this, [this, &m, style](bool on) {
+        connect(m_controls.gameStyleButtons[i], &QRadioButton::toggled, this, [this, &m, style](bool on) {
             if (on)
                 m.setGameStyle(style);
             else
                 showModel();
         });
     }
-    connect(m_chkScan, &QCheckBox::toggled, &m, &settings::OptionsModel::setScan);
-    connect(m_chkSlp, &QCheckBox::toggled, &m, &settings::OptionsModel::setSleep);
-    connect(m_chkAPop, &QCheckBox::toggled, &m, &settings::OptionsModel::setAutoPopup);
-    connect(m_txtEmail, &QLineEdit::textChanged, &m, &settings::OptionsModel::setOpponentAddress);
+    connect(m_controls.scanBox, &QCheckBox::toggled, &m, &settings::OptionsModel::setScan);
+    connect(m_controls.sleepBox, &QCheckBox::toggled, &m, &settings::OptionsModel::setSleep);
+    connect(m_controls.autoPopUpBox, &QCheckBox::toggled, &m, &settings::OptionsModel::setAutoPopup);
+    connect(m_controls.opponentAddressEdit, &QLineEdit::textChanged, &m, &settings::OptionsModel::setOpponentAddress);
 
     // A change of the model, whoever made it, runs the handler a click on the pane runs.
     connect(&m, &settings::OptionsModel::sendModeChanged, this, [this](SendMode mode) {
@@ -235,8 +235,8 @@ void TheOptions::bindToModel()
     connect(&m, &settings::OptionsModel::sleepChanged, this, &TheOptions::showModel);
     connect(&m, &settings::OptionsModel::autoPopupChanged, this, &TheOptions::showModel);
     connect(&m, &settings::OptionsModel::opponentAddressChanged, this, [this](const QString& address) {
-        if (m_txtEmail->text() != address)
-            m_txtEmail->setText(address);
+        if (m_controls.opponentAddressEdit->text() != address)
+            m_controls.opponentAddressEdit->setText(address);
     });
 
     // The handlers look at the model, not at who changed it.
@@ -246,7 +246,7 @@ void TheOptions::bindToModel()
     connect(this, &TheOptions::scanClicked, this, &TheOptions::scanChange);
     // The controls open and shut as the options stand from the start.
     showModel();
-    m_txtEmail->setText(m.opponentAddress());
+    m_controls.opponentAddressEdit->setText(m.opponentAddress());
     gameStyleChange();
 }
 
@@ -259,15 +259,15 @@ void TheOptions::showModel()
         const QSignalBlocker quiet(button);
         button->setChecked(on);
     };
-    tick(m_optSet1[0], m_model.sendMode() == SendMode::Auto);
-    tick(m_optSet1[1], m_model.sendMode() == SendMode::Manual);
-    tick(m_optSet2[0], m_model.helpSwitch() == HelpSwitch::On);
-    tick(m_optSet2[1], m_model.helpSwitch() == HelpSwitch::Off);
+    tick(m_controls.sendModeButtons[0], m_model.sendMode() == SendMode::Auto);
+    tick(m_controls.sendModeButtons[1], m_model.sendMode() == SendMode::Manual);
+    tick(m_controls.helpSwitchButtons[0], m_model.helpSwitch() == HelpSwitch::On);
+    tick(m_controls.helpSwitchButtons[1], m_model.helpSwitch() == HelpSwitch::Off);
     for (size_t i = 0; i < 3; ++i)
-        tick(m_optSet4[i], m_model.gameStyle() == settings::OptionsModel::styleFor(static_cast<int>(i)));
-    tick(m_chkScan, m_model.scan());
-    tick(m_chkSlp, m_model.sleep());
-    tick(m_chkAPop, m_model.autoPopup());
+        tick(m_controls.gameStyleButtons[i], m_model.gameStyle() == settings::OptionsModel::styleFor(static_cast<int>(i)));
+    tick(m_controls.scanBox, m_model.scan());
+    tick(m_controls.sleepBox, m_model.sleep());
+    tick(m_controls.autoPopUpBox, m_model.autoPopup());
 }
 
 void TheOptions::paintEvent(QPaintEvent*)
@@ -282,11 +282,11 @@ void TheOptions::showEvent(QShowEvent* event)
     // the controls, and the about button's picture takes a font of its own.
     if (!m_shownBefore) {
         m_shownBefore = true;
-        if (m_picAbout->pixmap().isNull())
-            m_picAbout->setPixmap(aboutFrame(m_aboutFrame));
+        if (m_controls.aboutButton->pixmap().isNull())
+            m_controls.aboutButton->setPixmap(aboutFrame(m_aboutFrame));
         // This desktop's font runs wider than the one the pane was designed with: a caption
         // that does not fit widens its button, within its frame.
-        for (QWidget* w : std::initializer_list<QWidget*>{m_optSet4[2], m_chkScan, m_chkAPop, m_optSet1[1]}) {
+        for (QWidget* w : std::initializer_list<QWidget*>{m_controls.gameStyleButtons[2], m_controls.scanBox, m_controls.autoPopUpBox, m_controls.sendModeButtons[1]}) {
             const int room = w->parentWidget()->width() - w->x() - 3;
             w->resize(std::clamp(w->sizeHint().width(), w->width(), std::max(w->width(), room)), w->height());
         }
@@ -337,11 +337,11 @@ void TheOptions::openAction()
         m_model.setHelpSwitch(settings::HelpSwitch::Off);
     else if (m_model.sendMode() != settings::SendMode::Manual)
         m_model.setSendMode(settings::SendMode::Auto);
-    m_chkScan->setEnabled(m_model.isMailGame());
-    const bool scan = m_model.scan() && isOwnEnabled(m_chkScan);
-    m_chkSlp->setEnabled(scan);
-    m_chkAPop->setEnabled(scan);
-    m_timAbout->setEnabled(true);
+    m_controls.scanBox->setEnabled(m_model.isMailGame());
+    const bool scan = m_model.scan() && isOwnEnabled(m_controls.scanBox);
+    m_controls.sleepBox->setEnabled(scan);
+    m_controls.autoPopUpBox->setEnabled(scan);
+    m_controls.aboutAnimation->setEnabled(true);
     show();
     raise();
     place();
@@ -351,48 +351,48 @@ void TheOptions::closeAction()
 {
     // The store's answers are not looked at: a write that does not take keeps the old value.
     m_game.model().setStyle(static_cast<game::GameStyle>(m_model.gameStyle()));
-    m_chkScan->setEnabled(m_model.isMailGame());
+    m_controls.scanBox->setEnabled(m_model.isMailGame());
     m_game.settingsStore().writePaneClose(m_model);
     hide();
     m_game.controls().optionsStrip->hide();
     m_open = false;
-    m_timAbout->setEnabled(true);
+    m_controls.aboutAnimation->setEnabled(true);
 }
 
 void TheOptions::gameStyleChange()
 {
     if (!m_model.isMailGame()) {
-        for (QWidget* w : std::initializer_list<QWidget*>{m_frame3, m_frame2, m_chkScan, m_chkSlp, m_chkAPop,
-                                                          sendModeButton(1), sendModeButton(0), m_txtEmail, m_label3})
+        for (QWidget* w : std::initializer_list<QWidget*>{m_controls.mailingFrame, m_controls.sendFrame, m_controls.scanBox, m_controls.sleepBox, m_controls.autoPopUpBox,
+                                                          m_controls.sendModeButtons[1], m_controls.sendModeButtons[0], m_controls.opponentAddressEdit, m_controls.addressCaption})
             w->setEnabled(false);
     } else {
-        m_frame3->setEnabled(true);
-        m_frame2->setEnabled(true);
-        m_chkScan->setEnabled(true);
+        m_controls.mailingFrame->setEnabled(true);
+        m_controls.sendFrame->setEnabled(true);
+        m_controls.scanBox->setEnabled(true);
         if (m_model.scan()) {
-            m_chkSlp->setEnabled(true);
-            m_chkAPop->setEnabled(true);
+            m_controls.sleepBox->setEnabled(true);
+            m_controls.autoPopUpBox->setEnabled(true);
         }
-        sendModeButton(1)->setEnabled(true);
-        sendModeButton(0)->setEnabled(true);
+        m_controls.sendModeButtons[1]->setEnabled(true);
+        m_controls.sendModeButtons[0]->setEnabled(true);
         if (m_model.autoMail()) {
-            m_txtEmail->setEnabled(true);
-            m_label3->setEnabled(true);
+            m_controls.opponentAddressEdit->setEnabled(true);
+            m_controls.addressCaption->setEnabled(true);
         }
     }
 }
 
 void TheOptions::sendModeChange(int index)
 {
-    m_txtEmail->setEnabled(index == 0);
-    m_label3->setEnabled(index == 0);
+    m_controls.opponentAddressEdit->setEnabled(index == 0);
+    m_controls.addressCaption->setEnabled(index == 0);
 }
 
 void TheOptions::scanChange()
 {
     const bool scan = m_model.scan();
-    m_chkSlp->setEnabled(scan);
-    m_chkAPop->setEnabled(scan);
+    m_controls.sleepBox->setEnabled(scan);
+    m_controls.autoPopUpBox->setEnabled(scan);
 }
 
 void TheOptions::helpSwitchChange()
@@ -408,7 +408,7 @@ void TheOptions::advanceAboutAnimation()
         m_aboutReverse = true;
     else if (m_aboutFrame == 0)
         m_aboutReverse = false;
-    m_picAbout->setPixmap(aboutFrame(m_aboutFrame));
+    m_controls.aboutButton->setPixmap(aboutFrame(m_aboutFrame));
 }
 
 }  // namespace kestrin::window

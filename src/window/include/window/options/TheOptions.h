@@ -22,6 +22,26 @@ namespace kestrin::window {
 class IntervalTimer;
 class TheGame;
 
+/// The pane's controls; each keeps the control's name as its object name.
+struct OptionsControls {
+    std::array<QRadioButton*, 2> sendModeButtons{};    ///< "OptSet1": Auto, Manual
+    std::array<QRadioButton*, 2> helpSwitchButtons{};  ///< "OptSet2": On, Off
+    std::array<QRadioButton*, 3> gameStyleButtons{};   ///< "OptSet4": Mail, Local, Single Player
+    QCheckBox* scanBox = nullptr;
+    QCheckBox* sleepBox = nullptr;
+    QCheckBox* autoPopUpBox = nullptr;
+    QLabel* addressCaption = nullptr;
+    QLineEdit* opponentAddressEdit = nullptr;
+    QGroupBox* helpFrame = nullptr;
+    QGroupBox* gameStyleFrame = nullptr;
+    QGroupBox* sendFrame = nullptr;
+    QGroupBox* mailingFrame = nullptr;
+    QLabel* aboutButton = nullptr;
+    IntervalTimer* aboutAnimation = nullptr;
+    /// Opens the "Mail account" dialog (the account the mail service signs on to).
+    QToolButton* mailAccountButton = nullptr;
+};
+
 /// The options pane: a borderless window that opens beside the main window's right edge. It
 /// shows and edits the program's options model (which the moves and loads read), and holds
 /// the mail service.
@@ -31,22 +51,7 @@ public:
     explicit TheOptions(TheGame& game);
     ~TheOptions() override;
 
-    QRadioButton* sendModeButton(int i) const { return m_optSet1.at(static_cast<size_t>(i)); }
-    QRadioButton* helpSwitchButton(int i) const { return m_optSet2.at(static_cast<size_t>(i)); }
-    QRadioButton* gameStyleButton(int i) const { return m_optSet4.at(static_cast<size_t>(i)); }
-    QCheckBox* scanBox() const { return m_chkScan; }
-    QCheckBox* sleepBox() const { return m_chkSlp; }
-    QCheckBox* autoPopUpBox() const { return m_chkAPop; }
-    QLabel* addressCaption() const { return m_label3; }
-    QLineEdit* opponentAddressEdit() const { return m_txtEmail; }
-    QGroupBox* helpFrame() const { return m_frame1; }
-    QGroupBox* gameStyleFrame() const { return m_fraGame; }
-    QGroupBox* sendFrame() const { return m_frame2; }
-    QGroupBox* mailingFrame() const { return m_frame3; }
-    QLabel* aboutButton() const { return m_picAbout; }
-    IntervalTimer* aboutAnimation() const { return m_timAbout; }
-    /// Opens the "Mail account" dialog (the account the mail service signs on to).
-    QToolButton* mailAccountButton() const { return m_btnMailAccount; }
+    const OptionsControls& controls() const { return m_controls; }
 
     /// Whether the pane is open.
     bool isOpen() const { return m_open; }
@@ -97,21 +102,7 @@ private:
 
     TheGame& m_game;
     settings::OptionsModel& m_model;
-    std::array<QRadioButton*, 2> m_optSet1{};
-    std::array<QRadioButton*, 2> m_optSet2{};
-    std::array<QRadioButton*, 3> m_optSet4{};
-    QCheckBox* m_chkScan;
-    QCheckBox* m_chkSlp;
-    QCheckBox* m_chkAPop;
-    QLabel* m_label3;
-    QLineEdit* m_txtEmail;
-    QGroupBox* m_frame1;
-    QGroupBox* m_fraGame;
-    QGroupBox* m_frame2;
-    QGroupBox* m_frame3;
-    QLabel* m_picAbout;
-    IntervalTimer* m_timAbout;
-    QToolButton* m_btnMailAccount;
+    OptionsControls m_controls;
     mail::MailService* m_mail = nullptr;
     // Drawn when first needed: they take a font of their own, which cost every start several
     // milliseconds while the pane was still closed.
