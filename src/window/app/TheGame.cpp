@@ -246,7 +246,7 @@ void TheGame::buildControls()
     m_controls.dragBar->setCursor(Qt::SizeAllCursor);
 
     m_controls.helpStrip = label(QStringLiteral("Pic_Hlp"), QString(), twipsRect(0, 5430, 7245, 240), this);
-    m_controls.helpStrip->setPixmap(artwork::helpStrip());
+    // Its picture comes from the help window, the only thing that shows it.
     m_controls.helpStrip->hide();
     m_controls.optionsStrip = label(QStringLiteral("Pic_Opt"), QString(), twipsRect(7140, 0, 2310, 3270), this);
     m_controls.optionsStrip->hide();
