@@ -30,7 +30,7 @@ QIcon picture(const QString& name)
 // The program icon at the sizes a window's icon is set in (16, 32, 64 and 128 pixels), as
 // the SVG engine draws them (ARGB32 premultiplied), so that showing the main window needs
 // neither the SVG icon engine nor a drawing of the SVG; any other size, mode or state is
-// drawn from the SVG, which is loaded then.
+// drawn from the SVG, which is loaded then. scripts/render-program-icon.sh draws them anew.
 class ProgramIconEngine : public QIconEngine {
 public:
     ProgramIconEngine()
