@@ -54,6 +54,24 @@ TEST_F(Tray, HolderHasEveryPictureAt32Pixels)
     EXPECT_EQ(looks.size(), all.size());   // no two pictures alike
 }
 
+// The program icon comes ready-drawn at the sizes a window's icon is set in; each must be
+// what the SVG draws, or the window and tray would show a stale picture.
+TEST_F(Tray, ProgramIconIsTheSvgDrawingAtEverySize)
+{
+    const QIcon drawn = programIcon();
+    const QIcon svg = programIconFromSvg();
+    EXPECT_EQ(drawn.availableSizes(), svg.availableSizes());   // a window asks for the same sizes
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+            SCOPED_TRACE(::testing::Message() << side << " pixels, mode " << int(mode));
+            const QImage a = drawn.pixmap(QSize(side, side), mode).toImage();
+            const QImage b = svg.pixmap(QSize(side, side), mode).toImage();
+            ASSERT_EQ(a.size(), QSize(side, side));
+            EXPECT_EQ(a.convertToFormat(QImage::Format_ARGB32), b.convertToFormat(QImage::Format_ARGB32));
+        }
+    }
+}
+
 TEST_F(Tray, EveryStateShowsItsTipAndPictureAtOnce)
 {
     TrayPresenter& tray = game().tray();

@@ -14,7 +14,7 @@
 namespace kestrin::window {
 
 Activation::Activation(QWidget& window, QPushButton& newButton, const game::GameModel& model,
-                       const settings::OptionsModel& options, ContextHelp& help, NewGame2& invitation,
+                       const settings::OptionsModel& options, ContextHelp& help, OnFirstUse<NewGame2>& invitation,
                        const scan::ReplyScan& replyScan)
     : m_window(window), m_newButton(newButton), m_model(model), m_options(options), m_help(help),
       m_invitation(invitation), m_replyScan(replyScan)
@@ -32,9 +32,10 @@ void Activation::activate()
         m_newButton.setFocus();
     }
     if (m_model.invitationPending()) {
-        m_invitation.raise();
-        m_invitation.activateWindow();
-        m_invitation.setFocus();
+        NewGame2& invitation = m_invitation.get();
+        invitation.raise();
+        invitation.activateWindow();
+        invitation.setFocus();
     }
 }
 

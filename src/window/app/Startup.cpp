@@ -164,9 +164,9 @@ void startUp(TheGame& game, const QStringList& arguments)
     game.tray().icon().add();
     controls.versionLabel->setText(QStringLiteral("Version ") + QString::fromLatin1(kVersion));   // 5
     model.setTurn(1, model.currentPlayer());                                    // 6
-    // 7: the pane is built hidden with the main window (Pic_Opt already shows its picture);
-    // the help window is made when first shown, and gives the strip, which shows only with
-    // it, its picture then.
+    // 7: the pane is built hidden with the main window; Pic_Opt gets its picture as the pane
+    // first opens. The help window is made when first shown, and gives the strip, which shows
+    // only with it, its picture then.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect screenArea = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     pane.move(screenArea.left() + screenArea.width(), pane.y());
@@ -174,7 +174,7 @@ void startUp(TheGame& game, const QStringList& arguments)
     const QString savedPath = readSettings(game);                                // 9
     // 10 and 16: the pane is not put on the screen to be taken off again; a window manager
     // would map, place and unmap it, and the player sees nothing of it.
-    game.newGame().opponentAddressEdit()->setText(game.optionsModel().opponentAddress());   // 11
+    game.presetOpponentAddress(game.optionsModel().opponentAddress());           // 11
     controls.filePath->setText(!savedPath.isEmpty() ? savedPath : defaultSavePath());   // 12
     flows.help->setTexts(helpTextTable());                                       // 13
     pane.scanChange();                                                           // 14

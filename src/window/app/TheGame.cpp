@@ -71,7 +71,10 @@ QPushButton* button(const QString& name, const QString& caption, const QRect& wh
 }  // namespace
 
 TheGame::TheGame(std::unique_ptr<Prompt> prompt)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_prompt(std::move(prompt))
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_prompt(std::move(prompt)),
+      m_newGame2([this] { return makeInvitation(); }),
+      m_lclNewGame([this] { return std::make_unique<LclNewGame>(*this); }),
+      m_newGame([this] { return makeMailDialog(); })
 {
     if (!m_prompt)
         m_prompt = std::make_unique<QtPrompt>(this);
@@ -89,9 +92,6 @@ TheGame::TheGame(std::unique_ptr<Prompt> prompt)
     m_help = new ContextHelp(*this, *m_controls.helpStrip, m_optionsModel);
     m_flows.help = m_help;
     m_options = std::make_unique<TheOptions>(*this);
-    m_newGame2 = std::make_unique<NewGame2>(this);
-    m_lclNewGame = std::make_unique<LclNewGame>(*this);
-    m_newGame = std::make_unique<NewGame>(*this);
     buildFlows();
     connectDesktop(*this);
 }
@@ -104,16 +104,16 @@ void TheGame::buildFlows()
                                           [this] { return m_options->mailService(); }, *m_controls.filePath);
     // The first mail carries the typed message only when the player has changed it.
     m_mail->setPersonalMessage([this]() -> std::optional<QString> {
-        if (!m_newGame->messageEdited())
+        if (!m_newGame.made() || !m_newGame->messageEdited())
             return std::nullopt;
         return m_newGame->messageEdit()->toPlainText();
     });
     m_mail->setNumberSettingWriter(
         [this](const QString& name, int32_t value) { m_settingsStore.writeNumber(name, value); });
-    m_load = std::make_unique<LoadFlow>(*this, m_controls, m_model, m_optionsModel, *m_options, *m_newGame2,
+    m_load = std::make_unique<LoadFlow>(*this, m_controls, m_model, m_optionsModel, *m_options, m_newGame2,
                                         *m_prompt, *m_tray);
-    m_newGames = std::make_unique<NewGameFlow>(*this, m_controls, m_model, m_optionsModel, *m_tray, *m_newGame,
-                                               *m_lclNewGame, *m_newGame2);
+    m_newGames = std::make_unique<NewGameFlow>(*this, m_controls, m_model, m_optionsModel, *m_tray, m_newGame,
+                                               m_lclNewGame, m_newGame2);
     m_exit = std::make_unique<ExitStep>(m_model, m_optionsModel, m_settingsStore, *m_options, *m_tray,
                                         *m_controls.filePath, [this] { endProgram(); });
     m_flows.mail = m_mail.get();
@@ -123,7 +123,7 @@ void TheGame::buildFlows()
     m_replyScan = std::make_unique<scan::GameReplyScan>(*this);
     m_flows.replyScan = &m_replyScan->flow();
     m_activation = std::make_unique<Activation>(*this, *m_controls.newButton, m_model, m_optionsModel, *m_help,
-                                                *m_newGame2, *m_flows.replyScan);
+                                                m_newGame2, *m_flows.replyScan);
     m_flows.activation = m_activation.get();
     m_move = std::make_unique<MoveFlow>(m_controls, m_model, m_optionsModel, *m_options, *m_prompt, *m_tray,
                                         *m_mail, *m_load, *m_flows.replyScan);
@@ -136,8 +136,34 @@ void TheGame::buildFlows()
     connect(m_controls.loadButton, &QPushButton::clicked, this, [this] { m_load->load(); });
     connect(m_controls.exitButton, &QPushButton::clicked, this, [this] { m_exit->run(*m_prompt); });
     connect(m_controls.newButton, &QPushButton::clicked, this, [this] { m_newGames->newClicked(); });
-    connect(m_newGame2->okButton(), &QPushButton::clicked, this, [this] { m_newGames->acceptInvitation(); });
-    connect(m_newGame2->cancelButton(), &QPushButton::clicked, this, [this] { m_newGames->declineInvitation(); });
+}
+
+NewGame& TheGame::newGame() const { return *m_newGame; }
+LclNewGame& TheGame::lclNewGame() const { return *m_lclNewGame; }
+NewGame2& TheGame::newGame2() const { return *m_newGame2; }
+
+std::unique_ptr<NewGame2> TheGame::makeInvitation()
+{
+    auto dialog = std::make_unique<NewGame2>(this);
+    connect(dialog->okButton(), &QPushButton::clicked, this, [this] { m_newGames->acceptInvitation(); });
+    connect(dialog->cancelButton(), &QPushButton::clicked, this, [this] { m_newGames->declineInvitation(); });
+    return dialog;
+}
+
+std::unique_ptr<NewGame> TheGame::makeMailDialog()
+{
+    auto dialog = std::make_unique<NewGame>(*this);
+    if (m_presetOpponentAddress)
+        dialog->opponentAddressEdit()->setText(*m_presetOpponentAddress);
+    return dialog;
+}
+
+void TheGame::presetOpponentAddress(const QString& address)
+{
+    if (m_newGame.made())
+        m_newGame->opponentAddressEdit()->setText(address);
+    else
+        m_presetOpponentAddress = address;
 }
 
 void TheGame::startUpWithArguments(const QStringList& arguments) { startUp(*this, arguments); }
@@ -220,10 +246,9 @@ void TheGame::buildControls()
     m_controls.dragBar->setCursor(Qt::SizeAllCursor);
 
     m_controls.helpStrip = label(QStringLiteral("Pic_Hlp"), QString(), twipsRect(0, 5430, 7245, 240), this);
-    m_controls.helpStrip->setPixmap(artwork::helpStrip());
+    // Its picture comes from the help window, the only thing that shows it.
     m_controls.helpStrip->hide();
     m_controls.optionsStrip = label(QStringLiteral("Pic_Opt"), QString(), twipsRect(7140, 0, 2310, 3270), this);
-    m_controls.optionsStrip->setPixmap(artwork::optionsBackground());
     m_controls.optionsStrip->hide();
 
     m_controls.replyScanTimer = new IntervalTimer(QStringLiteral("Tim_Slp"), 0, true, this);

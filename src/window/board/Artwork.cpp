@@ -341,13 +341,4 @@ QPixmap dialogBackground()
     return pm;
 }
 
-QPixmap helpStrip()
-{
-    QPixmap pm(483, 16);
-    pm.fill(kPanelGrey);
-    QPainter p(&pm);
-    bevel(p, pm.rect(), true, 1);
-    return pm;
-}
-
 }  // namespace kestrin::window::artwork

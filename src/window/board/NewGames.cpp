@@ -36,8 +36,8 @@ void showDialog(QWidget& dialog)
 }  // namespace
 
 NewGameFlow::NewGameFlow(QWidget& window, const MainControls& controls, game::GameModel& model,
-                         settings::OptionsModel& options, TrayPresenter& tray, NewGame& mailDialog,
-                         LclNewGame& localDialog, NewGame2& invitation)
+                         settings::OptionsModel& options, TrayPresenter& tray, OnFirstUse<NewGame>& mailDialog,
+                         OnFirstUse<LclNewGame>& localDialog, OnFirstUse<NewGame2>& invitation)
     : m_window(window), m_controls(controls), m_model(model), m_options(options), m_tray(tray),
       m_mailDialog(mailDialog), m_localDialog(localDialog), m_invitation(invitation)
 {
@@ -47,7 +47,7 @@ void NewGameFlow::newClicked()
 {
     m_window.setEnabled(false);
     if (m_options.isMailGame()) {
-        showDialog(m_mailDialog);
+        showDialog(m_mailDialog.get());
     } else if (m_options.gameStyle() == settings::GameStyle::SinglePlayer) {
         m_model.newGame(game::GameStyle::SinglePlayer, QStringLiteral("You"), QStringLiteral("The Computer"),
                         m_model.startTime());
@@ -55,7 +55,7 @@ void NewGameFlow::newClicked()
         m_controls.playerLabel->setText(turnLabel(m_model.player1Name(), true));
         startDisplay();
     } else {
-        showDialog(m_localDialog);
+        showDialog(m_localDialog.get());
     }
 }
 
@@ -80,15 +80,15 @@ void NewGameFlow::startDisplay()
 
 void NewGameFlow::acceptInvitation()
 {
-    m_model.acceptInvitation(m_invitation.nameEdit()->text());
+    m_model.acceptInvitation(m_invitation->nameEdit()->text());
     // This player's moves go to the inviting player's address.
-    m_options.setOpponentAddress(m_invitation.opponentAddressEdit()->text());
+    m_options.setOpponentAddress(m_invitation->opponentAddressEdit()->text());
     m_controls.playerLabel->setText(turnLabel(m_model.player2Name(), false));
     m_controls.playerLabel->show();
     m_controls.statusLabel->setText(ruleText());
     m_window.setEnabled(true);
     m_tray.show(TrayState::Plain);
-    m_invitation.hide();
+    m_invitation->hide();
     m_controls.sleepLabel->hide();
 }
 
@@ -100,7 +100,7 @@ void NewGameFlow::declineInvitation()
     m_model.declineInvitation();
     m_controls.board->setCellsEnabled(true);
     m_window.setEnabled(true);
-    m_invitation.hide();
+    m_invitation->hide();
 }
 
 QString timeFormatWithoutZone(const QString& format)

@@ -331,7 +331,11 @@ void TheOptions::openAction()
     m_open = true;
     const QRect main = m_game.frameGeometry();
     move(main.left() + main.width(), main.top());
-    m_game.Pic_Opt()->show();
+    QLabel* strip = m_game.controls().optionsStrip;
+    // The strip shows only with the pane: its picture is drawn when the pane first opens.
+    if (strip->pixmap().isNull())
+        strip->setPixmap(artwork::optionsBackground());
+    strip->show();
     // Repairs a group left empty by start-up: help gets "Off"; with help "On", sending "Auto".
     if (!m_model.helpOn())
         m_model.setHelpSwitch(settings::HelpSwitch::Off);

@@ -1,4 +1,6 @@
 #pragma once
+#include "window/app/OnFirstUse.h"
+
 
 class QPushButton;
 class QWidget;
@@ -23,7 +25,7 @@ class ReplyScan;
 class Activation {
 public:
     Activation(QWidget& window, QPushButton& newButton, const game::GameModel& model,
-               const settings::OptionsModel& options, ContextHelp& help, NewGame2& invitation,
+               const settings::OptionsModel& options, ContextHelp& help, OnFirstUse<NewGame2>& invitation,
                const scan::ReplyScan& replyScan);
 
     /// The window has become the active window.
@@ -38,7 +40,7 @@ private:
     const game::GameModel& m_model;
     const settings::OptionsModel& m_options;
     ContextHelp& m_help;
-    NewGame2& m_invitation;
+    OnFirstUse<NewGame2>& m_invitation;
     const scan::ReplyScan& m_replyScan;
     bool m_windowPlaced = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 #include "game/GameModel.h"
 #include "window/app/MainControls.h"
+#include "window/app/OnFirstUse.h"
 #include "window/dialogs/Prompt.h"
 
 #include <hivekeep/Control.h>
@@ -11,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -66,8 +68,6 @@ public:
     ~TheGame() override;
 
     const MainControls& controls() const { return m_controls; }
-    /// controls().optionsStrip, by the name the options pane's open action still uses.
-    QLabel* Pic_Opt() const { return m_controls.optionsStrip; }
     const GameFlows& flows() const { return m_flows; }
 
     game::GameModel& model() { return m_model; }
@@ -83,10 +83,14 @@ public:
     TheOptions& options() const { return *m_options; }
     /// The never-seen window that holds the tray pictures.
     IconHolder& iconHolder() const { return *m_iconHolder; }
-    /// The new-game dialogs of Mail and Local games, and the invitation to a Mail game.
-    NewGame& newGame() const { return *m_newGame; }
-    LclNewGame& lclNewGame() const { return *m_lclNewGame; }
-    NewGame2& newGame2() const { return *m_newGame2; }
+    /// The new-game dialogs of Mail and Local games, and the invitation to a Mail game: each is
+    /// made when first asked for, as most starts never show them.
+    NewGame& newGame() const;
+    LclNewGame& lclNewGame() const;
+    NewGame2& newGame2() const;
+    /// The opponent's address the Mail dialog's box holds: set there now if the dialog is made,
+    /// else when it is.
+    void presetOpponentAddress(const QString& address);
 
     /// Presses a button from code: runs its click unless the button itself is disabled.
     void press(QPushButton* button);
@@ -103,6 +107,8 @@ public:
 private:
     void buildControls();
     void buildFlows();
+    std::unique_ptr<NewGame2> makeInvitation();
+    std::unique_ptr<NewGame> makeMailDialog();
 
     std::unique_ptr<Prompt> m_prompt;
     game::GameModel m_model;
@@ -112,9 +118,10 @@ private:
     std::unique_ptr<IconHolder> m_iconHolder;
     TrayPresenter* m_tray = nullptr;
     std::unique_ptr<TheOptions> m_options;
-    std::unique_ptr<NewGame2> m_newGame2;
-    std::unique_ptr<LclNewGame> m_lclNewGame;
-    std::unique_ptr<NewGame> m_newGame;
+    mutable OnFirstUse<NewGame2> m_newGame2;
+    mutable OnFirstUse<LclNewGame> m_lclNewGame;
+    mutable OnFirstUse<NewGame> m_newGame;
+    std::optional<QString> m_presetOpponentAddress;
     hivekeep::Control m_registry;   // the program's one "Hivekeep.Registry"
     settings::SettingsStore m_settingsStore{m_registry};
     std::function<void()> m_programEnd;

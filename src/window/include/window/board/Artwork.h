@@ -24,7 +24,5 @@ QPixmap stone(int player, bool lastMove);
 QPixmap optionsBackground();
 /// Background of the new-game dialogs (148 by 312).
 QPixmap dialogBackground();
-/// The help strip below the board (483 by 16).
-QPixmap helpStrip();
 
 }  // namespace kestrin::window::artwork

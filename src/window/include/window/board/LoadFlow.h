@@ -1,4 +1,6 @@
 #pragma once
+#include "window/app/OnFirstUse.h"
+
 #include <QCoreApplication>
 #include <functional>
 
@@ -29,7 +31,7 @@ public:
     /// `window` is enabled and disabled around the load; `pane` holds the mail service and the
     /// reply the scan fetched.
     LoadFlow(QWidget& window, const MainControls& controls, game::GameModel& model, settings::OptionsModel& options,
-             TheOptions& pane, NewGame2& invitation, Prompt& prompt, TrayPresenter& tray);
+             TheOptions& pane, OnFirstUse<NewGame2>& invitation, Prompt& prompt, TrayPresenter& tray);
 
     /// The click of "Btn_LoadGame".
     void load();
@@ -42,7 +44,7 @@ private:
     game::GameModel& m_model;
     settings::OptionsModel& m_options;
     TheOptions& m_pane;
-    NewGame2& m_invitation;
+    OnFirstUse<NewGame2>& m_invitation;
     Prompt& m_prompt;
     TrayPresenter& m_tray;
     std::function<void()> m_computerMove;

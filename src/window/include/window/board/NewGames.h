@@ -3,6 +3,8 @@
 /// Starting a new game from the main window: the New button by game style, the board reset and
 /// start display the three ways of starting share, and the invited player's answer.
 
+#include "window/app/OnFirstUse.h"
+
 #include <QLocale>
 #include <QString>
 #include <QTime>
@@ -30,8 +32,8 @@ class NewGameFlow {
 public:
     /// `window` is disabled while a new-game dialog is open and enabled as the game starts.
     NewGameFlow(QWidget& window, const MainControls& controls, game::GameModel& model,
-                settings::OptionsModel& options, TrayPresenter& tray, NewGame& mailDialog, LclNewGame& localDialog,
-                NewGame2& invitation);
+                settings::OptionsModel& options, TrayPresenter& tray, OnFirstUse<NewGame>& mailDialog,
+                OnFirstUse<LclNewGame>& localDialog, OnFirstUse<NewGame2>& invitation);
 
     /// The click of "Btn_New": Mail opens the Mail dialog, Single Player starts at once,
     /// anything else opens the Local dialog. The main window stays disabled while a dialog is
@@ -56,9 +58,9 @@ private:
     game::GameModel& m_model;
     settings::OptionsModel& m_options;
     TrayPresenter& m_tray;
-    NewGame& m_mailDialog;
-    LclNewGame& m_localDialog;
-    NewGame2& m_invitation;
+    OnFirstUse<NewGame>& m_mailDialog;
+    OnFirstUse<LclNewGame>& m_localDialog;
+    OnFirstUse<NewGame2>& m_invitation;
 };
 
 /// A time of day as the locale writes it with seconds and without a time zone ("14:03:27");

@@ -48,5 +48,7 @@ private:
 
 /// The program's own icon (the board patch), the main window's `Icon`.
 QIcon programIcon();
+/// The same icon as its SVG engine draws it, which programIcon() matches.
+QIcon programIconFromSvg();
 
 }  // namespace kestrin::window
