@@ -70,11 +70,11 @@ Resumed offerToResume(TheGame& game)
     model.setPlayer2Name(QString::fromStdString(
         game::readPlayer2Name(game.controls().filePath->text()).value_or(std::string())));
     const bool sleep = game.optionsModel().sleep();
-    const QString text = QStringLiteral("Kestrin' is about to go into ") +
-                         (sleep ? QStringLiteral("sleep") : QStringLiteral("wait")) +
-                         QStringLiteral(" mode and await the next move from ") + model.player2Name() +
-                         QStringLiteral(" in the current game.");
-    if (game.prompt().message(text, QStringLiteral("Resuming Current Game"), Prompt::OkCancel,
+    const QString text =
+        (sleep ? QCoreApplication::translate("TheGame", "Kestrin' is about to go into sleep mode and await the next move from %1 in the current game.")
+               : QCoreApplication::translate("TheGame", "Kestrin' is about to go into wait mode and await the next move from %1 in the current game."))
+            .arg(model.player2Name());
+    if (game.prompt().message(text, QCoreApplication::translate("TheGame", "Resuming Current Game"), Prompt::OkCancel,
                               Prompt::Information) != Prompt::Ok) {
         model.setStartTime(QString());
         return Resumed::No;
@@ -116,14 +116,14 @@ QString gameFileProblem(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return QStringLiteral("The game file %1 could not be found.").arg(path);
+        return QCoreApplication::translate("TheGame", "The game file %1 could not be found.").arg(path);
     if (!info.isFile())
-        return QStringLiteral("%1 is a folder, not a Kestrin' game file.").arg(path);
+        return QCoreApplication::translate("TheGame", "%1 is a folder, not a Kestrin' game file.").arg(path);
     QFile file(path);
     if (!info.isReadable() || !file.open(QIODevice::ReadOnly))
-        return QStringLiteral("The game file %1 could not be read.").arg(path);
+        return QCoreApplication::translate("TheGame", "The game file %1 could not be read.").arg(path);
     if (file.size() < kShortestGameFile)
-        return QStringLiteral("%1 is not a Kestrin' game file.").arg(path);
+        return QCoreApplication::translate("TheGame", "%1 is not a Kestrin' game file.").arg(path);
     return {};
 }
 
@@ -162,7 +162,7 @@ void startUp(TheGame& game, const QStringList& arguments)
     game.tray().icon().setIcon(game.windowIcon());                               // 4
     game.tray().icon().setTipText(QStringLiteral("Kestrin'"));
     game.tray().icon().add();
-    controls.versionLabel->setText(QStringLiteral("Version ") + QString::fromLatin1(kVersion));   // 5
+    controls.versionLabel->setText(QCoreApplication::translate("TheGame", "Version %1").arg(QString::fromLatin1(kVersion)));   // 5
     model.setTurn(1, model.currentPlayer());                                    // 6
     // 7: the pane is built hidden with the main window; Pic_Opt gets its picture as the pane
     // first opens. The help window is made when first shown, and gives the strip, which shows
@@ -182,11 +182,11 @@ void startUp(TheGame& game, const QStringList& arguments)
     Resumed resumed = Resumed::No;                                               // 15
     QString file = arguments.value(0);
     if (arguments.size() > 1)
-        prompt.message(QStringLiteral("Kestrin' opens one game file at a time; only %1 is opened.").arg(file), {},
+        prompt.message(QCoreApplication::translate("TheGame", "Kestrin' opens one game file at a time; only %1 is opened.").arg(file), {},
                        Prompt::OkOnly, Prompt::Exclamation);
     if (!file.isEmpty()) {
         if (const QString problem = gameFileProblem(file); !problem.isEmpty()) {
-            prompt.message(problem + QStringLiteral(" Kestrin' starts without it."), {}, Prompt::OkOnly,
+            prompt.message(QCoreApplication::translate("TheGame", "%1 Kestrin' starts without it.").arg(problem), {}, Prompt::OkOnly,
                            Prompt::Exclamation);
             file.clear();
         }

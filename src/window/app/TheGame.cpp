@@ -179,24 +179,24 @@ void TheGame::buildControls()
     QFont bold = font();
     bold.setBold(true);
     m_controls.turnLabel =
-        label(QStringLiteral("Lbl_Turn"), QStringLiteral("Turn# 1"), twipsRect(4950, 2040, 2175, 210), this);
+        label(QStringLiteral("Lbl_Turn"), tr("Turn# 1"), twipsRect(4950, 2040, 2175, 210), this);
     m_controls.turnLabel->setAlignment(Qt::AlignCenter);
     m_controls.turnLabel->setFont(bold);
     m_controls.turnLabel->setStyleSheet(grey);
     m_controls.turnLabel->hide();
-    m_controls.playerLabel = label(QStringLiteral("Lbl_Player"), QStringLiteral("It is Player 1s' turn"),
+    m_controls.playerLabel = label(QStringLiteral("Lbl_Player"), tr("It is Player 1s' turn"),
                         twipsRect(4935, 3000, 2190, 360), this);
     m_controls.playerLabel->setAlignment(Qt::AlignCenter);
     m_controls.playerLabel->setFont(bold);
     m_controls.playerLabel->setStyleSheet(grey);
     m_controls.playerLabel->hide();
-    m_controls.statusLabel = label(QStringLiteral("Label1"), QStringLiteral("The first player to get 5 in a row wins."),
+    m_controls.statusLabel = label(QStringLiteral("Label1"), tr("The first player to get 5 in a row wins."),
                      twipsRect(5115, 3360, 1905, 405), this);
     m_controls.statusLabel->setWordWrap(true);
     m_controls.statusLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_controls.statusLabel->setStyleSheet(grey);
 
-    m_controls.creditLabel = label(QStringLiteral("Label2"), QStringLiteral("for Linux  by Ambrel"),
+    m_controls.creditLabel = label(QStringLiteral("Label2"), tr("for Linux  by Ambrel"),
                      twipsRect(4965, 1425, 2145, 210), this);
     m_controls.creditLabel->setAlignment(Qt::AlignCenter);
     m_controls.versionLabel = label(QStringLiteral("lbl_Ver"), QString(), twipsRect(4965, 1635, 2145, 210), this);
@@ -216,7 +216,7 @@ void TheGame::buildControls()
     m_controls.opponentMessage = textBox(QStringLiteral("Txt_Opp"), twipsRect(135, 4935, 6990, 225),
                        QStringLiteral("color: rgb(255, 0, 0); background: black"), this);
     m_controls.opponentMessage->setReadOnly(true);
-    m_controls.opponentMessage->setText(QStringLiteral("If you wish to send your opponent a message, type it below."));
+    m_controls.opponentMessage->setText(tr("If you wish to send your opponent a message, type it below."));
     m_controls.yourMessage = textBox(QStringLiteral("Txt_You"), twipsRect(120, 5220, 7005, 210),
                        QStringLiteral("color: rgb(80, 80, 255); background: black"), this);
     // The message travels in one record of the game file: stop taking text when it is full.
@@ -230,16 +230,16 @@ void TheGame::buildControls()
     m_controls.filePath->setText(defaultSavePath());
 
     m_controls.exitButton =
-        button(QStringLiteral("Btn_Exit"), QStringLiteral("E&xit"), twipsRect(6135, 420, 915, 465), this);
+        button(QStringLiteral("Btn_Exit"), tr("E&xit"), twipsRect(6135, 420, 915, 465), this);
     m_controls.newButton =
-        button(QStringLiteral("Btn_New"), QStringLiteral("&New"), twipsRect(6105, 4200, 945, 465), this);
+        button(QStringLiteral("Btn_New"), tr("&New"), twipsRect(6105, 4200, 945, 465), this);
     m_controls.loadButton =
-        button(QStringLiteral("Btn_LoadGame"), QStringLiteral("&Load"), twipsRect(5040, 4200, 930, 465), this);
+        button(QStringLiteral("Btn_LoadGame"), tr("&Load"), twipsRect(5040, 4200, 930, 465), this);
     m_controls.optionsButton =
-        button(QStringLiteral("Btn_Options"), QStringLiteral("&Options"), twipsRect(4995, 435, 960, 450), this);
+        button(QStringLiteral("Btn_Options"), tr("&Options"), twipsRect(4995, 435, 960, 450), this);
     m_controls.browseButton =
         button(QStringLiteral("btnBrowse"), QStringLiteral("..."), twipsRect(6810, 3870, 255, 225), this);
-    m_controls.browseButton->setToolTip(QStringLiteral("Browse for save file"));
+    m_controls.browseButton->setToolTip(tr("Browse for save file"));
     connect(m_controls.optionsButton, &QPushButton::clicked, this, [this] { m_options->toggle(); });
 
     m_controls.dragBar = label(QStringLiteral("pctMove"), QString(), twipsRect(4965, 165, 2115, 105), this);
