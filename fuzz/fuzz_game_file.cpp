@@ -18,18 +18,15 @@ void check(bool ok)
         std::abort();
 }
 
-std::string cut(const std::string& text)
-{
-    return std::string(cutUtf8(text, kMaxTextBytes));
-}
+std::string cut(const std::string& text) { return std::string(cutUtf8(text, kMaxTextBytes)); }
 
 // What a save of `game` is expected to read back as: every text at most one slot long.
 GameFileContents asSaved(GameFileContents game)
 {
     for (auto& code : game.cells)
         code = cut(code);
-    for (std::string* text : {&game.player1Name, &game.player2Name, &game.gameStatus,
-                              &game.gameStartTime, &game.message})
+    for (std::string* text :
+         {&game.player1Name, &game.player2Name, &game.gameStatus, &game.gameStartTime, &game.message})
         *text = cut(*text);
     return game;
 }
@@ -42,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const GameFileContents game = decodeGameFile(in);
     for (const auto& code : game.cells)
         check(isValidUtf8(code));
-    for (const std::string* text : {&game.player1Name, &game.player2Name, &game.gameStatus,
-                                    &game.gameStartTime, &game.message})
+    for (const std::string* text :
+         {&game.player1Name, &game.player2Name, &game.gameStatus, &game.gameStartTime, &game.message})
         check(isValidUtf8(*text));
 
     for (bool startTime : {false, true}) {

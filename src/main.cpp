@@ -15,14 +15,13 @@
 
 namespace {
 
-const char* const kUsage =
-    "Usage: kestrin [GAME-FILE]\n"
-    "Five in a row, by mail, locally or against the computer.\n"
-    "\n"
-    "  GAME-FILE      a saved game (.kgm) to load at start\n"
-    "  --check-mail   sign on to your mail account, say what works, and exit\n"
-    "  -h, --help     show this help and exit\n"
-    "  -v, --version  show the version and exit\n";
+const char* const kUsage = "Usage: kestrin [GAME-FILE]\n"
+                           "Five in a row, by mail, locally or against the computer.\n"
+                           "\n"
+                           "  GAME-FILE      a saved game (.kgm) to load at start\n"
+                           "  --check-mail   sign on to your mail account, say what works, and exit\n"
+                           "  -h, --help     show this help and exit\n"
+                           "  -v, --version  show the version and exit\n";
 
 // Ends the event loop once `window` has painted for the first time, writing nothing. The board
 // covers the whole window and paints opaquely, so the paint events go to the window's children,

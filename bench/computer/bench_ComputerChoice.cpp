@@ -24,30 +24,28 @@ Board parse(const char* rows)
 
 // Turn 12: scattered stones with no run of two to block or extend, so every run pass scans the
 // whole board before the free-neighbour rule answers.
-const char* const kMidGame =
-    "H.C.H.C.H."
-    ".........."
-    "C.H.C.H.C."
-    ".........."
-    "H.C.H.C.H."
-    ".........."
-    "C.H.C.H.C."
-    ".........."
-    "..H..C..H."
-    "..........";
+const char* const kMidGame = "H.C.H.C.H."
+                             ".........."
+                             "C.H.C.H.C."
+                             ".........."
+                             "H.C.H.C.H."
+                             ".........."
+                             "C.H.C.H.C."
+                             ".........."
+                             "..H..C..H."
+                             "..........";
 
 // Turn 50, one cell left: every pass walks a crowded board.
-const char* const kNearlyFull =
-    "HHCCHHCCHH"
-    "CCHHCCHHCC"
-    "HHCCHHCCHH"
-    "CCHHCCHHCC"
-    "HHCCHHCCHH"
-    "CCHHCCHHCC"
-    "HHCCHHCCHH"
-    "CCHHCCHHCC"
-    "HHCCHHCCHH"
-    "CCHHCCHHH.";
+const char* const kNearlyFull = "HHCCHHCCHH"
+                                "CCHHCCHHCC"
+                                "HHCCHHCCHH"
+                                "CCHHCCHHCC"
+                                "HHCCHHCCHH"
+                                "CCHHCCHHCC"
+                                "HHCCHHCCHH"
+                                "CCHHCCHHCC"
+                                "HHCCHHCCHH"
+                                "CCHHCCHHH.";
 
 void choose(benchmark::State& state, const char* rows, int turn)
 {
@@ -61,7 +59,7 @@ void choose(benchmark::State& state, const char* rows, int turn)
 void BM_MidGame(benchmark::State& state) { choose(state, kMidGame, 12); }
 void BM_NearlyFull(benchmark::State& state) { choose(state, kNearlyFull, 50); }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_MidGame);
 BENCHMARK(BM_NearlyFull);

@@ -54,8 +54,7 @@ struct TempHome {
         // Bulk beside the settings, such as other programs keep: 100 KB of text a key.
         const std::string bulk(100 * 1024, 'x');
         for (int i = 0; i < largeValues; ++i)
-            registry.SaveSetting(HKCU, "SOFTWARE\\Bulk\\K" + std::to_string(i), "Data", bulk,
-                                 REG_SZ);
+            registry.SaveSetting(HKCU, "SOFTWARE\\Bulk\\K" + std::to_string(i), "Data", bulk, REG_SZ);
     }
     ~TempHome() { std::filesystem::remove_all(folder); }
     TempHome& use()
@@ -83,7 +82,7 @@ void BM_GetTheTenStartupSettings(benchmark::State& state)
 {
     home();
     Registry registry;
-    registry.GetSetting(HKCU, Kestrin, "Name"); // warm: connection open, pages cached
+    registry.GetSetting(HKCU, Kestrin, "Name");  // warm: connection open, pages cached
     for (auto _ : state)
         for (const auto& s : Settings)
             benchmark::DoNotOptimize(registry.GetSetting(HKCU, Kestrin, s.readAs));
@@ -110,9 +109,7 @@ void BM_OpenAndGetOnALargeStore(benchmark::State& state)
         Registry registry;
         benchmark::DoNotOptimize(registry.GetSetting(HKCU, Kestrin, "Name"));
     }
-    state.counters["MB"] = static_cast<double>(
-                               std::filesystem::file_size(Registry::storeFile(HKCU))) /
-                           1e6;
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(Registry::storeFile(HKCU))) / 1e6;
 }
 BENCHMARK(BM_OpenAndGetOnALargeStore)->Unit(benchmark::kMillisecond);
 
@@ -159,6 +156,6 @@ void BM_SaveSettingNewKeyAndText(benchmark::State& state)
 }
 BENCHMARK(BM_SaveSettingNewKeyAndText)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

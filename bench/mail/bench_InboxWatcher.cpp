@@ -24,7 +24,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-MailAccount account(const std::string& user, bool implicitTls, const std::string& stack) {
+MailAccount account(const std::string& user, bool implicitTls, const std::string& stack)
+{
     MailAccount a;
     a.address = a.userName = user + "@example.test";
     a.password = user + "-pw";
@@ -39,7 +40,8 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const char* dir = std::getenv("KESTRIN_MAILSTACK_DIR");
     if (!dir) {
         std::cerr << "set KESTRIN_MAILSTACK_DIR to the running loopback mail stack\n";
@@ -97,7 +99,8 @@ int main(int argc, char** argv) {
     // Take the benchmark's mail out of bob's inbox again.
     try {
         CurlSession imap(bob, bob.imapUrl, "imap");
-        std::istringstream found(imap.perform(CurlSession::Request::run("/INBOX", "UID SEARCH SUBJECT \"" + token + "\"")));
+        std::istringstream found(
+            imap.perform(CurlSession::Request::run("/INBOX", "UID SEARCH SUBJECT \"" + token + "\"")));
         std::string uids;
         for (std::string word; found >> word;)
             if (word.find_first_not_of("0123456789") == std::string::npos)
@@ -115,7 +118,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::sort(latencies.begin(), latencies.end());
-    auto at = [&](double q) { return latencies[static_cast<std::size_t>(q * static_cast<double>(latencies.size() - 1) + 0.5)]; };
+    auto at = [&](double q) {
+        return latencies[static_cast<std::size_t>(q * static_cast<double>(latencies.size() - 1) + 0.5)];
+    };
     std::printf("send returned -> announced, %zu deliveries over %s (%d not announced within 60 s)\n", latencies.size(),
                 bob.imapUrl.c_str(), missed);
     std::printf("  median %.0f ms, quartiles %.0f / %.0f ms, min %.0f ms, max %.0f ms\n", at(0.5), at(0.25), at(0.75),

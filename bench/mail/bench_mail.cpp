@@ -26,7 +26,8 @@ namespace {
 const std::string kStartTime = "14:03:27";
 std::string g_stack;
 
-MailAccount account(const std::string& user) {
+MailAccount account(const std::string& user)
+{
     MailAccount a;
     a.address = user + "@example.test";
     a.userName = a.address;
@@ -41,12 +42,14 @@ MailAccount account(const std::string& user) {
 /// one go by Dovecot's own tool: far faster than 20,000 deliveries.
 fs::path fillFolder() { return fs::path(g_stack) / "bench-fill"; }
 
-void giveToMailUser(const fs::path& p) {
+void giveToMailUser(const fs::path& p)
+{
     if (::chown(p.c_str(), 5000, 5000) != 0)
         throw std::runtime_error("cannot give " + p.string() + " to the mail user (run as root)");
 }
 
-void deliverDecoys(int count) {
+void deliverDecoys(int count)
+{
     static int n = 0;
     const fs::path dir = fillFolder();
     fs::remove_all(dir);
@@ -54,8 +57,8 @@ void deliverDecoys(int count) {
         fs::create_directories(dir / sub);
     for (int i = 0; i < count; ++i, ++n) {
         // Other mail, some of it naming times of day, none with the game's start time.
-        const std::string subject = n % 3 == 0 ? "Re: meeting at " + std::to_string(9 + n % 8) + ":30"
-                                                : "Newsletter " + std::to_string(n);
+        const std::string subject =
+            n % 3 == 0 ? "Re: meeting at " + std::to_string(9 + n % 8) + ":30" : "Newsletter " + std::to_string(n);
         std::ofstream(dir / "new" / (std::to_string(n) + ".bench"), std::ios::binary)
             << "From: Someone <someone" << n % 50 << "@example.org>\r\nTo: bob@example.test\r\nSubject: " << subject
             << "\r\nDate: Mon, 14 Dec 2026 10:00:00 +0000\r\nMessage-ID: <" << n << "@bench>\r\n\r\n"
@@ -64,18 +67,21 @@ void deliverDecoys(int count) {
     for (const auto& entry : fs::recursive_directory_iterator(dir))
         giveToMailUser(entry.path());
     giveToMailUser(dir);
-    const std::string command = "doveadm -c '" + g_stack + "/dovecot/dovecot.conf' import -u bob@example.test "
-                                "'maildir:" + dir.string() + "' '' all";
+    const std::string command = "doveadm -c '" + g_stack +
+                                "/dovecot/dovecot.conf' import -u bob@example.test "
+                                "'maildir:" +
+                                dir.string() + "' '' all";
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("doveadm import failed: " + command);
     fs::remove_all(dir);
 }
 
 /// The reply comes the way mail comes: through SMTP and LMTP, written by Dovecot itself.
-void deliverReply() {
-    static const std::string reply =
-        buildMail({"alice@example.test", "bob@example.test", "Kestrin' Game: " + kStartTime,
-                   " \nThis is an automatic mail from Kestrin' 1.5", "Kestrin.kgm", std::string(kMaxGameFileSize, 'g')});
+void deliverReply()
+{
+    static const std::string reply = buildMail(
+        {"alice@example.test", "bob@example.test", "Kestrin' Game: " + kStartTime,
+         " \nThis is an automatic mail from Kestrin' 1.5", "Kestrin.kgm", std::string(kMaxGameFileSize, 'g')});
     static CurlSession smtp(account("alice"), "smtp://127.0.0.1:2525", "smtp");
     MailAccountService probe(account("bob"));
     probe.signOn();
@@ -92,7 +98,8 @@ void deliverReply() {
 void signedOn(MailAccountService& s) { s.signOn(); }
 
 /// What a scan tick does when the reply is there; returns the reply, for the load to delete.
-Reply scanOnce(MailAccountService& bob) {
+Reply scanOnce(MailAccountService& bob)
+{
     const std::vector<Reply> replies = bob.findReplies(kStartTime);
     if (replies.size() != 1)
         throw std::runtime_error("expected one reply, found " + std::to_string(replies.size()));
@@ -103,7 +110,8 @@ Reply scanOnce(MailAccountService& bob) {
 }
 
 /// Brings bob's inbox to `inbox` messages with the reply last.
-void prepareInbox(int64_t inbox) {
+void prepareInbox(int64_t inbox)
+{
     static int64_t prepared = 0;
     if (prepared == inbox)
         return;
@@ -121,7 +129,8 @@ void prepareInbox(int64_t inbox) {
     prepared = inbox;
 }
 
-bool checkInbox(benchmark::State& state, MailAccountService& bob, int64_t inbox) {
+bool checkInbox(benchmark::State& state, MailAccountService& bob, int64_t inbox)
+{
     if (const auto held = bob.inboxSize(); held != inbox) {
         state.SkipWithError(("bob's inbox holds " + std::to_string(held) + " messages, not " + std::to_string(inbox) +
                              ": give the benchmark a stack of its own")
@@ -132,7 +141,8 @@ bool checkInbox(benchmark::State& state, MailAccountService& bob, int64_t inbox)
 }
 
 /// A scan tick of a running session that finds the reply which arrived since the last tick.
-void BM_Scan(benchmark::State& state) {
+void BM_Scan(benchmark::State& state)
+{
     const auto inbox = state.range(0);
     prepareInbox(inbox);
     MailAccountService bob(account("bob"));
@@ -151,7 +161,8 @@ void BM_Scan(benchmark::State& state) {
 }
 
 /// The first scan after signing on, which searches the whole inbox once.
-void BM_FirstScan(benchmark::State& state) {
+void BM_FirstScan(benchmark::State& state)
+{
     const auto inbox = state.range(0);
     prepareInbox(inbox);
     for (auto _ : state) {
@@ -167,14 +178,15 @@ void BM_FirstScan(benchmark::State& state) {
     state.counters["inbox"] = static_cast<double>(inbox);
 }
 
-void BM_SendMove(benchmark::State& state) {
+void BM_SendMove(benchmark::State& state)
+{
     const fs::path file = fs::temp_directory_path() / ("kestrin-bench-" + std::to_string(getpid()) + ".kgm");
     std::ofstream(file, std::ios::binary) << std::string(kMaxGameFileSize, 'm');
     MailAccountService alice(account("alice"));
     signedOn(alice);  // sign-on excluded
     for (auto _ : state)
-        alice.sendGame("alice@example.test", "Kestrin' Game: 09:00:00", " \nThis is an automatic mail from Kestrin' 1.5",
-                       file.string());
+        alice.sendGame("alice@example.test", "Kestrin' Game: 09:00:00",
+                       " \nThis is an automatic mail from Kestrin' 1.5", file.string());
     fs::remove(file);
 }
 
@@ -186,9 +198,11 @@ BENCHMARK(BM_Scan)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 BENCHMARK(BM_FirstScan)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(3);
 BENCHMARK(BM_SendMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50)->Repetitions(5);
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const char* dir = std::getenv("KESTRIN_MAILSTACK_DIR");
-    if (!dir || !fs::exists(fs::path(dir) / "dovecot/dovecot.conf") || std::string(dir).find('\'') != std::string::npos) {
+    if (!dir || !fs::exists(fs::path(dir) / "dovecot/dovecot.conf") ||
+        std::string(dir).find('\'') != std::string::npos) {
         std::cerr << "KESTRIN_MAILSTACK_DIR must name a running mail stack of this benchmark's own; "
                      "use bench/mail/run.sh\n";
         return 2;

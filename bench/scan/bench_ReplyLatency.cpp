@@ -45,7 +45,8 @@ int main(int argc, char** argv)
             BobsWindow bob(home);
             // Polling only: the moment a tick has finished (this slot runs after the scan's own).
             int ticksDone = 0;
-            QObject::connect(bob.game().controls().replyScanTimer, &window::IntervalTimer::timeout, [&] { ++ticksDone; });
+            QObject::connect(bob.game().controls().replyScanTimer, &window::IntervalTimer::timeout,
+                             [&] { ++ticksDone; });
 
             for (int move = 0; move < replies; ++move) {
                 bob.bobMoves(move);

@@ -158,7 +158,7 @@ int main(int argc, char** argv)
         Filler filler;
 
         const Blocking idle = measure([] { processUntil([] { return false; }, 300); });
-            std::printf("UI thread blocked during one scan tick (longest gap between 1 ms timer events); idle floor "
+        std::printf("UI thread blocked during one scan tick (longest gap between 1 ms timer events); idle floor "
                     "%.1f ms (CPU %.1f ms)\n",
                     idle.longestGapMs, idle.longestCpuGapMs);
         int added = 0;
@@ -170,7 +170,8 @@ int main(int argc, char** argv)
             for (int i = 0; i < ticks; ++i) {
                 runs.push_back(measure([&] { bob.scan().tick(); }));
                 const Blocking& b = runs.back();
-                std::fprintf(stderr, "  +%d mails, tick %d: blocked %.1f ms (CPU %.1f ms), tick CPU %.1f ms, wall %.1f ms\n",
+                std::fprintf(stderr,
+                             "  +%d mails, tick %d: blocked %.1f ms (CPU %.1f ms), tick CPU %.1f ms, wall %.1f ms\n",
                              size, i + 1, b.longestGapMs, b.longestCpuGapMs, b.cpuMs, b.wallMs);
             }
             if (bob.scan().phase() != window::scan::ReplyScan::Phase::Scanning)

@@ -26,11 +26,20 @@ std::optional<int> opening(const Board& cells)
         // Diagonally opposite within the centre block of four; anything else gets 45.
         int reply = 45;
         switch (index) {
-        case 44: reply = 55; break;
-        case 45: reply = 54; break;
-        case 54: reply = 45; break;
-        case 55: reply = 44; break;
-        default: break;
+        case 44:
+            reply = 55;
+            break;
+        case 45:
+            reply = 54;
+            break;
+        case 54:
+            reply = 45;
+            break;
+        case 55:
+            reply = 44;
+            break;
+        default:
+            break;
         }
         // With one stone on the board the reply is always free; a file that claims turn 1 with
         // more stones may not be, and a taken cell cannot be played anyway.
@@ -42,9 +51,9 @@ std::optional<int> opening(const Board& cells)
 }
 
 struct RunPass {
-    Stone anchor; // the stone every run cell must hold
+    Stone anchor;  // the stone every run cell must hold
     int length;
-    int antiDiagonalStep; // +9 walks down from the top stone, -9 up from the bottom one
+    int antiDiagonalStep;  // +9 walks down from the top stone, -9 up from the bottom one
 };
 
 // Passes 1 to 6, in the order they are tried.
@@ -94,7 +103,7 @@ std::optional<int> freeNeighbour(const Board& cells)
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<int> chooseComputerCell(const Board& cells, int turnNumber)
 {
@@ -107,4 +116,4 @@ std::optional<int> chooseComputerCell(const Board& cells, int turnNumber)
     return freeNeighbour(cells);
 }
 
-} // namespace kestrin::computer
+}  // namespace kestrin::computer

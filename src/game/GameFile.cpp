@@ -25,10 +25,7 @@ constexpr std::size_t kFullSize = std::size_t{kRecordCount} * kRecordLength;
 // The last value is record 108's byte, so a saved file is never shorter than this.
 constexpr std::size_t kMinSavedSize = std::size_t{kStyleRecord - 1} * kRecordLength + 1;
 
-constexpr std::size_t offsetOf(int record)
-{
-    return std::size_t(record - 1) * kRecordLength;
-}
+constexpr std::size_t offsetOf(int record) { return std::size_t(record - 1) * kRecordLength; }
 
 uint8_t readByte(std::span<const unsigned char> bytes, int record)
 {
@@ -46,8 +43,7 @@ std::string readText(std::span<const unsigned char> bytes, int record)
     const std::size_t lo = bytes[at];
     const std::size_t hi = at + 1 < bytes.size() ? bytes[at + 1] : 0;
     const std::size_t available = bytes.size() > at + 2 ? bytes.size() - (at + 2) : 0;
-    const std::size_t length =
-        std::min({lo | (hi << 8), std::size_t{kMaxTextBytes}, available});
+    const std::size_t length = std::min({lo | (hi << 8), std::size_t{kMaxTextBytes}, available});
     const auto* text = reinterpret_cast<const char*>(bytes.data() + at + 2);
     return decodeFileText(std::string_view(text, length));
 }
@@ -144,8 +140,8 @@ GameFileContents decodeGameFile(std::span<const unsigned char> bytes)
     return game;
 }
 
-std::vector<unsigned char> encodeGameFile(std::span<const unsigned char> oldBytes,
-                                          const GameFileContents& game, bool writeStartTime)
+std::vector<unsigned char> encodeGameFile(std::span<const unsigned char> oldBytes, const GameFileContents& game,
+                                          bool writeStartTime)
 {
     std::vector<unsigned char> out(oldBytes.begin(), oldBytes.end());
     if (out.size() < kMinSavedSize)
@@ -194,12 +190,11 @@ bool saveGameFile(const QString& path, const GameFileContents& game, int& stoneC
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    stoneCount = int(std::count_if(game.cells.begin(), game.cells.end(),
-                                   [](const std::string& code) { return !code.empty(); }));
+    stoneCount =
+        int(std::count_if(game.cells.begin(), game.cells.end(), [](const std::string& code) { return !code.empty(); }));
     const bool writeStartTime = game.turnNumber == 1 && game.currentPlayer == 2;
     const std::vector<unsigned char> bytes = encodeGameFile(asBytes(old), game, writeStartTime);
-    if (out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()))
-        != qint64(bytes.size()))
+    if (out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
         return false;
     return out.commit();
 }

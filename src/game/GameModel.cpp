@@ -50,8 +50,7 @@ std::optional<MoveRefusal> GameModel::boardRefusal() const
 
 bool GameModel::computerToMove() const
 {
-    return m_style == GameStyle::SinglePlayer && !m_result.isOver() && !m_invitationPending &&
-           m_currentPlayer == 2;
+    return m_style == GameStyle::SinglePlayer && !m_result.isOver() && !m_invitationPending && m_currentPlayer == 2;
 }
 
 void GameModel::setStyle(GameStyle style)

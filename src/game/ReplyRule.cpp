@@ -13,7 +13,7 @@ bool subjectNamesGame(const QString& subject, const QString& startTime)
     // Characters as the player sees them: a surrogate pair is one.
     const QList<uint> subjectChars = subject.toUcs4();
     const QList<uint> timeChars = startTime.toUcs4();
-    constexpr qsizetype kFirst = 13;   // the 14th character, counted from 0
+    constexpr qsizetype kFirst = 13;  // the 14th character, counted from 0
     if (timeChars.isEmpty() || subjectChars.size() < kFirst + timeChars.size())
         return false;
     for (qsizetype at = kFirst; at + timeChars.size() <= subjectChars.size(); ++at)
@@ -36,7 +36,7 @@ bool continuesGame(const GameFileContents& onBoard, const GameFileContents& rece
         if (was == is)
             continue;
         if (was != Stone::Empty || is != opponents)
-            return false;   // a stone taken away or changed, or one of ours that we never placed
+            return false;  // a stone taken away or changed, or one of ours that we never placed
         ++added;
     }
     return added == 1;

@@ -5,15 +5,9 @@ namespace {
 
 // Exact, case-sensitive test of the last character; "s" is ASCII, so a UTF-8 name's last
 // byte is enough.
-bool endsInS(const std::string& name)
-{
-    return !name.empty() && (name.back() == 's' || name.back() == 'S');
-}
+bool endsInS(const std::string& name) { return !name.empty() && (name.back() == 's' || name.back() == 'S'); }
 
-std::string possessive(const std::string& name)
-{
-    return endsInS(name) ? name + "'" : name + "s'";
-}
+std::string possessive(const std::string& name) { return endsInS(name) ? name + "'" : name + "s'"; }
 
 }  // namespace
 
@@ -24,9 +18,6 @@ std::string TurnLabelText(const std::string& name, bool allowYou)
     return "It is " + possessive(name) + " turn";
 }
 
-std::string AddressCaption(const std::string& name)
-{
-    return possessive(name) + " E-Mail address:";
-}
+std::string AddressCaption(const std::string& name) { return possessive(name) + " E-Mail address:"; }
 
 }  // namespace kestrin::game

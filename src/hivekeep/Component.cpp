@@ -111,8 +111,7 @@ uint32_t methodArgumentCount(int32_t member)
     }
 }
 
-HkResult invokeEnabled(hivekeep::Registry& registry, uint32_t flags, HkVariant* args,
-                       uint32_t count, HkVariant* result)
+HkResult invokeEnabled(hivekeep::Registry& registry, uint32_t flags, HkVariant* args, uint32_t count, HkVariant* result)
 {
     if (flags & HK_INVOKE_PROPERTYPUT) {
         if (count != 1)
@@ -132,8 +131,7 @@ HkResult invokeEnabled(hivekeep::Registry& registry, uint32_t flags, HkVariant* 
     return HK_E_MEMBERNOTFOUND;
 }
 
-HkResult invokeMethod(hivekeep::Registry& registry, int32_t member, HkVariant* args,
-                      uint32_t count, HkVariant* result)
+HkResult invokeMethod(hivekeep::Registry& registry, int32_t member, HkVariant* args, uint32_t count, HkVariant* result)
 {
     if (count != methodArgumentCount(member))
         return HK_E_BADPARAMCOUNT;
@@ -164,8 +162,8 @@ HkResult invokeMethod(hivekeep::Registry& registry, int32_t member, HkVariant* a
     }
 }
 
-HkResult instanceInvoke(HkRegistry* instance, int32_t member, uint32_t flags, HkVariant* args,
-                        uint32_t count, HkVariant* result)
+HkResult instanceInvoke(HkRegistry* instance, int32_t member, uint32_t flags, HkVariant* args, uint32_t count,
+                        HkVariant* result)
 {
     if (result)
         *result = HkVariant{HK_VT_EMPTY, 0, nullptr, 0};
@@ -187,15 +185,9 @@ HkResult instanceInvoke(HkRegistry* instance, int32_t member, uint32_t flags, Hk
 
 const HkRegistryVtbl g_instanceVtbl = {instanceAddRef, instanceRelease, instanceInvoke};
 
-uint32_t factoryAddRef(HkClassFactory*)
-{
-    return static_cast<uint32_t>(++g_objects);
-}
+uint32_t factoryAddRef(HkClassFactory*) { return static_cast<uint32_t>(++g_objects); }
 
-uint32_t factoryRelease(HkClassFactory*)
-{
-    return static_cast<uint32_t>(--g_objects);
-}
+uint32_t factoryRelease(HkClassFactory*) { return static_cast<uint32_t>(--g_objects); }
 
 HkResult factoryCreateInstance(HkClassFactory*, HkRegistry** instance)
 {
@@ -223,8 +215,7 @@ HkResult factoryLockServer(HkClassFactory*, int32_t lock)
     return HK_S_OK;
 }
 
-const HkClassFactoryVtbl g_factoryVtbl = {factoryAddRef, factoryRelease, factoryCreateInstance,
-                                          factoryLockServer};
+const HkClassFactoryVtbl g_factoryVtbl = {factoryAddRef, factoryRelease, factoryCreateInstance, factoryLockServer};
 HkClassFactory g_factory = {&g_factoryVtbl};
 
 bool sameIgnoringCase(const char* a, const char* b)
@@ -264,7 +255,7 @@ constexpr auto ClassesRoot = RootKeys::HKEY_CLASSES_ROOT;
 const std::string ProgIdKey = HK_PROGID_REGISTRY;
 const std::string ClassKey = std::string("CLSID\\") + HK_CLSID_REGISTRY;
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -289,8 +280,7 @@ HIVEKEEP_API HkResult DllGetClassObject(const char* classId, HkClassFactory** fa
     *factory = nullptr;
     if (!classId)
         return HK_E_INVALIDARG;
-    if (!sameIgnoringCase(classId, HK_PROGID_REGISTRY) &&
-        !sameIgnoringCase(classId, HK_CLSID_REGISTRY))
+    if (!sameIgnoringCase(classId, HK_PROGID_REGISTRY) && !sameIgnoringCase(classId, HK_CLSID_REGISTRY))
         return HK_E_CLASSNOTAVAILABLE;
     factoryAddRef(&g_factory);
     *factory = &g_factory;
@@ -307,8 +297,7 @@ HIVEKEEP_API HkResult DllRegisterServer(void)
         const std::string progId = HK_PROGID_REGISTRY;
         const Status results[] = {
             registry.save(ClassesRoot, ProgIdKey, "", std::string("Registry"), hivekeep::REG_SZ),
-            registry.save(ClassesRoot, ProgIdKey + "\\CLSID", "", std::string(HK_CLSID_REGISTRY),
-                          hivekeep::REG_SZ),
+            registry.save(ClassesRoot, ProgIdKey + "\\CLSID", "", std::string(HK_CLSID_REGISTRY), hivekeep::REG_SZ),
             registry.save(ClassesRoot, ClassKey, "", progId, hivekeep::REG_SZ),
             registry.save(ClassesRoot, ClassKey + "\\ProgID", "", progId, hivekeep::REG_SZ),
             registry.save(ClassesRoot, ClassKey + "\\InprocServer32", "", path, hivekeep::REG_SZ),
@@ -337,4 +326,4 @@ HIVEKEEP_API HkResult DllUnregisterServer(void)
     }
 }
 
-} // extern "C"
+}  // extern "C"

@@ -12,10 +12,7 @@
 namespace hivekeep {
 namespace {
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::optional<int32_t> parseNumber(std::string_view text)
 {
@@ -66,7 +63,7 @@ std::optional<int32_t> parseNumber(std::string_view text)
     return static_cast<int32_t>(value);
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> toText(const Variant& value)
 {
@@ -105,4 +102,4 @@ std::optional<int32_t> toDword(const Variant& value)
         value);
 }
 
-} // namespace hivekeep
+}  // namespace hivekeep

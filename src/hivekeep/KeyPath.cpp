@@ -36,8 +36,8 @@ bool isValidUtf8(std::string_view text)
             cp = (cp << 6) | (cc & 0x3Fu);
         }
         // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are not UTF-8.
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
-            (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || (cp >= 0xD800 && cp <= 0xDFFF) ||
+            cp > 0x10FFFF)
             return false;
         i += extra + 1;
     }
@@ -106,7 +106,7 @@ const char* checkText(std::string_view text)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<KeyPath> splitKeyPath(std::string_view path)
 {
@@ -120,7 +120,7 @@ bool isValidValueName(std::string_view name) { return checkName(name) == nullptr
 
 bool isValidText(std::string_view text) { return checkText(text) == nullptr; }
 
-} // namespace hivekeep::detail
+}  // namespace hivekeep::detail
 
 namespace hivekeep {
 
@@ -142,4 +142,4 @@ std::string textProblem(const std::string& text)
     return problem ? problem : "";
 }
 
-} // namespace hivekeep
+}  // namespace hivekeep

@@ -28,4 +28,4 @@ bool isValidValueName(std::string_view name);
 /// Text that may be stored as REG_SZ: at most MaxTextBytes, no NUL, UTF-8.
 bool isValidText(std::string_view text);
 
-} // namespace hivekeep::detail
+}  // namespace hivekeep::detail

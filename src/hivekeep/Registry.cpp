@@ -22,8 +22,7 @@ std::optional<std::size_t> rootIndex(RootKeys rootKey)
     return index;
 }
 
-const char* const RootNames[RootCount] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
-                                          "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
+const char* const RootNames[RootCount] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
 
 bool isPerUser(RootKeys rootKey)
 {
@@ -66,7 +65,7 @@ std::string encodeDword(int32_t number)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 struct Registry::Impl {
     std::array<std::unique_ptr<detail::Store>, RootCount> stores;
@@ -80,16 +79,15 @@ struct Registry::Impl {
             return nullptr;
         auto& store = stores[*index];
         if (!store)
-            store = std::make_unique<detail::Store>(storeFile(rootKey),
-                                                    isPerUser(rootKey)
-                                                        ? detail::Store::Kind::PerUser
-                                                        : detail::Store::Kind::System,
-                                                    &notice);
+            store = std::make_unique<detail::Store>(
+                storeFile(rootKey), isPerUser(rootKey) ? detail::Store::Kind::PerUser : detail::Store::Kind::System,
+                &notice);
         return store.get();
     }
 
     // Nothing may escape to a caller of the control: any failure is just a status.
-    template <class Op> Status guarded(RootKeys rootKey, Op&& op)
+    template <class Op>
+    Status guarded(RootKeys rootKey, Op&& op)
     {
         try {
             detail::Store* s = store(rootKey);
@@ -127,8 +125,8 @@ void Registry::Resize(int32_t, int32_t) {}
 
 void Registry::setNoticeHandler(NoticeHandler handler) { m_impl->notice = std::move(handler); }
 
-Status Registry::save(RootKeys rootKey, const std::string& keyPath, const std::string& keyName,
-                      const Variant& keyValue, int32_t valueType)
+Status Registry::save(RootKeys rootKey, const std::string& keyPath, const std::string& keyName, const Variant& keyValue,
+                      int32_t valueType)
 {
     const auto path = detail::splitKeyPath(keyPath);
     const auto* text = std::get_if<std::string>(&keyValue);
@@ -149,32 +147,27 @@ Status Registry::save(RootKeys rootKey, const std::string& keyPath, const std::s
         else
             converted = false;
     }
-    const Status status = m_impl->guarded(
-        rootKey, [&](detail::Store& store) { return store.setValue(*path, keyName, data); });
+    const Status status =
+        m_impl->guarded(rootKey, [&](detail::Store& store) { return store.setValue(*path, keyName, data); });
     if (status != Status::Ok)
         return status;
-    return converted && (valueType == REG_SZ || valueType == REG_DWORD) ? Status::Ok
-                                                                        : Status::Invalid;
+    return converted && (valueType == REG_SZ || valueType == REG_DWORD) ? Status::Ok : Status::Invalid;
 }
 
-Status Registry::query(RootKeys rootKey, const std::string& keyPath, const std::string& keyName,
-                       StoredValue& out)
+Status Registry::query(RootKeys rootKey, const std::string& keyPath, const std::string& keyName, StoredValue& out)
 {
     const auto path = detail::splitKeyPath(keyPath);
     if (!path || !detail::isValidValueName(keyName))
         return Status::Invalid;
-    return m_impl->guarded(
-        rootKey, [&](detail::Store& store) { return store.getValue(*path, keyName, out); });
+    return m_impl->guarded(rootKey, [&](detail::Store& store) { return store.getValue(*path, keyName, out); });
 }
 
-Status Registry::removeValue(RootKeys rootKey, const std::string& keyPath,
-                             const std::string& keyName)
+Status Registry::removeValue(RootKeys rootKey, const std::string& keyPath, const std::string& keyName)
 {
     const auto path = detail::splitKeyPath(keyPath);
     if (!path || !detail::isValidValueName(keyName))
         return Status::Invalid;
-    return m_impl->guarded(
-        rootKey, [&](detail::Store& store) { return store.deleteValue(*path, keyName); });
+    return m_impl->guarded(rootKey, [&](detail::Store& store) { return store.deleteValue(*path, keyName); });
 }
 
 Status Registry::removeKey(RootKeys rootKey, const std::string& keyPath)
@@ -182,8 +175,7 @@ Status Registry::removeKey(RootKeys rootKey, const std::string& keyPath)
     const auto path = detail::splitKeyPath(keyPath);
     if (!path || path->empty())
         return Status::Invalid;
-    return m_impl->guarded(rootKey,
-                           [&](detail::Store& store) { return store.deleteKey(*path, false); });
+    return m_impl->guarded(rootKey, [&](detail::Store& store) { return store.deleteKey(*path, false); });
 }
 
 Status Registry::removeTree(RootKeys rootKey, const std::string& keyPath)
@@ -191,8 +183,7 @@ Status Registry::removeTree(RootKeys rootKey, const std::string& keyPath)
     const auto path = detail::splitKeyPath(keyPath);
     if (!path || path->empty())
         return Status::Invalid;
-    return m_impl->guarded(rootKey,
-                           [&](detail::Store& store) { return store.deleteKey(*path, true); });
+    return m_impl->guarded(rootKey, [&](detail::Store& store) { return store.deleteKey(*path, true); });
 }
 
 Status Registry::list(RootKeys rootKey, const std::string& keyPath, KeyListing& out)
@@ -200,29 +191,23 @@ Status Registry::list(RootKeys rootKey, const std::string& keyPath, KeyListing& 
     const auto path = detail::splitKeyPath(keyPath);
     if (!path)
         return Status::Invalid;
-    return m_impl->guarded(rootKey,
-                           [&](detail::Store& store) { return store.list(*path, out); });
+    return m_impl->guarded(rootKey, [&](detail::Store& store) { return store.list(*path, out); });
 }
 
-void Registry::DeleteKey(RootKeys rootKey, const std::string& keyPath)
-{
-    removeKey(rootKey, keyPath);
-}
+void Registry::DeleteKey(RootKeys rootKey, const std::string& keyPath) { removeKey(rootKey, keyPath); }
 
-void Registry::DeleteSetting(RootKeys rootKey, const std::string& keyPath,
-                             const std::string& keyName)
+void Registry::DeleteSetting(RootKeys rootKey, const std::string& keyPath, const std::string& keyName)
 {
     removeValue(rootKey, keyPath, keyName);
 }
 
-void Registry::SaveSetting(RootKeys rootKey, const std::string& keyPath,
-                           const std::string& keyName, const Variant& keyValue, int32_t valueType)
+void Registry::SaveSetting(RootKeys rootKey, const std::string& keyPath, const std::string& keyName,
+                           const Variant& keyValue, int32_t valueType)
 {
     save(rootKey, keyPath, keyName, keyValue, valueType);
 }
 
-Variant Registry::GetSetting(RootKeys rootKey, const std::string& keyPath,
-                             const std::string& keyName)
+Variant Registry::GetSetting(RootKeys rootKey, const std::string& keyPath, const std::string& keyName)
 {
     StoredValue stored;
     if (query(rootKey, keyPath, keyName, stored) != Status::Ok)
@@ -235,4 +220,4 @@ Variant Registry::GetSetting(RootKeys rootKey, const std::string& keyPath,
     return {};
 }
 
-} // namespace hivekeep
+}  // namespace hivekeep

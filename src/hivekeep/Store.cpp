@@ -47,8 +47,8 @@ COMMIT;
 static_assert(ApplicationId == 1215712112);
 
 // The root itself is key 0; it has no row.
-#define HK_TREE                                                                                    \
-    "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "                                             \
+#define HK_TREE                                                                                                        \
+    "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "                                                                 \
     "SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) "
 
 const char* const Sql[Store::StatementCount] = {
@@ -102,14 +102,14 @@ public:
     }
     Use& text(int index, std::string_view value)
     {
-        check(sqlite3_bind_text(m_s, index, value.empty() ? "" : value.data(),
-                                static_cast<int>(value.size()), SQLITE_TRANSIENT));
+        check(sqlite3_bind_text(m_s, index, value.empty() ? "" : value.data(), static_cast<int>(value.size()),
+                                SQLITE_TRANSIENT));
         return *this;
     }
     Use& blob(int index, std::string_view value)
     {
-        check(sqlite3_bind_blob(m_s, index, value.empty() ? "" : value.data(),
-                                static_cast<int>(value.size()), SQLITE_TRANSIENT));
+        check(sqlite3_bind_blob(m_s, index, value.empty() ? "" : value.data(), static_cast<int>(value.size()),
+                                SQLITE_TRANSIENT));
         return *this;
     }
     bool step()
@@ -131,8 +131,7 @@ public:
     {
         const void* data = sqlite3_column_blob(m_s, column);
         const int size = sqlite3_column_bytes(m_s, column);
-        return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size))
-                    : std::string();
+        return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
     }
 
 private:
@@ -177,8 +176,7 @@ private:
 // folder cannot be opened for it; but a lock another program will not give up is a failure.
 class FolderLock {
 public:
-    explicit FolderLock(const std::string& folder)
-        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    explicit FolderLock(const std::string& folder) : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
         if (m_fd < 0)
             return;
@@ -193,8 +191,7 @@ public:
                 m_timedOut = errno == EWOULDBLOCK;
                 return;
             }
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-                pause, deadline - now));
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
             pause = std::min(pause * 2, std::chrono::milliseconds(50));
         }
     }
@@ -288,8 +285,7 @@ Check runCheck(sqlite3* db, const char* sql, const char* expected)
     rc = sqlite3_step(statement);
     if (rc == SQLITE_ROW) {
         const auto* text = sqlite3_column_text(statement, 0);
-        result = !expected ||
-                         (text && std::strcmp(reinterpret_cast<const char*>(text), expected) == 0)
+        result = !expected || (text && std::strcmp(reinterpret_cast<const char*>(text), expected) == 0)
                      ? Check::Ok
                      : Check::Damaged;
     } else if (isDamage(rc)) {
@@ -300,26 +296,19 @@ Check runCheck(sqlite3* db, const char* sql, const char* expected)
 }
 
 // Every page of the file: costs a read of the whole store, so only once damage has been met.
-Check fullCheck(sqlite3* db)
-{
-    return runCheck(db, "PRAGMA quick_check", "ok");
-}
+Check fullCheck(sqlite3* db) { return runCheck(db, "PRAGMA quick_check", "ok"); }
 
 // What every open needs whole: the header and the schema. SQLite rejects a file whose header is
 // not a database's, or whose schema cannot be read, as damaged; damage further in is met, and
 // then checked in full, by the call that reads it.
-Check openingCheck(sqlite3* db)
-{
-    return runCheck(db, "SELECT count(*) FROM sqlite_schema", nullptr);
-}
+Check openingCheck(sqlite3* db) { return runCheck(db, "SELECT count(*) FROM sqlite_schema", nullptr); }
 
 bool ensureSchema(sqlite3* db)
 {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) != SQLITE_OK)
         return false;
-    const bool ready =
-        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) >= 1;
+    const bool ready = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) >= 1;
     sqlite3_finalize(statement);
     if (ready)
         return true;
@@ -330,12 +319,11 @@ bool ensureSchema(sqlite3* db)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 Store::Store(std::string file, Kind kind, const Registry::NoticeHandler* notice)
     : m_file(std::move(file)), m_kind(kind), m_notice(notice)
-{
-}
+{}
 
 Store::~Store() { close(); }
 
@@ -354,8 +342,7 @@ sqlite3_stmt* Store::statement(Statement which)
 {
     auto& statement = m_statements[which];
     if (!statement) {
-        const int rc = sqlite3_prepare_v3(m_db, Sql[which], -1, SQLITE_PREPARE_PERSISTENT,
-                                          &statement, nullptr);
+        const int rc = sqlite3_prepare_v3(m_db, Sql[which], -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(statement);
             statement = nullptr;
@@ -406,9 +393,8 @@ bool Store::openVerified()
     for (int attempt = 0; attempt < 2; ++attempt) {
         prepareFile(m_file, m_kind == Kind::PerUser);
         sqlite3* db = nullptr;
-        const int rc = sqlite3_open_v2(
-            m_file.c_str(), &db,
-            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int rc = sqlite3_open_v2(m_file.c_str(), &db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_close_v2(db);
             return false;
@@ -468,7 +454,8 @@ bool Store::setAside()
     return true;
 }
 
-template <class Op> Status Store::run(Access access, Op&& op)
+template <class Op>
+Status Store::run(Access access, Op&& op)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         switch (open(access)) {
@@ -515,8 +502,7 @@ std::optional<int64_t> Store::walk(const KeyPath& path, bool create)
     return id;
 }
 
-Status Store::setValue(const KeyPath& path, const std::string& name,
-                       const std::optional<Data>& data)
+Status Store::setValue(const KeyPath& path, const std::string& name, const std::optional<Data>& data)
 {
     return run(Access::Create, [&] {
         Transaction transaction(statement(BeginImmediate), statement(Commit), statement(Rollback));
@@ -604,12 +590,10 @@ Status Store::list(const KeyPath& path, KeyListing& out)
         Use values(statement(ListValues));
         values.integer(1, *key);
         while (values.step())
-            listing.values.push_back({values.bytesAt(0),
-                                      static_cast<int32_t>(values.integerAt(1)),
-                                      values.bytesAt(2)});
+            listing.values.push_back({values.bytesAt(0), static_cast<int32_t>(values.integerAt(1)), values.bytesAt(2)});
         out = std::move(listing);
         return Status::Ok;
     });
 }
 
-} // namespace hivekeep::detail
+}  // namespace hivekeep::detail

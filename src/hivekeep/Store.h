@@ -69,7 +69,8 @@ private:
     enum class Access { Read, Write, Create };
     enum class Opened { Yes, Missing, No };
 
-    template <class Op> Status run(Access access, Op&& op);
+    template <class Op>
+    Status run(Access access, Op&& op);
     Opened open(Access access);
     bool openVerified();
     bool setAside();
@@ -90,4 +91,4 @@ private:
     std::array<sqlite3_stmt*, StatementCount> m_statements{};
 };
 
-} // namespace hivekeep::detail
+}  // namespace hivekeep::detail

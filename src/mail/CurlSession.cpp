@@ -15,19 +15,22 @@ namespace kestrin::mail {
 
 namespace {
 
-void initCurl() {
+void initCurl()
+{
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string withoutControls(std::string s) {
+std::string withoutControls(std::string s)
+{
     for (char& c : s)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = ' ';
     return s;
 }
 
-std::string trimLine(std::string s) {
+std::string trimLine(std::string s)
+{
     while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' '))
         s.pop_back();
     return s;
@@ -38,7 +41,7 @@ std::string trimLine(std::string s) {
 /// State of one exchange, reached from libcurl's callbacks.
 struct CurlSession::Exchange {
     std::string body;
-    std::string headers;         ///< the server's lines, kept when the request asks for them
+    std::string headers;  ///< the server's lines, kept when the request asks for them
     bool keepHeaders = false;
     std::size_t maxBody = 0;
     bool tooLarge = false;
@@ -52,9 +55,10 @@ struct CurlSession::Exchange {
     bool loggingOut = false;     ///< curl has said goodbye: what follows answers no command of ours
     curl_socket_t socket = CURL_SOCKET_BAD;
     bool awaitingGreeting = false;
-    std::string wrongGreeting;   ///< the first words of a server that speaks another protocol
+    std::string wrongGreeting;  ///< the first words of a server that speaks another protocol
 
-    static bool isRefusal(const std::string& line) {
+    static bool isRefusal(const std::string& line)
+    {
         if (line.size() >= 3 && (line[0] == '4' || line[0] == '5') && isdigit(static_cast<unsigned char>(line[1])))
             return true;  // SMTP
         const auto sp = line.find(' ');
@@ -63,14 +67,17 @@ struct CurlSession::Exchange {
         const std::string rest = line.substr(sp + 1);
         return rest.rfind("NO ", 0) == 0 || rest.rfind("BAD ", 0) == 0;  // IMAP
     }
-    bool isGreeting(const std::string& line) const {
+    bool isGreeting(const std::string& line) const
+    {
         if (imap)
             return line.rfind("* OK", 0) == 0 || line.rfind("* PREAUTH", 0) == 0 || line.rfind("* BYE", 0) == 0;
-        return line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }) &&
+        return line.size() >= 3 &&
+               std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }) &&
                (line.size() == 3 || line[3] == ' ' || line[3] == '-');
     }
 
-    static size_t onWrite(char* data, size_t size, size_t count, void* self) {
+    static size_t onWrite(char* data, size_t size, size_t count, void* self)
+    {
         auto* ex = static_cast<Exchange*>(self);
         const size_t n = size * count;
         if (ex->maxBody && ex->body.size() + n > ex->maxBody) {
@@ -80,7 +87,8 @@ struct CurlSession::Exchange {
         ex->body.append(data, n);
         return n;
     }
-    static size_t onHeader(char* data, size_t size, size_t count, void* self) {
+    static size_t onHeader(char* data, size_t size, size_t count, void* self)
+    {
         auto* ex = static_cast<Exchange*>(self);
         const size_t n = size * count;
         if (!ex->keepHeaders || ex->loggingOut)
@@ -92,7 +100,8 @@ struct CurlSession::Exchange {
         ex->headers.append(data, n);
         return n;
     }
-    static size_t onRead(char* buffer, size_t size, size_t count, void* self) {
+    static size_t onRead(char* buffer, size_t size, size_t count, void* self)
+    {
         auto* ex = static_cast<Exchange*>(self);
         const size_t left = ex->upload->size() - ex->uploaded;
         const size_t n = std::min(left, size * count);
@@ -100,14 +109,16 @@ struct CurlSession::Exchange {
         ex->uploaded += n;
         return n;
     }
-    static int onSocket(void* self, curl_socket_t socket, curlsocktype) {
+    static int onSocket(void* self, curl_socket_t socket, curlsocktype)
+    {
         auto* ex = static_cast<Exchange*>(self);
         ex->socket = socket;
         ex->awaitingGreeting = true;
         return CURL_SOCKOPT_OK;
     }
     // Only what the server sent is kept; our own lines carry the login.
-    static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
+    static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* self)
+    {
         auto* ex = static_cast<Exchange*>(self);
         if (type == CURLINFO_HEADER_OUT) {
             // Words after our goodbye answer the goodbye, not the command that failed.
@@ -149,7 +160,8 @@ struct CurlSession::Exchange {
 };
 
 CurlSession::CurlSession(const MailAccount& account, const std::string& url, const std::string& protocol)
-    : m_account(account), m_server(parseServerUrl(url, protocol)), m_baseUrl(url), m_protocol(protocol) {
+    : m_account(account), m_server(parseServerUrl(url, protocol)), m_baseUrl(url), m_protocol(protocol)
+{
     initCurl();
     while (!m_baseUrl.empty() && m_baseUrl.back() == '/')
         m_baseUrl.pop_back();
@@ -158,12 +170,14 @@ CurlSession::CurlSession(const MailAccount& account, const std::string& url, con
         throw MailError(kGeneralFailure, "The mail library could not start.");
 }
 
-CurlSession::~CurlSession() {
+CurlSession::~CurlSession()
+{
     if (m_curl)
         curl_easy_cleanup(m_curl);  // logs out and closes the connection
 }
 
-std::string CurlSession::perform(const Request& request) {
+std::string CurlSession::perform(const Request& request)
+{
     bool retry = false;
     try {
         return performOnce(request, false, retry);
@@ -177,7 +191,8 @@ std::string CurlSession::perform(const Request& request) {
     return performOnce(request, true, retry);
 }
 
-std::string CurlSession::performOnce(const Request& request, bool fresh, bool& worthRetrying) {
+std::string CurlSession::performOnce(const Request& request, bool fresh, bool& worthRetrying)
+{
     CURL* c = m_curl;
     curl_easy_reset(c);  // keeps the live connection
     Exchange ex;
@@ -301,8 +316,8 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& w
     case CURLE_WRITE_ERROR:
         if (ex.tooLarge) {
             number = kAttachmentTooLarge;
-            description += "the message is larger than any game mail can be (over " +
-                           std::to_string(request.maxBody) + " bytes); it was not read";
+            description += "the message is larger than any game mail can be (over " + std::to_string(request.maxBody) +
+                           " bytes); it was not read";
             break;
         }
         [[fallthrough]];
@@ -318,10 +333,11 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& w
     }
     // The server's own words help, except after a broken connection or TLS handshake, where
     // the last line is an unrelated greeting.
-    const bool wordsHelp = ex.wrongGreeting.empty() && rc != CURLE_COULDNT_CONNECT && rc != CURLE_COULDNT_RESOLVE_HOST &&
-                           rc != CURLE_PEER_FAILED_VERIFICATION && rc != CURLE_SSL_CONNECT_ERROR &&
-                           !(number == kGeneralFailure && (rc == CURLE_RECV_ERROR || rc == CURLE_GOT_NOTHING ||
-                                                           rc == CURLE_OPERATION_TIMEDOUT));
+    const bool wordsHelp = ex.wrongGreeting.empty() && rc != CURLE_COULDNT_CONNECT &&
+                           rc != CURLE_COULDNT_RESOLVE_HOST && rc != CURLE_PEER_FAILED_VERIFICATION &&
+                           rc != CURLE_SSL_CONNECT_ERROR &&
+                           !(number == kGeneralFailure &&
+                             (rc == CURLE_RECV_ERROR || rc == CURLE_GOT_NOTHING || rc == CURLE_OPERATION_TIMEDOUT));
     const std::string& said = ex.refusal.empty() ? ex.lastServerLine : ex.refusal;
     if (!said.empty() && wordsHelp)
         description += ". The server said: \"" + withoutControls(said) + "\"";
@@ -334,7 +350,8 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& w
     throw MailError(number, description);
 }
 
-void setUpServerConnection(CURL* c, const MailAccount& account, const ServerUrl& server, const std::string& protocol) {
+void setUpServerConnection(CURL* c, const MailAccount& account, const ServerUrl& server, const std::string& protocol)
+{
     initCurl();
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocol == "imap" ? "imap,imaps" : "smtp,smtps");
     if (!account.userName.empty()) {

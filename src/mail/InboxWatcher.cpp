@@ -27,13 +27,14 @@ using Clock = std::chrono::steady_clock;
 /// No answer the watcher waits for is this large; a server that sends more is not trusted.
 constexpr std::size_t kMaxResponse = 1 << 20;
 
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+std::string upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
 }
 
-std::vector<std::string> words(const std::string& line) {
+std::vector<std::string> words(const std::string& line)
+{
     std::vector<std::string> out;
     std::size_t i = 0;
     while (i < line.size()) {
@@ -48,14 +49,16 @@ std::vector<std::string> words(const std::string& line) {
     return out;
 }
 
-std::optional<unsigned long> number(const std::string& s) {
+std::optional<unsigned long> number(const std::string& s)
+{
     if (s.empty() || s.size() > 10 || !std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); }))
         return std::nullopt;
     return std::stoul(s);
 }
 
 /// The value of a response code such as "[UIDNEXT 42]" in an untagged OK, if it is there.
-std::string responseCode(const std::string& line, const std::string& code) {
+std::string responseCode(const std::string& line, const std::string& code)
+{
     const std::string u = upper(line);
     const auto at = u.find("[" + code + " ");
     if (at == std::string::npos)
@@ -79,7 +82,8 @@ struct InboxWatcher::Connection {
 
     enum class Read { Line, Timeout, Closed, Stop };
 
-    bool send(const std::string& bytes, Clock::time_point deadline) {
+    bool send(const std::string& bytes, Clock::time_point deadline)
+    {
         std::size_t done = 0;
         while (done < bytes.size()) {
             std::size_t n = 0;
@@ -95,7 +99,8 @@ struct InboxWatcher::Connection {
     }
 
     /// One whole response line, with any literal it announces folded in.
-    Read readLine(std::string& line, Clock::time_point deadline) {
+    Read readLine(std::string& line, Clock::time_point deadline)
+    {
         for (;;) {
             if (takeLine(line))
                 return Read::Line;
@@ -118,7 +123,8 @@ struct InboxWatcher::Connection {
         }
     }
 
-    Read wait(short events, Clock::time_point deadline) {
+    Read wait(short events, Clock::time_point deadline)
+    {
         for (;;) {
             if (*stopping)
                 return Read::Stop;
@@ -126,7 +132,8 @@ struct InboxWatcher::Connection {
             if (left <= 0)
                 return Read::Timeout;
             pollfd fds[2] = {{socket, events, 0}, {wakeFd, POLLIN, 0}};
-            const int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max())));
+            const int ready =
+                ::poll(fds, 2, static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max())));
             if (ready < 0 && errno != EINTR)
                 return Read::Closed;
             if (*stopping)
@@ -137,7 +144,8 @@ struct InboxWatcher::Connection {
     }
 
 private:
-    bool takeLine(std::string& line) {
+    bool takeLine(std::string& line)
+    {
         std::size_t from = 0;
         for (;;) {
             const auto eol = in.find('\n', from);
@@ -174,7 +182,8 @@ private:
 
 InboxWatcher::InboxWatcher(MailAccount account, std::function<void()> onNewMail, Options options)
     : m_account(std::move(account)), m_onNewMail(std::move(onNewMail)), m_options(std::move(options)),
-      m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+      m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
     // libcurl's global set-up is done here, on the owner's thread, before the watcher's own
     // thread makes its first handle.
     static std::once_flag once;
@@ -182,16 +191,19 @@ InboxWatcher::InboxWatcher(MailAccount account, std::function<void()> onNewMail,
 }
 
 InboxWatcher::InboxWatcher(MailAccount account, std::function<void()> onNewMail)
-    : InboxWatcher(std::move(account), std::move(onNewMail), Options()) {}
+    : InboxWatcher(std::move(account), std::move(onNewMail), Options())
+{}
 
-InboxWatcher::~InboxWatcher() {
+InboxWatcher::~InboxWatcher()
+{
     stop();
     join();
     if (m_wakeFd >= 0)
         ::close(m_wakeFd);
 }
 
-void InboxWatcher::start() {
+void InboxWatcher::start()
+{
     if (m_thread.joinable() && !m_stopping && m_state != State::Unsupported)
         return;
     join();
@@ -203,7 +215,8 @@ void InboxWatcher::start() {
     m_thread = std::thread([this] { run(); });
 }
 
-void InboxWatcher::stop() {
+void InboxWatcher::stop()
+{
     if (!m_thread.joinable())
         return;
     m_stopping = true;
@@ -219,17 +232,20 @@ void InboxWatcher::stop() {
         join();
 }
 
-void InboxWatcher::join() {
+void InboxWatcher::join()
+{
     if (m_thread.joinable() && std::this_thread::get_id() != m_thread.get_id())
         m_thread.join();
 }
 
-void InboxWatcher::debug(const std::string& line) const {
+void InboxWatcher::debug(const std::string& line) const
+{
     if (m_options.debugLog)
         m_options.debugLog("inbox watcher: " + line);
 }
 
-bool InboxWatcher::pause(std::chrono::milliseconds delay) {
+bool InboxWatcher::pause(std::chrono::milliseconds delay)
+{
     pollfd p{m_wakeFd, POLLIN, 0};
     const auto end = Clock::now() + delay;
     while (!m_stopping) {
@@ -241,7 +257,8 @@ bool InboxWatcher::pause(std::chrono::milliseconds delay) {
     return false;
 }
 
-void InboxWatcher::run() {
+void InboxWatcher::run()
+{
     auto delay = m_options.firstRetryDelay;
     while (!m_stopping) {
         m_state = State::Connecting;
@@ -264,7 +281,8 @@ void InboxWatcher::run() {
     m_state = State::Stopped;
 }
 
-InboxWatcher::Outcome InboxWatcher::watchOnce() {
+InboxWatcher::Outcome InboxWatcher::watchOnce()
+{
     ServerUrl server;
     try {
         server = parseServerUrl(m_account.imapUrl, "imap");
@@ -291,27 +309,29 @@ InboxWatcher::Outcome InboxWatcher::watchOnce() {
     // socket is remembered so that stop() can cut it.
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION,
-                     +[](void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-                         return static_cast<InboxWatcher*>(self)->m_stopping ? 1 : 0;
-                     });
+    curl_easy_setopt(
+        c, CURLOPT_XFERINFOFUNCTION, +[](void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+            return static_cast<InboxWatcher*>(self)->m_stopping ? 1 : 0;
+        });
     curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, this);
-    curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, +[](void* self, curl_socket_t fd, curlsocktype) -> int {
-        auto* w = static_cast<InboxWatcher*>(self);
-        std::lock_guard lock(w->m_socketMutex);
-        w->m_socket = fd;
-        if (w->m_stopping)
-            ::shutdown(fd, SHUT_RDWR);
-        return CURL_SOCKOPT_OK;
-    });
+    curl_easy_setopt(
+        c, CURLOPT_SOCKOPTFUNCTION, +[](void* self, curl_socket_t fd, curlsocktype) -> int {
+            auto* w = static_cast<InboxWatcher*>(self);
+            std::lock_guard lock(w->m_socketMutex);
+            w->m_socket = fd;
+            if (w->m_stopping)
+                ::shutdown(fd, SHUT_RDWR);
+            return CURL_SOCKOPT_OK;
+        });
     curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, this);
-    curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, +[](void* self, curl_socket_t fd) -> int {
-        auto* w = static_cast<InboxWatcher*>(self);
-        std::lock_guard lock(w->m_socketMutex);
-        if (w->m_socket == fd)
-            w->m_socket = -1;
-        return ::close(fd);
-    });
+    curl_easy_setopt(
+        c, CURLOPT_CLOSESOCKETFUNCTION, +[](void* self, curl_socket_t fd) -> int {
+            auto* w = static_cast<InboxWatcher*>(self);
+            std::lock_guard lock(w->m_socketMutex);
+            if (w->m_socket == fd)
+                w->m_socket = -1;
+            return ::close(fd);
+        });
 
     debug("connecting to " + server.host);
     const CURLcode rc = curl_easy_perform(c);

@@ -16,7 +16,8 @@ struct UrlDeleter {
     void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
 
-std::string urlPart(CURLU* u, CURLUPart part) {
+std::string urlPart(CURLU* u, CURLUPart part)
+{
     char* value = nullptr;
     if (curl_url_get(u, part, &value, 0) != CURLUE_OK || value == nullptr)
         return {};
@@ -25,7 +26,8 @@ std::string urlPart(CURLU* u, CURLUPart part) {
     return out;
 }
 
-std::string lower(std::string s) {
+std::string lower(std::string s)
+{
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return s;
@@ -33,7 +35,8 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-bool isLoopbackHost(const std::string& rawHost) {
+bool isLoopbackHost(const std::string& rawHost)
+{
     std::string host = lower(rawHost);
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
@@ -48,20 +51,19 @@ bool isLoopbackHost(const std::string& rawHost) {
     return false;
 }
 
-ServerUrl parseServerUrl(const std::string& url, const std::string& protocol) {
+ServerUrl parseServerUrl(const std::string& url, const std::string& protocol)
+{
     const std::string what = protocol == "imap" ? "IMAP" : "SMTP";
     std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
-    if (!u || url.empty() ||
-        curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-        throw MailError(kBadAccount, "The " + what +
-                                         " server address is not a valid URL (for example " +
-                                         protocol + "s://mail.example.com).");
+    if (!u || url.empty() || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        throw MailError(kBadAccount, "The " + what + " server address is not a valid URL (for example " + protocol +
+                                         "s://mail.example.com).");
     ServerUrl out;
     out.scheme = lower(urlPart(u.get(), CURLUPART_SCHEME));
     out.host = urlPart(u.get(), CURLUPART_HOST);
     if (out.scheme != protocol && out.scheme != protocol + "s")
-        throw MailError(kBadAccount, "The " + what + " server address must start with " + protocol +
-                                         "s:// or " + protocol + "://.");
+        throw MailError(kBadAccount,
+                        "The " + what + " server address must start with " + protocol + "s:// or " + protocol + "://.");
     if (out.host.empty())
         throw MailError(kBadAccount, "The " + what + " server address names no host.");
     // A password in the URL would end up in the settings store and in error texts.

@@ -14,17 +14,20 @@ namespace kestrin::mail {
 
 namespace {
 
-int32_t newSessionId() {
+int32_t newSessionId()
+{
     std::random_device rd;
     std::uniform_int_distribution<int32_t> pick(1, INT32_MAX);
     return pick(rd);
 }
 
-bool isAscii(const std::string& text) {
+bool isAscii(const std::string& text)
+{
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool hasCapability(const std::string& answer, const std::string& name) {
+bool hasCapability(const std::string& answer, const std::string& name)
+{
     std::istringstream words(answer);
     std::string word;
     while (words >> word)
@@ -37,7 +40,8 @@ bool hasCapability(const std::string& answer, const std::string& name) {
 
 namespace {
 
-std::string quoted(const std::string& text) {
+std::string quoted(const std::string& text)
+{
     std::string out = "\"";
     for (char c : text) {
         if (c == '"' || c == '\\')
@@ -47,14 +51,16 @@ std::string quoted(const std::string& text) {
     return out + "\"";
 }
 
-void refuseControls(const std::string& text) {
+void refuseControls(const std::string& text)
+{
     for (unsigned char c : text)
         if (c < 0x20 || c == 0x7f)
             throw MailError(kGeneralFailure, "The inbox cannot be searched for a text with control characters.");
 }
 
 std::string searchCommand(const std::string& criteria, bool extended, const std::string& uidSet,
-                          const std::string& charset = "") {
+                          const std::string& charset = "")
+{
     // The extended answer (ESEARCH) lists the matches as ranges on one line; the plain one
     // names every match.
     std::string command = extended ? "UID SEARCH RETURN (ALL) " : "UID SEARCH ";
@@ -68,7 +74,8 @@ std::string searchCommand(const std::string& criteria, bool extended, const std:
 
 }  // namespace
 
-std::string subjectSearchCommand(const std::string& text, bool extended, const std::string& uidSet) {
+std::string subjectSearchCommand(const std::string& text, bool extended, const std::string& uidSet)
+{
     refuseControls(text);
     const bool ascii =
         std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -78,7 +85,8 @@ std::string subjectSearchCommand(const std::string& text, bool extended, const s
                          ascii ? "" : "CHARSET UTF-8 ");
 }
 
-std::string asciiSubjectSearchCommand(const std::string& text, bool extended, const std::string& uidSet) {
+std::string asciiSubjectSearchCommand(const std::string& text, bool extended, const std::string& uidSet)
+{
     refuseControls(text);
     std::string criteria, run;
     const auto flush = [&] {
@@ -96,7 +104,8 @@ std::string asciiSubjectSearchCommand(const std::string& text, bool extended, co
     return searchCommand(criteria, extended, uidSet);
 }
 
-UidRanges uidRanges(const std::vector<uint32_t>& uids, uint32_t from) {
+UidRanges uidRanges(const std::vector<uint32_t>& uids, uint32_t from)
+{
     UidRanges out;
     for (std::size_t i = 0; i < uids.size();) {
         std::size_t j = i;
@@ -109,7 +118,8 @@ UidRanges uidRanges(const std::vector<uint32_t>& uids, uint32_t from) {
     return out;
 }
 
-std::string uidSetText(const UidRanges& ranges) {
+std::string uidSetText(const UidRanges& ranges)
+{
     std::string out;
     for (const auto& [lo, hi] : ranges) {
         if (!out.empty())
@@ -123,7 +133,8 @@ std::string uidSetText(const UidRanges& ranges) {
     return out;
 }
 
-std::optional<std::string> fetchedLiteral(const std::string& lines) {
+std::optional<std::string> fetchedLiteral(const std::string& lines)
+{
     // "* 3 FETCH (UID 7 BODY[...] {123}" and the 123 bytes after its line end.
     for (std::size_t at = lines.find(" FETCH ("); at != std::string::npos; at = lines.find(" FETCH (", at + 1)) {
         const auto eol = lines.find("\r\n", at);
@@ -148,7 +159,8 @@ namespace {
 
 constexpr std::size_t kMaxListed = 1000000;  // a server cannot make us hold more
 
-void addUidSet(const std::string& set, std::vector<uint32_t>& uids) {
+void addUidSet(const std::string& set, std::vector<uint32_t>& uids)
+{
     std::istringstream parts(set);
     std::string part;
     while (std::getline(parts, part, ',')) {
@@ -173,7 +185,8 @@ void addUidSet(const std::string& set, std::vector<uint32_t>& uids) {
 
 }  // namespace
 
-std::vector<uint32_t> parseSearchResponse(const std::string& response) {
+std::vector<uint32_t> parseSearchResponse(const std::string& response)
+{
     std::vector<uint32_t> uids;
     std::istringstream lines(response);
     std::string line;
@@ -205,7 +218,8 @@ MailAccountService::MailAccountService(MailAccount account) : m_account(std::mov
 
 MailAccountService::~MailAccountService() = default;
 
-void MailAccountService::signOn() {
+void MailAccountService::signOn()
+{
     if (m_sessionId != 0)
         return;
     if (!mailboxAddress(m_account.address))
@@ -221,7 +235,8 @@ void MailAccountService::signOn() {
     m_sessionId = newSessionId();
 }
 
-void MailAccountService::signOff() {
+void MailAccountService::signOff()
+{
     m_sessionId = 0;
     m_searched = {};
     m_imap.reset();
@@ -230,13 +245,15 @@ void MailAccountService::signOff() {
     m_saved.clear();
 }
 
-void MailAccountService::requireSession() const {
+void MailAccountService::requireSession() const
+{
     if (m_sessionId == 0 || !m_imap || !m_smtp)
         throw MailError(kInvalidSession, "Not signed on to mail.");
 }
 
 void MailAccountService::sendGame(const std::string& to, const std::string& subject, const std::string& body,
-                                  const std::string& filePath) {
+                                  const std::string& filePath)
+{
     requireSession();
     const auto recipient = mailboxAddress(to);
     if (!recipient)
@@ -267,7 +284,8 @@ void MailAccountService::sendGame(const std::string& to, const std::string& subj
 
 namespace {
 
-uint64_t statusValue(const std::string& answer, const std::string& name) {
+uint64_t statusValue(const std::string& answer, const std::string& name)
+{
     const auto pos = answer.find(name + " ");
     if (pos == std::string::npos)
         return 0;
@@ -276,7 +294,8 @@ uint64_t statusValue(const std::string& answer, const std::string& name) {
 
 }  // namespace
 
-std::string MailAccountService::searchOnce(const std::string& text, const std::string& uidSet) {
+std::string MailAccountService::searchOnce(const std::string& text, const std::string& uidSet)
+{
     const auto command = [&](bool extended) {
         return m_utf8Search ? subjectSearchCommand(text, extended, uidSet)
                             : asciiSubjectSearchCommand(text, extended, uidSet);
@@ -293,7 +312,8 @@ std::string MailAccountService::searchOnce(const std::string& text, const std::s
     return m_imap->perform(CurlSession::Request::run("/INBOX", command(false)));
 }
 
-std::vector<uint32_t> MailAccountService::search(const std::string& text, UidRanges ranges, uint32_t last) {
+std::vector<uint32_t> MailAccountService::search(const std::string& text, UidRanges ranges, uint32_t last)
+{
     const std::string answer = searchOnce(text, uidSetText(ranges));
     if (!m_imap->lastAnswerCut())
         return parseSearchResponse(answer);
@@ -316,7 +336,8 @@ std::vector<uint32_t> MailAccountService::search(const std::string& text, UidRan
     return uids;
 }
 
-std::vector<Reply> MailAccountService::findReplies(const std::string& startTime) {
+std::vector<Reply> MailAccountService::findReplies(const std::string& startTime)
+{
     requireSession();
     // Mail never changes its subject and new mail always gets a higher UID, so after one full
     // search only the matches found before and the mail that came since need a look: a scan
@@ -341,8 +362,7 @@ std::vector<Reply> MailAccountService::findReplies(const std::string& startTime)
     const uint32_t last = known ? static_cast<uint32_t>(uidNext - 1) : UINT32_MAX;
     const bool incremental =
         known && m_searched.valid && m_searched.text == startTime && m_searched.validity == validity;
-    const UidRanges ranges =
-        incremental ? uidRanges(m_searched.matches, m_searched.upTo) : UidRanges{{1, UINT32_MAX}};
+    const UidRanges ranges = incremental ? uidRanges(m_searched.matches, m_searched.upTo) : UidRanges{{1, UINT32_MAX}};
     std::vector<uint32_t> uids;
     try {
         uids = search(startTime, ranges, last);
@@ -378,7 +398,8 @@ std::vector<Reply> MailAccountService::findReplies(const std::string& startTime)
     return replies;
 }
 
-std::optional<std::string> MailAccountService::peek(uint32_t uid, const std::string& section, std::size_t max) {
+std::optional<std::string> MailAccountService::peek(uint32_t uid, const std::string& section, std::size_t max)
+{
     // BODY.PEEK leaves the message unread, where libcurl's URL reads (BODY[...]) mark it read;
     // the data of a custom FETCH comes only with the answer's lines.
     CurlSession::Request request =
@@ -388,7 +409,8 @@ std::optional<std::string> MailAccountService::peek(uint32_t uid, const std::str
     return fetchedLiteral(m_imap->perform(request));
 }
 
-std::optional<std::string> MailAccountService::subjectOf(uint32_t uid) {
+std::optional<std::string> MailAccountService::subjectOf(uint32_t uid)
+{
     const auto known = m_subjects.find(uid);
     if (known != m_subjects.end())
         return known->second;
@@ -398,7 +420,8 @@ std::optional<std::string> MailAccountService::subjectOf(uint32_t uid) {
     return m_subjects[uid] = withoutControlCharacters(decodeSubject(*header));
 }
 
-std::string MailAccountService::fetchGameFile(const Reply& reply) {
+std::string MailAccountService::fetchGameFile(const Reply& reply)
+{
     requireSession();
     m_saved.erase(reply.id);
     const auto raw = peek(reply.id, "", kMaxMessageSize);
@@ -411,7 +434,8 @@ std::string MailAccountService::fetchGameFile(const Reply& reply) {
     return path;
 }
 
-void MailAccountService::deleteReply(const Reply& reply) {
+void MailAccountService::deleteReply(const Reply& reply)
+{
     requireSession();
     if (!m_saved.count(reply.id))
         throw MailError(kNotSaved, "The message was not deleted: its game file has not been saved yet.");
@@ -425,7 +449,8 @@ void MailAccountService::deleteReply(const Reply& reply) {
     std::erase(m_searched.matches, reply.id);
 }
 
-int32_t MailAccountService::inboxSize() {
+int32_t MailAccountService::inboxSize()
+{
     if (m_sessionId == 0 || !m_imap)
         throw MailError(kInvalidSession, "Not signed on to mail.");
     const std::string answer = m_imap->perform(CurlSession::Request::run("/", "STATUS INBOX (MESSAGES)"));
@@ -435,7 +460,8 @@ int32_t MailAccountService::inboxSize() {
     return static_cast<int32_t>(std::strtol(answer.c_str() + pos + 9, nullptr, 10));
 }
 
-ServerCheck checkServers(const MailAccount& account) {
+ServerCheck checkServers(const MailAccount& account)
+{
     ServerCheck check;
     try {
         CurlSession imap(account, account.imapUrl, "imap");

@@ -11,7 +11,8 @@ namespace kestrin::mail {
 
 namespace {
 
-void initGMime() {
+void initGMime()
+{
     static std::once_flag once;
     std::call_once(once, [] { g_mime_init(); });
 }
@@ -21,7 +22,8 @@ template <typename T>
 struct GRef {
     T* p = nullptr;
     explicit GRef(T* obj) : p(obj) {}
-    ~GRef() {
+    ~GRef()
+    {
         if (p)
             g_object_unref(p);
     }
@@ -30,7 +32,8 @@ struct GRef {
     T* get() const { return p; }
 };
 
-std::string takeGString(char* s) {
+std::string takeGString(char* s)
+{
     if (!s)
         return {};
     std::string out(s);
@@ -38,12 +41,14 @@ std::string takeGString(char* s) {
     return out;
 }
 
-std::string domainOf(const std::string& address) {
+std::string domainOf(const std::string& address)
+{
     const auto at = address.rfind('@');
     return at == std::string::npos ? std::string("localhost") : address.substr(at + 1);
 }
 
-std::string lfOnly(const std::string& text) {
+std::string lfOnly(const std::string& text)
+{
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -54,7 +59,8 @@ std::string lfOnly(const std::string& text) {
     return out;
 }
 
-bool endsWithKgm(const std::string& name) {
+bool endsWithKgm(const std::string& name)
+{
     if (name.size() < 4)
         return false;
     std::string tail = name.substr(name.size() - 4);
@@ -63,13 +69,15 @@ bool endsWithKgm(const std::string& name) {
     return tail == ".kgm";
 }
 
-GMimeMessage* parseMessage(const std::string& raw) {
+GMimeMessage* parseMessage(const std::string& raw)
+{
     GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.data(), raw.size()));
     GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     return g_mime_parser_construct_message(parser.get(), nullptr);
 }
 
-std::string partBytes(GMimePart* part) {
+std::string partBytes(GMimePart* part)
+{
     GMimeDataWrapper* content = g_mime_part_get_content(part);
     if (!content)
         return {};
@@ -81,7 +89,8 @@ std::string partBytes(GMimePart* part) {
 
 }  // namespace
 
-std::string withoutControlCharacters(std::string text) {
+std::string withoutControlCharacters(std::string text)
+{
     for (char& c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7f)
@@ -90,7 +99,8 @@ std::string withoutControlCharacters(std::string text) {
     return text;
 }
 
-std::optional<std::string> mailboxAddress(const std::string& text) {
+std::optional<std::string> mailboxAddress(const std::string& text)
+{
     initGMime();
     for (unsigned char c : text)
         if (c < 0x20 || c == 0x7f)
@@ -118,7 +128,8 @@ std::optional<std::string> mailboxAddress(const std::string& text) {
     return out;
 }
 
-std::string buildMail(const OutgoingMail& mail) {
+std::string buildMail(const OutgoingMail& mail)
+{
     initGMime();
     GRef<GMimeMessage> msg(g_mime_message_new(TRUE));
     g_mime_message_add_mailbox(msg.get(), GMIME_ADDRESS_TYPE_FROM, "", mail.from.c_str());
@@ -139,7 +150,8 @@ std::string buildMail(const OutgoingMail& mail) {
         GRef<GMimePart> file(g_mime_part_new_with_type("application", "octet-stream"));
         g_mime_part_set_filename(file.get(), mail.attachmentName.c_str());
         GRef<GMimeStream> bytes(g_mime_stream_mem_new_with_buffer(mail.attachment.data(), mail.attachment.size()));
-        GRef<GMimeDataWrapper> wrapper(g_mime_data_wrapper_new_with_stream(bytes.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+        GRef<GMimeDataWrapper> wrapper(
+            g_mime_data_wrapper_new_with_stream(bytes.get(), GMIME_CONTENT_ENCODING_DEFAULT));
         g_mime_part_set_content(file.get(), wrapper.get());
         g_mime_part_set_content_encoding(file.get(), GMIME_CONTENT_ENCODING_BASE64);
 
@@ -156,7 +168,8 @@ std::string buildMail(const OutgoingMail& mail) {
     return out;
 }
 
-std::string decodeSubject(const std::string& headerBlock) {
+std::string decodeSubject(const std::string& headerBlock)
+{
     initGMime();
     std::string raw = headerBlock;
     // A header block alone ends without the empty line that closes the headers.
@@ -169,7 +182,8 @@ std::string decodeSubject(const std::string& headerBlock) {
     return subject ? std::string(subject) : std::string();
 }
 
-ReceivedMail parseMail(const std::string& raw) {
+ReceivedMail parseMail(const std::string& raw)
+{
     initGMime();
     GMimeMessage* msg = raw.empty() ? nullptr : parseMessage(raw);
     if (!msg)
@@ -212,15 +226,16 @@ ReceivedMail parseMail(const std::string& raw) {
     return out;
 }
 
-const std::string& gameFileOf(const ReceivedMail& mail) {
+const std::string& gameFileOf(const ReceivedMail& mail)
+{
     if (!mail.gameFile)
         throw MailError(kAttachmentNotFound, "The message carries no Kestrin' game file.");
     const std::string& bytes = *mail.gameFile;
     if (bytes.size() > kMaxGameFileSize)
-        throw MailError(kAttachmentTooLarge,
-                        "The attachment \"" + withoutControlCharacters(mail.gameFileName) + "\" (" +
-                            std::to_string(bytes.size()) + " bytes) is larger than a game file can be (" +
-                            std::to_string(kMaxGameFileSize) + " bytes); it was not saved.");
+        throw MailError(kAttachmentTooLarge, "The attachment \"" + withoutControlCharacters(mail.gameFileName) +
+                                                 "\" (" + std::to_string(bytes.size()) +
+                                                 " bytes) is larger than a game file can be (" +
+                                                 std::to_string(kMaxGameFileSize) + " bytes); it was not saved.");
     if (bytes.size() < kMinGameFileSize)
         throw MailError(kInvalidMessage, "The attachment \"" + withoutControlCharacters(mail.gameFileName) +
                                              "\" is not a whole game file (" + std::to_string(bytes.size()) +

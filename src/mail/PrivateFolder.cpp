@@ -14,17 +14,18 @@
 
 namespace kestrin::mail {
 
-PrivateFolder::~PrivateFolder() {
+PrivateFolder::~PrivateFolder()
+{
     if (!m_path.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(m_path, ec);
     }
 }
 
-std::string PrivateFolder::write(const std::string& name, const std::string& bytes) {
+std::string PrivateFolder::write(const std::string& name, const std::string& bytes)
+{
     auto fail = [](const std::string& what) {
-        throw MailError(kAttachmentWriteFailure,
-                        "The received game file could not be saved: " + what + ".");
+        throw MailError(kAttachmentWriteFailure, "The received game file could not be saved: " + what + ".");
     };
     if (m_path.empty()) {
         const char* tmp = std::getenv("TMPDIR");

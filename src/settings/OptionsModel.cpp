@@ -9,7 +9,7 @@ void change(OptionsModel* model, T& field, const T& value, Signal signal)
     if (field == value)
         return;
     field = value;
-    emit (model->*signal)(value);
+    emit(model->*signal)(value);
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ TEST_F(CheckMail, SaysWhatIsMissingWhenMailIsNotSetUp)
 
 TEST_F(CheckMail, SignsOnToBothServers)
 {
-    if (m_stack.isEmpty()) GTEST_SKIP() << "KESTRIN_MAILSTACK_DIR is not set: run through scripts/test.sh";
+    if (m_stack.isEmpty())
+        GTEST_SKIP() << "KESTRIN_MAILSTACK_DIR is not set: run through scripts/test.sh";
     configureAlice();
     writeNetrc("alice-pw");
     const ProgramRun r = kestrin({QStringLiteral("--check-mail")}, m_home.path());
@@ -120,7 +121,8 @@ TEST_F(CheckMail, SignsOnToBothServers)
 
 TEST_F(CheckMail, WrongPasswordFailsClearlyWithoutShowingIt)
 {
-    if (m_stack.isEmpty()) GTEST_SKIP() << "KESTRIN_MAILSTACK_DIR is not set: run through scripts/test.sh";
+    if (m_stack.isEmpty())
+        GTEST_SKIP() << "KESTRIN_MAILSTACK_DIR is not set: run through scripts/test.sh";
     configureAlice();
     writeNetrc("not-alices-secret");
     const ProgramRun r = kestrin({QStringLiteral("--check-mail")}, m_home.path());

@@ -16,11 +16,11 @@ namespace {
 
 struct Position {
     const char* name;
-    std::vector<int> own;   // blue
-    std::vector<int> human; // red
+    std::vector<int> own;    // blue
+    std::vector<int> human;  // red
     int turn;
     std::optional<int> expected;
-    Stone fill = Stone::Empty; // every cell not listed
+    Stone fill = Stone::Empty;  // every cell not listed
 };
 
 Board board(const Position& p)
@@ -47,57 +47,55 @@ TEST_P(ChoiceTable, PlaysExpectedCell)
 
 std::string positionName(const ::testing::TestParamInfo<Position>& param) { return param.param.name; }
 
-constexpr int kMid = 7; // any turn after the opening
+constexpr int kMid = 7;  // any turn after the opening
 const std::optional<int> kNone;
 
-INSTANTIATE_TEST_SUITE_P(Positions, ChoiceTable, ::testing::Values(
-    // Opening: the diagonal opposite in the centre block, 45 for anything else.
-    Position{"Opening44", {}, {44}, 1, 55},
-    Position{"Opening45", {}, {45}, 1, 54},
-    Position{"Opening54", {}, {54}, 1, 45},
-    Position{"Opening55", {}, {55}, 1, 44},
-    Position{"Opening0", {}, {0}, 1, 45},
-    Position{"Opening99", {}, {99}, 1, 45},
-    Position{"OpeningEmptyBoard", {}, {}, 1, kNone},
-    Position{"OpeningTakesFirstStoneInIndexOrder", {}, {3, 44}, 1, 45},
-    Position{"OpeningNeverPlaysATakenCell", {}, {44, 55}, 1, kNone},
-    Position{"TurnTwoSkipsTheOpening", {}, {44}, 2, kNone},
+INSTANTIATE_TEST_SUITE_P(Positions, ChoiceTable,
+                         ::testing::Values(
+                             // Opening: the diagonal opposite in the centre block, 45 for anything else.
+                             Position{"Opening44", {}, {44}, 1, 55}, Position{"Opening45", {}, {45}, 1, 54},
+                             Position{"Opening54", {}, {54}, 1, 45}, Position{"Opening55", {}, {55}, 1, 44},
+                             Position{"Opening0", {}, {0}, 1, 45}, Position{"Opening99", {}, {99}, 1, 45},
+                             Position{"OpeningEmptyBoard", {}, {}, 1, kNone},
+                             Position{"OpeningTakesFirstStoneInIndexOrder", {}, {3, 44}, 1, 45},
+                             Position{"OpeningNeverPlaysATakenCell", {}, {44, 55}, 1, kNone},
+                             Position{"TurnTwoSkipsTheOpening", {}, {44}, 2, kNone},
 
-    // Pass 1: own four, forward before backward, off-board ends never chosen.
-    Position{"OwnFourVertical", {12, 22, 32, 42}, {}, kMid, 52},
-    Position{"OwnFourForwardTakenGoesBack", {12, 22, 32, 42}, {52}, kMid, 2},
-    Position{"OwnFourForwardOffBoard", {60, 70, 80, 90}, {}, kMid, 50},
-    Position{"OwnFourWrapsRowEnd", {8, 9, 10, 11}, {}, kMid, 12},
-    Position{"OwnFourWrapsRowEndForwardTaken", {8, 9, 10, 11}, {12}, kMid, 7},
-    Position{"OwnFourDiagonal", {55, 66, 77, 88}, {}, kMid, 99},
-    Position{"OwnFourDiagonalForwardTaken", {55, 66, 77, 88}, {99}, kMid, 44},
-    Position{"OwnFourDiagonalAtCorner", {66, 77, 88, 99}, {}, kMid, 55},
+                             // Pass 1: own four, forward before backward, off-board ends never chosen.
+                             Position{"OwnFourVertical", {12, 22, 32, 42}, {}, kMid, 52},
+                             Position{"OwnFourForwardTakenGoesBack", {12, 22, 32, 42}, {52}, kMid, 2},
+                             Position{"OwnFourForwardOffBoard", {60, 70, 80, 90}, {}, kMid, 50},
+                             Position{"OwnFourWrapsRowEnd", {8, 9, 10, 11}, {}, kMid, 12},
+                             Position{"OwnFourWrapsRowEndForwardTaken", {8, 9, 10, 11}, {12}, kMid, 7},
+                             Position{"OwnFourDiagonal", {55, 66, 77, 88}, {}, kMid, 99},
+                             Position{"OwnFourDiagonalForwardTaken", {55, 66, 77, 88}, {99}, kMid, 44},
+                             Position{"OwnFourDiagonalAtCorner", {66, 77, 88, 99}, {}, kMid, 55},
 
-    // Order between passes.
-    Position{"OwnFourBeforeBlockingFour", {0, 1, 2, 3}, {50, 60, 70, 80}, kMid, 4},
-    Position{"BlockHumanFour", {0}, {50, 60, 70, 80}, kMid, 90},
-    Position{"BlockThreeBeforeOwnThree", {5, 6, 7}, {50, 60, 70}, kMid, 80},
-    Position{"OwnThree", {5, 6, 7}, {50}, kMid, 8},
-    Position{"BlockTwoBeforeOwnTwo", {5, 6}, {50, 60}, kMid, 70},
-    Position{"OwnThreeBeforeBlockingTwo", {5, 6, 7}, {50, 60}, kMid, 8},
+                             // Order between passes.
+                             Position{"OwnFourBeforeBlockingFour", {0, 1, 2, 3}, {50, 60, 70, 80}, kMid, 4},
+                             Position{"BlockHumanFour", {0}, {50, 60, 70, 80}, kMid, 90},
+                             Position{"BlockThreeBeforeOwnThree", {5, 6, 7}, {50, 60, 70}, kMid, 80},
+                             Position{"OwnThree", {5, 6, 7}, {50}, kMid, 8},
+                             Position{"BlockTwoBeforeOwnTwo", {5, 6}, {50, 60}, kMid, 70},
+                             Position{"OwnThreeBeforeBlockingTwo", {5, 6, 7}, {50, 60}, kMid, 8},
 
-    // Anti-diagonal: passes 1-3 walk down from the top stone, 4-6 up from the bottom one.
-    Position{"OwnThreeAntiDiagonalLooksUp", {27, 36, 45}, {0}, kMid, 18},
-    Position{"HumanThreeAntiDiagonalLooksDown", {0}, {27, 36, 45}, kMid, 54},
-    Position{"OwnTwoAntiDiagonalLooksUp", {36, 45}, {}, kMid, 27},
-    Position{"OwnTwoAntiDiagonalWrapsRowEnd", {10, 19}, {}, kMid, 1},
-    Position{"HumanTwoForwardOffBoardGoesBack", {0}, {80, 91}, kMid, 69},
+                             // Anti-diagonal: passes 1-3 walk down from the top stone, 4-6 up from the bottom one.
+                             Position{"OwnThreeAntiDiagonalLooksUp", {27, 36, 45}, {0}, kMid, 18},
+                             Position{"HumanThreeAntiDiagonalLooksDown", {0}, {27, 36, 45}, kMid, 54},
+                             Position{"OwnTwoAntiDiagonalLooksUp", {36, 45}, {}, kMid, 27},
+                             Position{"OwnTwoAntiDiagonalWrapsRowEnd", {10, 19}, {}, kMid, 1},
+                             Position{"HumanTwoForwardOffBoardGoesBack", {0}, {80, 91}, kMid, 69},
 
-    // Pass 7: the first free neighbour in the order +10 -10 +11 -11 +9 -9 +1 -1.
-    Position{"LoneStone", {55}, {}, kMid, 65},
-    Position{"LoneStoneAtBottomEdge", {95}, {85}, kMid, 84},
-    Position{"LoneStoneBothVerticalTaken", {55}, {45, 65}, kMid, 66},
+                             // Pass 7: the first free neighbour in the order +10 -10 +11 -11 +9 -9 +1 -1.
+                             Position{"LoneStone", {55}, {}, kMid, 65},
+                             Position{"LoneStoneAtBottomEdge", {95}, {85}, kMid, 84},
+                             Position{"LoneStoneBothVerticalTaken", {55}, {45, 65}, kMid, 66},
 
-    // Nothing to play.
-    Position{"FullBoard", {0, 11, 22, 33, 44}, {}, kMid, kNone, Stone::Red},
-    Position{"NoOwnStoneNoHumanRun", {}, {0, 44}, kMid, kNone},
-    Position{"OwnStonesWalledIn", {0}, {}, kMid, kNone, Stone::Red}),
-    positionName);
+                             // Nothing to play.
+                             Position{"FullBoard", {0, 11, 22, 33, 44}, {}, kMid, kNone, Stone::Red},
+                             Position{"NoOwnStoneNoHumanRun", {}, {0, 44}, kMid, kNone},
+                             Position{"OwnStonesWalledIn", {0}, {}, kMid, kNone, Stone::Red}),
+                         positionName);
 
 // A lone own stone whose earlier neighbours (in the order +10 -10 +11 -11 +9 -9 +1 -1) are
 // taken plays the next one. Every taken cell is a stone, so only blockings that make no run
@@ -163,4 +161,4 @@ TEST(ComputerChoice, RandomBoardsGiveAnEmptyCell)
     }
 }
 
-} // namespace
+}  // namespace

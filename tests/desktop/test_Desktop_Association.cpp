@@ -21,12 +21,13 @@ QByteArray readAll(const QString& path)
 
 TEST(DesktopAssociation, ExecArgumentQuoting)
 {
-    struct Case { const char* path; const char* exec; };
+    struct Case {
+        const char* path;
+        const char* exec;
+    };
     const Case cases[] = {
-        {"/usr/bin/kestrin", "/usr/bin/kestrin"},
-        {"/opt/my games/kestrin", "\"/opt/my games/kestrin\""},
-        {"/opt/100%/kestrin", "/opt/100%%/kestrin"},
-        {"/opt/a$b/kestrin", "\"/opt/a\\\\$b/kestrin\""},
+        {"/usr/bin/kestrin", "/usr/bin/kestrin"},           {"/opt/my games/kestrin", "\"/opt/my games/kestrin\""},
+        {"/opt/100%/kestrin", "/opt/100%%/kestrin"},        {"/opt/a$b/kestrin", "\"/opt/a\\\\$b/kestrin\""},
         {"/opt/q\"x/kestrin", "\"/opt/q\\\\\"x/kestrin\""},
     };
     for (const Case& c : cases)
@@ -41,7 +42,8 @@ TEST(DesktopAssociation, FilesAreValidForTheDesktopTools)
     ensureAssociation(dir.path(), files, false);
 
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-    if (validator.isEmpty()) GTEST_SKIP() << "desktop-file-validate is not installed";
+    if (validator.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate is not installed";
     QProcess p;
     p.start(validator, {dir.filePath(QStringLiteral("applications/kestrin.desktop"))});
     ASSERT_TRUE(p.waitForFinished());
@@ -60,8 +62,7 @@ TEST(DesktopAssociation, WrittenOnceAndOnlyWhenDifferent)
 
     // The program moved: only the desktop entry changes.
     files = associationFiles(QStringLiteral("/usr/local/bin/kestrin"), icon, icon);
-    EXPECT_EQ(ensureAssociation(dir.path(), files, false),
-              QStringList{QStringLiteral("applications/kestrin.desktop")});
+    EXPECT_EQ(ensureAssociation(dir.path(), files, false), QStringList{QStringLiteral("applications/kestrin.desktop")});
     EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("applications/kestrin.desktop")))
                     .contains("Exec=/usr/local/bin/kestrin %f\n"));
 
@@ -70,8 +71,7 @@ TEST(DesktopAssociation, WrittenOnceAndOnlyWhenDifferent)
     ASSERT_TRUE(mime.open(QIODevice::WriteOnly | QIODevice::Truncate));
     mime.write("garbage");
     mime.close();
-    EXPECT_EQ(ensureAssociation(dir.path(), files, false),
-              QStringList{QStringLiteral("mime/packages/kestrin.xml")});
+    EXPECT_EQ(ensureAssociation(dir.path(), files, false), QStringList{QStringLiteral("mime/packages/kestrin.xml")});
     EXPECT_EQ(readAll(mime.fileName()), mimePackage());
 }
 
@@ -84,19 +84,18 @@ TEST(DesktopAssociation, UnwritableDataFolderWritesNothingAndDoesNotFail)
     QFile f(blocked);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    EXPECT_TRUE(ensureAssociation(blocked, associationFiles(QStringLiteral("/usr/bin/kestrin"), {}, {}),
-                                  false)
-                    .isEmpty());
+    EXPECT_TRUE(
+        ensureAssociation(blocked, associationFiles(QStringLiteral("/usr/bin/kestrin"), {}, {}), false).isEmpty());
 }
 
 TEST(DesktopAssociation, MimeDatabaseLearnsTheGameFileType)
 {
     const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
-    if (updater.isEmpty()) GTEST_SKIP() << "update-mime-database is not installed";
+    if (updater.isEmpty())
+        GTEST_SKIP() << "update-mime-database is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ensureAssociation(dir.path(), associationFiles(QStringLiteral("/usr/bin/kestrin"), {}, {}), true);
     // The compiled glob list names our type for *.kgm.
-    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("mime/globs2")))
-                    .contains("application/x-kestrin-game:*.kgm"));
+    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("mime/globs2"))).contains("application/x-kestrin-game:*.kgm"));
 }

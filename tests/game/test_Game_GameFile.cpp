@@ -14,10 +14,7 @@ using namespace kestrin::game::testing;
 
 namespace {
 
-std::span<const unsigned char> span(const std::vector<unsigned char>& v)
-{
-    return {v.data(), v.size()};
-}
+std::span<const unsigned char> span(const std::vector<unsigned char>& v) { return {v.data(), v.size()}; }
 
 void writeFile(const QString& path, const std::vector<unsigned char>& bytes)
 {
@@ -26,10 +23,7 @@ void writeFile(const QString& path, const std::vector<unsigned char>& bytes)
     f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
 }
 
-std::vector<unsigned char> fileBytes(const QString& path)
-{
-    return readBytes(path.toStdString());
-}
+std::vector<unsigned char> fileBytes(const QString& path) { return readBytes(path.toStdString()); }
 
 }  // namespace
 
@@ -117,15 +111,29 @@ TEST(GameFile, ReadsShortAndOversizeFiles)
 {
     const auto golden = readBytes(dataPath("first_move.kgm"));
     auto cut = [&](std::size_t n) { return std::vector<unsigned char>(golden.begin(), golden.begin() + long(n)); };
-    auto firstMoveWith = [](auto change) { GameFileContents g = firstMove(); change(g); return g; };
+    auto firstMoveWith = [](auto change) {
+        GameFileContents g = firstMove();
+        change(g);
+        return g;
+    };
     std::vector<unsigned char> oversize = golden;
     oversize.resize(20000, 0x5A);
 
     const std::pair<std::vector<unsigned char>, GameFileContents> cases[] = {
         {{}, GameFileContents{}},
         {cut(13696), firstMoveWith([](GameFileContents& g) { g.gameStyle = 0; })},
-        {cut(106 * 128 + 5), firstMoveWith([](GameFileContents& g) { g.message = "Goo"; g.gameStyle = 0; })},
-        {cut(102 * 128 + 1), [] { GameFileContents g; g.turnNumber = 1; g.currentPlayer = 2; g.cells[44] = "10"; return g; }()},
+        {cut(106 * 128 + 5), firstMoveWith([](GameFileContents& g) {
+             g.message = "Goo";
+             g.gameStyle = 0;
+         })},
+        {cut(102 * 128 + 1),
+         [] {
+             GameFileContents g;
+             g.turnNumber = 1;
+             g.currentPlayer = 2;
+             g.cells[44] = "10";
+             return g;
+         }()},
         {oversize, firstMove()},
     };
     for (const auto& [bytes, expected] : cases) {
@@ -141,10 +149,10 @@ TEST(GameFile, TextsFallBackToWindows1252)
         {"Zoë € 🙂", "Zoë € 🙂"},
         {"caf\xE9", "café"},
         {"\x80\x81\x9F", "€\u0081Ÿ"},
-        {"\xC0\xAF", "À¯"},                  // overlong "/"
-        {"\xED\xA0\x80", "í\u00A0€"},        // a surrogate
-        {"\xF4\x90\x80\x80", "ô\u0090€€"},   // above U+10FFFF
-        {"na\xC3", "naÃ"},                   // cut short
+        {"\xC0\xAF", "À¯"},                 // overlong "/"
+        {"\xED\xA0\x80", "í\u00A0€"},       // a surrogate
+        {"\xF4\x90\x80\x80", "ô\u0090€€"},  // above U+10FFFF
+        {"na\xC3", "naÃ"},                  // cut short
     };
     for (const auto& [bytes, expected] : cases)
         EXPECT_EQ(decodeFileText(bytes), expected) << bytes;
@@ -154,12 +162,9 @@ TEST(GameFile, CutsTextsOnCharacterBoundaries)
 {
     const std::string emoji = "🙂";  // four bytes
     const std::pair<std::string, std::size_t> cases[] = {
-        {std::string(126, 'm'), 126},
-        {std::string(127, 'm'), 126},
-        {std::string(123, 'm') + emoji, 123},
-        {std::string(122, 'm') + emoji + "z", 126},
-        {std::string(124, 'm') + "é", 126},
-        {std::string(125, 'm') + "é", 125},
+        {std::string(126, 'm'), 126},         {std::string(127, 'm'), 126},
+        {std::string(123, 'm') + emoji, 123}, {std::string(122, 'm') + emoji + "z", 126},
+        {std::string(124, 'm') + "é", 126},   {std::string(125, 'm') + "é", 125},
     };
     for (const auto& [text, length] : cases) {
         GameFileContents g;
@@ -179,7 +184,8 @@ TEST(GameFile, LaterSaveToFreshPathHasNoStartTime)
     ASSERT_TRUE(saveGameFile(path, laterMove(), stones));
     const auto bytes = fileBytes(path);
     ASSERT_EQ(bytes.size(), 13697u);
-    EXPECT_TRUE(std::all_of(bytes.begin() + 105 * 128, bytes.begin() + 106 * 128, [](unsigned char b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(bytes.begin() + 105 * 128, bytes.begin() + 106 * 128, [](unsigned char b) { return b == 0; }));
     const auto loaded = loadGameFile(path);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->gameStartTime, "");
@@ -238,9 +244,9 @@ TEST(GameFile, CellCodesReadAsStonesAndTheLastMove)
         bool lastMove;
     };
     const Case cases[] = {
-        {"", Stone::Empty, false}, {"1", Stone::Red, false},   {"2", Stone::Blue, false},
-        {"10", Stone::Red, true},  {"20", Stone::Blue, true},  {"11", Stone::Red, false},
-        {"22", Stone::Blue, false}, {"12", Stone::Empty, false}, {"01", Stone::Empty, false},
+        {"", Stone::Empty, false},   {"1", Stone::Red, false},     {"2", Stone::Blue, false},
+        {"10", Stone::Red, true},    {"20", Stone::Blue, true},    {"11", Stone::Red, false},
+        {"22", Stone::Blue, false},  {"12", Stone::Empty, false},  {"01", Stone::Empty, false},
         {" 1", Stone::Empty, false}, {"100", Stone::Empty, false}, {"x", Stone::Empty, false},
     };
     for (const Case& c : cases) {

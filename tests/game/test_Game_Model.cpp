@@ -284,28 +284,53 @@ TEST_F(Model, LoadsEveryKindOfFile)
     };
     const Case cases[] = {
         {"a running game", [](GameFileContents&) {}, {ResultKind::Running, std::nullopt, {}, true, false, 3}},
-        {"status 1 with the five", [&](GameFileContents& f) { five(f, "1"); f.gameStatus = "1"; },
+        {"status 1 with the five",
+         [&](GameFileContents& f) {
+             five(f, "1");
+             f.gameStatus = "1";
+         },
          {ResultKind::Won, WinLine{70, 74, 1}, {}, false}},
-        {"status 2 names the other player", [&](GameFileContents& f) { five(f, "1"); f.gameStatus = "2"; },
+        {"status 2 names the other player",
+         [&](GameFileContents& f) {
+             five(f, "1");
+             f.gameStatus = "2";
+         },
          {ResultKind::Won, WinLine{70, 74, 1}, {}, false}},
-        {"status 1.0 reads as 1", [&](GameFileContents& f) { five(f, "2"); f.gameStatus = " 1.0x"; },
+        {"status 1.0 reads as 1",
+         [&](GameFileContents& f) {
+             five(f, "2");
+             f.gameStatus = " 1.0x";
+         },
          {ResultKind::Won, WinLine{70, 74, 2}, {}, false}},
         {"a bad status is reported and cleared",
          [](GameFileContents& f) { f.gameStatus = "x"; },
          {ResultKind::Running, std::nullopt, {QStringLiteral("Error reading game status in Tag. (x)")}}},
-        {"status 3 is reported", [](GameFileContents& f) { f.gameStatus = "3"; },
+        {"status 3 is reported",
+         [](GameFileContents& f) { f.gameStatus = "3"; },
          {ResultKind::Running, std::nullopt, {QStringLiteral("Error reading game status in Tag. (3)")}}},
         {"a bad status and a five: reported, and won",
-         [&](GameFileContents& f) { five(f, "2"); f.gameStatus = "x"; },
+         [&](GameFileContents& f) {
+             five(f, "2");
+             f.gameStatus = "x";
+         },
          {ResultKind::Won, WinLine{70, 74, 2}, {QStringLiteral("Error reading game status in Tag. (x)")}, false}},
-        {"an empty status and a five still win", [&](GameFileContents& f) { five(f, "2"); },
+        {"an empty status and a five still win",
+         [&](GameFileContents& f) { five(f, "2"); },
          {ResultKind::Won, WinLine{70, 74, 2}, {}, false}},
-        {"a five before turn 5 is no win", [&](GameFileContents& f) { five(f, "2"); f.turnNumber = 4; },
+        {"a five before turn 5 is no win",
+         [&](GameFileContents& f) {
+             five(f, "2");
+             f.turnNumber = 4;
+         },
          {ResultKind::Running, std::nullopt, {}, true, false, 8}},
-        {"a full board", [](GameFileContents& f) { fillDrawn(f); },
+        {"a full board",
+         [](GameFileContents& f) { fillDrawn(f); },
          {ResultKind::Draw, std::nullopt, {}, false, false, 100}},
         {"a full board with a five wins over the draw",
-         [&](GameFileContents& f) { fillDrawn(f); five(f, "1"); },
+         [&](GameFileContents& f) {
+             fillDrawn(f);
+             five(f, "1");
+         },
          {ResultKind::Won, WinLine{70, 74, 1}, {}, false, false, 100}},
         {"11 and 22 are stones and fill the board",
          [](GameFileContents& f) {
@@ -323,15 +348,27 @@ TEST_F(Model, LoadsEveryKindOfFile)
          },
          {ResultKind::Running, std::nullopt, {}, true, false, 97}},
         {"Single Player, the computer to move",
-         [](GameFileContents& f) { f.gameStyle = 2; f.currentPlayer = 2; },
+         [](GameFileContents& f) {
+             f.gameStyle = 2;
+             f.currentPlayer = 2;
+         },
          {ResultKind::Running, std::nullopt, {}, true, true, 3}},
-        {"Single Player, the human to move", [](GameFileContents& f) { f.gameStyle = 2; },
+        {"Single Player, the human to move",
+         [](GameFileContents& f) { f.gameStyle = 2; },
          {ResultKind::Running, std::nullopt, {}, true, false, 3}},
         {"Single Player, won, the computer not to move",
-         [&](GameFileContents& f) { f.gameStyle = 2; f.currentPlayer = 2; five(f, "1"); },
+         [&](GameFileContents& f) {
+             f.gameStyle = 2;
+             f.currentPlayer = 2;
+             five(f, "1");
+         },
          {ResultKind::Won, WinLine{70, 74, 1}, {}, false, false}},
         {"Single Player, won by status alone",
-         [](GameFileContents& f) { f.gameStyle = 2; f.currentPlayer = 2; f.gameStatus = "1"; },
+         [](GameFileContents& f) {
+             f.gameStyle = 2;
+             f.currentPlayer = 2;
+             f.gameStatus = "1";
+         },
          {ResultKind::Won, std::nullopt, {}, false, false}},
     };
     for (const Case& c : cases) {
@@ -442,7 +479,7 @@ TEST_F(Model, UnusablePathsAndMissingFiles)
     const LoadOutcome out = model.load(folder);
     EXPECT_EQ(out.kind, LoadOutcome::Kind::Unreadable);
     EXPECT_EQ(out.problems, QStringList{folder + QStringLiteral(" is not a valid file. Enter the path to the "
-                                                                 "current game including file name and extention.")});
+                                                                "current game including file name and extention.")});
     EXPECT_EQ(model.board(), Board{});
     EXPECT_EQ(model.player1Name(), QStringLiteral("Ann"));
     EXPECT_FALSE(model.save(folder));

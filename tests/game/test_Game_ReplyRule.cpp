@@ -16,21 +16,25 @@ TEST(ReplyRule, SubjectNamesTheGameFromItsFourteenthCharacterOn)
         bool names;
     };
     const Case cases[] = {
-        {"Kestrin' Game: 14:03:27", "14:03:27", true},                       // a later move's subject
-        {"New Kestrin' game from Ann, Game: 14:03:27", "14:03:27", true},    // the challenge
-        {"1234567890123" "14:03:27", "14:03:27", true},                      // starts at the 14th
-        {"123456789012" "14:03:27", "14:03:27", false},                      // starts at the 13th
-        {"14:03:27 and then some more words", "14:03:27", false},           // only in the first 13
-        {"14:03:27 Kestrin' Game: 14:03:27", "14:03:27", true},             // again further on
+        {"Kestrin' Game: 14:03:27", "14:03:27", true},                     // a later move's subject
+        {"New Kestrin' game from Ann, Game: 14:03:27", "14:03:27", true},  // the challenge
+        {"1234567890123"
+         "14:03:27",
+         "14:03:27", true},  // starts at the 14th
+        {"123456789012"
+         "14:03:27",
+         "14:03:27", false},                                       // starts at the 13th
+        {"14:03:27 and then some more words", "14:03:27", false},  // only in the first 13
+        {"14:03:27 Kestrin' Game: 14:03:27", "14:03:27", true},    // again further on
         {"Kestrin' Game: 14:03:28", "14:03:27", false},
-        {"Kestrin'", "14:03:27", false},                                     // shorter than 14
+        {"Kestrin'", "14:03:27", false},  // shorter than 14
         {"", "14:03:27", false},
-        {"Kestrin' Game: ", "", false},                                      // no game named
-        {"Kestrin' Game: 14時03分27秒", "14時03分27秒", true},                // any locale's time
-        {"Kestrin' Gäme: 14:03:27", "14:03:27", true},                       // characters, not bytes
+        {"Kestrin' Game: ", "", false},                         // no game named
+        {"Kestrin' Game: 14時03分27秒", "14時03分27秒", true},  // any locale's time
+        {"Kestrin' Gäme: 14:03:27", "14:03:27", true},          // characters, not bytes
         {"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
          "\U0001F600\U0001F600\U0001F600\U0001F60014:03:27",
-         "14:03:27", true},                                                   // 13 characters, 26 code units
+         "14:03:27", true},  // 13 characters, 26 code units
     };
     for (const Case& c : cases)
         EXPECT_EQ(subjectNamesGame(QString::fromUtf8(c.subject), QString::fromUtf8(c.startTime)), c.names)
@@ -60,16 +64,41 @@ TEST(ReplyRule, TheReplyContinuesTheGameOnTheBoardByOneStoneOfTheOpponent)
         bool continues;
     };
     const Case cases[] = {
-        {"Bob's move", with([](GameFileContents& f) { f.cells[66] = "20"; f.currentPlayer = 1; f.turnNumber = 3; }), true},
+        {"Bob's move", with([](GameFileContents& f) {
+             f.cells[66] = "20";
+             f.currentPlayer = 1;
+             f.turnNumber = 3;
+         }),
+         true},
         {"Bob's move, stone marked 22", with([](GameFileContents& f) { f.cells[66] = "22"; }), true},
         {"the board itself, mailed twice", board, false},
         {"an older file of the game", with([](GameFileContents& f) { f.cells[55] = ""; }), false},
-        {"two stones more", with([](GameFileContents& f) { f.cells[66] = "2"; f.cells[67] = "20"; }), false},
+        {"two stones more", with([](GameFileContents& f) {
+             f.cells[66] = "2";
+             f.cells[67] = "20";
+         }),
+         false},
         {"a stone of Ann's", with([](GameFileContents& f) { f.cells[66] = "10"; }), false},
-        {"a stone taken away", with([](GameFileContents& f) { f.cells[44] = ""; f.cells[66] = "20"; }), false},
-        {"a stone changed", with([](GameFileContents& f) { f.cells[44] = "2"; f.cells[66] = "20"; }), false},
-        {"another game", with([](GameFileContents& f) { f.cells[66] = "20"; f.gameStartTime = "14:03:28"; }), false},
-        {"no start time", with([](GameFileContents& f) { f.cells[66] = "20"; f.gameStartTime.clear(); }), false},
+        {"a stone taken away", with([](GameFileContents& f) {
+             f.cells[44] = "";
+             f.cells[66] = "20";
+         }),
+         false},
+        {"a stone changed", with([](GameFileContents& f) {
+             f.cells[44] = "2";
+             f.cells[66] = "20";
+         }),
+         false},
+        {"another game", with([](GameFileContents& f) {
+             f.cells[66] = "20";
+             f.gameStartTime = "14:03:28";
+         }),
+         false},
+        {"no start time", with([](GameFileContents& f) {
+             f.cells[66] = "20";
+             f.gameStartTime.clear();
+         }),
+         false},
         {"not a game file at all", GameFileContents{}, false},
     };
     for (const Case& c : cases)

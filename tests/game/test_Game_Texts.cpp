@@ -32,7 +32,10 @@ TEST(Texts, TurnLabelFollowsTheNamesEnding)
 TEST(Texts, FolderEndsInOneSlash)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"", "/"}, {"/", "/"}, {"/home/zoe", "/home/zoe/"}, {"/home/zoe/", "/home/zoe/"},
+        {"", "/"},
+        {"/", "/"},
+        {"/home/zoe", "/home/zoe/"},
+        {"/home/zoe/", "/home/zoe/"},
     };
     for (const auto& [folder, expected] : cases)
         EXPECT_EQ(AddTrailingBackslash(folder), expected);

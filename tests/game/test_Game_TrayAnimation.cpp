@@ -93,11 +93,8 @@ TEST(TrayAnimation, ScanFollowsTheScriptedDraw)
         int range;
     };
     const Case cases[] = {
-        {0, {0}, 1, 4}, {0, {3}, 4, 4},
-        {1, {0}, 0, 5}, {1, {4}, 4, 5}, {1, {3, 3, 2}, 2, 5},
-        {2, {4, 1}, 1, 5}, {2, {2}, 2, 5},
-        {3, {1, 0}, 0, 5}, {3, {3}, 3, 5},
-        {4, {2, 4}, 4, 5}, {4, {1}, 1, 5},
+        {0, {0}, 1, 4}, {0, {3}, 4, 4},    {1, {0}, 0, 5}, {1, {4}, 4, 5},    {1, {3, 3, 2}, 2, 5}, {2, {4, 1}, 1, 5},
+        {2, {2}, 2, 5}, {3, {1, 0}, 0, 5}, {3, {3}, 3, 5}, {4, {2, 4}, 4, 5}, {4, {1}, 1, 5},
     };
     for (const Case& c : cases) {
         std::deque<int> script(c.draws.begin(), c.draws.end());
@@ -113,7 +110,11 @@ TEST(TrayAnimation, ScanFollowsTheScriptedDraw)
         EXPECT_EQ(ranges, std::set<int>{c.range}) << "from " << c.current;
     }
     for (int bad : {5, 255}) {
-        EXPECT_EQ(AnimateScanIcon(bad, [](int) -> int { ADD_FAILURE() << "no draw"; return 0; }),
+        EXPECT_EQ(AnimateScanIcon(bad,
+                                  [](int) -> int {
+                                      ADD_FAILURE() << "no draw";
+                                      return 0;
+                                  }),
                   std::nullopt);
     }
 }

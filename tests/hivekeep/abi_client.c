@@ -18,12 +18,12 @@ static HkDllUnregisterServerFn g_unregisterServer;
 static HkVariantClearFn g_variantClear;
 static char g_message[512];
 
-#define CHECK(condition)                                                                          \
-    do {                                                                                          \
-        if (!(condition)) {                                                                       \
-            snprintf(g_message, sizeof g_message, "%s:%d: %s", __FILE__, __LINE__, #condition);   \
-            return g_message;                                                                     \
-        }                                                                                         \
+#define CHECK(condition)                                                                                               \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            snprintf(g_message, sizeof g_message, "%s:%d: %s", __FILE__, __LINE__, #condition);                        \
+            return g_message;                                                                                          \
+        }                                                                                                              \
     } while (0)
 
 /* Function pointers come out of dlsym as object pointers; copying the bytes is the portable way. */
@@ -112,52 +112,41 @@ const char* hk_c_round_trip(void)
     args[2] = text("GameStyle");
     args[3] = number(2);
     args[4] = number(4);
-    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_SAVESETTING, HK_INVOKE_METHOD, args, 5, NULL) ==
-          HK_S_OK);
+    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_SAVESETTING, HK_INVOKE_METHOD, args, 5, NULL) == HK_S_OK);
     args[2] = text("Name");
     args[3] = text("Ann");
     args[4] = number(1);
-    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_SAVESETTING, HK_INVOKE_METHOD, args, 5, NULL) ==
-          HK_S_OK);
+    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_SAVESETTING, HK_INVOKE_METHOD, args, 5, NULL) == HK_S_OK);
 
     args[2] = text("Gamestyle");
-    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_GETSETTING, HK_INVOKE_METHOD, args, 3, &result) ==
-          HK_S_OK);
+    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_GETSETTING, HK_INVOKE_METHOD, args, 3, &result) == HK_S_OK);
     CHECK(result.vt == HK_VT_I4 && result.lVal == 2);
     CHECK(strcmp(args[2].str, "Gamestyle") == 0 && args[0].lVal == HKCU); /* left unchanged */
 
     args[2] = text("NAME");
-    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_GETSETTING, HK_INVOKE_METHOD, args, 3, &result) ==
-          HK_S_OK);
+    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_GETSETTING, HK_INVOKE_METHOD, args, 3, &result) == HK_S_OK);
     CHECK(result.vt == HK_VT_BSTR && result.len == 3 && strcmp(result.str, "Ann") == 0);
     g_variantClear(&result);
     CHECK(result.vt == HK_VT_EMPTY && result.str == NULL);
 
     /* DeleteSetting, then the value reads as nothing. */
-    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_DELETESETTING, HK_INVOKE_METHOD, args, 3, NULL) ==
-          HK_S_OK);
-    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_GETSETTING, HK_INVOKE_METHOD, args, 3, &result) ==
-          HK_S_OK);
+    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_DELETESETTING, HK_INVOKE_METHOD, args, 3, NULL) == HK_S_OK);
+    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_GETSETTING, HK_INVOKE_METHOD, args, 3, &result) == HK_S_OK);
     CHECK(result.vt == HK_VT_EMPTY);
 
     /* DeleteKey of a key with no subkeys. */
-    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_DELETEKEY, HK_INVOKE_METHOD, args, 2, NULL) ==
-          HK_S_OK);
+    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_DELETEKEY, HK_INVOKE_METHOD, args, 2, NULL) == HK_S_OK);
     args[2] = text("GameStyle");
-    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_GETSETTING, HK_INVOKE_METHOD, args, 3, &result) ==
-          HK_S_OK);
+    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_GETSETTING, HK_INVOKE_METHOD, args, 3, &result) == HK_S_OK);
     CHECK(result.vt == HK_VT_EMPTY);
 
     /* Enabled: true at first, then as set. */
-    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_ENABLED, HK_INVOKE_PROPERTYGET, NULL, 0, &result) ==
-          HK_S_OK);
+    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_ENABLED, HK_INVOKE_PROPERTYGET, NULL, 0, &result) == HK_S_OK);
     CHECK(result.vt == HK_VT_BOOL && result.lVal == -1);
     args[0].vt = HK_VT_BOOL;
     args[0].lVal = 0;
-    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_ENABLED, HK_INVOKE_PROPERTYPUT, args, 1, NULL) ==
-          HK_S_OK);
-    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_ENABLED, HK_INVOKE_PROPERTYGET, NULL, 0, &result) ==
-          HK_S_OK);
+    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_ENABLED, HK_INVOKE_PROPERTYPUT, args, 1, NULL) == HK_S_OK);
+    CHECK(reg->lpVtbl->Invoke(reg, HK_DISPID_ENABLED, HK_INVOKE_PROPERTYGET, NULL, 0, &result) == HK_S_OK);
     CHECK(result.vt == HK_VT_BOOL && result.lVal == 0);
 
     CHECK(reg->lpVtbl->AddRef(reg) == 2);

@@ -52,19 +52,18 @@ TEST_F(HivekeepAbi, RegistrationRecordsTheClassAndLibraryAndUnregistrationRemove
     // The path names this very library, by its SONAME link.
     EXPECT_EQ(std::filesystem::path(server).filename(), "libhivekeep.so.1");
     EXPECT_EQ(std::filesystem::canonical(server), std::filesystem::canonical(HIVEKEEP_LIBRARY));
-    ASSERT_EQ(hk_c_register(), HK_S_OK); // again: same entries, nothing doubled
+    ASSERT_EQ(hk_c_register(), HK_S_OK);  // again: same entries, nothing doubled
     EXPECT_EQ(classesRoot("hivekeep.registry\\clsid"), clsid);
 
     ASSERT_EQ(hk_c_unregister(), HK_S_OK);
     EXPECT_EQ(classesRoot("Hivekeep.Registry\\CLSID"), "");
     EXPECT_EQ(classesRoot("CLSID\\" + clsid + "\\InprocServer32"), "");
-    EXPECT_EQ(hk_c_unregister(), HK_S_OK); // nothing left to remove is no failure
+    EXPECT_EQ(hk_c_unregister(), HK_S_OK);  // nothing left to remove is no failure
 }
 
 TEST_F(HivekeepAbi, OnlyThePublicSurfaceIsExported)
 {
-    const std::string command =
-        std::string("nm -D --defined-only --format=posix ") + HIVEKEEP_LIBRARY + " 2>/dev/null";
+    const std::string command = std::string("nm -D --defined-only --format=posix ") + HIVEKEEP_LIBRARY + " 2>/dev/null";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::set<std::string> names;
@@ -74,15 +73,14 @@ TEST_F(HivekeepAbi, OnlyThePublicSurfaceIsExported)
         names.insert(name);
     }
     ASSERT_EQ(::pclose(pipe), 0);
-    for (const char* entry : {"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
-                              "DllUnregisterServer", "HkVariantClear"})
+    for (const char* entry :
+         {"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer", "DllUnregisterServer", "HkVariantClear"})
         EXPECT_EQ(names.count(entry), 1u) << entry;
     for (const std::string& name : names) {
-        const bool ours = name.rfind("Dll", 0) == 0 || name.rfind("Hk", 0) == 0 ||
-                          name.rfind("_ZN8hivekeep", 0) == 0 ||
+        const bool ours = name.rfind("Dll", 0) == 0 || name.rfind("Hk", 0) == 0 || name.rfind("_ZN8hivekeep", 0) == 0 ||
                           name.rfind("_ZNK8hivekeep", 0) == 0 || name == "HIVEKEEP_1";
         EXPECT_TRUE(ours) << name;
     }
 }
 
-} // namespace
+}  // namespace

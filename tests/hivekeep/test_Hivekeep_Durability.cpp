@@ -20,8 +20,7 @@ std::string integrity(const std::string& file)
     std::string result = "cannot open";
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) ==
-                SQLITE_OK &&
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW)
             result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
         sqlite3_finalize(statement);
@@ -78,8 +77,7 @@ TEST_F(HivekeepDurability, TwoProcessesWritingAtOnceLoseNothing)
 // A value of round r: big enough that a write takes a while, and checkable as a whole.
 std::string roundValue(int round)
 {
-    return "round " + std::to_string(round) + ":" +
-           std::string(30000, static_cast<char>('a' + round % 26)) + ":end";
+    return "round " + std::to_string(round) + ":" + std::string(30000, static_cast<char>('a' + round % 26)) + ":end";
 }
 
 int roundOf(const Variant& value)
@@ -87,7 +85,7 @@ int roundOf(const Variant& value)
     const auto* text = std::get_if<std::string>(&value);
     if (!text)
         return 0;
-    for (int round = 1; round < 100000; ++round) // the writer never gets this far
+    for (int round = 1; round < 100000; ++round)  // the writer never gets this far
         if (text->rfind("round " + std::to_string(round) + ":", 0) == 0)
             return *text == roundValue(round) ? round : -1;
     return -1;
@@ -105,8 +103,7 @@ TEST_F(HivekeepDurability, AWriterKilledMidWriteLeavesEveryValueOldOrNew)
             Registry registry;
             for (int round = 1;; ++round) {
                 for (int k = 0; k < Values; ++k)
-                    registry.SaveSetting(HKCU, "Kill\\Values", "v" + std::to_string(k),
-                                         roundValue(round), REG_SZ);
+                    registry.SaveSetting(HKCU, "Kill\\Values", "v" + std::to_string(k), roundValue(round), REG_SZ);
                 if (round == 1 && ::write(ready[1], "r", 1) != 1)
                     return 1;
             }
@@ -123,8 +120,7 @@ TEST_F(HivekeepDurability, AWriterKilledMidWriteLeavesEveryValueOldOrNew)
         Registry registry;
         std::vector<int> rounds;
         for (int k = 0; k < Values; ++k)
-            rounds.push_back(roundOf(registry.GetSetting(HKCU, "Kill\\Values",
-                                                         "v" + std::to_string(k))));
+            rounds.push_back(roundOf(registry.GetSetting(HKCU, "Kill\\Values", "v" + std::to_string(k))));
         for (int k = 0; k < Values; ++k) {
             EXPECT_GE(rounds[static_cast<std::size_t>(k)], 1) << "v" << k;
             EXPECT_LE(rounds[static_cast<std::size_t>(k)], rounds[0]) << "v" << k;
@@ -138,7 +134,7 @@ TEST_F(HivekeepDurability, AWriterKilledMidWriteLeavesEveryValueOldOrNew)
 
 struct DamageCase {
     const char* what;
-    bool whileOpen; // damaged while a connection to the store is open
+    bool whileOpen;  // damaged while a connection to the store is open
     std::function<void(const std::string& file)> damage;
 };
 
@@ -157,8 +153,7 @@ TEST_F(HivekeepDurability, ADamagedFileIsSetAsideAndAFreshStoreStarted)
              {
                  Registry registry;
                  for (int i = 0; i < 200; ++i)
-                     registry.SaveSetting(HKCU, "Big\\K" + std::to_string(i), "v",
-                                          std::string(900, 'x'), REG_SZ);
+                     registry.SaveSetting(HKCU, "Big\\K" + std::to_string(i), "v", std::string(900, 'x'), REG_SZ);
              }
              std::filesystem::resize_file(file, std::filesystem::file_size(file) / 3);
          }},
@@ -199,12 +194,11 @@ TEST_F(HivekeepDurability, ADamagedFileIsSetAsideAndAFreshStoreStarted)
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_NE(notices[0].find("was damaged"), std::string::npos) << notices[0];
         std::vector<std::string> kept;
-        for (const auto& entry :
-             std::filesystem::directory_iterator(m_root + "/config/hivekeep"))
-            if (const std::string name = entry.path().filename();
-                name.rfind("HKEY_CURRENT_USER.db.damaged-", 0) == 0 &&
-                name.find("-wal") == std::string::npos && name.find("-shm") == std::string::npos)
-                kept.push_back(entry.path()); // its log, if it had one, is kept beside it
+        for (const auto& entry : std::filesystem::directory_iterator(m_root + "/config/hivekeep"))
+            if (const std::string name = entry.path().filename(); name.rfind("HKEY_CURRENT_USER.db.damaged-", 0) == 0 &&
+                                                                  name.find("-wal") == std::string::npos &&
+                                                                  name.find("-shm") == std::string::npos)
+                kept.push_back(entry.path());  // its log, if it had one, is kept beside it
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(readFile(kept[0]), damaged);
         EXPECT_NE(notices[0].find(kept[0]), std::string::npos) << notices[0];
@@ -245,8 +239,7 @@ TEST_F(HivekeepDurability, DamageAwayFromWhatIsReadIsSetAsideWhenMet)
         Registry registry;
         registry.SaveSetting(HKCU, "Early", "v", std::string("kept"), REG_SZ);
         for (int i = 0; i < 200; ++i)
-            registry.SaveSetting(HKCU, "Big\\K" + std::to_string(i), "v", std::string(900, 'x'),
-                                 REG_SZ);
+            registry.SaveSetting(HKCU, "Big\\K" + std::to_string(i), "v", std::string(900, 'x'), REG_SZ);
     }
     // The pages written last hold the last values; the file's start is whole.
     std::string bytes = readFile(userFile());
@@ -271,4 +264,4 @@ TEST_F(HivekeepDurability, DamageAwayFromWhatIsReadIsSetAsideWhenMet)
     EXPECT_EQ(integrity(userFile()), "ok");
 }
 
-} // namespace
+}  // namespace

@@ -57,8 +57,7 @@ void execSql(const std::string& file, const std::string& sql)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-        << (error ? error : "");
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
 }
@@ -93,8 +92,7 @@ TEST_F(HivekeepRegistry, SavedValuesReadBackConvertedToTheirKind)
         {"\"True\" as REG_DWORD", std::string("True"), REG_DWORD, -1},
         {"letters as REG_DWORD store nothing", std::string("abc"), REG_DWORD, std::monostate{}},
         {"empty text as REG_DWORD stores nothing", std::string(), REG_DWORD, std::monostate{}},
-        {"number past 32 bits stores nothing", std::string("2147483648"), REG_DWORD,
-         std::monostate{}},
+        {"number past 32 bits stores nothing", std::string("2147483648"), REG_DWORD, std::monostate{}},
         {"path-like text keeps its backslashes", std::string("C:\\Games\\Kestrin.kgm"), REG_SZ,
          std::string("C:\\Games\\Kestrin.kgm")},
         {"UTF-8 text", std::string("Ånne 名前"), REG_SZ, std::string("Ånne 名前")},
@@ -114,7 +112,7 @@ TEST_F(HivekeepRegistry, SavedValuesReadBackConvertedToTheirKind)
     StoredValue stored;
     ASSERT_EQ(registry.query(HKCU, Kestrin, "Value0", stored), Status::Ok);
     EXPECT_EQ(stored.type, REG_SZ);
-    EXPECT_EQ(stored.data, "abc"); // three bytes, no terminating zero
+    EXPECT_EQ(stored.data, "abc");  // three bytes, no terminating zero
     ASSERT_EQ(registry.query(HKCU, Kestrin, "Value1", stored), Status::Ok);
     EXPECT_EQ(stored.type, REG_DWORD);
     EXPECT_EQ(stored.data, std::string(4, '\xff'));
@@ -137,8 +135,7 @@ TEST_F(HivekeepRegistry, NamesMatchWithoutRegardToCaseAndKeepTheirFirstSpelling)
 {
     Registry registry;
     registry.SaveSetting(HKCU, Kestrin, "GameStyle", 2, REG_DWORD);
-    EXPECT_EQ(describe(registry.GetSetting(HKCU, "software\\AMBREL\\kestrin'", "Gamestyle")),
-              "number 2");
+    EXPECT_EQ(describe(registry.GetSetting(HKCU, "software\\AMBREL\\kestrin'", "Gamestyle")), "number 2");
 
     // Writing under other spellings replaces the one value and keeps the names as first written.
     registry.SaveSetting(HKCU, "SoftWare\\ambrel\\KESTRIN'", "GAMESTYLE", std::string("1"), REG_SZ);
@@ -167,10 +164,8 @@ TEST_F(HivekeepRegistry, MissingValuesKeysAndStoresReadAsNothingWithoutCreatingA
     EXPECT_EQ(describe(registry.GetSetting(HKCU, Kestrin, "Nam")), "nothing");
     EXPECT_EQ(describe(registry.GetSetting(HKCU, Kestrin + "\\Mail", "Name")), "nothing");
     EXPECT_EQ(describe(registry.GetSetting(HKCU, "SOFTWARE", "Name")), "nothing");
-    EXPECT_EQ(describe(registry.GetSetting(RootKeys::HKEY_CLASSES_ROOT, Kestrin, "Name")),
-              "nothing");
-    EXPECT_EQ(describe(registry.GetSetting(static_cast<RootKeys>(0x80000004u), Kestrin, "Name")),
-              "nothing");
+    EXPECT_EQ(describe(registry.GetSetting(RootKeys::HKEY_CLASSES_ROOT, Kestrin, "Name")), "nothing");
+    EXPECT_EQ(describe(registry.GetSetting(static_cast<RootKeys>(0x80000004u), Kestrin, "Name")), "nothing");
 }
 
 TEST_F(HivekeepRegistry, ValuesOfOtherKindsReadAsNothing)
@@ -251,15 +246,12 @@ TEST_F(HivekeepRegistry, EachRootKeepsItsOwnFileAndARefusedWriteIsNothing)
     registry.SaveSetting(RootKeys::HKEY_LOCAL_MACHINE, "K", "n", std::string("machine"), REG_SZ);
     registry.SaveSetting(RootKeys::HKEY_USERS, "K", "n", std::string("users"), REG_SZ);
     EXPECT_EQ(describe(registry.GetSetting(HKCU, "K", "n")), "text \"user\"");
-    EXPECT_EQ(describe(registry.GetSetting(RootKeys::HKEY_CLASSES_ROOT, "K", "n")),
-              "text \"classes\"");
-    EXPECT_EQ(describe(registry.GetSetting(RootKeys::HKEY_LOCAL_MACHINE, "K", "n")),
-              "text \"machine\"");
+    EXPECT_EQ(describe(registry.GetSetting(RootKeys::HKEY_CLASSES_ROOT, "K", "n")), "text \"classes\"");
+    EXPECT_EQ(describe(registry.GetSetting(RootKeys::HKEY_LOCAL_MACHINE, "K", "n")), "text \"machine\"");
     EXPECT_EQ(describe(registry.GetSetting(RootKeys::HKEY_USERS, "K", "n")), "text \"users\"");
     EXPECT_TRUE(std::filesystem::exists(m_root + "/system/HKEY_LOCAL_MACHINE.db"));
     EXPECT_TRUE(std::filesystem::exists(m_root + "/config/hivekeep/HKEY_CLASSES_ROOT.db"));
-    EXPECT_EQ(std::filesystem::status(m_root + "/config/hivekeep").permissions() &
-                  std::filesystem::perms::all,
+    EXPECT_EQ(std::filesystem::status(m_root + "/config/hivekeep").permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
 
     // A system folder that cannot be made (even by root: a file stands in the way).
@@ -268,8 +260,7 @@ TEST_F(HivekeepRegistry, EachRootKeepsItsOwnFileAndARefusedWriteIsNothing)
     Registry refused;
     refused.SaveSetting(RootKeys::HKEY_LOCAL_MACHINE, "K", "n", std::string("x"), REG_SZ);
     EXPECT_EQ(describe(refused.GetSetting(RootKeys::HKEY_LOCAL_MACHINE, "K", "n")), "nothing");
-    EXPECT_EQ(refused.save(RootKeys::HKEY_LOCAL_MACHINE, "K", "n", std::string("x"), REG_SZ),
-              Status::Failed);
+    EXPECT_EQ(refused.save(RootKeys::HKEY_LOCAL_MACHINE, "K", "n", std::string("x"), REG_SZ), Status::Failed);
 }
 
 mode_t modeOf(const std::string& path)
@@ -286,7 +277,7 @@ TEST_F(HivekeepRegistry, PerUserStoresAreTheUsersAloneAndSystemStoresReadableByA
         RootKeys root;
         std::string file;
         mode_t mode;
-        bool log; ///< keeps write-ahead log and shared-memory files while open
+        bool log;  ///< keeps write-ahead log and shared-memory files while open
     } roots[] = {
         {HKCU, "/config/hivekeep/HKEY_CURRENT_USER.db", 0600, true},
         {RootKeys::HKEY_CLASSES_ROOT, "/config/hivekeep/HKEY_CLASSES_ROOT.db", 0600, true},
@@ -309,7 +300,7 @@ TEST_F(HivekeepRegistry, PerUserStoresAreTheUsersAloneAndSystemStoresReadableByA
                 EXPECT_EQ(modeOf(m_root + r.file + "-shm"), r.mode);
             }
         }
-        EXPECT_EQ(modeOf(m_root + "/system"), 0755u); // made by us: readable whatever the umask
+        EXPECT_EQ(modeOf(m_root + "/system"), 0755u);  // made by us: readable whatever the umask
     }
     ::umask(022);
 
@@ -320,9 +311,7 @@ TEST_F(HivekeepRegistry, PerUserStoresAreTheUsersAloneAndSystemStoresReadableByA
     ::chmod((m_root + "/config/hivekeep").c_str(), 0755);
     sqlite3* old = nullptr;
     ASSERT_EQ(sqlite3_open(userFile().c_str(), &old), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(old, "PRAGMA journal_mode = WAL; CREATE TABLE t(x);", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(old, "PRAGMA journal_mode = WAL; CREATE TABLE t(x);", nullptr, nullptr, nullptr), SQLITE_OK);
     for (const char* suffix : {"", "-wal", "-shm"})
         ASSERT_EQ(::chmod((userFile() + suffix).c_str(), 0644), 0) << suffix;
     EXPECT_EQ(describe(Registry().GetSetting(HKCU, "K", "n")), "nothing");
@@ -339,14 +328,13 @@ TEST_F(HivekeepRegistry, AStoreOutOfReachIsAFailureNotAMissingValue)
         std::function<void(const std::string& folder)> prepare;
         bool asOtherUser;
     } cases[] = {
-        {"its folder is a file",
-         [](const std::string& folder) { writeFile(folder, "x"); }, false},
+        {"its folder is a file", [](const std::string& folder) { writeFile(folder, "x"); }, false},
         {"another user's private folder",
          [this](const std::string&) {
              Registry().SaveSetting(HKCU, "K", "v", 1, REG_DWORD);
              ::chmod(m_root.c_str(), 0755);
              ::chmod((m_root + "/config").c_str(), 0755);
-             if (::getuid() != 0) // a user cannot be someone else here: a folder shut to all
+             if (::getuid() != 0)  // a user cannot be someone else here: a folder shut to all
                  ::chmod((m_root + "/config/hivekeep").c_str(), 0);
          },
          true},
@@ -415,7 +403,7 @@ TEST_F(HivekeepRegistry, EverySaveIsOneTransactionAndReadsWriteNothing)
     const int before = walCommits(userFile());
     ASSERT_GT(before, 0);
     registry.SaveSetting(HKCU, Kestrin + "\\Mail", "User", std::string("ann"), REG_SZ);
-    EXPECT_EQ(walCommits(userFile()), before + 1); // four new keys and a value, one commit
+    EXPECT_EQ(walCommits(userFile()), before + 1);  // four new keys and a value, one commit
     registry.GetSetting(HKCU, Kestrin + "\\Mail", "User");
     registry.GetSetting(HKCU, Kestrin, "Missing");
     registry.SaveSetting(HKCU, "Bad\\\\Path", "v", 1, REG_DWORD);
@@ -482,26 +470,20 @@ TEST_F(HivekeepRegistry, InvokeRefusesUnknownMembersAndArgumentsThatDoNotFit)
         HkResult expected;
     } const cases[] = {
         {"unknown member", 0x60030003, HK_INVOKE_METHOD, three, 3, HK_E_MEMBERNOTFOUND},
-        {"method called as a property", HK_DISPID_GETSETTING, HK_INVOKE_PROPERTYPUT, three, 3,
-         HK_E_MEMBERNOTFOUND},
-        {"too few arguments", HK_DISPID_SAVESETTING, HK_INVOKE_METHOD, three, 3,
-         HK_E_BADPARAMCOUNT},
-        {"too many arguments", HK_DISPID_DELETEKEY, HK_INVOKE_METHOD, three, 3,
-         HK_E_BADPARAMCOUNT},
-        {"root given as text", HK_DISPID_GETSETTING, HK_INVOKE_METHOD, rootAsText, 3,
-         HK_E_TYPEMISMATCH},
+        {"method called as a property", HK_DISPID_GETSETTING, HK_INVOKE_PROPERTYPUT, three, 3, HK_E_MEMBERNOTFOUND},
+        {"too few arguments", HK_DISPID_SAVESETTING, HK_INVOKE_METHOD, three, 3, HK_E_BADPARAMCOUNT},
+        {"too many arguments", HK_DISPID_DELETEKEY, HK_INVOKE_METHOD, three, 3, HK_E_BADPARAMCOUNT},
+        {"root given as text", HK_DISPID_GETSETTING, HK_INVOKE_METHOD, rootAsText, 3, HK_E_TYPEMISMATCH},
         {"arguments missing", HK_DISPID_GETSETTING, HK_INVOKE_METHOD, nullptr, 3, HK_E_POINTER},
-        {"a method that finds nothing", HK_DISPID_GETSETTING, HK_INVOKE_METHOD, three, 3,
-         HK_S_OK},
+        {"a method that finds nothing", HK_DISPID_GETSETTING, HK_INVOKE_METHOD, three, 3, HK_S_OK},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         HkVariant result{HK_VT_I4, 7, nullptr, 0};
-        EXPECT_EQ(object->lpVtbl->Invoke(object, c.member, c.flags, c.args, c.count, &result),
-                  c.expected);
+        EXPECT_EQ(object->lpVtbl->Invoke(object, c.member, c.flags, c.args, c.count, &result), c.expected);
         EXPECT_EQ(result.vt, HK_VT_EMPTY);
     }
     object->lpVtbl->Release(object);
 }
 
-} // namespace
+}  // namespace

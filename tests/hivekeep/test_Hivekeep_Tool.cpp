@@ -150,9 +150,7 @@ TEST_F(HivekeepTool, SaysSoWhenItSetsADamagedStoreAside)
     writeFile(userFile(), std::string(3000, '\x5a'));
     const ToolRun run = runTool({"get", "HKCU\\SOFTWARE", "x"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("was damaged; it was kept as " + userFile() + ".damaged-"),
-              std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("was damaged; it was kept as " + userFile() + ".damaged-"), std::string::npos) << run.err;
     EXPECT_EQ(runTool({"set", "HKCU\\SOFTWARE", "x", "y"}).status, 0);
     EXPECT_EQ(runTool({"get", "HKCU\\SOFTWARE", "x"}).out, "y\n");
 }
@@ -166,21 +164,32 @@ TEST_F(HivekeepTool, AStoreOutOfReachExitsThreeSayingWhy)
         bool asNobody;
         std::string errContains;
     } cases[] = {
-        {"its folder is a file", [this] { writeFile(m_root + "/config/hivekeep", "x"); },
-         {"get", Key, "Name"}, false, "Not a directory"},
-        {"its folder is a file", [this] { writeFile(m_root + "/config/hivekeep", "x"); },
-         {"export", "HKCU"}, false, "Not a directory"},
-        {"its folder is a file", [this] { writeFile(m_root + "/config/hivekeep", "x"); },
-         {"delete", Key, "Name"}, false, "Not a directory"},
+        {"its folder is a file",
+         [this] { writeFile(m_root + "/config/hivekeep", "x"); },
+         {"get", Key, "Name"},
+         false,
+         "Not a directory"},
+        {"its folder is a file",
+         [this] { writeFile(m_root + "/config/hivekeep", "x"); },
+         {"export", "HKCU"},
+         false,
+         "Not a directory"},
+        {"its folder is a file",
+         [this] { writeFile(m_root + "/config/hivekeep", "x"); },
+         {"delete", Key, "Name"},
+         false,
+         "Not a directory"},
         {"another user's private folder",
          [this] {
              ASSERT_EQ(runTool({"set", Key, "Name", "Ann"}).status, 0);
              ::chmod(m_root.c_str(), 0755);
              ::chmod((m_root + "/config").c_str(), 0755);
-             if (::getuid() != 0) // a user cannot be someone else here: a folder shut to all
+             if (::getuid() != 0)  // a user cannot be someone else here: a folder shut to all
                  ::chmod((m_root + "/config/hivekeep").c_str(), 0);
          },
-         {"get", Key, "Name"}, true, "Permission denied"},
+         {"get", Key, "Name"},
+         true,
+         "Permission denied"},
         {"another user's store in a folder open to all",
          [this] {
              ASSERT_EQ(runTool({"set", Key, "Name", "Ann"}).status, 0);
@@ -190,7 +199,9 @@ TEST_F(HivekeepTool, AStoreOutOfReachExitsThreeSayingWhy)
              if (::getuid() != 0)
                  ::chmod(userFile().c_str(), 0);
          },
-         {"get", Key, "Name"}, true, "Permission denied"},
+         {"get", Key, "Name"},
+         true,
+         "Permission denied"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.args[0]);
@@ -198,8 +209,7 @@ TEST_F(HivekeepTool, AStoreOutOfReachExitsThreeSayingWhy)
         c.prepare();
         const ToolRun run = runTool(c.args, c.asNobody);
         EXPECT_EQ(run.status, 3);
-        EXPECT_NE(run.err.find("could not read or write the settings store " + userFile() + ": " +
-                               c.errContains),
+        EXPECT_NE(run.err.find("could not read or write the settings store " + userFile() + ": " + c.errContains),
                   std::string::npos)
             << run.err;
     }
@@ -217,10 +227,7 @@ TEST_F(HivekeepTool, AStoreHeldByAStoppedProgramExitsThreeInsteadOfWaitingForEve
         ::close(result[0]);
         const ToolRun run = runTool({"get", Key, "Name"});
         const std::string report = std::to_string(run.status) + "\n" + run.err;
-        return ::write(result[1], report.data(), report.size()) ==
-                       static_cast<ssize_t>(report.size())
-                   ? 0
-                   : 1;
+        return ::write(result[1], report.data(), report.size()) == static_cast<ssize_t>(report.size()) ? 0 : 1;
     });
     ::close(result[1]);
     EXPECT_EQ(exitStatusWithin(waiter, std::chrono::seconds(60)), 0);
@@ -233,9 +240,7 @@ TEST_F(HivekeepTool, AStoreHeldByAStoppedProgramExitsThreeInsteadOfWaitingForEve
     exitStatus(holder);
     EXPECT_EQ(report.substr(0, 2), "3\n") << report;
     EXPECT_NE(report.find("held by another program"), std::string::npos) << report;
-    EXPECT_NE(report.find("could not read or write the settings store " + userFile()),
-              std::string::npos)
-        << report;
+    EXPECT_NE(report.find("could not read or write the settings store " + userFile()), std::string::npos) << report;
     EXPECT_EQ(runTool({"get", Key, "Name"}).out, "Ann\n");
 }
 
@@ -263,4 +268,4 @@ TEST_F(HivekeepTool, ExportShowsOddKeyNamesQuotedAndEscapedAsValueNames)
                        "\"v\"=\"1\"\n");
 }
 
-} // namespace
+}  // namespace

@@ -17,19 +17,21 @@ namespace kestrin::mail::test {
 
 enum class Tls { None, StartTls, Implicit };
 
-inline std::string mailStackDir() {
+inline std::string mailStackDir()
+{
     const char* dir = std::getenv("KESTRIN_MAILSTACK_DIR");
     return dir ? dir : "";
 }
 
-#define REQUIRE_MAILSTACK()                                                                       \
-    do {                                                                                          \
-        if (::kestrin::mail::test::mailStackDir().empty())                                        \
-            GTEST_SKIP() << "KESTRIN_MAILSTACK_DIR is not set: run through scripts/test.sh, "     \
-                            "which starts the loopback mail servers";                             \
+#define REQUIRE_MAILSTACK()                                                                                            \
+    do {                                                                                                               \
+        if (::kestrin::mail::test::mailStackDir().empty())                                                             \
+            GTEST_SKIP() << "KESTRIN_MAILSTACK_DIR is not set: run through scripts/test.sh, "                          \
+                            "which starts the loopback mail servers";                                                  \
     } while (0)
 
-inline MailAccount account(const std::string& user, Tls tls = Tls::None) {
+inline MailAccount account(const std::string& user, Tls tls = Tls::None)
+{
     MailAccount a;
     a.address = user + "@example.test";
     a.userName = a.address;
@@ -50,7 +52,8 @@ inline MailAccount account(const std::string& user, Tls tls = Tls::None) {
 
 /// A text no other test (or earlier run) uses, for subjects: tests run side by side and
 /// share the inboxes.
-inline std::string uniqueToken() {
+inline std::string uniqueToken()
+{
     static std::atomic<int> n{0};
     const auto t = std::chrono::steady_clock::now().time_since_epoch().count();
     return "k" + std::to_string(getpid()) + "x" + std::to_string(t % 100000000) + "n" + std::to_string(++n);

@@ -14,7 +14,8 @@ namespace kestrin::mail::test {
 
 class RawImap {
 public:
-    RawImap(const std::string& user, const std::string& password, int port = 1143) {
+    RawImap(const std::string& user, const std::string& password, int port = 1143)
+    {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -32,7 +33,8 @@ public:
 
     /// Sends one command (literals included) and returns every line up to its tagged answer,
     /// which must be OK.
-    std::string command(const std::string& text) {
+    std::string command(const std::string& text)
+    {
         const std::string tag = "t" + std::to_string(++m_tag);
         send(tag + " " + text + "\r\n");
         std::string all;
@@ -50,7 +52,8 @@ public:
     std::string flags(uint32_t uid) { return command("UID FETCH " + std::to_string(uid) + " (FLAGS)"); }
 
 private:
-    void send(const std::string& bytes) {
+    void send(const std::string& bytes)
+    {
         for (std::size_t done = 0; done < bytes.size();) {
             const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
             if (n <= 0)
@@ -58,7 +61,8 @@ private:
             done += static_cast<std::size_t>(n);
         }
     }
-    std::string line() {
+    std::string line()
+    {
         for (;;) {
             if (const auto eol = m_buffer.find("\r\n"); eol != std::string::npos) {
                 std::string l = m_buffer.substr(0, eol + 2);

@@ -10,9 +10,10 @@
 
 namespace kestrin::mail::test {
 
-ScriptedServer::ScriptedServer(std::string greeting, std::function<Responder()> newSession, std::size_t cutAt,
-                               Cut cut, bool everyInterface)
-    : m_greeting(std::move(greeting)), m_newSession(std::move(newSession)), m_cutAt(cutAt), m_cut(cut) {
+ScriptedServer::ScriptedServer(std::string greeting, std::function<Responder()> newSession, std::size_t cutAt, Cut cut,
+                               bool everyInterface)
+    : m_greeting(std::move(greeting)), m_newSession(std::move(newSession)), m_cutAt(cutAt), m_cut(cut)
+{
     m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -25,7 +26,8 @@ ScriptedServer::ScriptedServer(std::string greeting, std::function<Responder()> 
     m_thread = std::thread([this] { run(); });
 }
 
-ScriptedServer::~ScriptedServer() {
+ScriptedServer::~ScriptedServer()
+{
     m_stop = true;
     m_thread.join();
     for (int fd : m_vanished)
@@ -33,12 +35,14 @@ ScriptedServer::~ScriptedServer() {
     ::close(m_listen);
 }
 
-std::vector<ScriptedServer::Step> ScriptedServer::steps() const {
+std::vector<ScriptedServer::Step> ScriptedServer::steps() const
+{
     std::lock_guard lock(m_mutex);
     return m_steps;
 }
 
-bool ScriptedServer::sendBudgeted(int fd, const std::string& bytes) {
+bool ScriptedServer::sendBudgeted(int fd, const std::string& bytes)
+{
     std::size_t n = bytes.size();
     const std::size_t sent = m_sent;
     bool cut = false;
@@ -55,7 +59,8 @@ bool ScriptedServer::sendBudgeted(int fd, const std::string& bytes) {
     return !cut;
 }
 
-void ScriptedServer::run() {
+void ScriptedServer::run()
+{
     while (!m_stop) {
         pollfd p{m_listen, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0)
@@ -98,7 +103,8 @@ void ScriptedServer::run() {
     }
 }
 
-std::function<ScriptedServer::Responder()> ScriptedServer::imap(std::string message, Override override) {
+std::function<ScriptedServer::Responder()> ScriptedServer::imap(std::string message, Override override)
+{
     return [message, override] {
         return [message, override](const std::string& line) -> std::string {
             if (override)
@@ -131,7 +137,8 @@ std::function<ScriptedServer::Responder()> ScriptedServer::imap(std::string mess
     };
 }
 
-std::function<ScriptedServer::Responder()> ScriptedServer::smtp() {
+std::function<ScriptedServer::Responder()> ScriptedServer::smtp()
+{
     return [] {
         return [inData = false](const std::string& line) mutable -> std::string {
             if (inData) {

@@ -32,7 +32,8 @@ namespace {
 /// A home and a settings store of the test's own; no desktop keyring.
 class AccountTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_dir = fs::temp_directory_path() / ("kestrin-account-" + uniqueToken());
         fs::create_directories(m_dir / "config");
         setenv("HOME", m_dir.c_str(), 1);
@@ -41,12 +42,14 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
-    void writeNetrc(const std::string& text) {
+    void writeNetrc(const std::string& text)
+    {
         std::ofstream(m_dir / ".netrc") << text;
         fs::permissions(m_dir / ".netrc", fs::perms::owner_read | fs::perms::owner_write);
     }
     /// bob's account over implicit TLS, trusting the test certificate.
-    AccountSettings bob() {
+    AccountSettings bob()
+    {
         AccountSettings s;
         s.address = "bob@example.test";
         s.imapUrl = "imaps://127.0.0.1:1993";
@@ -56,7 +59,8 @@ protected:
         s.timeoutSeconds = 10;
         return s;
     }
-    std::string storeBytes() {
+    std::string storeBytes()
+    {
         std::string all;
         for (const auto& e : fs::recursive_directory_iterator(m_dir / "config"))
             if (e.is_regular_file()) {
@@ -69,7 +73,8 @@ protected:
     fs::path m_dir;
 };
 
-int checkMail(std::string& out, std::string& err) {
+int checkMail(std::string& out, std::string& err)
+{
     QString o, e;
     QTextStream os(&o), es(&e);
     const int rc = runCheckMail(os, es);
@@ -80,13 +85,13 @@ int checkMail(std::string& out, std::string& err) {
 
 }  // namespace
 
-TEST(MailPassword, Netrc) {
-    const std::string netrc =
-        "machine imap.example.com login bob password b0b\n"
-        "default password fallback\n"
-        "machine smtp.example.com\n  login carol\n  password c4rol\n"
-        "macdef init\nmachine imap.example.com password hidden-in-macro\n\n"
-        "machine shared.example.com password nologin\n";
+TEST(MailPassword, Netrc)
+{
+    const std::string netrc = "machine imap.example.com login bob password b0b\n"
+                              "default password fallback\n"
+                              "machine smtp.example.com\n  login carol\n  password c4rol\n"
+                              "macdef init\nmachine imap.example.com password hidden-in-macro\n\n"
+                              "machine shared.example.com password nologin\n";
     struct Case {
         const char* host;
         const char* user;
@@ -122,7 +127,8 @@ TEST(MailPassword, Netrc) {
     EXPECT_FALSE(PasswordSource::fromNetrc("machine h login bob password \"open\n", "h", "bob"));
 }
 
-TEST_F(AccountTest, PasswordFromNetrcElseAskedOnceAndKeptInMemory) {
+TEST_F(AccountTest, PasswordFromNetrcElseAskedOnceAndKeptInMemory)
+{
     int asked = 0;
     PasswordSource source([&](const std::string&, const std::string&) {
         ++asked;
@@ -144,7 +150,8 @@ TEST_F(AccountTest, PasswordFromNetrcElseAskedOnceAndKeptInMemory) {
 }
 
 // What the dialog keeps: every field in the store, the password nowhere in it.
-TEST_F(AccountTest, DialogSavesTheAccountButNeverThePassword) {
+TEST_F(AccountTest, DialogSavesTheAccountButNeverThePassword)
+{
     PasswordSource passwords;
     passwords.setUseKeyring(false);
     {
@@ -177,7 +184,8 @@ TEST_F(AccountTest, DialogSavesTheAccountButNeverThePassword) {
     EXPECT_EQ(storeBytes().find("S3cret-Pass"), std::string::npos);
 }
 
-TEST_F(AccountTest, DialogTestSaysWhatWorked) {
+TEST_F(AccountTest, DialogTestSaysWhatWorked)
+{
     REQUIRE_MAILSTACK();
     hivekeep::Registry registry;
     saveAccountSettings(registry, bob());  // brings the CA file for the test certificate
@@ -205,7 +213,8 @@ TEST_F(AccountTest, DialogTestSaysWhatWorked) {
     }
 }
 
-TEST_F(AccountTest, GameServiceSignsOnWithTheStoredAccount) {
+TEST_F(AccountTest, GameServiceSignsOnWithTheStoredAccount)
+{
     REQUIRE_MAILSTACK();
     hivekeep::Registry registry;
     PasswordSource passwords;
@@ -229,7 +238,8 @@ TEST_F(AccountTest, GameServiceSignsOnWithTheStoredAccount) {
 
 // The push of new mail connects with what the service signed on with: nothing before a
 // sign-on, and mail delivered afterwards is announced.
-TEST_F(AccountTest, InboxWatchFollowsTheSignedOnAccount) {
+TEST_F(AccountTest, InboxWatchFollowsTheSignedOnAccount)
+{
     REQUIRE_MAILSTACK();
     hivekeep::Registry registry;
     PasswordSource passwords;
@@ -268,7 +278,8 @@ TEST_F(AccountTest, InboxWatchFollowsTheSignedOnAccount) {
     service.signOff();
 }
 
-TEST_F(AccountTest, CheckMail) {
+TEST_F(AccountTest, CheckMail)
+{
     REQUIRE_MAILSTACK();
     std::string out, err;
     EXPECT_EQ(checkMail(out, err), 2) << "not set up";

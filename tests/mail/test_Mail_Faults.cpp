@@ -22,12 +22,14 @@ namespace {
 
 constexpr int kTimeout = 2;
 
-std::string gameMail() {
+std::string gameMail()
+{
     return buildMail({"alice@example.test", "bob@example.test", "Kestrin' Game: 12:00:00", "hi", "Kestrin.kgm",
                       std::string(kMaxGameFileSize, 'g')});
 }
 
-MailAccount fakeAccount(int imapPort, int smtpPort) {
+MailAccount fakeAccount(int imapPort, int smtpPort)
+{
     MailAccount a;
     a.address = "bob@example.test";
     a.userName = "bob@example.test";
@@ -41,7 +43,8 @@ MailAccount fakeAccount(int imapPort, int smtpPort) {
 /// What the scan and the load do with one reply; returns how far it got.
 enum Reached { SignedOn = 1, Found, Saved, Deleted };
 
-Reached scanOnce(MailService& s, std::string& error) {
+Reached scanOnce(MailService& s, std::string& error)
+{
     int reached = 0;
     std::optional<Reply> reply;
     try {
@@ -72,7 +75,8 @@ Reached scanOnce(MailService& s, std::string& error) {
 
 }  // namespace
 
-TEST(MailFaults, ImapConnectionCutAtChosenBytes) {
+TEST(MailFaults, ImapConnectionCutAtChosenBytes)
+{
     const std::string message = gameMail();
     ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp());
 
@@ -109,7 +113,8 @@ TEST(MailFaults, ImapConnectionCutAtChosenBytes) {
     };
     for (const ScriptedServer::Cut mode : {ScriptedServer::Cut::Close, ScriptedServer::Cut::Stall}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.where) + (mode == ScriptedServer::Cut::Stall ? ", then silent" : ", then closed"));
+            SCOPED_TRACE(std::string(c.where) +
+                         (mode == ScriptedServer::Cut::Stall ? ", then silent" : ", then closed"));
             ASSERT_LT(c.cutAt, total);
             ScriptedServer imap("* OK fake IMAP\r\n", ScriptedServer::imap(message), c.cutAt, mode);
             std::string error;
@@ -130,11 +135,12 @@ TEST(MailFaults, ImapConnectionCutAtChosenBytes) {
     }
 }
 
-TEST(MailFaults, SmtpConnectionCutDuringTheMail) {
+TEST(MailFaults, SmtpConnectionCutDuringTheMail)
+{
     ScriptedServer imap("* OK fake IMAP\r\n", ScriptedServer::imap(gameMail()));
     // Greeting, EHLO, NOOP of the sign-on, then MAIL, RCPT, DATA's 354: cut before "queued".
     const std::string before = "220 fake ESMTP\r\n250-fake\r\n250 8BITMIME\r\n250 2.0.0 ok\r\n250 2.0.0 ok\r\n"
-                                "250 2.0.0 ok\r\n354 go ahead\r\n";
+                               "250 2.0.0 ok\r\n354 go ahead\r\n";
     for (const ScriptedServer::Cut mode : {ScriptedServer::Cut::Close, ScriptedServer::Cut::Stall}) {
         ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp(), before.size() + 5, mode);
         auto s = std::make_unique<MailAccountService>(fakeAccount(imap.port(), smtp.port()));
@@ -153,7 +159,8 @@ TEST(MailFaults, SmtpConnectionCutDuringTheMail) {
 
 // Off the loopback interface a server must speak TLS: one that offers no STARTTLS is refused
 // before the password is sent.
-TEST(MailFaults, TlsIsRequiredOffLoopback) {
+TEST(MailFaults, TlsIsRequiredOffLoopback)
+{
     std::string address;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) == 0) {
@@ -190,7 +197,8 @@ TEST(MailFaults, TlsIsRequiredOffLoopback) {
 // A delete takes away the one message and nothing else: when UID EXPUNGE fails, the failure is
 // reported, and a plain EXPUNGE (which removes whatever any client flagged) is sent only to a
 // server that cannot expunge single messages at all.
-TEST(MailFaults, DeleteNeverFallsBackToAPlainExpunge) {
+TEST(MailFaults, DeleteNeverFallsBackToAPlainExpunge)
+{
     ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp());
     const std::string message = gameMail();
     struct Case {
@@ -228,7 +236,8 @@ TEST(MailFaults, DeleteNeverFallsBackToAPlainExpunge) {
 
 // A kept connection that a NAT forgot: the next send, or the next search, does not fail,
 // and the mail goes out once.
-TEST(MailFaults, OneFreshConnectionWhenTheKeptOneVanished) {
+TEST(MailFaults, OneFreshConnectionWhenTheKeptOneVanished)
+{
     const std::string message = gameMail();
     // Where the sign-on ends in what the IMAP server sends: after its answer to CAPABILITY.
     std::size_t imapSignOn = 0;
@@ -243,9 +252,11 @@ TEST(MailFaults, OneFreshConnectionWhenTheKeptOneVanished) {
     const std::string smtpSignOn = "220 fake ESMTP\r\n250-fake\r\n250 8BITMIME\r\n250 2.0.0 ok\r\n";
     for (const bool sending : {true, false}) {
         SCOPED_TRACE(sending ? "send" : "search");
-        const auto vanishing = [&](bool here) { return here ? ScriptedServer::Cut::Vanish : ScriptedServer::Cut::Close; };
-        ScriptedServer imap("* OK fake IMAP\r\n", ScriptedServer::imap(message),
-                            sending ? SIZE_MAX : imapSignOn, vanishing(!sending));
+        const auto vanishing = [&](bool here) {
+            return here ? ScriptedServer::Cut::Vanish : ScriptedServer::Cut::Close;
+        };
+        ScriptedServer imap("* OK fake IMAP\r\n", ScriptedServer::imap(message), sending ? SIZE_MAX : imapSignOn,
+                            vanishing(!sending));
         ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp(), sending ? smtpSignOn.size() : SIZE_MAX,
                             vanishing(sending));
         MailAccountService s(fakeAccount(imap.port(), smtp.port()));
@@ -265,7 +276,8 @@ TEST(MailFaults, OneFreshConnectionWhenTheKeptOneVanished) {
 
 // A server of another protocol on the port says so at once, in its own words, instead of
 // leaving the player waiting for the timeout.
-TEST(MailFaults, PortOfAnotherProtocolIsNamedAtOnce) {
+TEST(MailFaults, PortOfAnotherProtocolIsNamedAtOnce)
+{
     ScriptedServer ssh("SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n", ScriptedServer::smtp());
     ScriptedServer imap("* OK fake IMAP\r\n", ScriptedServer::imap(gameMail()));
     ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp());
@@ -300,10 +312,11 @@ TEST(MailFaults, PortOfAnotherProtocolIsNamedAtOnce) {
 
 // A server that takes no UTF-8 in a search still finds a start time in another script: it is
 // asked for the ASCII parts, and the subjects tell which hold the whole start time.
-TEST(MailFaults, ServerWithoutUtf8SearchStillFindsTheStartTime) {
+TEST(MailFaults, ServerWithoutUtf8SearchStillFindsTheStartTime)
+{
     ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp());
-    const std::string message = buildMail({"alice@example.test", "bob@example.test", "Kestrin' Game: 12時00分",
-                                           "hi", "Kestrin.kgm", std::string(kMaxGameFileSize, 'g')});
+    const std::string message = buildMail({"alice@example.test", "bob@example.test", "Kestrin' Game: 12時00分", "hi",
+                                           "Kestrin.kgm", std::string(kMaxGameFileSize, 'g')});
     ScriptedServer imap("* OK fake IMAP\r\n",
                         ScriptedServer::imap(message, [](const std::string& line) -> std::optional<std::string> {
                             if (line.find("CHARSET") == std::string::npos)

@@ -29,7 +29,8 @@ namespace {
 /// Generous: the running test Dovecot may only notice new mail on its periodic check.
 constexpr auto kAnnounceWait = 30s;
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds within = kAnnounceWait) {
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds within = kAnnounceWait)
+{
     const auto end = std::chrono::steady_clock::now() + within;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
@@ -45,10 +46,12 @@ struct Listener {
     std::mutex mutex;
     std::string log;
 
-    std::function<void()> onNewMail() {
+    std::function<void()> onNewMail()
+    {
         return [this] { ++announced; };
     }
-    InboxWatcher::Options options(std::chrono::milliseconds reissue = 25min) {
+    InboxWatcher::Options options(std::chrono::milliseconds reissue = 25min)
+    {
         InboxWatcher::Options o;
         o.reissueInterval = reissue;
         o.firstRetryDelay = 50ms;
@@ -59,14 +62,16 @@ struct Listener {
         };
         return o;
     }
-    std::string debugLines() {
+    std::string debugLines()
+    {
         std::lock_guard lock(mutex);
         return log;
     }
 };
 
 /// Alice mails bob over the real SMTP server; delivery to the inbox follows behind.
-void mailBob(const std::string& subject) {
+void mailBob(const std::string& subject)
+{
     const MailAccount alice = account("alice");
     CurlSession smtp(alice, alice.smtpUrl, "smtp");
     const std::string message = "From: alice@example.test\r\nTo: bob@example.test\r\nSubject: " + subject +
@@ -75,11 +80,13 @@ void mailBob(const std::string& subject) {
 }
 
 /// Takes the test's mail out of bob's inbox again (best effort: the inbox is shared).
-void removeFromBob(const std::string& subject) {
+void removeFromBob(const std::string& subject)
+{
     const MailAccount bob = account("bob");
     try {
         CurlSession imap(bob, bob.imapUrl, "imap");
-        std::istringstream found(imap.perform(CurlSession::Request::run("/INBOX", "UID SEARCH SUBJECT \"" + subject + "\"")));
+        std::istringstream found(
+            imap.perform(CurlSession::Request::run("/INBOX", "UID SEARCH SUBJECT \"" + subject + "\"")));
         for (std::string word; found >> word;) {
             if (word.find_first_not_of("0123456789") != std::string::npos)
                 continue;
@@ -93,7 +100,8 @@ void removeFromBob(const std::string& subject) {
 /// An IMAP server with IDLE whose client the test can send news to, or hang up on.
 class IdleServer {
 public:
-    IdleServer() {
+    IdleServer()
+    {
         m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -105,13 +113,15 @@ public:
         ::listen(m_listen, 4);
         m_thread = std::thread([this] { run(); });
     }
-    ~IdleServer() {
+    ~IdleServer()
+    {
         m_stop = true;
         m_thread.join();
         ::close(m_listen);
     }
 
-    MailAccount account() const {
+    MailAccount account() const
+    {
         MailAccount a;
         a.address = a.userName = "bob@example.test";
         a.password = "Pa55-word";
@@ -120,18 +130,21 @@ public:
         return a;
     }
     /// What EXAMINE reports from the next session on.
-    void setInbox(int exists, int uidNext) {
+    void setInbox(int exists, int uidNext)
+    {
         std::lock_guard lock(m_mutex);
         m_exists = exists;
         m_uidNext = uidNext;
     }
     /// Sends to the client now, as news while it idles.
-    void tell(const std::string& lines) {
+    void tell(const std::string& lines)
+    {
         std::lock_guard lock(m_mutex);
         if (m_client >= 0)
             ::send(m_client, lines.data(), lines.size(), MSG_NOSIGNAL);
     }
-    void hangUp() {
+    void hangUp()
+    {
         std::lock_guard lock(m_mutex);
         if (m_client >= 0)
             ::shutdown(m_client, SHUT_RDWR);
@@ -139,13 +152,15 @@ public:
     int sessions() const { return m_sessions; }
     int idles() const { return m_idles; }
     bool idling() const { return m_idling; }
-    std::vector<std::string> lines() const {
+    std::vector<std::string> lines() const
+    {
         std::lock_guard lock(m_mutex);
         return m_lines;
     }
 
 private:
-    std::string answer(const std::string& line) {
+    std::string answer(const std::string& line)
+    {
         std::istringstream in(line);
         std::string tag, cmd;
         in >> tag >> cmd;
@@ -156,8 +171,9 @@ private:
         if (cmd == "CAPABILITY")
             return "* CAPABILITY IMAP4rev1 IDLE\r\n" + tag + " OK done\r\n";
         if (cmd == "EXAMINE")
-            return "* " + std::to_string(m_exists) + " EXISTS\r\n* 0 RECENT\r\n* OK [UIDVALIDITY 7] ok\r\n* OK [UIDNEXT " +
-                   std::to_string(m_uidNext) + "] ok\r\n" + tag + " OK [READ-ONLY] examined\r\n";
+            return "* " + std::to_string(m_exists) +
+                   " EXISTS\r\n* 0 RECENT\r\n* OK [UIDVALIDITY 7] ok\r\n* OK [UIDNEXT " + std::to_string(m_uidNext) +
+                   "] ok\r\n" + tag + " OK [READ-ONLY] examined\r\n";
         if (cmd == "IDLE") {
             ++m_idles;
             m_idling = true;
@@ -169,7 +185,8 @@ private:
         return tag + " OK done\r\n";  // LOGIN
     }
 
-    void run() {
+    void run()
+    {
         while (!m_stop) {
             pollfd p{m_listen, POLLIN, 0};
             if (::poll(&p, 1, 20) <= 0)
@@ -230,14 +247,15 @@ private:
 // Bob's watcher announces a mail that reaches his inbox while it idles, over each way the
 // server can be reached, and with IDLE issued again every few hundred milliseconds (each
 // re-issue is a chance for the server to slip the news into the answer to DONE).
-TEST(InboxWatcher, AnnouncesMailDeliveredWhileIdling) {
+TEST(InboxWatcher, AnnouncesMailDeliveredWhileIdling)
+{
     REQUIRE_MAILSTACK();
     struct Case {
         Tls tls;
         std::chrono::milliseconds reissue;
     };
-    for (const Case& c : {Case{Tls::None, 25min}, Case{Tls::StartTls, 25min}, Case{Tls::Implicit, 25min},
-                          Case{Tls::None, 300ms}}) {
+    for (const Case& c :
+         {Case{Tls::None, 25min}, Case{Tls::StartTls, 25min}, Case{Tls::Implicit, 25min}, Case{Tls::None, 300ms}}) {
         SCOPED_TRACE("tls " + std::to_string(static_cast<int>(c.tls)) + ", re-issue every " +
                      std::to_string(c.reissue.count()) + " ms");
         Listener listener;
@@ -261,7 +279,8 @@ TEST(InboxWatcher, AnnouncesMailDeliveredWhileIdling) {
 
 // A certificate the account does not trust: no connection, no announcement, nothing but
 // quiet retries, and it still stops at once.
-TEST(InboxWatcher, UntrustedCertificateNeverConnects) {
+TEST(InboxWatcher, UntrustedCertificateNeverConnects)
+{
     REQUIRE_MAILSTACK();
     for (const char* caFile : {"/etc/ssl/certs/ca-certificates.crt", ""}) {
         SCOPED_TRACE(std::string("CA file \"") + caFile + "\"");
@@ -285,7 +304,8 @@ TEST(InboxWatcher, UntrustedCertificateNeverConnects) {
 }
 
 // A server without IDLE: the watcher says so, sends no IDLE and ends; polling is all there is.
-TEST(InboxWatcher, ServerWithoutIdleIsNotSupported) {
+TEST(InboxWatcher, ServerWithoutIdleIsNotSupported)
+{
     ScriptedServer server("* OK fake IMAP ready\r\n", ScriptedServer::imap(""));
     MailAccount a;
     a.userName = "bob@example.test";
@@ -307,7 +327,8 @@ TEST(InboxWatcher, ServerWithoutIdleIsNotSupported) {
 
 // The server hangs up on an idling watcher: it reconnects by itself and announces the next
 // mail; mail that came while it was away is announced once it is back.
-TEST(InboxWatcher, ReconnectsAfterADropAndAnnouncesTheNextMail) {
+TEST(InboxWatcher, ReconnectsAfterADropAndAnnouncesTheNextMail)
+{
     IdleServer server;
     Listener listener;
     InboxWatcher watcher(server.account(), listener.onNewMail(), listener.options());
@@ -338,7 +359,8 @@ TEST(InboxWatcher, ReconnectsAfterADropAndAnnouncesTheNextMail) {
 }
 
 // IDLE is ended with DONE and issued again at the interval, and news still arrives after.
-TEST(InboxWatcher, ReissuesIdleAtTheInterval) {
+TEST(InboxWatcher, ReissuesIdleAtTheInterval)
+{
     IdleServer server;
     Listener listener;
     InboxWatcher watcher(server.account(), listener.onNewMail(), listener.options(100ms));
@@ -364,7 +386,8 @@ TEST(InboxWatcher, ReissuesIdleAtTheInterval) {
 // stop() ends every wait at once: while idling, while signing on to a server that never
 // answers, and while waiting to retry. The account's timeout is an hour and the re-issue
 // interval a day, so a stop that waited for either would hang the test.
-TEST(InboxWatcher, StopEndsEveryWait) {
+TEST(InboxWatcher, StopEndsEveryWait)
+{
     Listener listener;
     {
         IdleServer server;
@@ -376,7 +399,9 @@ TEST(InboxWatcher, StopEndsEveryWait) {
         watcher.stop();
         EXPECT_EQ(watcher.state(), InboxWatcher::State::Stopped);
         // Said goodbye: DONE, then LOGOUT.
-        ASSERT_TRUE(eventually([&] { return server.lines().size() >= 2 && server.lines().back().find("LOGOUT") != std::string::npos; }, 10s));
+        ASSERT_TRUE(eventually(
+            [&] { return server.lines().size() >= 2 && server.lines().back().find("LOGOUT") != std::string::npos; },
+            10s));
         // And it starts again after a stop.
         watcher.start();
         EXPECT_TRUE(eventually([&] { return server.sessions() == 2 && server.idling(); }, 10s));

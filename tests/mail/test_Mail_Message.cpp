@@ -11,19 +11,26 @@ using namespace kestrin::mail;
 
 namespace {
 
-std::string gameBytes() {
+std::string gameBytes()
+{
     std::string bytes(kMaxGameFileSize, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>((i * 131 + 7) % 256);
     return bytes;
 }
 
-OutgoingMail sample() {
-    return {"alice@example.test", "bob@example.test", "Kestrin' Game: 14:03:27",
-            " \nThis is an automatic mail from Kestrin' 1.5", "Kestrin.kgm", gameBytes()};
+OutgoingMail sample()
+{
+    return {"alice@example.test",
+            "bob@example.test",
+            "Kestrin' Game: 14:03:27",
+            " \nThis is an automatic mail from Kestrin' 1.5",
+            "Kestrin.kgm",
+            gameBytes()};
 }
 
-int32_t errorOf(auto&& call) {
+int32_t errorOf(auto&& call)
+{
     try {
         call();
     } catch (const MailError& e) {
@@ -34,7 +41,8 @@ int32_t errorOf(auto&& call) {
 
 }  // namespace
 
-TEST(MailMessage, RoundTripKeepsSubjectBodyAndAttachmentBytes) {
+TEST(MailMessage, RoundTripKeepsSubjectBodyAndAttachmentBytes)
+{
     const OutgoingMail out = sample();
     const std::string raw = buildMail(out);
     for (const char* header : {"\r\nFrom: ", "\r\nTo: ", "\r\nDate: ", "\r\nMessage-Id: ", "\r\nSubject: "})
@@ -54,7 +62,8 @@ TEST(MailMessage, RoundTripKeepsSubjectBodyAndAttachmentBytes) {
 }
 
 // Names and texts that end up in headers cannot add a header or break the subject.
-TEST(MailMessage, HeaderTextsCannotInjectHeaders) {
+TEST(MailMessage, HeaderTextsCannotInjectHeaders)
+{
     OutgoingMail out = sample();
     out.subject = "You've been challenged to a game of Kestrin' by Ann\r\nBcc: x@y.test\r\n\r\nbody, Game: 1:2:3";
     const std::string raw = buildMail(out);
@@ -65,14 +74,16 @@ TEST(MailMessage, HeaderTextsCannotInjectHeaders) {
               "You've been challenged to a game of Kestrin' by Ann  Bcc: x@y.test    body, Game: 1:2:3");
 }
 
-TEST(MailMessage, UnicodeSubjectSurvives) {
+TEST(MailMessage, UnicodeSubjectSurvives)
+{
     OutgoingMail out = sample();
     out.subject = "Kestrin' Game: 下午2:03:27 – Zoë";
     EXPECT_EQ(parseMail(buildMail(out)).subject, out.subject);
     EXPECT_EQ(decodeSubject("Subject: =?UTF-8?Q?Zo=C3=AB?= wins"), "Zoë wins");
 }
 
-TEST(MailMessage, MailboxAddresses) {
+TEST(MailMessage, MailboxAddresses)
+{
     struct Case {
         const char* text;
         const char* address;  // nullptr: refused
@@ -98,7 +109,8 @@ TEST(MailMessage, MailboxAddresses) {
 }
 
 // What a received mail must hold to give up a game file.
-TEST(MailMessage, GameFileChecks) {
+TEST(MailMessage, GameFileChecks)
+{
     const std::string good = gameBytes();
     auto mailWith = [](const std::string& name, const std::string& bytes) {
         OutgoingMail out = sample();
@@ -109,8 +121,7 @@ TEST(MailMessage, GameFileChecks) {
     EXPECT_EQ(gameFileOf(mailWith("Kestrin.kgm", good)), good);
     EXPECT_EQ(gameFileOf(mailWith("OUR GAME.KGM", good)), good);  // sent by hand, other name
     EXPECT_EQ(errorOf([&] { gameFileOf(mailWith("holiday.jpg", good)); }), kAttachmentNotFound);
-    EXPECT_EQ(errorOf([&] { gameFileOf(mailWith("Kestrin.kgm", good + std::string(128, 'x'))); }),
-              kAttachmentTooLarge);
+    EXPECT_EQ(errorOf([&] { gameFileOf(mailWith("Kestrin.kgm", good + std::string(128, 'x'))); }), kAttachmentTooLarge);
     EXPECT_EQ(errorOf([&] { gameFileOf(mailWith("Kestrin.kgm", std::string(10 * 1024 * 1024, 'z'))); }),
               kAttachmentTooLarge);
     EXPECT_EQ(errorOf([&] { gameFileOf(mailWith("Kestrin.kgm", good.substr(0, 5000))); }), kInvalidMessage);
@@ -125,7 +136,8 @@ TEST(MailMessage, GameFileChecks) {
     EXPECT_EQ(errorOf([&] { gameFileOf(parseMail(plain)); }), kAttachmentNotFound);
 }
 
-TEST(MailMessage, MalformedMessages) {
+TEST(MailMessage, MalformedMessages)
+{
     const std::string good = buildMail(sample());
     // A multipart cut off in the middle of its attachment: the game file comes out partial
     // and is refused, never saved as if whole.
@@ -147,7 +159,8 @@ TEST(MailMessage, MalformedMessages) {
     EXPECT_NE(errorOf([&] { gameFileOf(parseMail(junk)); }), 0);
 }
 
-TEST(MailMessage, SearchCommands) {
+TEST(MailMessage, SearchCommands)
+{
     EXPECT_EQ(subjectSearchCommand("14:03:27", false), "UID SEARCH SUBJECT \"14:03:27\"");
     EXPECT_EQ(subjectSearchCommand("14:03:27", true), "UID SEARCH RETURN (ALL) SUBJECT \"14:03:27\"");
     EXPECT_EQ(subjectSearchCommand("", false), "UID SEARCH ALL");
@@ -158,7 +171,8 @@ TEST(MailMessage, SearchCommands) {
     EXPECT_EQ(asciiSubjectSearchCommand("時分", false, "4:*"), "UID SEARCH UID 4:*");
     EXPECT_EQ(errorOf([] { subjectSearchCommand("1\r\nA1 DELETE INBOX", false); }), kGeneralFailure);
     // After a first full search, only earlier matches and new mail.
-    EXPECT_EQ(subjectSearchCommand("14:03:27", true, "7,90:*"), "UID SEARCH RETURN (ALL) UID 7,90:* SUBJECT \"14:03:27\"");
+    EXPECT_EQ(subjectSearchCommand("14:03:27", true, "7,90:*"),
+              "UID SEARCH RETURN (ALL) UID 7,90:* SUBJECT \"14:03:27\"");
     EXPECT_EQ(subjectSearchCommand("午2", false, "5:*"), "UID SEARCH CHARSET UTF-8 UID 5:* SUBJECT \"午2\"");
     EXPECT_EQ(subjectSearchCommand("", false, "5:*"), "UID SEARCH UID 5:*");
     EXPECT_EQ(uidSetText(uidRanges({}, 12)), "12:*");
@@ -190,7 +204,8 @@ TEST(MailMessage, SearchCommands) {
     EXPECT_EQ(parseSearchResponse("* ESEARCH UID ALL 1:4294967295\r\n").size(), 1000000u);
 }
 
-TEST(MailAccount, ServerUrls) {
+TEST(MailAccount, ServerUrls)
+{
     struct Case {
         const char* url;
         const char* protocol;

@@ -18,13 +18,15 @@ namespace {
 class SlowService : public MailService {
 public:
     int32_t sessionId() const override { return session; }
-    void signOn() override {
+    void signOn() override
+    {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         session = 5;
     }
     void signOff() override { session = 0; }
     void sendGame(const std::string&, const std::string&, const std::string&, const std::string&) override {}
-    std::vector<Reply> findReplies(const std::string&) override {
+    std::vector<Reply> findReplies(const std::string&) override
+    {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         if (fail)
             throw MailError(kInvalidMessage, "slow failure");
@@ -38,7 +40,8 @@ public:
 
 }  // namespace
 
-TEST(MailOffThread, EventsRunWhileACallWaitsAndResultsComeBack) {
+TEST(MailOffThread, EventsRunWhileACallWaitsAndResultsComeBack)
+{
     auto* slow = new SlowService;
     OffThreadMailService service{std::unique_ptr<MailService>(slow)};
     int ticks = 0;

@@ -23,25 +23,29 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string gameBytes(char seed) {
+std::string gameBytes(char seed)
+{
     std::string bytes(kMaxGameFileSize, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>((i * 131 + static_cast<std::size_t>(seed)) % 256);
     return bytes;
 }
 
-std::string readFile(const std::string& path) {
+std::string readFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class Folder {
 public:
-    Folder() : m_path(std::filesystem::temp_directory_path() / ("kestrin-mailtest-" + uniqueToken())) {
+    Folder() : m_path(std::filesystem::temp_directory_path() / ("kestrin-mailtest-" + uniqueToken()))
+    {
         std::filesystem::create_directories(m_path);
     }
     ~Folder() { std::filesystem::remove_all(m_path); }
-    std::string file(const std::string& name, const std::string& bytes) const {
+    std::string file(const std::string& name, const std::string& bytes) const
+    {
         const auto p = (m_path / name).string();
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
@@ -54,12 +58,14 @@ private:
 void signOn(MailService& s) { s.signOn(); }
 
 void sendGame(MailService& s, const std::string& to, const std::string& subject, const std::string& note,
-              const std::string& path) {
+              const std::string& path)
+{
     s.sendGame(to, subject, note, path);
 }
 
 /// Delivery runs behind SMTP: search until `count` messages are listed.
-std::vector<Reply> findUntil(MailService& s, const std::string& text, std::size_t count) {
+std::vector<Reply> findUntil(MailService& s, const std::string& text, std::size_t count)
+{
     const auto end = std::chrono::steady_clock::now() + 15s;
     std::vector<Reply> replies;
     for (;;) {
@@ -72,7 +78,8 @@ std::vector<Reply> findUntil(MailService& s, const std::string& text, std::size_
     return replies;
 }
 
-std::vector<std::string> subjectsOf(const std::vector<Reply>& replies) {
+std::vector<std::string> subjectsOf(const std::vector<Reply>& replies)
+{
     std::vector<std::string> out;
     for (const auto& r : replies)
         out.push_back(r.subject);
@@ -80,7 +87,8 @@ std::vector<std::string> subjectsOf(const std::vector<Reply>& replies) {
 }
 
 /// Takes every message with `text` in its subject out of bob's inbox, the way the game does.
-void clearAway(MailService& s, const std::string& text) {
+void clearAway(MailService& s, const std::string& text)
+{
     for (const Reply& r : s.findReplies(text)) {
         try {
             s.fetchGameFile(r);
@@ -91,7 +99,8 @@ void clearAway(MailService& s, const std::string& text) {
     }
 }
 
-int32_t errorOf(auto&& call, std::string* words = nullptr) {
+int32_t errorOf(auto&& call, std::string* words = nullptr)
+{
     try {
         call();
     } catch (const MailError& e) {
@@ -103,7 +112,8 @@ int32_t errorOf(auto&& call, std::string* words = nullptr) {
 }
 
 /// A loopback port with nothing listening.
-int deadPort() {
+int deadPort()
+{
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -119,7 +129,8 @@ int deadPort() {
 
 // alice sends a move, bob finds it by the start time and reads everything back intact, in
 // every way the servers can be reached.
-TEST(MailService, SendAndReadBackOverEachTransport) {
+TEST(MailService, SendAndReadBackOverEachTransport)
+{
     REQUIRE_MAILSTACK();
     Folder folder;
     for (Tls tls : {Tls::None, Tls::StartTls, Tls::Implicit}) {
@@ -139,10 +150,10 @@ TEST(MailService, SendAndReadBackOverEachTransport) {
         ASSERT_EQ(replies.size(), 1u);
         EXPECT_EQ(replies[0].subject, subject);
         CurlSession raw(account("bob", tls), account("bob", tls).imapUrl, "imap");
-        EXPECT_EQ(parseMail(raw.perform(CurlSession::Request::read(
-                                "/INBOX/;UID=" + std::to_string(replies[0].id), 1 << 20)))
-                      .noteText,
-                  note);
+        EXPECT_EQ(
+            parseMail(raw.perform(CurlSession::Request::read("/INBOX/;UID=" + std::to_string(replies[0].id), 1 << 20)))
+                .noteText,
+            note);
         const std::string saved = bob.fetchGameFile(replies[0]);
         EXPECT_EQ(readFile(saved), game);
         struct stat st {};
@@ -153,7 +164,8 @@ TEST(MailService, SendAndReadBackOverEachTransport) {
     }
 }
 
-TEST(MailService, SignOnSignOffAndTheIdentifier) {
+TEST(MailService, SignOnSignOffAndTheIdentifier)
+{
     REQUIRE_MAILSTACK();
     MailAccountService s(account("bob"));
     EXPECT_EQ(s.sessionId(), 0);
@@ -175,7 +187,8 @@ TEST(MailService, SignOnSignOffAndTheIdentifier) {
 
 // The scan lists only the matching messages, in inbox order, whatever else the inbox holds:
 // the same messages, in the same order, as reading every subject of the inbox would find.
-TEST(MailService, SearchFindsMatchesInInboxOrderAmongDecoys) {
+TEST(MailService, SearchFindsMatchesInInboxOrderAmongDecoys)
+{
     REQUIRE_MAILSTACK();
     Folder folder;
     const std::string token = uniqueToken();
@@ -226,7 +239,8 @@ TEST(MailService, SearchFindsMatchesInInboxOrderAmongDecoys) {
 }
 
 // Deleting removes the message for good, and only once its game file has been saved.
-TEST(MailService, DeleteOnlyAfterTheGameFileWasSaved) {
+TEST(MailService, DeleteOnlyAfterTheGameFileWasSaved)
+{
     REQUIRE_MAILSTACK();
     Folder folder;
     const std::string token = uniqueToken();
@@ -251,15 +265,15 @@ TEST(MailService, DeleteOnlyAfterTheGameFileWasSaved) {
 }
 
 // Mail that is no game: no attachment, a file too large, a subject with control characters.
-TEST(MailService, ReceivedMailThatIsNoGame) {
+TEST(MailService, ReceivedMailThatIsNoGame)
+{
     REQUIRE_MAILSTACK();
     Folder folder;
     const std::string token = uniqueToken();
     MailAccountService alice(account("alice"));
     signOn(alice);
     sendGame(alice, "bob@example.test", "Kestrin' Game: " + token + " none", "x", "");
-    sendGame(alice, "bob@example.test", "Kestrin' Game: " + token + " whole", "x",
-             folder.file("g.kgm", gameBytes(3)));
+    sendGame(alice, "bob@example.test", "Kestrin' Game: " + token + " whole", "x", folder.file("g.kgm", gameBytes(3)));
     sendGame(alice, "bob@example.test", "Kestrin' Game: " + token + "\r\nBcc: eve@example.test\t\x01", "x",
              folder.file("g2.kgm", gameBytes(4)));
 
@@ -283,11 +297,16 @@ TEST(MailService, ReceivedMailThatIsNoGame) {
     EXPECT_EQ(readFile(bob.fetchGameFile(*controls)), gameBytes(4));
 }
 
-TEST(MailService, TenMegabyteAttachmentIsRefusedUnread) {
+TEST(MailService, TenMegabyteAttachmentIsRefusedUnread)
+{
     REQUIRE_MAILSTACK();
     const std::string token = uniqueToken();
     // The service never sends such a file; put the mail straight through SMTP.
-    const OutgoingMail big{"alice@example.test", "bob@example.test", "Kestrin' Game: " + token, "x", "Kestrin.kgm",
+    const OutgoingMail big{"alice@example.test",
+                           "bob@example.test",
+                           "Kestrin' Game: " + token,
+                           "x",
+                           "Kestrin.kgm",
                            std::string(10 * 1024 * 1024, 'z')};
     const std::string raw = buildMail(big);
     CurlSession smtp(account("alice"), "smtp://127.0.0.1:2525", "smtp");
@@ -303,7 +322,8 @@ TEST(MailService, TenMegabyteAttachmentIsRefusedUnread) {
 
 // A message taken away by another client: the error says so, and quotes no goodbye as the
 // server's answer to the read.
-TEST(MailService, MessageGoneMeanwhileIsSaidPlainly) {
+TEST(MailService, MessageGoneMeanwhileIsSaidPlainly)
+{
     REQUIRE_MAILSTACK();
     Folder folder;
     const std::string token = uniqueToken();
@@ -323,13 +343,15 @@ TEST(MailService, MessageGoneMeanwhileIsSaidPlainly) {
 }
 
 // Server addresses whose port speaks the other protocol are named as such at once.
-TEST(MailService, PortOfTheOtherProtocolIsNamedAtOnce) {
+TEST(MailService, PortOfTheOtherProtocolIsNamedAtOnce)
+{
     REQUIRE_MAILSTACK();
     MailAccount imapAtSmtp = account("bob");
     imapAtSmtp.imapUrl = "imap://127.0.0.1:2525";
     MailAccount smtpAtImap = account("bob");
     smtpAtImap.smtpUrl = "smtp://127.0.0.1:1143";
-    for (const auto& [a, words] : {std::pair{imapAtSmtp, "not as an IMAP server"}, {smtpAtImap, "not as an SMTP server"}}) {
+    for (const auto& [a, words] :
+         {std::pair{imapAtSmtp, "not as an IMAP server"}, {smtpAtImap, "not as an SMTP server"}}) {
         MailAccountService s(a);
         std::string said;
         const auto start = std::chrono::steady_clock::now();
@@ -339,15 +361,16 @@ TEST(MailService, PortOfTheOtherProtocolIsNamedAtOnce) {
     }
 }
 
-TEST(MailService, RefusedRecipientIs32014) {
+TEST(MailService, RefusedRecipientIs32014)
+{
     REQUIRE_MAILSTACK();
     Folder folder;
     MailAccountService alice(account("alice"));
     signOn(alice);
     std::string words;
-    EXPECT_EQ(errorOf([&] { sendGame(alice, "nobody@example.test", "x", "x", folder.file("g.kgm", gameBytes(5))); },
-                      &words),
-              kUnknownRecipient);
+    EXPECT_EQ(
+        errorOf([&] { sendGame(alice, "nobody@example.test", "x", "x", folder.file("g.kgm", gameBytes(5))); }, &words),
+        kUnknownRecipient);
     EXPECT_NE(words.find("550"), std::string::npos) << "the server's words: " << words;
     EXPECT_EQ(errorOf([&] { sendGame(alice, "not an address", "x", "x", ""); }), kUnknownRecipient);
     // The session goes on: the next send works.
@@ -356,7 +379,8 @@ TEST(MailService, RefusedRecipientIs32014) {
 
 // Each way a sign-on fails leaves the identifier 0, says what went wrong, and never shows
 // the password.
-TEST(MailService, SignOnFailures) {
+TEST(MailService, SignOnFailures)
+{
     REQUIRE_MAILSTACK();
     struct Case {
         const char* what;
@@ -394,7 +418,8 @@ TEST(MailService, SignOnFailures) {
 }
 
 // The start time in any locale's time text: the server is asked in UTF-8.
-TEST(MailService, StartTimeInAnyScriptIsFound) {
+TEST(MailService, StartTimeInAnyScriptIsFound)
+{
     REQUIRE_MAILSTACK();
     Folder folder;
     const std::string token = uniqueToken();
@@ -402,7 +427,8 @@ TEST(MailService, StartTimeInAnyScriptIsFound) {
     MailAccountService alice(account("alice"));
     signOn(alice);
     sendGame(alice, "bob@example.test", "Kestrin' Game: " + startTime, "x", folder.file("g.kgm", gameBytes(7)));
-    sendGame(alice, "bob@example.test", "Kestrin' Game: " + token + " 14時03分28秒", "x", folder.file("g.kgm", gameBytes(7)));
+    sendGame(alice, "bob@example.test", "Kestrin' Game: " + token + " 14時03分28秒", "x",
+             folder.file("g.kgm", gameBytes(7)));
     MailAccountService bob(account("bob"));
     signOn(bob);
     const auto replies = findUntil(bob, startTime, 1);
@@ -414,7 +440,8 @@ TEST(MailService, StartTimeInAnyScriptIsFound) {
 
 // However many mails match, each is listed, in inbox order: the server's answer grows past
 // what libcurl passes on in one line when the matches lie between other mail.
-TEST(MailService, EveryMatchIsListedHoweverLongTheAnswer) {
+TEST(MailService, EveryMatchIsListedHoweverLongTheAnswer)
+{
     REQUIRE_MAILSTACK();
     const std::string token = uniqueToken();
     constexpr int kMatches = 4000;
@@ -422,7 +449,8 @@ TEST(MailService, EveryMatchIsListedHoweverLongTheAnswer) {
     RawImap raw("bob@example.test", "bob-pw");
     std::string append = "APPEND INBOX";
     for (int i = 0; i < kMatches; ++i) {
-        for (const std::string& subject : {"Kestrin' Game: " + token + " #" + std::to_string(i), "Lunch " + token.substr(1)}) {
+        for (const std::string& subject :
+             {"Kestrin' Game: " + token + " #" + std::to_string(i), "Lunch " + token.substr(1)}) {
             const std::string message = "From: alice@example.test\r\nSubject: " + subject + "\r\n\r\nx\r\n";
             append += " {" + std::to_string(message.size()) + "+}\r\n" + message;
         }
@@ -435,7 +463,8 @@ TEST(MailService, EveryMatchIsListedHoweverLongTheAnswer) {
     struct TakeAway {
         RawImap& raw;
         std::string uids;
-        ~TakeAway() {
+        ~TakeAway()
+        {
             try {
                 raw.command("UID STORE " + uids + " +FLAGS.SILENT (\\Deleted)");
                 raw.command("UID EXPUNGE " + uids);
@@ -458,7 +487,8 @@ TEST(MailService, EveryMatchIsListedHoweverLongTheAnswer) {
 
 // Looking for the reply never marks the player's mail as read: neither the matches whose
 // subjects were read nor the reply whose game file was fetched.
-TEST(MailService, ScanningLeavesMailUnread) {
+TEST(MailService, ScanningLeavesMailUnread)
+{
     REQUIRE_MAILSTACK();
     Folder folder;
     const std::string token = uniqueToken();

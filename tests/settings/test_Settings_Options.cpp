@@ -52,12 +52,12 @@ TEST(OptionsModel, EachChangeIsToldOnceAndASameValueNotAtAll)
     o.setGameStyle(GameStyle::Local);
     o.setGameStyle(GameStyle::Local);
     o.setSendMode(SendMode::Manual);
-    o.setHelpSwitch(HelpSwitch::On);   // already On
+    o.setHelpSwitch(HelpSwitch::On);  // already On
     o.setHelpSwitch(HelpSwitch::Off);
     o.setScan(true);
     o.setScan(true);
     o.setSleep(true);
-    o.setAutoPopup(false);   // already clear
+    o.setAutoPopup(false);  // already clear
     o.setAutoPopup(true);
     o.setOpponentAddress(QStringLiteral("bob@example.org"));
     o.setOpponentAddress(QStringLiteral("bob@example.org"));
@@ -79,15 +79,15 @@ TEST(OptionsModel, AStoredFalseTakesBackOnlyItsOwnChoice)
         SendMode after;
     };
     const Case cases[] = {
-        {SendMode::None, true, SendMode::Auto},     {SendMode::Manual, true, SendMode::Auto},
-        {SendMode::Auto, false, SendMode::None},    {SendMode::Manual, false, SendMode::Manual},
+        {SendMode::None, true, SendMode::Auto},  {SendMode::Manual, true, SendMode::Auto},
+        {SendMode::Auto, false, SendMode::None}, {SendMode::Manual, false, SendMode::Manual},
         {SendMode::None, false, SendMode::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.before) * 10 + int(c.stored));
         OptionsModel o;
         o.setSendMode(c.before);
-        o.setHelpSwitch(HelpSwitch(int(c.before)));   // the same three states in the help group
+        o.setHelpSwitch(HelpSwitch(int(c.before)));  // the same three states in the help group
         o.chooseAuto(c.stored);
         o.chooseHelpOn(c.stored);
         EXPECT_EQ(o.sendMode(), c.after);

@@ -52,10 +52,10 @@ TEST(StoredValue, EachKindOfStoredValueConvertsOrLeavesTheTargetAlone)
         std::optional<int> style;
     };
     const std::vector<Case> cases = {
-        {S{}, QString(), false, 0, 0},                                   // missing value
+        {S{}, QString(), false, 0, 0},  // missing value
         {S{int32_t{0}}, QStringLiteral("0"), false, 0, 0},
         {S{int32_t{1}}, QStringLiteral("1"), true, 1, 1},
-        {S{int32_t{-1}}, QStringLiteral("-1"), true, std::nullopt, std::nullopt},   // true as stored
+        {S{int32_t{-1}}, QStringLiteral("-1"), true, std::nullopt, std::nullopt},  // true as stored
         {S{int32_t{2}}, QStringLiteral("2"), true, std::nullopt, 2},
         {S{int32_t{7}}, QStringLiteral("7"), true, std::nullopt, 7},
         {S{int32_t{255}}, QStringLiteral("255"), true, std::nullopt, 255},
@@ -116,9 +116,8 @@ TEST_F(Store, WhatTheExitWritesStartUpReadsBack)
     ASSERT_EQ(direct.query(HKCU, kKeyPath, "gamestyle", style), hivekeep::Status::Ok);
     EXPECT_EQ(style.name, "GameStyle");
     EXPECT_EQ(style.type, hivekeep::REG_DWORD);
-    EXPECT_EQ(valueNames(), (std::vector<std::string>{"Auto-Popup", "AutoMail", "CurrentGame", "GameStyle",
-                                                       "HelpText", "LastOpponentEMail", "Name", "SaveFilePath",
-                                                       "Scan", "Sleep"}));
+    EXPECT_EQ(valueNames(), (std::vector<std::string>{"Auto-Popup", "AutoMail", "CurrentGame", "GameStyle", "HelpText",
+                                                      "LastOpponentEMail", "Name", "SaveFilePath", "Scan", "Sleep"}));
 
     const auto s = store.readAll();
     EXPECT_EQ(s.saveFilePath, path);
@@ -159,7 +158,7 @@ TEST_F(Store, ThePaneCloseWritesItsSevenValuesAndNothingElse)
     o.setSleep(true);
     store.writePaneClose(o);
     EXPECT_EQ(valueNames(), (std::vector<std::string>{"Auto-Popup", "AutoMail", "GameStyle", "HelpText",
-                                                       "LastOpponentEMail", "Scan", "Sleep"}));
+                                                      "LastOpponentEMail", "Scan", "Sleep"}));
     EXPECT_EQ(store.readAll().lastOpponentEMail, o.opponentAddress());
     // Neither Auto nor Manual, help On as designed; a tick is 1, true is -1.
     EXPECT_EQ(get("AutoMail"), hivekeep::Variant(int32_t{0}));
@@ -189,7 +188,7 @@ TEST_F(Store, StartUpReadsLeaveEveryOptionThatCannotBeReadAsItWas)
     struct Case {
         const char* what;
         std::vector<std::tuple<const char*, hivekeep::Variant, int32_t>> stored;
-        uint8_t playedStyle;   // the program's style once the reads are done
+        uint8_t playedStyle;  // the program's style once the reads are done
         SendMode send;
         HelpSwitch help;
         GameStyle shown;
@@ -200,17 +199,43 @@ TEST_F(Store, StartUpReadsLeaveEveryOptionThatCannotBeReadAsItWas)
     const std::vector<Case> cases = {
         {"an empty store", {}, 0, SendMode::None, HelpSwitch::None, GameStyle::Mail, 0},
         {"values of the wrong kind",
-         {{"AutoMail", std::string("yes"), REG_SZ}, {"HelpText", std::string("On"), REG_SZ},
-          {"Scan", int32_t{5}, REG_DWORD}, {"GameStyle", std::string("Local"), REG_SZ}},
-         0, SendMode::None, HelpSwitch::On, GameStyle::Mail, 0},
-        {"a style beyond a byte", {{"GameStyle", int32_t{256}, REG_DWORD}}, 0, SendMode::None, HelpSwitch::None,
-         GameStyle::Mail, 0},
-        {"a negative style", {{"GameStyle", int32_t{-1}, REG_DWORD}}, 0, SendMode::None, HelpSwitch::None,
-         GameStyle::Mail, 0},
-        {"a style of 7", {{"Gamestyle", int32_t{7}, REG_DWORD}}, 7, SendMode::None, HelpSwitch::None,
-         GameStyle::SinglePlayer, 2},
-        {"Local, by a name in another case", {{"GAMESTYLE", int32_t{1}, REG_DWORD}}, 1, SendMode::None,
-         HelpSwitch::None, GameStyle::Local, 1},
+         {{"AutoMail", std::string("yes"), REG_SZ},
+          {"HelpText", std::string("On"), REG_SZ},
+          {"Scan", int32_t{5}, REG_DWORD},
+          {"GameStyle", std::string("Local"), REG_SZ}},
+         0,
+         SendMode::None,
+         HelpSwitch::On,
+         GameStyle::Mail,
+         0},
+        {"a style beyond a byte",
+         {{"GameStyle", int32_t{256}, REG_DWORD}},
+         0,
+         SendMode::None,
+         HelpSwitch::None,
+         GameStyle::Mail,
+         0},
+        {"a negative style",
+         {{"GameStyle", int32_t{-1}, REG_DWORD}},
+         0,
+         SendMode::None,
+         HelpSwitch::None,
+         GameStyle::Mail,
+         0},
+        {"a style of 7",
+         {{"Gamestyle", int32_t{7}, REG_DWORD}},
+         7,
+         SendMode::None,
+         HelpSwitch::None,
+         GameStyle::SinglePlayer,
+         2},
+        {"Local, by a name in another case",
+         {{"GAMESTYLE", int32_t{1}, REG_DWORD}},
+         1,
+         SendMode::None,
+         HelpSwitch::None,
+         GameStyle::Local,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

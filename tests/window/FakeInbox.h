@@ -22,7 +22,7 @@ struct InboxMail {
     uint32_t id;
     std::string subject;
     std::optional<game::GameFileContents> file;
-    QByteArray raw;   ///< the attachment's bytes as they are, when not empty
+    QByteArray raw;  ///< the attachment's bytes as they are, when not empty
 };
 
 /// An inbox in memory that lists, fetches and deletes like the real service, and fails on demand.
@@ -31,8 +31,8 @@ public:
     explicit FakeInbox(QString folder) : m_folder(std::move(folder)) {}
 
     std::vector<InboxMail> inbox;
-    int signOnFailures = 0;   ///< sign-ons that fail before one succeeds
-    int findFailures = 0;     ///< fetches of the inbox that fail before one succeeds
+    int signOnFailures = 0;  ///< sign-ons that fail before one succeeds
+    int findFailures = 0;    ///< fetches of the inbox that fail before one succeeds
     int finds = 0;
     std::vector<uint32_t> fetched, deleted;
     int32_t session = 0;

@@ -9,8 +9,8 @@
 namespace kestrin::window::testing {
 
 /// A game file with the given turn, player to move, names and style, and an empty board.
-inline game::GameFileContents gameFileOf(uint8_t turn, uint8_t player, const std::string& p1,
-                                         const std::string& p2, uint8_t style)
+inline game::GameFileContents gameFileOf(uint8_t turn, uint8_t player, const std::string& p1, const std::string& p2,
+                                         uint8_t style)
 {
     game::GameFileContents f;
     f.turnNumber = turn;

@@ -89,7 +89,7 @@ protected:
         m_prompt = prompt.get();
         m_game = std::make_unique<TheGame>(std::move(prompt));
         game().controls().filePath->setText(filePath());
-        game().flows().activation->setWindowPlaced(true);   // the tests place the window themselves
+        game().flows().activation->setWindowPlaced(true);  // the tests place the window themselves
         game().show();
     }
     void TearDown() override { m_game.reset(); }

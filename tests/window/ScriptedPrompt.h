@@ -18,10 +18,10 @@ public:
         Buttons buttons;
     };
 
-    std::vector<Shown> shown;        ///< every message box, in order
-    std::deque<int> answers;         ///< answers for the next boxes; none left: OK or Cancel
-    std::vector<QString> prompts;    ///< every input box's prompt
-    std::deque<QString> inputs;      ///< what the next input boxes return
+    std::vector<Shown> shown;      ///< every message box, in order
+    std::deque<int> answers;       ///< answers for the next boxes; none left: OK or Cancel
+    std::vector<QString> prompts;  ///< every input box's prompt
+    std::deque<QString> inputs;    ///< what the next input boxes return
     /// Runs while a message box is open, as events that arrive meanwhile would.
     std::function<void()> whileOpen;
 

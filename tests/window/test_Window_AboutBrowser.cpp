@@ -36,7 +36,9 @@ TEST_F(AboutBrowser, NoBrowserAndABrowserThatDoesNotStartAreReported)
     const QString broken = m_dir.filePath(QStringLiteral("browser"));
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("\x7f" "ELF, but not really", 20));
+    file.write(QByteArray("\x7f"
+                          "ELF, but not really",
+                          20));
     file.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     qputenv("BROWSER", broken.toUtf8());

@@ -19,9 +19,9 @@ TEST_F(Board, ControlsCarryTheirDesignNames)
     EXPECT_EQ(game().size(), QSize(484, 368));
     EXPECT_EQ(game().windowTitle(), "Kestrin'");
     for (const char* name :
-         {"Board", "Image1", "Lbl_Turn", "Lbl_Player", "Label1", "Label2", "lbl_Ver", "lblSleep", "Txt_Opp",
-          "Txt_You", "Txt_FilePath", "Btn_Exit", "Btn_New", "Btn_LoadGame", "Btn_Options", "btnBrowse", "pctMove",
-          "Pic_Hlp", "Pic_Opt", "Tim_Slp", "Tim_SlpIco", "Tim_WaitIco"})
+         {"Board",   "Image1",  "Lbl_Turn",     "Lbl_Player", "Label1",     "Label2",       "lbl_Ver",     "lblSleep",
+          "Txt_Opp", "Txt_You", "Txt_FilePath", "Btn_Exit",   "Btn_New",    "Btn_LoadGame", "Btn_Options", "btnBrowse",
+          "pctMove", "Pic_Hlp", "Pic_Opt",      "Tim_Slp",    "Tim_SlpIco", "Tim_WaitIco"})
         EXPECT_NE(game().findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(game().controls().board->geometry(), QRect(0, 0, 484, 368));
     EXPECT_EQ(boardGeometry::cell(0), QRect(5, 8, 32, 32));
@@ -51,7 +51,7 @@ TEST_F(Board, HoverMovesTheMarkerAndPutsHelpAwayOnlyOnANewCell)
     model().setHelpSwitch(settings::HelpSwitch::On);
     game().flows().help->show(13);
     ASSERT_TRUE(game().controls().helpStrip->isVisible());
-    hover(0, QPoint(20, 20));   // same cell: the help stays
+    hover(0, QPoint(20, 20));  // same cell: the help stays
     EXPECT_TRUE(game().controls().helpStrip->isVisible());
     EXPECT_EQ(game().flows().help->lastCode(), 13);
 
@@ -130,19 +130,19 @@ TEST_F(Board, MessageStopsAtWhatTheGameFileHolds)
     const Case cases[] = {
         {QString(126, u'a'), QString(126, u'a')},
         {QString(130, u'a'), QString(126, u'a')},
-        {QString(70, u'\u00e9'), QString(63, u'\u00e9')},                         // two bytes each
+        {QString(70, u'\u00e9'), QString(63, u'\u00e9')},  // two bytes each
         {QString(62, u'\u00e9') + QStringLiteral("abc"), QString(62, u'\u00e9') + QStringLiteral("ab")},
         {QString(41, u'\u20ac') + QStringLiteral("wxyz"), QString(41, u'\u20ac') + QStringLiteral("wxy")},
     };
     for (const Case& c : cases) {
         game().controls().yourMessage->clear();
-        for (const QChar ch : c.typed) {   // typed key by key
+        for (const QChar ch : c.typed) {  // typed key by key
             QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(ch));
             QApplication::sendEvent(game().controls().yourMessage, &key);
         }
         EXPECT_EQ(game().controls().yourMessage->text().toStdString(), c.kept.toStdString()) << c.typed.size();
         game().controls().yourMessage->clear();
-        game().controls().yourMessage->insert(c.typed);   // pasted at once
+        game().controls().yourMessage->insert(c.typed);  // pasted at once
         EXPECT_EQ(game().controls().yourMessage->text().toStdString(), c.kept.toStdString()) << c.typed.size();
     }
 

@@ -90,7 +90,7 @@ TEST_F(ComputerGame, ANewGameWaitsForTheHumanAndWritesNoFile)
     EXPECT_TRUE(game().isEnabled());
     EXPECT_FALSE(QFile::exists(filePath()));
     EXPECT_TRUE(game().controls().board->tokenShown());
-    EXPECT_EQ(game().controls().board->tokenInFront(), 1);   // red in front
+    EXPECT_EQ(game().controls().board->tokenInFront(), 1);  // red in front
 }
 
 TEST_F(ComputerGame, TheComputerAnswersTheOpeningAndTheTrayEndsIdle)
@@ -139,13 +139,13 @@ TEST_F(ComputerGame, FullGamesEndInAWinWithEveryFileFollowingTheRules)
             const size_t answered = m_humanSaves.size();
             clickCell(cell);
             ++moves;
-            if (m_humanSaves.size() == answered) {   // the human's move won: no answer
+            if (m_humanSaves.size() == answered) {  // the human's move won: no answer
                 expectSaveOfMove(file(), 1, cell, turn);
                 break;
             }
             expectSaveOfMove(m_humanSaves.back(), 1, cell, turn);
-            const auto expected = computer::chooseComputerCell(m_boardsBeforeComputer.back(),
-                                                               m_turnsBeforeComputer.back());
+            const auto expected =
+                computer::chooseComputerCell(m_boardsBeforeComputer.back(), m_turnsBeforeComputer.back());
             ASSERT_TRUE(expected);
             expectSaveOfMove(file(), 2, *expected, turn);
         }
@@ -237,7 +237,7 @@ TEST_F(ComputerGame, ALoadMakesTheComputerMoveOnlyInARunningGame)
                       QStringLiteral("You have won! Press 'New' to play again."));
             EXPECT_TRUE(game().controls().board->winLine().has_value());
         } else {
-            EXPECT_EQ(file().cells[74], "20");   // the four is blocked at once
+            EXPECT_EQ(file().cells[74], "20");  // the four is blocked at once
             EXPECT_TRUE(game().controls().board->markerShown());
         }
     }

@@ -22,11 +22,10 @@ using hivekeep::REG_SZ;
 
 namespace {
 
-const QString kMailTurnWarning = QStringLiteral(
-    "If you exit Kestrin' while it is your turn in an\n"
-    "ongoing game you will not be able to continue later on.\n"
-    "To save the current game, choose 'Cancel', perform your move,\n"
-    " then press 'Exit'. Exiting now will NOT save the current game!");
+const QString kMailTurnWarning = QStringLiteral("If you exit Kestrin' while it is your turn in an\n"
+                                                "ongoing game you will not be able to continue later on.\n"
+                                                "To save the current game, choose 'Cancel', perform your move,\n"
+                                                " then press 'Exit'. Exiting now will NOT save the current game!");
 
 // Signing off is the one thing the exit step asks of the mail service; this one is signed on
 // and notes what the tray showed meanwhile, and can fail.
@@ -179,9 +178,9 @@ TEST_F(Exit, OkAtTheMailTurnWarningWritesOnlyTheEmptyCurrentGame)
     StoreView::put("CurrentGame", text("09:00:00"), REG_SZ);
     StoreView::put("AutoMail", number(0), REG_DWORD);
     StoreView::put("SaveFilePath", hivekeep::Variant(path().toStdString()), REG_SZ);
-    TheGame& g = start({}, {Prompt::Cancel});   // not resumed
+    TheGame& g = start({}, {Prompt::Cancel});  // not resumed
     g.model().setStartTime(QStringLiteral("10:11:12"));
-    chooseOptions();   // changed since the pane last closed: lost on this path
+    chooseOptions();  // changed since the pane last closed: lost on this path
     model().setGameStyle(kestrin::settings::GameStyle::Mail);
     g.model().newGame(kestrin::game::GameStyle::Mail, QStringLiteral("Åsa"), QString(), g.model().startTime());
     exitWith({Prompt::Ok});
@@ -201,7 +200,7 @@ TEST_F(Exit, WhileWaitingForTheReplyThePlayerChoosesWhetherToResume)
 {
     struct Case {
         int answer;
-        std::optional<std::string> currentGame;   // nothing: not written
+        std::optional<std::string> currentGame;  // nothing: not written
         bool ends;
     };
     const Case cases[] = {

@@ -61,13 +61,27 @@ TEST_F(Help, EveryControlShowsItsOwnText)
     TheGame& g = game();
     const MainControls& c = g.controls();
     const std::pair<QWidget*, int> table[] = {
-        {pane().controls().helpFrame, 0},      {pane().controls().helpSwitchButtons[0], 0},      {pane().controls().helpSwitchButtons[1], 0},
-        {c.optionsButton, 10},     {c.filePath, 11},            {c.exitButton, 12},
-        {c.newButton, 13},         {c.loadButton, 14},          {c.dragBar, 15},
-        {pane().controls().sendFrame, 20},     {pane().controls().sendModeButtons[0], 21},     {pane().controls().sendModeButtons[1], 22},
-        {pane().controls().addressCaption, 23},     {pane().controls().opponentAddressEdit, 23},    {pane().controls().scanBox, 24},
-        {pane().controls().sleepBox, 25},    {pane().controls().autoPopUpBox, 26},     {pane().controls().gameStyleFrame, 30},
-        {pane().controls().gameStyleButtons[0], 31},   {pane().controls().gameStyleButtons[1], 32},     {pane().controls().gameStyleButtons[2], 33},
+        {pane().controls().helpFrame, 0},
+        {pane().controls().helpSwitchButtons[0], 0},
+        {pane().controls().helpSwitchButtons[1], 0},
+        {c.optionsButton, 10},
+        {c.filePath, 11},
+        {c.exitButton, 12},
+        {c.newButton, 13},
+        {c.loadButton, 14},
+        {c.dragBar, 15},
+        {pane().controls().sendFrame, 20},
+        {pane().controls().sendModeButtons[0], 21},
+        {pane().controls().sendModeButtons[1], 22},
+        {pane().controls().addressCaption, 23},
+        {pane().controls().opponentAddressEdit, 23},
+        {pane().controls().scanBox, 24},
+        {pane().controls().sleepBox, 25},
+        {pane().controls().autoPopUpBox, 26},
+        {pane().controls().gameStyleFrame, 30},
+        {pane().controls().gameStyleButtons[0], 31},
+        {pane().controls().gameStyleButtons[1], 32},
+        {pane().controls().gameStyleButtons[2], 33},
     };
     for (const auto& [control, code] : table) {
         SCOPED_TRACE(control->objectName().toStdString());
@@ -79,8 +93,9 @@ TEST_F(Help, EveryControlShowsItsOwnText)
         EXPECT_TRUE(help().isVisible());
     }
     // Controls without a code leave the balloon as it is.
-    for (QWidget* quiet : {static_cast<QWidget*>(g.controls().browseButton),
-                           static_cast<QWidget*>(g.controls().yourMessage), static_cast<QWidget*>(pane().controls().mailingFrame)}) {
+    for (QWidget* quiet :
+         {static_cast<QWidget*>(g.controls().browseButton), static_cast<QWidget*>(g.controls().yourMessage),
+          static_cast<QWidget*>(pane().controls().mailingFrame)}) {
         pointAt(quiet);
         EXPECT_EQ(g.flows().help->lastCode(), 33) << quiet->objectName().toStdString();
     }
@@ -93,8 +108,8 @@ TEST_F(Help, MovesBetweenItemsOfOneCodeShowNothingNew)
     struct Step {
         QWidget* from;
         QWidget* to;
-        int code;        // what is shown after the move
-        bool refilled;   // whether the move filled the balloon again
+        int code;       // what is shown after the move
+        bool refilled;  // whether the move filled the balloon again
     };
     const Step steps[] = {
         {pane().controls().helpSwitchButtons[0], pane().controls().helpSwitchButtons[1], 0, false},
@@ -136,14 +151,14 @@ TEST_F(Help, OffShowsNothingAndDisabledControlsAreSilent)
     EXPECT_TRUE(help().isVisible());
     EXPECT_EQ(game().flows().help->lastCode(), 12);
 
-    pane().controls().scanBox->setChecked(false);   // disables Sleep and Auto Pop-up
+    pane().controls().scanBox->setChecked(false);  // disables Sleep and Auto Pop-up
     pointAt(pane().controls().sleepBox);
     EXPECT_EQ(game().flows().help->lastCode(), 12);
 }
 
 TEST_F(Help, ABoardCellPutsTheHelpAwaySoTheSameButtonShowsAgain)
 {
-    game().flows().newGames->boardReset();   // a game on the board: its cells take the pointer
+    game().flows().newGames->boardReset();  // a game on the board: its cells take the pointer
     pointAt(game().controls().newButton);
     ASSERT_EQ(game().flows().help->lastCode(), 13);
     QTest::mouseMove(game().controls().board, boardGeometry::cell(55).center());
@@ -210,7 +225,7 @@ TEST_F(Browse, TheChosenFileBecomesThePathAndItsToolTip)
     const QString before = game().controls().filePath->text();
     struct Case {
         const char* what;
-        QString typed;     // empty: cancel
+        QString typed;  // empty: cancel
         QString expected;
     };
     const QString here = QDir::current().canonicalPath();

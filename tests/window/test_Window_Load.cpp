@@ -29,18 +29,18 @@ QString shown(const QString& text, Qt::TextFormat format)
     return doc.toPlainText();
 }
 
-const QString kInvalid = QStringLiteral(
-    " is not a valid file. Enter the path to the current game including file name and extention.");
+const QString kInvalid =
+    QStringLiteral(" is not a valid file. Enter the path to the current game including file name and extention.");
 
 TEST_F(Load, PathThatCannotBeOpenedIsReportedAndChangesNoFile)
 {
     write(fileOf(1, 1, "Ann", "Bob", 1));
     load();
-    click(0);   // a stone on the board, then the path goes bad
+    click(0);  // a stone on the board, then the path goes bad
     const QString bad = m_dir.filePath(QStringLiteral("no/such/folder/game.kgm"));
     game().controls().filePath->setText(bad);
 
-    click(1);   // the move is refused before any of it is made
+    click(1);  // the move is refused before any of it is made
     EXPECT_EQ(m_prompt->texts(), QStringList{bad + kInvalid});
     EXPECT_EQ(game().model().stone(1), game::Stone::Empty);
     EXPECT_EQ(game().model().currentPlayer(), 2);
@@ -85,15 +85,15 @@ TEST_F(Load, DamagedFilesLoadWithoutACrash)
 {
     const QByteArray nonsense = [] {
         QByteArray b(13824, '\0');
-        b[0] = char(255);            // turn 255
-        b[128] = char(7);            // player 7
+        b[0] = char(255);  // turn 255
+        b[128] = char(7);  // player 7
         for (int r = 2; r < 102; ++r) {
             b[r * 128] = char(126);  // cells: 126 bytes of text that is no cell code
             for (int k = 2; k < 128; ++k)
                 b[r * 128 + k] = char('A' + k % 26);
         }
-        b[102 * 128] = char(200);    // a name claiming 200 bytes
-        b[107 * 128] = char(9);      // style 9
+        b[102 * 128] = char(200);  // a name claiming 200 bytes
+        b[107 * 128] = char(9);    // style 9
         return b;
     }();
     for (const QByteArray& bytes : {QByteArray(), QByteArray(100, 'x'), nonsense}) {
@@ -135,7 +135,7 @@ TEST_F(Load, MailFileAtTurnOneOpensTheInvitation)
     EXPECT_EQ(game().controls().opponentMessage->text(), "Ann: Fancy a game?");
     EXPECT_EQ(game().model().startTime(), "14:03:27");
     EXPECT_EQ(game().model().stone(44), game::Stone::Red);
-    EXPECT_TRUE(game().controls().playerLabel->isHidden());   // the dialog sets up the turn
+    EXPECT_TRUE(game().controls().playerLabel->isHidden());  // the dialog sets up the turn
 }
 
 TEST_F(Load, NamesAndTextsFromTheFileAreShownAsTyped)
@@ -159,7 +159,8 @@ TEST_F(Load, NamesAndTextsFromTheFileAreShownAsTyped)
             if (l->isVisible())
                 texts << shown(l->text(), l->textFormat());
         // The invitation names the inviting player; a later file names the player to move.
-        const QString expected = turn == 1 ? QStringLiteral("started by <b>Al</b>.") : QStringLiteral("It is <img src=x>s' turn");
+        const QString expected =
+            turn == 1 ? QStringLiteral("started by <b>Al</b>.") : QStringLiteral("It is <img src=x>s' turn");
         EXPECT_FALSE(texts.filter(expected).isEmpty()) << texts.join(u'|').toStdString();
         EXPECT_EQ(shown(game().controls().startTimeImage->toolTip(), Qt::AutoText), QString::fromStdString(start));
         EXPECT_EQ(game().controls().opponentMessage->text(), "<b>Al</b>: <h1>Hi</h1>");

@@ -65,11 +65,11 @@ TEST_F(LocalGame, MovesAreSavedAndReloadedUntilTheWin)
         EXPECT_EQ(f.player2Name, "Bob");
 
         if (k + 1 == std::size(moves))
-            break;   // the winning move disables Load: the board ends showing the win
+            break;  // the winning move disables Load: the board ends showing the win
         // The reload shows the new stone lightened, the others plain, and the other's turn.
         EXPECT_EQ(gameModel().lastMove(), cell);
         EXPECT_EQ(gameModel().stone(cell), red ? game::Stone::Red : game::Stone::Blue);
-        EXPECT_TRUE(game().controls().board->cellReacts(cell));   // the last move still takes the hover
+        EXPECT_TRUE(game().controls().board->cellReacts(cell));  // the last move still takes the hover
         if (k > 0) {
             const int before = moves[k - 1];
             EXPECT_EQ(gameModel().stone(before), red ? game::Stone::Blue : game::Stone::Red);
@@ -94,9 +94,8 @@ TEST_F(LocalGame, MovesAreSavedAndReloadedUntilTheWin)
 
     // The board takes no further move.
     click(55);
-    EXPECT_EQ(m_prompt->texts(),
-              QStringList{"The game is over, face facts! Press 'New' to start a new game."});
-    EXPECT_EQ(m_prompt->shown.front().title, "");   // the application's title
+    EXPECT_EQ(m_prompt->texts(), QStringList{"The game is over, face facts! Press 'New' to start a new game."});
+    EXPECT_EQ(m_prompt->shown.front().title, "");  // the application's title
     EXPECT_EQ(read().cells[55], "");
 }
 
@@ -109,9 +108,9 @@ TEST_F(LocalGame, TheTurnStopsAtTheLastOneAFileHoldsAndTheWinStillCounts)
         f.cells[static_cast<size_t>(c)] = "2";
     write(f);
     load();
-    click(90);   // Bob's move completes the turn
+    click(90);  // Bob's move completes the turn
     EXPECT_EQ(read().turnNumber, 255);
-    click(14);   // Ann's fifth in a row
+    click(14);  // Ann's fifth in a row
     EXPECT_TRUE(game().controls().board->winLine().has_value());
     EXPECT_EQ(game().controls().statusLabel->text(), "Ann has won! Press 'New' to play again.");
     EXPECT_EQ(read().turnNumber, 255);
@@ -124,7 +123,7 @@ TEST_F(LocalGame, ReloadOfAWonFileShowsTheWinWithoutComplaint)
         f.cells[static_cast<size_t>(c)] = "1";
     for (int c : {0, 1, 2, 3})
         f.cells[static_cast<size_t>(c)] = "2";
-    f.gameStatus = "2";   // a load counts the status of the player to move next
+    f.gameStatus = "2";  // a load counts the status of the player to move next
     write(f);
     load();
     EXPECT_TRUE(m_prompt->shown.empty());

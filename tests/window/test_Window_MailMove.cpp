@@ -72,7 +72,7 @@ protected:
     // Player 1 of a new Mail game, about to make the first move.
     void startMail(bool autoSend, const QString& address = QStringLiteral("bob@example.org"))
     {
-        auto f = fileOf(2, 1, "Ann", "Bob", 0);   // past turn 1: no invitation on load
+        auto f = fileOf(2, 1, "Ann", "Bob", 0);  // past turn 1: no invitation on load
         write(f);
         model().setSendMode(autoSend ? kestrin::settings::SendMode::Auto : kestrin::settings::SendMode::Manual);
         model().setOpponentAddress(address);
@@ -89,7 +89,7 @@ TEST_F(MailMove, BoardWaitsForTheOpponentAfterAManualMove)
     click(44);
     EXPECT_FALSE(game().controls().board->markerShown());
     EXPECT_EQ(read().cells[44], "10");
-    EXPECT_EQ(read().gameStartTime, "14:03:27");   // player 1's first save carries the start time
+    EXPECT_EQ(read().gameStartTime, "14:03:27");  // player 1's first save carries the start time
     EXPECT_EQ(m_mail.sent, 0);
     click(45);
     ASSERT_EQ(m_prompt->shown.size(), 1u);
@@ -146,8 +146,7 @@ TEST_F(MailMove, RefusedAddressIsAskedForAgainAndTheMailRecomposed)
     EXPECT_EQ(m_prompt->prompts[0],
               "You entered an invalid mail address. Please check that your opponents address is correct:");
     EXPECT_EQ(model().opponentAddress(), "bobby@example.org");
-    EXPECT_EQ(m_mail.calls,
-              (std::vector<std::string>{"signOn", "send bob@example.org", "send bobby@example.org"}));
+    EXPECT_EQ(m_mail.calls, (std::vector<std::string>{"signOn", "send bob@example.org", "send bobby@example.org"}));
     EXPECT_EQ(m_mail.sent, 1);
 }
 

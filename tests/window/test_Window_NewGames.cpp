@@ -110,7 +110,7 @@ TEST_F(NewGames, TheLocalDialogCoversTheBoardsRightColumnWithTheInvitationsPictu
     click(game().controls().newButton);
     ASSERT_TRUE(local().isVisible());
     EXPECT_FALSE(game().isEnabled());
-    QApplication::processEvents();   // the dialog becomes the active window
+    QApplication::processEvents();  // the dialog becomes the active window
     EXPECT_EQ(local().pos(), QPoint(100 + 4920 / 15, 50 + 120 / 15));
     EXPECT_EQ(local().size(), QSize(2220 / 15, 4680 / 15));
     EXPECT_EQ(local().picture().toImage(), game().newGame2().background().toImage());
@@ -191,7 +191,7 @@ TEST_F(NewGames, WithAutoTheAddressDecidesWhetherOkCanBePressed)
     mail().opponentAddressEdit()->clear();
     click(game().controls().newButton);
     ASSERT_TRUE(mail().isVisible());
-    QApplication::processEvents();   // the dialog becomes the active window
+    QApplication::processEvents();  // the dialog becomes the active window
     EXPECT_TRUE(mail().opponentAddressEdit()->isEnabled());
     EXPECT_FALSE(mail().okButton()->isEnabled());
     type(mail().opponentAddressEdit(), QStringLiteral("a"));
@@ -209,7 +209,7 @@ TEST_F(NewGames, WithManualTheAddressIsNotAsked)
     chooseMail(false);
     mail().opponentAddressEdit()->clear();
     click(game().controls().newButton);
-    QApplication::processEvents();   // the dialog becomes the active window
+    QApplication::processEvents();  // the dialog becomes the active window
     EXPECT_FALSE(mail().opponentAddressEdit()->isEnabled());
     EXPECT_TRUE(mail().okButton()->isEnabled());
     mail().opponentAddressEdit()->setText(QStringLiteral("x"));
@@ -222,11 +222,11 @@ TEST_F(NewGames, TheMailDialogResetsItsMessageAndMarksWhatThePlayerTypes)
     chooseMail(false);
     game().model().setUserName(QStringLiteral("Ann"));
     click(game().controls().newButton);
-    QApplication::processEvents();   // the dialog becomes the active window
+    QApplication::processEvents();  // the dialog becomes the active window
     EXPECT_EQ(mail().messageEdit()->toPlainText(), NewGame::defaultMessage());
     EXPECT_TRUE(!mail().messageEdited());
     EXPECT_EQ(mail().nameEdit()->text(), QStringLiteral("Ann"));
-    EXPECT_TRUE(options().isOpen());   // the activation pressed Options
+    EXPECT_TRUE(options().isOpen());  // the activation pressed Options
     type(mail().messageEdit(), QStringLiteral("Hi!"));
     EXPECT_EQ(mail().messageEdited(), true);
 
@@ -237,7 +237,7 @@ TEST_F(NewGames, TheMailDialogResetsItsMessageAndMarksWhatThePlayerTypes)
     QApplication::processEvents();
     EXPECT_EQ(mail().messageEdit()->toPlainText(), NewGame::defaultMessage());
     EXPECT_TRUE(!mail().messageEdited());
-    EXPECT_FALSE(options().isOpen());   // pressed again: closed
+    EXPECT_FALSE(options().isOpen());  // pressed again: closed
 
     // The box holds at most 1000 characters.
     mail().messageEdit()->setPlainText(QString(1500, QChar(u'z')));
@@ -249,7 +249,7 @@ TEST_F(NewGames, AMailGameIsNamedByItsStartTime)
 {
     chooseMail(false);
     click(game().controls().newButton);
-    QApplication::processEvents();   // the dialog becomes the active window
+    QApplication::processEvents();  // the dialog becomes the active window
     mail().nameEdit()->setText(QStringLiteral("Ann"));
     mail().opponentAddressEdit()->setText(QStringLiteral("bob@example.org"));
     const QString earliest = timeOfDayText();
@@ -369,7 +369,7 @@ TEST_F(Invitation, EscapeOrACloseRequestDeclines)
     for (const bool escape : {true, false}) {
         SCOPED_TRACE(escape ? "escape" : "close");
         if (!escape)
-            click(game().controls().loadButton);   // the invitation again
+            click(game().controls().loadButton);  // the invitation again
         ASSERT_TRUE(dialog().isVisible());
         if (escape)
             pressEscape(dialog());
@@ -403,7 +403,7 @@ TEST_F(NewGames, NamesAndAddressesOfAnyLengthAndContent)
 
         chooseMail(true);
         click(game().controls().newButton);
-        QApplication::processEvents();   // the dialog becomes the active window
+        QApplication::processEvents();  // the dialog becomes the active window
         mail().nameEdit()->setText(text);
         mail().opponentAddressEdit()->setText(text.isEmpty() ? QStringLiteral("@") : text);
         mail().messageEdit()->setPlainText(text);
@@ -437,7 +437,7 @@ TEST_F(NewGames, TheChallengeCarriesTheTypedMessageOnlyWhenOneWasTyped)
         SCOPED_TRACE(typed ? "typed" : "untouched");
         chooseMail(true);
         click(game().controls().newButton);
-        QApplication::processEvents();   // the dialog becomes the active window
+        QApplication::processEvents();  // the dialog becomes the active window
         mail().nameEdit()->setText(QStringLiteral("Ann"));
         mail().opponentAddressEdit()->setText(QStringLiteral("bob@example.org"));
         if (typed) {
@@ -446,9 +446,8 @@ TEST_F(NewGames, TheChallengeCarriesTheTypedMessageOnlyWhenOneWasTyped)
         }
         click(mail().okButton());
         clickCell(44);
-        EXPECT_EQ(mailService.subjectText,
-                  "You've been challenged to a game of Kestrin' by Ann, Game: " +
-                      game().model().startTime().toStdString());
+        EXPECT_EQ(mailService.subjectText, "You've been challenged to a game of Kestrin' by Ann, Game: " +
+                                               game().model().startTime().toStdString());
         if (typed)
             EXPECT_EQ(mailService.note, " \nRematch?");
         else

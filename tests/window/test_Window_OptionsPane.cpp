@@ -55,7 +55,7 @@ TEST_F(OptionsPane, OpensBesideTheBoardAndClosesOnTheSecondPress)
     EXPECT_TRUE(options().isVisible());
     EXPECT_TRUE(game().controls().optionsStrip->isVisible());
     EXPECT_TRUE(options().controls().aboutAnimation->isTicking());
-    QApplication::processEvents();   // its activation overlaps the board's right edge
+    QApplication::processEvents();  // its activation overlaps the board's right edge
     EXPECT_EQ(options().pos(), QPoint(40 + 484 - 8, 30));
     click(game().controls().optionsButton);
     EXPECT_FALSE(options().isOpen());
@@ -67,7 +67,7 @@ TEST_F(OptionsPane, OpensBesideTheBoardAndClosesOnTheSecondPress)
 TEST_F(OptionsPane, OpeningRepairsEmptyGroups)
 {
     // Neither On nor Off: Off is chosen, the help goes away, Auto/Manual stay as they are.
-    model().chooseHelpOn(false);   // as start-up leaves it when help was stored off
+    model().chooseHelpOn(false);  // as start-up leaves it when help was stored off
     game().controls().helpStrip->show();
     click(game().controls().optionsButton);
     EXPECT_TRUE(options().controls().helpSwitchButtons[1]->isChecked());
@@ -104,9 +104,10 @@ TEST_F(OptionsPane, TheGameStyleSendModeAndScanDecideWhatCanBeChanged)
     for (int style : {1, 2}) {
         click(options().controls().gameStyleButtons[style]);
         for (QWidget* w : std::initializer_list<QWidget*>{
-                 options().controls().mailingFrame, options().controls().sendFrame, options().controls().scanBox, options().controls().sleepBox,
-                 options().controls().autoPopUpBox, options().controls().sendModeButtons[0], options().controls().sendModeButtons[1], options().controls().opponentAddressEdit,
-                 options().controls().addressCaption})
+                 options().controls().mailingFrame, options().controls().sendFrame, options().controls().scanBox,
+                 options().controls().sleepBox, options().controls().autoPopUpBox,
+                 options().controls().sendModeButtons[0], options().controls().sendModeButtons[1],
+                 options().controls().opponentAddressEdit, options().controls().addressCaption})
             EXPECT_FALSE(ownEnabled(w)) << w->objectName().toStdString() << " in style " << style;
         EXPECT_TRUE(options().controls().scanBox->isChecked());
         EXPECT_TRUE(options().controls().sleepBox->isChecked());
@@ -138,7 +139,7 @@ TEST_F(OptionsPane, ClosingWritesTheSevenValues)
     options().controls().opponentAddressEdit->setText(QStringLiteral("bob@example.org"));
     tick(options().controls().scanBox, true);
     tick(options().controls().autoPopUpBox, true);
-    click(options().controls().gameStyleButtons[1]);   // the ticks are written though Local shuts them
+    click(options().controls().gameStyleButtons[1]);  // the ticks are written though Local shuts them
     closePane();
 
     const std::map<std::string, hivekeep::Variant> expected = {
@@ -167,7 +168,7 @@ TEST_F(OptionsPane, ClosingWritesTheSevenValues)
     EXPECT_EQ(s.gameStyle, 2);
     EXPECT_EQ(s.helpText, true);
     EXPECT_EQ(s.lastOpponentEMail, QStringLiteral("bob@example.org"));
-    EXPECT_EQ(stored().size(), 7u);   // nothing but the pane's own values
+    EXPECT_EQ(stored().size(), 7u);  // nothing but the pane's own values
 }
 
 TEST_F(OptionsPane, AStoreThatCannotBeWrittenLeavesTheProgramRunning)
@@ -189,7 +190,7 @@ TEST_F(OptionsPane, AStoreThatCannotBeWrittenLeavesTheProgramRunning)
     EXPECT_EQ(int(game().model().style()), 2);
     click(game().controls().newButton);
     clickCell(44);
-    EXPECT_EQ(file().cells[55], "20");   // the computer answered: the game goes on
+    EXPECT_EQ(file().cells[55], "20");  // the computer answered: the game goes on
 }
 
 // Options changed elsewhere (a load, a failed mail, the new-game dialogs) show in the pane at

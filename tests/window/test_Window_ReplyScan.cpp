@@ -106,7 +106,7 @@ TEST_F(ReplyScanTest, FirstTickStartsTheWaitOrEndsTheGame)
         const char* tip;
         bool windowShown;
         bool sleepLabel;
-        const char* label1;   ///< null: not the draw text
+        const char* label1;  ///< null: not the draw text
     };
     const Case cases[] = {
         {"wait on screen", false, false, 1, ReplyScan::Phase::Scanning, "Kestrin' - Waiting", true, true, nullptr},
@@ -126,15 +126,15 @@ TEST_F(ReplyScanTest, FirstTickStartsTheWaitOrEndsTheGame)
                 board.cells[static_cast<size_t>(cell)] = "1";
         } else if (c.stones == 100) {
             for (int cell = 0; cell < 100; ++cell)
-                if (cell != 44)   // stripes two stones wide, shifted row by row: no five anywhere
+                if (cell != 44)  // stripes two stones wide, shifted row by row: no five anywhere
                     board.cells[static_cast<size_t>(cell)] = (cell % 10 / 2 + cell / 10) % 2 ? "2" : "1";
         }
         board.gameStartTime = "14:03:27";
-        mailMove(c.sleep, false, &board, c.won ? 5 : 1);   // no five counts before turn 5
+        mailMove(c.sleep, false, &board, c.won ? 5 : 1);  // no five counts before turn 5
         EXPECT_EQ(game().model().stoneCount(), c.stones == 100 ? 100 : c.won ? 5 : 1);
         EXPECT_EQ(game().model().result().isOver(), c.won || c.stones == 100);
         EXPECT_FALSE(game().controls().loadButton->isEnabled());
-        options().toggle();   // the pane open: the tick closes it
+        options().toggle();  // the pane open: the tick closes it
         ASSERT_TRUE(options().isOpen());
         scan().tick();
         EXPECT_FALSE(options().isOpen());
@@ -171,7 +171,7 @@ TEST_F(ReplyScanTest, ScanLoadsTheFirstMailThatContinuesTheGameAndLeavesTheRest)
         const char* what;
         std::vector<InboxMail> inbox;
         std::optional<uint32_t> loads;
-        int cell;   ///< where the loaded reply put Bob's stone
+        int cell;  ///< where the loaded reply put Bob's stone
         std::vector<uint32_t> remain;
         QStringList messages;
     };
@@ -180,15 +180,30 @@ TEST_F(ReplyScanTest, ScanLoadsTheFirstMailThatContinuesTheGameAndLeavesTheRest)
         {"the reply", {{1, kSubject, reply, {}}}, 1, 45, {}, {}},
         {"two replies: the first wins", {{1, kSubject, reply, {}}, {2, kSubject, laterReply, {}}}, 1, 45, {2}, {}},
         {"the start time only in the first 13 characters",
-         {{1, "14:03:27 Bob!", reply, {}}, {2, kSubject, laterReply, {}}}, 2, 46, {1}, {}},
+         {{1, "14:03:27 Bob!", reply, {}}, {2, kSubject, laterReply, {}}},
+         2,
+         46,
+         {1},
+         {}},
         {"a reply for another game", {{1, "Kestrin' Game: 09:00:00", otherGame, {}}}, std::nullopt, 0, {1}, {}},
         {"another game's file under this game's subject", {{1, kSubject, otherGame, {}}}, std::nullopt, 0, {1}, {}},
         {"the challenge and the move mailed twice first",
-         {{1, kSubject, challenge, {}}, {2, kSubject, board, {}}, {3, kSubject, reply, {}}}, 3, 45, {1, 2}, {}},
-        {"no attachment first", {{1, kSubject, std::nullopt, {}}, {2, kSubject, reply, {}}}, 2, 45, {1},
+         {{1, kSubject, challenge, {}}, {2, kSubject, board, {}}, {3, kSubject, reply, {}}},
+         3,
+         45,
+         {1, 2},
+         {}},
+        {"no attachment first",
+         {{1, kSubject, std::nullopt, {}}, {2, kSubject, reply, {}}},
+         2,
+         45,
+         {1},
          {" The message has no game file attached.32011"}},
         {"a damaged attachment first",
-         {{1, kSubject, std::nullopt, QByteArray("not a game file")}, {2, kSubject, reply, {}}}, 2, 45, {1},
+         {{1, kSubject, std::nullopt, QByteArray("not a game file")}, {2, kSubject, reply, {}}},
+         2,
+         45,
+         {1},
          {"The mail \"Kestrin' Game: 14:03:27\" does not hold a game file Kestrin' can read. It stays in your "
           "inbox."}},
     };
@@ -371,23 +386,20 @@ TEST_F(ReplyScanTest, SleepLabelSleepsOnlyInAMailGameThatGoesOn)
         bool sleeps;
     };
     const Case cases[] = {
-        {"14:03:27", false, true},
-        {"", false, false},
-        {"1:0", false, false},   // three characters
-        {"1:00", false, true},
-        {"14:03:27", true, false},
+        {"14:03:27", false, true}, {"", false, false},        {"1:0", false, false},  // three characters
+        {"1:00", false, true},     {"14:03:27", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.startTime) + (c.won ? " won" : ""));
         freshWindow();
         waitForReply();
-        m_prompt->answers = {Prompt::No};   // wakes and stops scanning: the label is offered
+        m_prompt->answers = {Prompt::No};  // wakes and stops scanning: the label is offered
         scan().trayClicked();
         scan().trayClicked();
         ASSERT_EQ(scan().phase(), ReplyScan::Phase::Off);
         ASSERT_TRUE(isShown(game().controls().sleepLabel));
         game().model().setStartTime(QString::fromUtf8(c.startTime));
-        if (c.won) {   // the reply that came in the meantime holds a five
+        if (c.won) {  // the reply that came in the meantime holds a five
             game::GameFileContents f = read();
             f.turnNumber = 5;
             for (int cell : {0, 1, 2, 3, 4})
@@ -425,7 +437,8 @@ TEST_F(ReplyScanTest, FetchFailureAsksRetryOrCancelAndTheNextTickTriesAgain)
     }
     EXPECT_EQ(m_prompt->shown[2].text,
               "Kestrin' was unable to send the current move to your opponent. The auto-mail funtion is not available "
-              "at this time. Please manualy attach the save file: " + path() +
+              "at this time. Please manualy attach the save file: " +
+                  path() +
                   " to an e-mail message and send it to bob@example.org. Don't forget that if your opponent is has "
                   "enabled the Scan for retun mail option then you need to type14:03:27 in the subject field of your "
                   "message, for his or her Kestrin' to be able to detect the mail message.");
@@ -501,8 +514,8 @@ TEST_F(ReplyScanTest, GameFileThatCannotBeWrittenKeepsTheMailAndTheBoard)
     EXPECT_TRUE(m_prompt->shown[0].text.startsWith(
         "The move from Bob has arrived, but Kestrin' could not write it to the game file " + path() + " ("))
         << m_prompt->shown[0].text.toStdString();
-    EXPECT_TRUE(m_prompt->shown[0].text.endsWith(
-        "). The mail stays in your inbox and Kestrin' tries again at the next scan."));
+    EXPECT_TRUE(
+        m_prompt->shown[0].text.endsWith("). The mail stays in your inbox and Kestrin' tries again at the next scan."));
     EXPECT_EQ(read(), board);
     EXPECT_EQ(m_mail.ids(), std::vector<uint32_t>{4});
     EXPECT_FALSE(options().fetchedReply.has_value());
@@ -548,13 +561,13 @@ TEST_F(ReplyScanTest, AnnouncedMailScansOnlyWhileAReplyIsAwaited)
 {
     mailMove();
     m_mail.inbox = {{3, kSubject, replyFile(), {}}};
-    scan().newMailAnnounced();   // the first tick has not come yet
+    scan().newMailAnnounced();  // the first tick has not come yet
     EXPECT_EQ(m_mail.finds, 0);
     scan().tick();
     scan().newMailAnnounced();
     EXPECT_EQ(m_mail.finds, 1);
     EXPECT_TRUE(loaded());
-    scan().newMailAnnounced();   // nothing awaited any more
+    scan().newMailAnnounced();  // nothing awaited any more
     EXPECT_EQ(m_mail.finds, 1);
 }
 
@@ -579,7 +592,7 @@ TEST_F(ReplyScanTest, PushRunsWhileAReplyIsAwaitedAndItsThreadsAnnouncementScans
     scan().tick();
     EXPECT_EQ(calls, std::vector<std::string>{"start"});
     calls.clear();
-    scan().tick();   // an empty scan, signed on: started again, a no-op for a running watch
+    scan().tick();  // an empty scan, signed on: started again, a no-op for a running watch
     EXPECT_EQ(calls, std::vector<std::string>{"start"});
     calls.clear();
 

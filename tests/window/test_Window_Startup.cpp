@@ -99,7 +99,8 @@ TEST_F(Startup, HelpTextsNameTheMailAccountAndKeepEveryOtherWord)
     for (int code = 0; code < 101; ++code)
         filled += g.flows().help->texts()[static_cast<size_t>(code)].isEmpty() ? 0 : 1;
     EXPECT_EQ(filled, 18);
-    EXPECT_EQ(g.flows().help->texts()[15], QStringLiteral("Press and hold this bar to move the Kestrin' board around on your desktop."));
+    EXPECT_EQ(g.flows().help->texts()[15],
+              QStringLiteral("Press and hold this bar to move the Kestrin' board around on your desktop."));
     for (const QString& t : g.flows().help->texts()) {
         EXPECT_FALSE(t.contains(QStringLiteral("Exchange"))) << t.toStdString();
         EXPECT_FALSE(t.contains(QStringLiteral("Outlook"))) << t.toStdString();
@@ -148,11 +149,11 @@ TEST_F(Startup, TheAssociationIsWrittenOnceAndMendedWhenItDiffers)
     }
     const QByteArray good = dataFile(QStringLiteral("applications/kestrin.desktop"));
 
-    start();   // unchanged: nothing rewritten
+    start();  // unchanged: nothing rewritten
     EXPECT_EQ(QFileInfo(entry).lastModified().toSecsSinceEpoch(), long_ago.toSecsSinceEpoch());
     EXPECT_EQ(QFileInfo(mime).lastModified().toSecsSinceEpoch(), long_ago.toSecsSinceEpoch());
 
-    {   // another program took the entry over: the next start mends it, and only it
+    {  // another program took the entry over: the next start mends it, and only it
         QFile file(entry);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("[Desktop Entry]\nExec=/somewhere/else %f\n");
@@ -175,7 +176,7 @@ TEST_F(Startup, EachSettingIsReadOnItsOwnAndOddValuesAreLeftInTheStore)
     struct Case {
         const char* what;
         std::vector<Stored> stored;
-        int autoManual, onOff, style;   // selected index, -1 none
+        int autoManual, onOff, style;  // selected index, -1 none
         int gameStyle;
         bool scan, sleep, popup;
     };
@@ -183,21 +184,61 @@ TEST_F(Startup, EachSettingIsReadOnItsOwnAndOddValuesAreLeftInTheStore)
     using hivekeep::REG_SZ;
     const std::vector<Case> cases = {
         {"everything stored as the exit writes it",
-         {{"AutoMail", number(-1), REG_DWORD}, {"HelpText", number(-1), REG_DWORD}, {"Scan", number(1), REG_DWORD},
-          {"Sleep", number(1), REG_DWORD}, {"Auto-Popup", number(1), REG_DWORD}, {"GameStyle", number(1), REG_DWORD}},
-         0, 0, 1, 1, true, true, true},
+         {{"AutoMail", number(-1), REG_DWORD},
+          {"HelpText", number(-1), REG_DWORD},
+          {"Scan", number(1), REG_DWORD},
+          {"Sleep", number(1), REG_DWORD},
+          {"Auto-Popup", number(1), REG_DWORD},
+          {"GameStyle", number(1), REG_DWORD}},
+         0,
+         0,
+         1,
+         1,
+         true,
+         true,
+         true},
         {"a style of 7 selects Single Player",
-         {{"GameStyle", number(7), REG_DWORD}}, -1, -1, 2, 7, false, false, false},
-        {"the style's name in any case",
-         {{"GAMESTYLE", number(2), REG_DWORD}}, -1, -1, 2, 2, false, false, false},
+         {{"GameStyle", number(7), REG_DWORD}},
+         -1,
+         -1,
+         2,
+         7,
+         false,
+         false,
+         false},
+        {"the style's name in any case", {{"GAMESTYLE", number(2), REG_DWORD}}, -1, -1, 2, 2, false, false, false},
         {"numbers written as text by hand",
          {{"AutoMail", text("-1"), REG_SZ}, {"Scan", text(" 1 "), REG_SZ}, {"GameStyle", text("1"), REG_SZ}},
-         0, -1, 1, 1, true, false, false},
+         0,
+         -1,
+         1,
+         1,
+         true,
+         false,
+         false},
         {"values of the wrong kind leave their targets alone",
-         {{"AutoMail", text("yes"), REG_SZ}, {"HelpText", text("On"), REG_SZ}, {"Scan", number(5), REG_DWORD},
-          {"Sleep", number(-1), REG_DWORD}, {"GameStyle", text("Local"), REG_SZ}, {"Name", number(12), REG_DWORD}},
-         -1, 0, 0, 0, false, false, false},
-        {"a style beyond a byte is no style", {{"GameStyle", number(256), REG_DWORD}}, -1, -1, 0, 0, false, false, false},
+         {{"AutoMail", text("yes"), REG_SZ},
+          {"HelpText", text("On"), REG_SZ},
+          {"Scan", number(5), REG_DWORD},
+          {"Sleep", number(-1), REG_DWORD},
+          {"GameStyle", text("Local"), REG_SZ},
+          {"Name", number(12), REG_DWORD}},
+         -1,
+         0,
+         0,
+         0,
+         false,
+         false,
+         false},
+        {"a style beyond a byte is no style",
+         {{"GameStyle", number(256), REG_DWORD}},
+         -1,
+         -1,
+         0,
+         0,
+         false,
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,10 +315,13 @@ TEST_F(Resume, TheOfferAndItsAnswers)
         const char* text;
     };
     const Case cases[] = {
-        {1, Prompt::Ok, "Kestrin' is about to go into sleep mode and await the next move from Bob in the current game."},
+        {1, Prompt::Ok,
+         "Kestrin' is about to go into sleep mode and await the next move from Bob in the current game."},
         {0, Prompt::Ok, "Kestrin' is about to go into wait mode and await the next move from Bob in the current game."},
-        {1, Prompt::Cancel, "Kestrin' is about to go into sleep mode and await the next move from Bob in the current game."},
-        {0, Prompt::Cancel, "Kestrin' is about to go into wait mode and await the next move from Bob in the current game."},
+        {1, Prompt::Cancel,
+         "Kestrin' is about to go into sleep mode and await the next move from Bob in the current game."},
+        {0, Prompt::Cancel,
+         "Kestrin' is about to go into wait mode and await the next move from Bob in the current game."},
     };
     writeGame(path(), 3, 2, "Ann", "Bob", 0);
     for (const Case& c : cases) {
@@ -338,7 +382,7 @@ TEST_F(Resume, NoOtherWindowIsShownOnTheWayThroughStartUp)
     };
     struct Case {
         const char* name;
-        int sleep;   // -1: no waiting game stored
+        int sleep;  // -1: no waiting game stored
         int answer;
         bool withFile;
     };
@@ -418,8 +462,9 @@ TEST_F(Resume, NoOfferForAShortStartTimeAndAnEmptyNameForAMissingFile)
     storeWaitingGame("14:03:27", 0, m_dir.filePath(QStringLiteral("no such folder/game.kgm")));
     TheGame& g = start({}, {Prompt::Ok});
     ASSERT_EQ(m_prompt->shown.size(), 1u);
-    EXPECT_EQ(m_prompt->shown[0].text,
-              QStringLiteral("Kestrin' is about to go into wait mode and await the next move from  in the current game."));
+    EXPECT_EQ(
+        m_prompt->shown[0].text,
+        QStringLiteral("Kestrin' is about to go into wait mode and await the next move from  in the current game."));
     EXPECT_EQ(g.controls().replyScanTimer->interval(), 10000);
 }
 
@@ -452,10 +497,18 @@ TEST_F(Resume, ArgumentsThatAreNoGameFileAreReportedAndStartUpGoesOn)
     };
     const QString missing = path(QStringLiteral("missing.kgm"));
     const std::vector<Case> cases = {
-        {{missing}, QStringLiteral("The game file %1 could not be found. Kestrin' starts without it.").arg(missing), false},
-        {{m_dir.path()}, QStringLiteral("%1 is a folder, not a Kestrin' game file. Kestrin' starts without it.").arg(m_dir.path()), false},
-        {{tiny.fileName()}, QStringLiteral("%1 is not a Kestrin' game file. Kestrin' starts without it.").arg(tiny.fileName()), false},
-        {{path(), missing}, QStringLiteral("Kestrin' opens one game file at a time; only %1 is opened.").arg(path()), true},
+        {{missing},
+         QStringLiteral("The game file %1 could not be found. Kestrin' starts without it.").arg(missing),
+         false},
+        {{m_dir.path()},
+         QStringLiteral("%1 is a folder, not a Kestrin' game file. Kestrin' starts without it.").arg(m_dir.path()),
+         false},
+        {{tiny.fileName()},
+         QStringLiteral("%1 is not a Kestrin' game file. Kestrin' starts without it.").arg(tiny.fileName()),
+         false},
+        {{path(), missing},
+         QStringLiteral("Kestrin' opens one game file at a time; only %1 is opened.").arg(path()),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -485,10 +538,10 @@ TEST(Placing, CentredOnScreensOfAtLeast12000By9000Twips)
         QPoint at;
     };
     const Case cases[] = {
-        {QRect(0, 0, 800, 600), QPoint(158, 116)},         // 12000 by 9000 twips
-        {QRect(0, 0, 799, 600), QPoint(0, 116)},           // 11985 twips wide
-        {QRect(0, 0, 800, 599), QPoint(158, 0)},           // 8985 twips high
-        {QRect(1920, 0, 1280, 1024), QPoint(1920 + 398, 328)},   // a second screen
+        {QRect(0, 0, 800, 600), QPoint(158, 116)},              // 12000 by 9000 twips
+        {QRect(0, 0, 799, 600), QPoint(0, 116)},                // 11985 twips wide
+        {QRect(0, 0, 800, 599), QPoint(158, 0)},                // 8985 twips high
+        {QRect(1920, 0, 1280, 1024), QPoint(1920 + 398, 328)},  // a second screen
     };
     for (const Case& c : cases)
         EXPECT_EQ(placedPosition(c.screen, window), c.at) << c.screen.width() << "x" << c.screen.height();

@@ -36,8 +36,8 @@ TEST_F(Tray, ShowsWhatWasWrittenFromTheNextUpdateOn)
 TEST_F(Tray, HolderHasEveryPictureAt32Pixels)
 {
     const IconHolder& h = game().iconHolder();
-    std::vector<QIcon> all = {h.yourTurnIcon(), h.gameOverIcon(), h.thinkIcon(), h.huhIcon(), h.signOnIcon(),
-                              h.loadIcon(),     h.sendIcon(), h.signOffIcon(), game().windowIcon()};
+    std::vector<QIcon> all = {h.yourTurnIcon(), h.gameOverIcon(), h.thinkIcon(),   h.huhIcon(),        h.signOnIcon(),
+                              h.loadIcon(),     h.sendIcon(),     h.signOffIcon(), game().windowIcon()};
     for (int i = 0; i < 8; ++i)
         all.push_back(h.waitIcon(i));
     for (int i = 0; i < 4; ++i)
@@ -48,10 +48,10 @@ TEST_F(Tray, HolderHasEveryPictureAt32Pixels)
     for (const QIcon& icon : all) {
         const QImage image = icon.pixmap(32, 32).toImage();
         ASSERT_FALSE(image.isNull());
-        looks.insert(static_cast<QRgb>(qHash(QByteArray(reinterpret_cast<const char*>(image.constBits()),
-                                                         image.sizeInBytes()))));
+        looks.insert(static_cast<QRgb>(
+            qHash(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()))));
     }
-    EXPECT_EQ(looks.size(), all.size());   // no two pictures alike
+    EXPECT_EQ(looks.size(), all.size());  // no two pictures alike
 }
 
 // The program icon comes ready-drawn at the sizes a window's icon is set in; each must be
@@ -60,7 +60,7 @@ TEST_F(Tray, ProgramIconIsTheSvgDrawingAtEverySize)
 {
     const QIcon drawn = programIcon();
     const QIcon svg = programIconFromSvg();
-    EXPECT_EQ(drawn.availableSizes(), svg.availableSizes());   // a window asks for the same sizes
+    EXPECT_EQ(drawn.availableSizes(), svg.availableSizes());  // a window asks for the same sizes
     for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
         for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
             SCOPED_TRACE(::testing::Message() << side << " pixels, mode " << int(mode));
@@ -186,9 +186,9 @@ TEST_F(Tray, ScanLensNeverJumpsAcrossAndReportsAFrameOutOfRange)
             const int n = game().tray().nextScanFrame(from);
             ASSERT_GE(n, 0);
             ASSERT_LE(n, 4);
-            ASSERT_NE(n, (from + 1) % 4 + 1) << from;   // 1<->3, 2<->4
+            ASSERT_NE(n, (from + 1) % 4 + 1) << from;  // 1<->3, 2<->4
         }
-        QTest::qWait(1);   // the lens is seeded from the clock
+        QTest::qWait(1);  // the lens is seeded from the clock
     }
     EXPECT_GT(fromCentre.size(), 1u);
     EXPECT_TRUE(m_prompt->shown.empty());

@@ -73,7 +73,7 @@ std::string clip(const std::string& text)
         return text;
     std::size_t end = Shown;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u)
-        --end; // not in the middle of a character
+        --end;  // not in the middle of a character
     return text.substr(0, end) + "...";
 }
 
@@ -125,7 +125,7 @@ std::string shownKeyName(const std::string& name)
 struct Key {
     RootKeys root;
     std::string path;
-    std::string shown; ///< with the long root name
+    std::string shown;  ///< with the long root name
 };
 
 class UsageError {
@@ -144,11 +144,9 @@ Key parseKey(const std::string& text)
     for (const Root& root : Roots) {
         if (rootName != root.name && rootName != root.shortName)
             continue;
-        Key key{root.key, slash == std::string::npos ? std::string() : text.substr(slash + 1),
-                root.name};
+        Key key{root.key, slash == std::string::npos ? std::string() : text.substr(slash + 1), root.name};
         // "HKCU\" names an empty key below the root, which is refused like any other.
-        const std::string problem =
-            keyPathProblem(slash != std::string::npos && key.path.empty() ? "\\" : key.path);
+        const std::string problem = keyPathProblem(slash != std::string::npos && key.path.empty() ? "\\" : key.path);
         if (!problem.empty())
             throw UsageError(clip(text) + ": " + problem);
         for (std::size_t start = 0; !key.path.empty();) {
@@ -161,8 +159,8 @@ Key parseKey(const std::string& text)
         return key;
     }
     throw UsageError(clip(text) + ": a key must start with a root: HKEY_CLASSES_ROOT (HKCR), "
-                            "HKEY_CURRENT_USER (HKCU), HKEY_LOCAL_MACHINE (HKLM) or HKEY_USERS "
-                            "(HKU)");
+                                  "HKEY_CURRENT_USER (HKCU), HKEY_LOCAL_MACHINE (HKLM) or HKEY_USERS "
+                                  "(HKU)");
 }
 
 const std::string& checkedName(const std::string& name)
@@ -183,8 +181,7 @@ std::optional<int32_t> parseDword(const std::string& text)
         const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
         if (hex) {
             const unsigned long long value = std::stoull(text.substr(2), &used, 16);
-            if (used != text.size() - 2 || value > 0xFFFFFFFFull || text[2] == '-' ||
-                text[2] == '+')
+            if (used != text.size() - 2 || value > 0xFFFFFFFFull || text[2] == '-' || text[2] == '+')
                 return std::nullopt;
             return static_cast<int32_t>(static_cast<uint32_t>(value));
         }
@@ -220,8 +217,7 @@ std::string exported(const StoredValue& value)
     std::snprintf(buffer, sizeof buffer, "hex(%d):", static_cast<int>(value.type));
     std::string out = buffer;
     for (std::size_t i = 0; i < value.data.size(); ++i) {
-        std::snprintf(buffer, sizeof buffer, i ? ",%02x" : "%02x",
-                      static_cast<unsigned char>(value.data[i]));
+        std::snprintf(buffer, sizeof buffer, i ? ",%02x" : "%02x", static_cast<unsigned char>(value.data[i]));
         out += buffer;
     }
     return out;
@@ -231,8 +227,7 @@ class Commands {
 public:
     Commands(std::ostream& out, std::ostream& err) : m_out(out), m_err(err)
     {
-        m_registry.setNoticeHandler(
-            [this](const std::string& message) { m_err << "hivekeep: " << message << '\n'; });
+        m_registry.setNoticeHandler([this](const std::string& message) { m_err << "hivekeep: " << message << '\n'; });
     }
 
     int get(const std::vector<std::string>& args)
@@ -298,9 +293,8 @@ public:
         const Key key = parseKey(args[0]);
         const std::string& name = checkedName(args[1]);
         const Status status = m_registry.removeValue(key.root, key.path, name);
-        return status == Status::Ok
-                   ? ExitOk
-                   : fail(status, key, "no value " + shownName(name) + " in " + clip(key.shown));
+        return status == Status::Ok ? ExitOk
+                                    : fail(status, key, "no value " + shownName(name) + " in " + clip(key.shown));
     }
 
     int removeKey(const std::vector<std::string>& args)
@@ -324,8 +318,8 @@ public:
         const Key key = parseKey(rest[0]);
         if (key.path.empty())
             throw UsageError(clip(rest[0]) + ": a root cannot be deleted");
-        const Status status = recursive ? m_registry.removeTree(key.root, key.path)
-                                        : m_registry.removeKey(key.root, key.path);
+        const Status status =
+            recursive ? m_registry.removeTree(key.root, key.path) : m_registry.removeKey(key.root, key.path);
         if (status == Status::NotEmpty) {
             m_err << "hivekeep: " << clip(key.shown)
                   << " has subkeys; use delete-key -r to delete it with everything below it\n";
@@ -343,8 +337,7 @@ public:
     }
 
 private:
-    static void expect(const std::vector<std::string>& args, std::size_t least, std::size_t most,
-                       const char* usage)
+    static void expect(const std::vector<std::string>& args, std::size_t least, std::size_t most, const char* usage)
     {
         if (args.size() < least || args.size() > most)
             throw UsageError(std::string(args.size() < least ? "too few" : "too many") +
@@ -383,8 +376,7 @@ private:
             m_err << "hivekeep: could not read or write the settings store " << file;
             // Why, where the file or its place says so: a folder that is a file, a folder or
             // file out of reach.
-            if ((::stat(file.c_str(), &st) != 0 || ::access(file.c_str(), R_OK) != 0) &&
-                errno != ENOENT)
+            if ((::stat(file.c_str(), &st) != 0 || ::access(file.c_str(), R_OK) != 0) && errno != ENOENT)
                 m_err << ": " << std::strerror(errno);
             else if (key.root == RootKeys::HKEY_LOCAL_MACHINE || key.root == RootKeys::HKEY_USERS)
                 m_err << " (only root may change it)";
@@ -402,13 +394,11 @@ private:
             return status;
         m_out << (first ? "" : "\n") << '[' << shown << "]\n";
         for (const StoredValue& value : listing.values)
-            m_out << (value.name.empty() ? std::string("@") : quoted(value.name)) << '='
-                  << exported(value) << '\n';
+            m_out << (value.name.empty() ? std::string("@") : quoted(value.name)) << '=' << exported(value) << '\n';
         for (const std::string& sub : listing.subKeys) {
             const std::string subPath = path.empty() ? sub : path + "\\" + sub;
             // A key deleted by someone else meanwhile is simply no longer there.
-            const Status subStatus =
-                exportTree(root, subPath, shown + "\\" + shownKeyName(sub), false);
+            const Status subStatus = exportTree(root, subPath, shown + "\\" + shownKeyName(sub), false);
             if (subStatus != Status::Ok && subStatus != Status::NotFound)
                 return subStatus;
         }
@@ -420,7 +410,7 @@ private:
     Registry m_registry;
 };
 
-} // namespace
+}  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
@@ -457,4 +447,4 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
 }
 
-} // namespace hivekeep::tool
+}  // namespace hivekeep::tool

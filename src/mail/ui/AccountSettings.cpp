@@ -13,7 +13,8 @@ namespace {
 
 constexpr auto kRoot = hivekeep::RootKeys::HKEY_CURRENT_USER;
 
-std::string text(hivekeep::Registry& r, const char* name) {
+std::string text(hivekeep::Registry& r, const char* name)
+{
     const auto v = r.GetSetting(kRoot, kMailSettingsKey, name);
     if (const auto* s = std::get_if<std::string>(&v))
         return *s;
@@ -22,7 +23,8 @@ std::string text(hivekeep::Registry& r, const char* name) {
 
 }  // namespace
 
-MailAccount AccountSettings::account(const std::string& password) const {
+MailAccount AccountSettings::account(const std::string& password) const
+{
     MailAccount a;
     a.address = address;
     a.imapUrl = imapUrl;
@@ -34,7 +36,8 @@ MailAccount AccountSettings::account(const std::string& password) const {
     return a;
 }
 
-AccountSettings loadAccountSettings(hivekeep::Registry& r) {
+AccountSettings loadAccountSettings(hivekeep::Registry& r)
+{
     AccountSettings s;
     s.address = text(r, "Address");
     s.imapUrl = text(r, "IMAPURL");
@@ -47,7 +50,8 @@ AccountSettings loadAccountSettings(hivekeep::Registry& r) {
     return s;
 }
 
-void saveAccountSettings(hivekeep::Registry& r, const AccountSettings& s) {
+void saveAccountSettings(hivekeep::Registry& r, const AccountSettings& s)
+{
     r.SaveSetting(kRoot, kMailSettingsKey, "Address", s.address, hivekeep::REG_SZ);
     r.SaveSetting(kRoot, kMailSettingsKey, "IMAPURL", s.imapUrl, hivekeep::REG_SZ);
     r.SaveSetting(kRoot, kMailSettingsKey, "SMTPURL", s.smtpUrl, hivekeep::REG_SZ);
@@ -56,7 +60,8 @@ void saveAccountSettings(hivekeep::Registry& r, const AccountSettings& s) {
     r.SaveSetting(kRoot, kMailSettingsKey, "Timeout", static_cast<int32_t>(s.timeoutSeconds), hivekeep::REG_DWORD);
 }
 
-std::string accountSettingsProblem(const AccountSettings& s) {
+std::string accountSettingsProblem(const AccountSettings& s)
+{
     if (!mailboxAddress(s.address))
         return "Enter your own mail address (for example you@example.com).";
     if (s.userName.empty())
@@ -70,7 +75,8 @@ std::string accountSettingsProblem(const AccountSettings& s) {
     return {};
 }
 
-std::string hostOf(const std::string& url) {
+std::string hostOf(const std::string& url)
+{
     try {
         return parseServerUrl(url, url.rfind("smtp", 0) == 0 ? "smtp" : "imap").host;
     } catch (const MailError&) {

@@ -22,7 +22,8 @@ QString tr(const char* text) { return QCoreApplication::translate("CheckMail", t
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
 /// Asks on the terminal with echo off; nothing without a terminal.
-std::optional<std::string> askOnTerminal(QTextStream& err, const std::string& user) {
+std::optional<std::string> askOnTerminal(QTextStream& err, const std::string& user)
+{
     if (!isatty(STDIN_FILENO))
         return std::nullopt;
     err << tr("Password for %1: ").arg(text(user)) << Qt::flush;
@@ -42,12 +43,14 @@ std::optional<std::string> askOnTerminal(QTextStream& err, const std::string& us
 
 }  // namespace
 
-int runCheckMail(QTextStream& out, QTextStream& err) {
+int runCheckMail(QTextStream& out, QTextStream& err)
+{
     hivekeep::Registry registry;
     const AccountSettings s = loadAccountSettings(registry);
     if (!s.complete()) {
-        err << tr("Mail is not set up: open the options, press \"Account...\" on the Send frame, and enter your address, "
-                  "the IMAP and SMTP servers and your user name.\n");
+        err << tr(
+            "Mail is not set up: open the options, press \"Account...\" on the Send frame, and enter your address, "
+            "the IMAP and SMTP servers and your user name.\n");
         return 2;
     }
     if (const std::string problem = accountSettingsProblem(s); !problem.empty()) {

@@ -17,7 +17,8 @@ namespace kestrin::mail {
 
 namespace {
 
-QLineEdit* field(const char* name, const std::string& text, const QString& hint) {
+QLineEdit* field(const char* name, const std::string& text, const QString& hint)
+{
     auto* edit = new QLineEdit(QString::fromStdString(text));
     edit->setObjectName(QString::fromLatin1(name));
     edit->setPlaceholderText(hint);
@@ -26,14 +27,14 @@ QLineEdit* field(const char* name, const std::string& text, const QString& hint)
 
 }  // namespace
 
-std::function<std::optional<std::string>(const std::string&, const std::string&)> askWithDialog(QWidget* parent) {
+std::function<std::optional<std::string>(const std::string&, const std::string&)> askWithDialog(QWidget* parent)
+{
     return [parent](const std::string& user, const std::string& host) -> std::optional<std::string> {
         bool ok = false;
-        const QString text = QInputDialog::getText(
-            parent, QObject::tr("Mail password"),
-            QObject::tr("Password of %1 on %2 (kept until Kestrin' ends):")
-                .arg(QString::fromStdString(user), QString::fromStdString(host)),
-            QLineEdit::Password, QString(), &ok);
+        const QString text = QInputDialog::getText(parent, QObject::tr("Mail password"),
+                                                   QObject::tr("Password of %1 on %2 (kept until Kestrin' ends):")
+                                                       .arg(QString::fromStdString(user), QString::fromStdString(host)),
+                                                   QLineEdit::Password, QString(), &ok);
         if (!ok)
             return std::nullopt;
         return text.toStdString();
@@ -41,7 +42,8 @@ std::function<std::optional<std::string>(const std::string&, const std::string&)
 }
 
 MailAccountDialog::MailAccountDialog(hivekeep::Registry& registry, PasswordSource& passwords, QWidget* parent)
-    : QDialog(parent), m_registry(registry), m_passwords(passwords) {
+    : QDialog(parent), m_registry(registry), m_passwords(passwords)
+{
     setWindowTitle(tr("Mail account"));
     const AccountSettings s = loadAccountSettings(registry);
     m_caFile = s.caFile;
@@ -79,7 +81,8 @@ MailAccountDialog::MailAccountDialog(hivekeep::Registry& registry, PasswordSourc
     setMinimumWidth(420);
 }
 
-AccountSettings MailAccountDialog::fields() const {
+AccountSettings MailAccountDialog::fields() const
+{
     AccountSettings s;
     s.address = m_address->text().trimmed().toStdString();
     s.imapUrl = m_imapUrl->text().trimmed().toStdString();
@@ -90,7 +93,8 @@ AccountSettings MailAccountDialog::fields() const {
     return s;
 }
 
-std::string MailAccountDialog::passwordFor(const AccountSettings& s) {
+std::string MailAccountDialog::passwordFor(const AccountSettings& s)
+{
     if (!m_password->text().isEmpty())
         return m_password->text().toStdString();
     return m_passwords.password(s.userName, hostOf(s.imapUrl), hostOf(s.smtpUrl)).value_or("");
@@ -98,7 +102,8 @@ std::string MailAccountDialog::passwordFor(const AccountSettings& s) {
 
 QString MailAccountDialog::testResult() const { return m_result->text(); }
 
-void MailAccountDialog::test() {
+void MailAccountDialog::test()
+{
     const AccountSettings s = fields();
     if (const std::string problem = accountSettingsProblem(s); !problem.empty()) {
         m_result->setText(QString::fromStdString(problem));
@@ -123,7 +128,8 @@ void MailAccountDialog::test() {
     m_result->setText(text);
 }
 
-void MailAccountDialog::accept() {
+void MailAccountDialog::accept()
+{
     const AccountSettings s = fields();
     if (const std::string problem = accountSettingsProblem(s); !problem.empty()) {
         m_result->setText(QString::fromStdString(problem));

@@ -13,7 +13,8 @@ namespace {
 class PlayerMailStack : public MailStack {
 public:
     PlayerMailStack(hivekeep::Registry& settings, QWidget* parent)
-        : m_settings(settings), m_passwords(askWithDialog(parent)), m_service(settings, m_passwords) {}
+        : m_settings(settings), m_passwords(askWithDialog(parent)), m_service(settings, m_passwords)
+    {}
 
     MailService& service() override { return m_service; }
     std::unique_ptr<NewMailWatch> watchInbox(std::function<void()> onNewMail) override
@@ -35,8 +36,8 @@ private:
 }  // namespace
 }  // namespace kestrin::mail
 
-extern "C" __attribute__((visibility("default"))) kestrin::mail::MailStack* kestrin_createMailStack(
-    hivekeep::Registry* settings, QWidget* parent)
+extern "C" __attribute__((visibility("default"))) kestrin::mail::MailStack*
+kestrin_createMailStack(hivekeep::Registry* settings, QWidget* parent)
 {
     return new kestrin::mail::PlayerMailStack(*settings, parent);
 }

@@ -8,7 +8,8 @@
 
 namespace kestrin::mail {
 
-void runOffUiThread(const std::function<void()>& work) {
+void runOffUiThread(const std::function<void()>& work)
+{
     if (!QCoreApplication::instance()) {
         work();  // no event loop to keep alive
         return;
@@ -34,7 +35,8 @@ OffThreadMailService::OffThreadMailService(std::unique_ptr<MailService> inner) :
 
 OffThreadMailService::~OffThreadMailService() = default;
 
-void OffThreadMailService::offThread(const std::function<void()>& work) {
+void OffThreadMailService::offThread(const std::function<void()>& work)
+{
     if (m_busy)
         throw MailError(kGeneralFailure, "The mail service is still busy with the previous operation.");
     m_sessionBefore = m_inner->sessionId();
@@ -48,22 +50,34 @@ void OffThreadMailService::offThread(const std::function<void()>& work) {
     m_busy = false;
 }
 
-void OffThreadMailService::signOn() { offThread([this] { m_inner->signOn(); }); }
-void OffThreadMailService::signOff() { offThread([this] { m_inner->signOff(); }); }
+void OffThreadMailService::signOn()
+{
+    offThread([this] { m_inner->signOn(); });
+}
+void OffThreadMailService::signOff()
+{
+    offThread([this] { m_inner->signOff(); });
+}
 void OffThreadMailService::sendGame(const std::string& to, const std::string& subject, const std::string& body,
-                                    const std::string& filePath) {
+                                    const std::string& filePath)
+{
     offThread([&] { m_inner->sendGame(to, subject, body, filePath); });
 }
-std::vector<Reply> OffThreadMailService::findReplies(const std::string& startTime) {
+std::vector<Reply> OffThreadMailService::findReplies(const std::string& startTime)
+{
     std::vector<Reply> out;
     offThread([&] { out = m_inner->findReplies(startTime); });
     return out;
 }
-std::string OffThreadMailService::fetchGameFile(const Reply& reply) {
+std::string OffThreadMailService::fetchGameFile(const Reply& reply)
+{
     std::string out;
     offThread([&] { out = m_inner->fetchGameFile(reply); });
     return out;
 }
-void OffThreadMailService::deleteReply(const Reply& reply) { offThread([&] { m_inner->deleteReply(reply); }); }
+void OffThreadMailService::deleteReply(const Reply& reply)
+{
+    offThread([&] { m_inner->deleteReply(reply); });
+}
 
 }  // namespace kestrin::mail

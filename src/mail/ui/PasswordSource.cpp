@@ -18,7 +18,8 @@ namespace {
 const QString kKeyringService = QStringLiteral("Kestrin' mail");
 
 /// Runs a keychain job to its end; a keyring that does not answer counts as none.
-bool runJob(QKeychain::Job& job) {
+bool runJob(QKeychain::Job& job)
+{
     if (!QCoreApplication::instance())
         return false;
     job.setAutoDelete(false);
@@ -30,7 +31,8 @@ bool runJob(QKeychain::Job& job) {
     return job.error() == QKeychain::NoError;
 }
 
-std::string homeNetrc() {
+std::string homeNetrc()
+{
     const char* home = std::getenv("HOME");
     if (!home || !*home)
         return {};
@@ -58,7 +60,8 @@ struct NetrcToken {
 /// double quotes may hold white space and the escapes \" \\ \n \r \t; a line whose first word
 /// starts with "#" is a comment; "macdef" starts a macro that runs to the next empty line.
 /// Nothing when a quote is left open (curl then uses none of the file).
-std::optional<std::vector<NetrcToken>> netrcTokens(const std::string& text) {
+std::optional<std::vector<NetrcToken>> netrcTokens(const std::string& text)
+{
     std::vector<NetrcToken> tokens;
     std::istringstream in(text);
     std::string line;
@@ -115,36 +118,38 @@ std::optional<std::vector<NetrcToken>> netrcTokens(const std::string& text) {
 }  // namespace
 
 std::optional<std::string> PasswordSource::fromNetrc(const std::string& netrcText, const std::string& host,
-                                                     const std::string& user) {
+                                                     const std::string& user)
+{
     const auto tokens = netrcTokens(netrcText);
     if (!tokens)
         return std::nullopt;
     const std::vector<NetrcToken>& words = *tokens;
     // An entry for the host wins over "default", wherever the default stands.
     for (const bool defaults : {false, true})
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const bool isDefault = words[i].is("default");
-        if (defaults ? !isDefault : !(words[i].is("machine") && i + 1 < words.size() && words[i + 1].text == host))
-            continue;
-        std::string login, password;
-        bool hasPassword = false;
-        for (std::size_t j = i + (isDefault ? 1 : 2); j + 1 < words.size(); j += 2) {
-            if (words[j].is("machine") || words[j].is("default"))
-                break;
-            if (words[j].is("login"))
-                login = words[j + 1].text;
-            else if (words[j].is("password")) {
-                password = words[j + 1].text;
-                hasPassword = true;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const bool isDefault = words[i].is("default");
+            if (defaults ? !isDefault : !(words[i].is("machine") && i + 1 < words.size() && words[i + 1].text == host))
+                continue;
+            std::string login, password;
+            bool hasPassword = false;
+            for (std::size_t j = i + (isDefault ? 1 : 2); j + 1 < words.size(); j += 2) {
+                if (words[j].is("machine") || words[j].is("default"))
+                    break;
+                if (words[j].is("login"))
+                    login = words[j + 1].text;
+                else if (words[j].is("password")) {
+                    password = words[j + 1].text;
+                    hasPassword = true;
+                }
             }
+            if (hasPassword && (login.empty() || login == user))
+                return password;
         }
-        if (hasPassword && (login.empty() || login == user))
-            return password;
-    }
     return std::nullopt;
 }
 
-std::optional<std::string> PasswordSource::fromKeyring(const std::string& user) {
+std::optional<std::string> PasswordSource::fromKeyring(const std::string& user)
+{
     QKeychain::ReadPasswordJob job(kKeyringService);
     job.setKey(QString::fromStdString(user));
     if (!runJob(job))
@@ -152,7 +157,8 @@ std::optional<std::string> PasswordSource::fromKeyring(const std::string& user) 
     return job.textData().toStdString();
 }
 
-bool PasswordSource::storeInKeyring(const std::string& user, const std::string& password, std::string* why) {
+bool PasswordSource::storeInKeyring(const std::string& user, const std::string& password, std::string* why)
+{
     QKeychain::WritePasswordJob job(kKeyringService);
     job.setKey(QString::fromStdString(user));
     job.setTextData(QString::fromStdString(password));
@@ -164,12 +170,14 @@ bool PasswordSource::storeInKeyring(const std::string& user, const std::string& 
     return false;
 }
 
-void PasswordSource::remember(const std::string& user, const std::string& password) {
+void PasswordSource::remember(const std::string& user, const std::string& password)
+{
     m_user = user;
     m_memory = password;
 }
 
-void PasswordSource::forget(const std::string& user) {
+void PasswordSource::forget(const std::string& user)
+{
     if (m_user == user) {
         m_memory.reset();
         m_asked = false;
@@ -177,7 +185,8 @@ void PasswordSource::forget(const std::string& user) {
 }
 
 std::optional<std::string> PasswordSource::password(const std::string& user, const std::string& imapHost,
-                                                    const std::string& smtpHost) {
+                                                    const std::string& smtpHost)
+{
     m_lastSource.clear();
     if (m_memory && m_user == user) {
         m_lastSource = "memory";

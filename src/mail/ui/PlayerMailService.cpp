@@ -6,22 +6,23 @@
 namespace kestrin::mail {
 
 PlayerMailService::PlayerMailService(hivekeep::Registry& registry, PasswordSource& passwords)
-    : m_registry(registry),
-      m_passwords(passwords),
-      m_service(std::make_unique<OffThreadMailService>(std::make_unique<MailAccountService>(MailAccount{}))) {}
+    : m_registry(registry), m_passwords(passwords),
+      m_service(std::make_unique<OffThreadMailService>(std::make_unique<MailAccountService>(MailAccount{})))
+{}
 
 PlayerMailService::~PlayerMailService() = default;
 
-void PlayerMailService::signOn() {
+void PlayerMailService::signOn()
+{
     if (m_service->sessionId() != 0)
         return;
     const AccountSettings settings = loadAccountSettings(m_registry);
     if (!settings.complete())
-        throw MailError(kBadAccount, "Mail is not set up yet: enter your account under \"Mail account\" in the options.");
+        throw MailError(kBadAccount,
+                        "Mail is not set up yet: enter your account under \"Mail account\" in the options.");
     if (const std::string problem = accountSettingsProblem(settings); !problem.empty())
         throw MailError(kBadAccount, problem);
-    const auto password =
-        m_passwords.password(settings.userName, hostOf(settings.imapUrl), hostOf(settings.smtpUrl));
+    const auto password = m_passwords.password(settings.userName, hostOf(settings.imapUrl), hostOf(settings.smtpUrl));
     if (!password)
         throw MailError(kLoginFailed, "No password for " + settings.userName +
                                           ": none in the desktop keyring or ~/.netrc, and none was entered.");

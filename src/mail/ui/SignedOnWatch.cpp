@@ -15,8 +15,7 @@ bool sameLogin(const MailAccount& a, const MailAccount& b)
 
 SignedOnWatch::SignedOnWatch(const PlayerMailService& service, std::function<void()> onNewMail)
     : m_service(service), m_onNewMail(std::move(onNewMail))
-{
-}
+{}
 
 SignedOnWatch::~SignedOnWatch() = default;
 
@@ -40,14 +39,8 @@ void SignedOnWatch::stop()
         m_watcher->stop();
 }
 
-bool SignedOnWatch::running() const
-{
-    return m_watcher && m_watcher->state() != InboxWatcher::State::Stopped;
-}
+bool SignedOnWatch::running() const { return m_watcher && m_watcher->state() != InboxWatcher::State::Stopped; }
 
-bool SignedOnWatch::idling() const
-{
-    return m_watcher && m_watcher->state() == InboxWatcher::State::Idling;
-}
+bool SignedOnWatch::idling() const { return m_watcher && m_watcher->state() == InboxWatcher::State::Idling; }
 
 }  // namespace kestrin::mail

@@ -29,8 +29,7 @@
 namespace kestrin::window {
 namespace {
 
-QLabel* aboutLabel(const QString& name, const QString& text, const QRect& where, const QString& color,
-                   QWidget* parent)
+QLabel* aboutLabel(const QString& name, const QString& text, const QRect& where, const QString& color, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
@@ -65,8 +64,7 @@ QPixmap aboutPicture()
         p.drawPixmap(QRectF(origin.x() + b[0] * step, origin.y() + b[1] * step, 18, 18).toRect(),
                      artwork::stone(2, false));
     for (int i = 0; i < 5; ++i)
-        p.drawPixmap(QRectF(origin.x() + i * step, origin.y() + i * step, 18, 18).toRect(),
-                     artwork::stone(1, i == 4));
+        p.drawPixmap(QRectF(origin.x() + i * step, origin.y() + i * step, 18, 18).toRect(), artwork::stone(1, i == 4));
     p.setPen(QPen(QColor(255, 255, 0), 3, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(origin + QPointF(9, 9), origin + QPointF(4 * step + 9, 4 * step + 9));
 
@@ -116,8 +114,8 @@ bool browserAvailable()
     for (const char* variable : {"DEFAULT_BROWSER", "BROWSER"})
         if (!QStandardPaths::findExecutable(qEnvironmentVariable(variable)).isEmpty())
             return true;
-    for (const char* program : {"xdg-open", "x-www-browser", "sensible-browser", "gio", "kde-open",
-                                "firefox", "chromium", "google-chrome"})
+    for (const char* program :
+         {"xdg-open", "x-www-browser", "sensible-browser", "gio", "kde-open", "firefox", "chromium", "google-chrome"})
         if (!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
             return true;
     return false;
@@ -133,14 +131,11 @@ AboutBox::AboutBox(QWidget* owner, Prompt& prompt)
     f.setPointSizeF(8.25);
     setFont(f);
 
-    m_version = aboutLabel(QStringLiteral("lblAbout(0)"),
-                           tr("Version %1 for Linux").arg(QString::fromLatin1(kVersion)),
+    m_version = aboutLabel(QStringLiteral("lblAbout(0)"), tr("Version %1 for Linux").arg(QString::fromLatin1(kVersion)),
                            twipsRect(105, 1935, 1410, 390), QStringLiteral("white"), this);
     // The contact line keeps its right edge; it reaches further left so an address fits on one line.
-    m_contact = aboutLabel(QStringLiteral("Label2"),
-                           tr("Write to us:\n") + QStringLiteral(KESTRIN_CONTACT),
-                           QRect(px(1650), px(1920), px(3375 + 1335 - 1650), px(420)), QStringLiteral("white"),
-                           this);
+    m_contact = aboutLabel(QStringLiteral("Label2"), tr("Write to us:\n") + QStringLiteral(KESTRIN_CONTACT),
+                           QRect(px(1650), px(1920), px(3375 + 1335 - 1650), px(420)), QStringLiteral("white"), this);
     m_contact->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_link = aboutLabel(QStringLiteral("Label1"), webPageText(), twipsRect(1350, 2430, 2205, 270),
                         QStringLiteral("rgb(0, 0, 255)"), this);
@@ -159,7 +154,7 @@ AboutBox::AboutBox(QWidget* owner, Prompt& prompt)
     });
     m_notice = aboutLabel(QStringLiteral("lblAbout(1)"),
                           tr("Copyright \u00a9 Ambrel. Kestrin' may be copied and given to friends "
-                                         "freely. Enjoy the game!"),
+                             "freely. Enjoy the game!"),
                           twipsRect(60, 2760, 4695, 450), QStringLiteral("rgb(128, 128, 128)"), this);
 }
 
@@ -181,19 +176,15 @@ void AboutBox::openWebPage()
 {
     // No file is written for the lookup: the desktop is asked for its browser directly.
     if (!browserAvailable()) {
-        m_prompt.message(tr("Could not find associated Browser"), tr("Browser Not Found"),
-                         Prompt::OkOnly, Prompt::Exclamation);
+        m_prompt.message(tr("Could not find associated Browser"), tr("Browser Not Found"), Prompt::OkOnly,
+                         Prompt::Exclamation);
         return;
     }
     if (!QDesktopServices::openUrl(webPage()))
-        m_prompt.message(tr("Web Page not Opened"), tr("URL Failed"), Prompt::OkOnly,
-                         Prompt::Exclamation);
+        m_prompt.message(tr("Web Page not Opened"), tr("URL Failed"), Prompt::OkOnly, Prompt::Exclamation);
 }
 
-void AboutBox::paintEvent(QPaintEvent*)
-{
-    QPainter(this).drawPixmap(0, 0, m_picture);
-}
+void AboutBox::paintEvent(QPaintEvent*) { QPainter(this).drawPixmap(0, 0, m_picture); }
 
 bool AboutBox::eventFilter(QObject* watched, QEvent* event)
 {

@@ -18,8 +18,7 @@ Activation::Activation(QWidget& window, QPushButton& newButton, const game::Game
                        const scan::ReplyScan& replyScan)
     : m_window(window), m_newButton(newButton), m_model(model), m_options(options), m_help(help),
       m_invitation(invitation), m_replyScan(replyScan)
-{
-}
+{}
 
 void Activation::activate()
 {

@@ -36,8 +36,7 @@ ExitStep::ExitStep(game::GameModel& model, const settings::OptionsModel& options
                    std::function<void()> endProgram)
     : m_model(model), m_options(options), m_store(store), m_pane(pane), m_tray(tray), m_filePath(filePath),
       m_endProgram(std::move(endProgram))
-{
-}
+{}
 
 ExitStep::Result ExitStep::run(Prompt& prompt)
 {
@@ -64,8 +63,8 @@ ExitStep::Result ExitStep::decide(Prompt& prompt)
         return Result::Ended;
     }
 
-    if (prompt.message(tr("Are you sure you want to exit Kestrin'?"), tr("Are you leaving me?"),
-                       Prompt::YesNo, Prompt::Question) != Prompt::Yes)
+    if (prompt.message(tr("Are you sure you want to exit Kestrin'?"), tr("Are you leaving me?"), Prompt::YesNo,
+                       Prompt::Question) != Prompt::Yes)
         return Result::Cancelled;
 
     m_model.setStyle(static_cast<game::GameStyle>(m_options.gameStyle()));

@@ -23,8 +23,7 @@ MailSender::MailSender(const game::GameModel& model, settings::OptionsModel& opt
                        TrayPresenter& tray, std::function<mail::MailService*()> service, const QLineEdit& filePath)
     : m_model(model), m_options(options), m_prompt(prompt), m_tray(tray), m_service(std::move(service)),
       m_filePath(filePath)
-{
-}
+{}
 
 int MailSender::sendGameByMail()
 {
@@ -48,7 +47,7 @@ int MailSender::sendGameByMail()
         if (signedOn)
             break;
         lastAnswer = m_prompt.message(tr("There was an error singing on to mail. No Sessions handle "
-                                                     "was returned. Please check your Mail Service and try again."),
+                                         "was returned. Please check your Mail Service and try again."),
                                       tr("Kestrin' - Error Singing On to Mail"), Prompt::RetryCancel);
         if (lastAnswer == Prompt::Retry)
             continue;
@@ -68,12 +67,12 @@ int MailSender::sendGameByMail()
 
     if (signedOn && lastAnswer != 0) {
         // Signed on only after a Retry: ask once more before sending, so the caller calls again.
-        lastAnswer = m_prompt.message(
-            tr("Kestrin' was unable to send the current gamefile automaticly. Please check that your "
-               "mail program is running and press Retry. To send the current game file manualy press "
-               "Cancel and attach the file %1")
-                .arg(path),
-            tr("Unable to send gamefile automatily."), Prompt::RetryCancel);
+        lastAnswer =
+            m_prompt.message(tr("Kestrin' was unable to send the current gamefile automaticly. Please check that your "
+                                "mail program is running and press Retry. To send the current game file manualy press "
+                                "Cancel and attach the file %1")
+                                 .arg(path),
+                             tr("Unable to send gamefile automatily."), Prompt::RetryCancel);
         if (lastAnswer == Prompt::Retry)
             result = 1;
     } else if (signedOn) {
@@ -84,10 +83,11 @@ int MailSender::sendGameByMail()
             subject = QStringLiteral("You've been challenged to a game of Kestrin' by ") + m_model.player1Name() +
                       QStringLiteral(", Game: ") + m_model.startTime();
             const std::optional<QString> personal = m_personalMessage ? m_personalMessage() : std::nullopt;
-            body = personal ? QStringLiteral(" \n") + *personal
-                            : QStringLiteral(" \nHello!\nIf you are unfamiliar with the game Kestrin' reply to this "
-                                             "message and ask ") +
-                                  m_model.player1Name() + QStringLiteral(" how it is played, and where you can get it.");
+            body = personal
+                       ? QStringLiteral(" \n") + *personal
+                       : QStringLiteral(" \nHello!\nIf you are unfamiliar with the game Kestrin' reply to this "
+                                        "message and ask ") +
+                             m_model.player1Name() + QStringLiteral(" how it is played, and where you can get it.");
         } else {
             subject = QStringLiteral("Kestrin' Game: ") + m_model.startTime();
             body = QStringLiteral(" \nThis is an automatic mail from Kestrin' ") + QString::fromLatin1(kVersion);
@@ -98,10 +98,10 @@ int MailSender::sendGameByMail()
                 break;
             } catch (const mail::MailError& e) {
                 if (e.number() == mail::kUnknownRecipient) {
-                    const QString address = m_prompt.input(
-                        tr("You entered an invalid mail address. Please check that your opponents "
-                                       "address is correct:"),
-                        tr("Invalid Address"), m_options.opponentAddress());
+                    const QString address =
+                        m_prompt.input(tr("You entered an invalid mail address. Please check that your opponents "
+                                          "address is correct:"),
+                                       tr("Invalid Address"), m_options.opponentAddress());
                     m_options.setOpponentAddress(address);
                     // A cancelled box leaves the move unsent rather than asking for ever.
                     if (address.isEmpty())
@@ -112,8 +112,8 @@ int MailSender::sendGameByMail()
                                  QString::fromStdString(e.description()));
                 break;
             } catch (const std::exception& e) {
-                m_prompt.message(QStringLiteral(" ") + QString::number(mail::kGeneralFailure) +
-                                 QStringLiteral(": ") + QString::fromUtf8(e.what()));
+                m_prompt.message(QStringLiteral(" ") + QString::number(mail::kGeneralFailure) + QStringLiteral(": ") +
+                                 QString::fromUtf8(e.what()));
                 break;
             }
         }

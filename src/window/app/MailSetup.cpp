@@ -97,7 +97,7 @@ public:
     {
         if (!m_watch) {
             if (!m_service.loaded())
-                return;   // not signed on yet: the next scan's start comes after its sign-on
+                return;  // not signed on yet: the next scan's start comes after its sign-on
             m_watch = m_service.stack().watchInbox([flow = &m_flow] { flow->announceFromAnyThread(); });
         }
         m_watch->start();
@@ -117,19 +117,16 @@ private:
 }  // namespace
 
 MailSetup::MailSetup(TheGame& game)
-    : m_game(game),
-      m_settings(std::make_unique<hivekeep::Registry>()),
+    : m_game(game), m_settings(std::make_unique<hivekeep::Registry>()),
       m_service(std::make_unique<LazyMailService>(*m_settings, &game))
 {
     TheOptions& options = game.options();
     options.setMailService(m_service.get());
-    QObject::connect(&options, &TheOptions::mailAccountRequested, &options,
-                     [this] { showAccountDialog(); });
+    QObject::connect(&options, &TheOptions::mailAccountRequested, &options, [this] { showAccountDialog(); });
     // KESTRIN_IMAP_IDLE=0 leaves the inbox to the 10-second scan alone: for a server whose
     // IDLE misbehaves, and for testing the scan without the push.
     if (qEnvironmentVariable("KESTRIN_IMAP_IDLE") != QLatin1String("0"))
-        game.flows().replyScan->setMailAnnouncer(
-            std::make_unique<WatchAnnouncer>(*m_service, *game.flows().replyScan));
+        game.flows().replyScan->setMailAnnouncer(std::make_unique<WatchAnnouncer>(*m_service, *game.flows().replyScan));
 }
 
 MailSetup::~MailSetup()
@@ -144,8 +141,8 @@ void MailSetup::showAccountDialog()
         m_service->stack().showAccountDialog(&m_game.options());
     } catch (const mail::MailError& e) {
         // The server's own words: shown as they are, never as markup.
-        QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("MailSetup", "Mail account"), QString::fromStdString(e.description()),
-                        QMessageBox::Ok, &m_game.options());
+        QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("MailSetup", "Mail account"),
+                        QString::fromStdString(e.description()), QMessageBox::Ok, &m_game.options());
         box.setTextFormat(Qt::PlainText);
         box.exec();
     }

@@ -67,12 +67,16 @@ enum class Resumed { No, Waiting, Sleeping };
 Resumed offerToResume(TheGame& game)
 {
     game::GameModel& model = game.model();
-    model.setPlayer2Name(QString::fromStdString(
-        game::readPlayer2Name(game.controls().filePath->text()).value_or(std::string())));
+    model.setPlayer2Name(
+        QString::fromStdString(game::readPlayer2Name(game.controls().filePath->text()).value_or(std::string())));
     const bool sleep = game.optionsModel().sleep();
     const QString text =
-        (sleep ? QCoreApplication::translate("TheGame", "Kestrin' is about to go into sleep mode and await the next move from %1 in the current game.")
-               : QCoreApplication::translate("TheGame", "Kestrin' is about to go into wait mode and await the next move from %1 in the current game."))
+        (sleep ? QCoreApplication::translate(
+                     "TheGame",
+                     "Kestrin' is about to go into sleep mode and await the next move from %1 in the current game.")
+               : QCoreApplication::translate(
+                     "TheGame",
+                     "Kestrin' is about to go into wait mode and await the next move from %1 in the current game."))
             .arg(model.player2Name());
     if (game.prompt().message(text, QCoreApplication::translate("TheGame", "Resuming Current Game"), Prompt::OkCancel,
                               Prompt::Information) != Prompt::Ok) {
@@ -154,40 +158,43 @@ void startUp(TheGame& game, const QStringList& arguments)
     game::GameModel& model = game.model();
     TheOptions& pane = game.options();
     Prompt& prompt = game.prompt();
-    writeFileType(game);                                                         // 1
+    writeFileType(game);  // 1
     // 2: the board view paints the clean board from the start.
     // 3: shown, as the tray pictures' holder, but never put on the screen or the task bar.
     game.iconHolder().setAttribute(Qt::WA_DontShowOnScreen);
     game.iconHolder().show();
-    game.tray().icon().setIcon(game.windowIcon());                               // 4
+    game.tray().icon().setIcon(game.windowIcon());  // 4
     game.tray().icon().setTipText(QStringLiteral("Kestrin'"));
     game.tray().icon().add();
-    controls.versionLabel->setText(QCoreApplication::translate("TheGame", "Version %1").arg(QString::fromLatin1(kVersion)));   // 5
-    model.setTurn(1, model.currentPlayer());                                    // 6
+    controls.versionLabel->setText(
+        QCoreApplication::translate("TheGame", "Version %1").arg(QString::fromLatin1(kVersion)));  // 5
+    model.setTurn(1, model.currentPlayer());                                                       // 6
     // 7: the pane is built hidden with the main window; Pic_Opt gets its picture as the pane
     // first opens. The help window is made when first shown, and gives the strip, which shows
     // only with it, its picture then.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect screenArea = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     pane.move(screenArea.left() + screenArea.width(), pane.y());
-    model.setTurn(model.turnNumber(), 1);                                       // 8
-    const QString savedPath = readSettings(game);                                // 9
+    model.setTurn(model.turnNumber(), 1);          // 8
+    const QString savedPath = readSettings(game);  // 9
     // 10 and 16: the pane is not put on the screen to be taken off again; a window manager
     // would map, place and unmap it, and the player sees nothing of it.
-    game.presetOpponentAddress(game.optionsModel().opponentAddress());           // 11
-    controls.filePath->setText(!savedPath.isEmpty() ? savedPath : defaultSavePath());   // 12
-    flows.help->setTexts(helpTextTable());                                       // 13
-    pane.scanChange();                                                           // 14
+    game.presetOpponentAddress(game.optionsModel().opponentAddress());                 // 11
+    controls.filePath->setText(!savedPath.isEmpty() ? savedPath : defaultSavePath());  // 12
+    flows.help->setTexts(helpTextTable());                                             // 13
+    pane.scanChange();                                                                 // 14
 
-    Resumed resumed = Resumed::No;                                               // 15
+    Resumed resumed = Resumed::No;  // 15
     QString file = arguments.value(0);
     if (arguments.size() > 1)
-        prompt.message(QCoreApplication::translate("TheGame", "Kestrin' opens one game file at a time; only %1 is opened.").arg(file), {},
-                       Prompt::OkOnly, Prompt::Exclamation);
+        prompt.message(
+            QCoreApplication::translate("TheGame", "Kestrin' opens one game file at a time; only %1 is opened.")
+                .arg(file),
+            {}, Prompt::OkOnly, Prompt::Exclamation);
     if (!file.isEmpty()) {
         if (const QString problem = gameFileProblem(file); !problem.isEmpty()) {
-            prompt.message(QCoreApplication::translate("TheGame", "%1 Kestrin' starts without it.").arg(problem), {}, Prompt::OkOnly,
-                           Prompt::Exclamation);
+            prompt.message(QCoreApplication::translate("TheGame", "%1 Kestrin' starts without it.").arg(problem), {},
+                           Prompt::OkOnly, Prompt::Exclamation);
             file.clear();
         }
     }

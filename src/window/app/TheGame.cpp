@@ -37,7 +37,7 @@
 namespace kestrin::window {
 namespace {
 
-constexpr int kMaxMessageBytes = 126;   // what a record of the game file holds
+constexpr int kMaxMessageBytes = 126;  // what a record of the game file holds
 
 QLabel* label(const QString& name, const QString& text, const QRect& where, QWidget* parent)
 {
@@ -100,8 +100,8 @@ TheGame::~TheGame() = default;
 
 void TheGame::buildFlows()
 {
-    m_mail = std::make_unique<MailSender>(m_model, m_optionsModel, *m_prompt, *m_tray,
-                                          [this] { return m_options->mailService(); }, *m_controls.filePath);
+    m_mail = std::make_unique<MailSender>(
+        m_model, m_optionsModel, *m_prompt, *m_tray, [this] { return m_options->mailService(); }, *m_controls.filePath);
     // The first mail carries the typed message only when the player has changed it.
     m_mail->setPersonalMessage([this]() -> std::optional<QString> {
         if (!m_newGame.made() || !m_newGame->messageEdited())
@@ -110,8 +110,8 @@ void TheGame::buildFlows()
     });
     m_mail->setNumberSettingWriter(
         [this](const QString& name, int32_t value) { m_settingsStore.writeNumber(name, value); });
-    m_load = std::make_unique<LoadFlow>(*this, m_controls, m_model, m_optionsModel, *m_options, m_newGame2,
-                                        *m_prompt, *m_tray);
+    m_load = std::make_unique<LoadFlow>(*this, m_controls, m_model, m_optionsModel, *m_options, m_newGame2, *m_prompt,
+                                        *m_tray);
     m_newGames = std::make_unique<NewGameFlow>(*this, m_controls, m_model, m_optionsModel, *m_tray, m_newGame,
                                                m_lclNewGame, m_newGame2);
     m_exit = std::make_unique<ExitStep>(m_model, m_optionsModel, m_settingsStore, *m_options, *m_tray,
@@ -125,8 +125,8 @@ void TheGame::buildFlows()
     m_activation = std::make_unique<Activation>(*this, *m_controls.newButton, m_model, m_optionsModel, *m_help,
                                                 m_newGame2, *m_flows.replyScan);
     m_flows.activation = m_activation.get();
-    m_move = std::make_unique<MoveFlow>(m_controls, m_model, m_optionsModel, *m_options, *m_prompt, *m_tray,
-                                        *m_mail, *m_load, *m_flows.replyScan);
+    m_move = std::make_unique<MoveFlow>(m_controls, m_model, m_optionsModel, *m_options, *m_prompt, *m_tray, *m_mail,
+                                        *m_load, *m_flows.replyScan);
     m_flows.move = m_move.get();
     m_load->setComputerMove([this] { computerMove(m_model, *m_move, *m_tray, *this); });
 
@@ -178,26 +178,25 @@ void TheGame::buildControls()
     const QString grey = QStringLiteral("background: rgb(192, 192, 192); color: black;");
     QFont bold = font();
     bold.setBold(true);
-    m_controls.turnLabel =
-        label(QStringLiteral("Lbl_Turn"), tr("Turn# 1"), twipsRect(4950, 2040, 2175, 210), this);
+    m_controls.turnLabel = label(QStringLiteral("Lbl_Turn"), tr("Turn# 1"), twipsRect(4950, 2040, 2175, 210), this);
     m_controls.turnLabel->setAlignment(Qt::AlignCenter);
     m_controls.turnLabel->setFont(bold);
     m_controls.turnLabel->setStyleSheet(grey);
     m_controls.turnLabel->hide();
-    m_controls.playerLabel = label(QStringLiteral("Lbl_Player"), tr("It is Player 1s' turn"),
-                        twipsRect(4935, 3000, 2190, 360), this);
+    m_controls.playerLabel =
+        label(QStringLiteral("Lbl_Player"), tr("It is Player 1s' turn"), twipsRect(4935, 3000, 2190, 360), this);
     m_controls.playerLabel->setAlignment(Qt::AlignCenter);
     m_controls.playerLabel->setFont(bold);
     m_controls.playerLabel->setStyleSheet(grey);
     m_controls.playerLabel->hide();
     m_controls.statusLabel = label(QStringLiteral("Label1"), tr("The first player to get 5 in a row wins."),
-                     twipsRect(5115, 3360, 1905, 405), this);
+                                   twipsRect(5115, 3360, 1905, 405), this);
     m_controls.statusLabel->setWordWrap(true);
     m_controls.statusLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_controls.statusLabel->setStyleSheet(grey);
 
-    m_controls.creditLabel = label(QStringLiteral("Label2"), tr("for Linux  by Ambrel"),
-                     twipsRect(4965, 1425, 2145, 210), this);
+    m_controls.creditLabel =
+        label(QStringLiteral("Label2"), tr("for Linux  by Ambrel"), twipsRect(4965, 1425, 2145, 210), this);
     m_controls.creditLabel->setAlignment(Qt::AlignCenter);
     m_controls.versionLabel = label(QStringLiteral("lbl_Ver"), QString(), twipsRect(4965, 1635, 2145, 210), this);
     m_controls.versionLabel->setAlignment(Qt::AlignCenter);
@@ -214,27 +213,24 @@ void TheGame::buildControls()
     m_controls.sleepLabel->hide();
 
     m_controls.opponentMessage = textBox(QStringLiteral("Txt_Opp"), twipsRect(135, 4935, 6990, 225),
-                       QStringLiteral("color: rgb(255, 0, 0); background: black"), this);
+                                         QStringLiteral("color: rgb(255, 0, 0); background: black"), this);
     m_controls.opponentMessage->setReadOnly(true);
     m_controls.opponentMessage->setText(tr("If you wish to send your opponent a message, type it below."));
     m_controls.yourMessage = textBox(QStringLiteral("Txt_You"), twipsRect(120, 5220, 7005, 210),
-                       QStringLiteral("color: rgb(80, 80, 255); background: black"), this);
+                                     QStringLiteral("color: rgb(80, 80, 255); background: black"), this);
     // The message travels in one record of the game file: stop taking text when it is full.
     m_controls.yourMessage->setValidator(new ByteLimitValidator(kMaxMessageBytes, m_controls.yourMessage));
     // The message goes with the next move.
     connect(m_controls.yourMessage, &QLineEdit::textChanged, &m_model, &game::GameModel::setOutgoingMessage);
     m_controls.filePath = textBox(QStringLiteral("Txt_FilePath"), twipsRect(5010, 3870, 1800, 225),
-                            QStringLiteral("color: yellow; background: black"), this);
+                                  QStringLiteral("color: yellow; background: black"), this);
     connect(m_controls.filePath, &QLineEdit::textChanged, m_controls.filePath,
             [this](const QString& path) { m_controls.filePath->setToolTip(plainToolTip(path)); });
     m_controls.filePath->setText(defaultSavePath());
 
-    m_controls.exitButton =
-        button(QStringLiteral("Btn_Exit"), tr("E&xit"), twipsRect(6135, 420, 915, 465), this);
-    m_controls.newButton =
-        button(QStringLiteral("Btn_New"), tr("&New"), twipsRect(6105, 4200, 945, 465), this);
-    m_controls.loadButton =
-        button(QStringLiteral("Btn_LoadGame"), tr("&Load"), twipsRect(5040, 4200, 930, 465), this);
+    m_controls.exitButton = button(QStringLiteral("Btn_Exit"), tr("E&xit"), twipsRect(6135, 420, 915, 465), this);
+    m_controls.newButton = button(QStringLiteral("Btn_New"), tr("&New"), twipsRect(6105, 4200, 945, 465), this);
+    m_controls.loadButton = button(QStringLiteral("Btn_LoadGame"), tr("&Load"), twipsRect(5040, 4200, 930, 465), this);
     m_controls.optionsButton =
         button(QStringLiteral("Btn_Options"), tr("&Options"), twipsRect(4995, 435, 960, 450), this);
     m_controls.browseButton =

@@ -123,7 +123,8 @@ void dragWindow(TheGame& game)
 
 void browseForSaveFile(TheGame& game)
 {
-    QFileDialog dialog(&game, QCoreApplication::translate("TheGame", "Kestrin' - Browse for Save file"), QDir::currentPath(), kAnyGameFile);
+    QFileDialog dialog(&game, QCoreApplication::translate("TheGame", "Kestrin' - Browse for Save file"),
+                       QDir::currentPath(), kAnyGameFile);
     dialog.setObjectName(QStringLiteral("ComDlg"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

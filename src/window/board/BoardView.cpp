@@ -11,20 +11,11 @@ namespace kestrin::window {
 
 namespace boardGeometry {
 
-QRect cell(int index)
-{
-    return twipsRect(75 + 480 * (index % 10), 120 + 480 * (index / 10), 480, 480);
-}
+QRect cell(int index) { return twipsRect(75 + 480 * (index % 10), 120 + 480 * (index / 10), 480, 480); }
 
-QRect stone(int index)
-{
-    return QRect(cell(index).topLeft(), QSize(artwork::kStoneSize, artwork::kStoneSize));
-}
+QRect stone(int index) { return QRect(cell(index).topLeft(), QSize(artwork::kStoneSize, artwork::kStoneSize)); }
 
-QRect marker(int index)
-{
-    return QRect(cell(index).topLeft() - QPoint(4, 4), QSize(px(495), px(495)));
-}
+QRect marker(int index) { return QRect(cell(index).topLeft() - QPoint(4, 4), QSize(px(495), px(495))); }
 
 QPoint centre(int index)
 {
@@ -105,10 +96,7 @@ void BoardView::setMoveUnderWay(bool busy)
     update();
 }
 
-void BoardView::setCellsEnabled(bool enabled)
-{
-    m_cellsEnabled = enabled;
-}
+void BoardView::setCellsEnabled(bool enabled) { m_cellsEnabled = enabled; }
 
 void BoardView::paintEvent(QPaintEvent*)
 {

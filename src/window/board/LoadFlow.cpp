@@ -30,8 +30,7 @@ LoadFlow::LoadFlow(QWidget& window, const MainControls& controls, game::GameMode
                    TrayPresenter& tray)
     : m_window(window), m_controls(controls), m_model(model), m_options(options), m_pane(pane),
       m_invitation(invitation), m_prompt(prompt), m_tray(tray)
-{
-}
+{}
 
 void LoadFlow::load()
 {
@@ -107,10 +106,9 @@ void LoadFlow::load()
         m_controls.board->setTokenShown(true);
     }
 
-    if (m_options.gameStyle() == settings::GameStyle::SinglePlayer && m_model.computerToMove() &&
-        m_computerMove)
+    if (m_options.gameStyle() == settings::GameStyle::SinglePlayer && m_model.computerToMove() && m_computerMove)
         m_computerMove();
-    else if (!m_model.invitationPending())   // the invitation keeps the board waiting
+    else if (!m_model.invitationPending())  // the invitation keeps the board waiting
         m_window.setEnabled(true);
 
     if (m_model.result().kind != GameResult::Kind::Won)

@@ -27,8 +27,7 @@ MoveFlow::MoveFlow(const MainControls& controls, game::GameModel& model, const s
                    scan::ReplyScan& replyScan)
     : m_controls(controls), m_model(model), m_options(options), m_pane(pane), m_prompt(prompt), m_tray(tray),
       m_mail(mail), m_load(load), m_replyScan(replyScan)
-{
-}
+{}
 
 void MoveFlow::cellClicked(int index)
 {
@@ -77,14 +76,14 @@ void MoveFlow::makeMove(int16_t index)
     const bool autoSend = m_options.autoMail();
     if (mailGame && autoSend && !m_options.opponentAddress().contains(u'@')) {
         m_prompt.message(tr("You've set mailing to 'Auto' but have either forgotten to enter your "
-                                        "opponents e-mail address or you have entered it incorrectly."));
-        pressOptions();   // opens the pane, so that the address can be put right
+                            "opponents e-mail address or you have entered it incorrectly."));
+        pressOptions();  // opens the pane, so that the address can be put right
         return;
     }
 
     const game::MoveOutcome move = m_model.play(index);
     if (move.kind == game::MoveOutcome::Kind::Refused)
-        return;   // a cell that holds a stone: nothing to say
+        return;  // a cell that holds a stone: nothing to say
     if (move.kind == game::MoveOutcome::Kind::Won)
         showResult(m_model, *m_controls.statusLabel, *m_controls.loadButton, m_tray);
 
@@ -121,9 +120,6 @@ void MoveFlow::makeMove(int16_t index)
     }
 }
 
-void MoveFlow::invalidFileMessage()
-{
-    m_prompt.message(game::GameModel::invalidFileText(m_controls.filePath->text()));
-}
+void MoveFlow::invalidFileMessage() { m_prompt.message(game::GameModel::invalidFileText(m_controls.filePath->text())); }
 
 }  // namespace kestrin::window

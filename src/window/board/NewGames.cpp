@@ -40,8 +40,7 @@ NewGameFlow::NewGameFlow(QWidget& window, const MainControls& controls, game::Ga
                          OnFirstUse<LclNewGame>& localDialog, OnFirstUse<NewGame2>& invitation)
     : m_window(window), m_controls(controls), m_model(model), m_options(options), m_tray(tray),
       m_mailDialog(mailDialog), m_localDialog(localDialog), m_invitation(invitation)
-{
-}
+{}
 
 void NewGameFlow::newClicked()
 {

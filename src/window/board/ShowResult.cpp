@@ -15,9 +15,10 @@ void showResult(const game::GameModel& model, QLabel& statusLabel, QPushButton& 
     if (result.kind != game::GameResult::Kind::Won)
         return;
     const QString winner = result.winner == 1 ? model.player1Name() : model.player2Name();
-    statusLabel.setText(winner == QStringLiteral("You")
-                            ? QCoreApplication::translate("ShowResult", "You have won! Press 'New' to play again.")
-                            : QCoreApplication::translate("ShowResult", "%1 has won! Press 'New' to play again.").arg(winner));
+    statusLabel.setText(
+        winner == QStringLiteral("You")
+            ? QCoreApplication::translate("ShowResult", "You have won! Press 'New' to play again.")
+            : QCoreApplication::translate("ShowResult", "%1 has won! Press 'New' to play again.").arg(winner));
     loadButton.setEnabled(false);
     tray.show(TrayState::GameOver);
 }

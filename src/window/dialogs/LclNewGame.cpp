@@ -84,9 +84,6 @@ void LclNewGame::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-void LclNewGame::paintEvent(QPaintEvent*)
-{
-    QPainter(this).drawPixmap(0, 0, m_picture);
-}
+void LclNewGame::paintEvent(QPaintEvent*) { QPainter(this).drawPixmap(0, 0, m_picture); }
 
 }  // namespace kestrin::window

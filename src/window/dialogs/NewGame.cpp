@@ -65,10 +65,7 @@ NewGame::NewGame(TheGame& game) : QWidget(nullptr), m_game(game)
     connect(m_btnCancel, &QPushButton::clicked, this, &NewGame::cancelClicked);
 }
 
-QString NewGame::defaultMessage()
-{
-    return tr("If you would like to send your opponent a message type it here.");
-}
+QString NewGame::defaultMessage() { return tr("If you would like to send your opponent a message type it here."); }
 
 bool NewGame::sendingIsAuto() const { return m_game.optionsModel().autoMail(); }
 
@@ -107,7 +104,7 @@ void NewGame::messageChanged()
             cut.chop(1);
         m_txtOppMsg->setPlainText(cut);
         m_txtOppMsg->moveCursor(QTextCursor::End);
-        return;   // the change above has set the mark
+        return;  // the change above has set the mark
     }
     m_messageEdited = true;
 }
@@ -149,10 +146,7 @@ const QPixmap& NewGame::picture() const
     return m_picture;
 }
 
-void NewGame::paintEvent(QPaintEvent*)
-{
-    QPainter(this).drawPixmap(0, 0, picture());
-}
+void NewGame::paintEvent(QPaintEvent*) { QPainter(this).drawPixmap(0, 0, picture()); }
 
 QPixmap NewGame::backgroundPicture()
 {

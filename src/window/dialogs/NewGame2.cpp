@@ -24,8 +24,7 @@ QLineEdit* textBox(const QString& name, const QRect& where, QWidget* parent)
 
 }  // namespace
 
-NewGame2::NewGame2(QWidget* mainWindow)
-    : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_mainWindow(mainWindow)
+NewGame2::NewGame2(QWidget* mainWindow) : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("NewGame2"));
     setWindowTitle(tr("Kestrin'"));
@@ -35,14 +34,14 @@ NewGame2::NewGame2(QWidget* mainWindow)
     setPalette(artwork::panelPalette());
 
     m_label2 = new QLabel(this);
-    m_label2->setTextFormat(Qt::PlainText);   // carries the inviting player's name
+    m_label2->setTextFormat(Qt::PlainText);  // carries the inviting player's name
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setGeometry(twipsRect(75, 1065, 2100, 1500));
     m_label2->setWordWrap(true);
     m_label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label2->setContentsMargins(4, 3, 3, 2);
     m_label2->setText(tr("A new game has been started by [PLAYER1]. Enter your name below. If you have set the mailing "
-        "option to 'Auto', also specify your opponents e-mail address."));
+                         "option to 'Auto', also specify your opponents e-mail address."));
 
     m_label3 = new QLabel(tr("Your Name:"), this);
     m_label3->setObjectName(QStringLiteral("Label3"));
@@ -87,9 +86,6 @@ const QPixmap& NewGame2::background() const
     return m_background;
 }
 
-void NewGame2::paintEvent(QPaintEvent*)
-{
-    QPainter(this).drawPixmap(0, 0, background());
-}
+void NewGame2::paintEvent(QPaintEvent*) { QPainter(this).drawPixmap(0, 0, background()); }
 
 }  // namespace kestrin::window

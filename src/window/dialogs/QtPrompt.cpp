@@ -14,27 +14,52 @@ int QtPrompt::message(const QString& text, const QString& title, Buttons buttons
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
-    case NoIcon: box.setIcon(QMessageBox::NoIcon); break;
-    case Information: box.setIcon(QMessageBox::Information); break;
-    case Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case Question: box.setIcon(QMessageBox::Question); break;
-    case Critical: box.setIcon(QMessageBox::Critical); break;
+    case NoIcon:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
     }
     QMessageBox::StandardButtons set;
     switch (buttons) {
-    case OkOnly: set = QMessageBox::Ok; break;
-    case OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case RetryCancel: set = QMessageBox::Retry | QMessageBox::Cancel; break;
-    case YesNo: set = QMessageBox::Yes | QMessageBox::No; break;
-    case YesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case OkOnly:
+        set = QMessageBox::Ok;
+        break;
+    case OkCancel:
+        set = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case RetryCancel:
+        set = QMessageBox::Retry | QMessageBox::Cancel;
+        break;
+    case YesNo:
+        set = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case YesNoCancel:
+        set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
     }
     box.setStandardButtons(set);
     switch (box.exec()) {
-    case QMessageBox::Ok: return Ok;
-    case QMessageBox::Retry: return Retry;
-    case QMessageBox::Yes: return Yes;
-    case QMessageBox::No: return No;
-    default: return buttons == OkOnly ? Ok : Cancel;   // Escape or the window's close button
+    case QMessageBox::Ok:
+        return Ok;
+    case QMessageBox::Retry:
+        return Retry;
+    case QMessageBox::Yes:
+        return Yes;
+    case QMessageBox::No:
+        return No;
+    default:
+        return buttons == OkOnly ? Ok : Cancel;  // Escape or the window's close button
     }
 }
 

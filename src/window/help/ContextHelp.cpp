@@ -67,48 +67,61 @@ HelpTextTable helpTextTable()
     HelpTextTable t;
     t[0] = QCoreApplication::translate("ContextHelp", "Turns this help message On or Off");
     t[10] = QCoreApplication::translate("ContextHelp", "Set game options such as e-mail addresses, game style, etc.");
-    t[11] = QCoreApplication::translate("ContextHelp", "Enter the full path to where you wish to store the current game. Each time you make "
-                           "your move it is saved to this file.");
+    t[11] = QCoreApplication::translate(
+        "ContextHelp", "Enter the full path to where you wish to store the current game. Each time you make "
+                       "your move it is saved to this file.");
     t[12] = QCoreApplication::translate("ContextHelp", "Press this button to exit Kestrin'.");
     t[13] = QCoreApplication::translate("ContextHelp", "Press this button to start a new game.");
-    t[14] = QCoreApplication::translate("ContextHelp", "Press this button to load the ongoing game when you receive the file back from your "
-                           "opponent.");
-    t[15] = QCoreApplication::translate("ContextHelp", "Press and hold this bar to move the Kestrin' board around on your desktop.");
-    t[20] = QCoreApplication::translate("ContextHelp", "Set whether mailing to and from your opponent should be done automatically or "
-                           "manually.");
-    t[21] = QCoreApplication::translate("ContextHelp", "If you wish to have Kestrin' automatically send each move to your opponent via mail, "
-                           "set the Mail option to 'Auto'.  To use this option your mail account must be set up: press "
-                           "'Account...' on the Send frame of the options and enter your address, servers and user "
-                           "name. For best performance log on to mail before you play Kestrin'.");
-    t[22] = QCoreApplication::translate("ContextHelp", "Select this option if you wish to manually mail the current game file to your "
-                           "opponent. This should be done if you don't have your mail account set up or if the "
-                           "Auto option doesn't work.");
-    t[23] = QCoreApplication::translate("ContextHelp", "If you have set mail to be handled automatically. Specify your opponents e-mail "
-                           "address here.");
-    t[24] = QCoreApplication::translate("ContextHelp", "Kestrin' can automatically look for and load the current game when your opponent "
-                           "returns it. When the next move arrives Kestrin' will read the incoming mail and load "
-                           "the game automatically. (However for this to work your opponent either needs to be "
-                           "playing with auto-mail turned on, or needs to specify the current games start time in "
-                           "the subject field of her mail to you. The current start time can be seen by moving the "
-                           "mouse over the token showing who's' turn it is).");
-    t[25] = QCoreApplication::translate("ContextHelp", "Between each of your moves Kestrin' will minimize and await the return mail from your "
-                           "opponent.");
-    t[26] = QCoreApplication::translate("ContextHelp", "If this option is set Kestrin' will popup on screen when the next mail from your "
-                           "opponent arrives. Otherwise the Kestrin icon in the System Tray will indicate that it "
-                           "is your turn by an exclamation point appearing.");
+    t[14] = QCoreApplication::translate(
+        "ContextHelp", "Press this button to load the ongoing game when you receive the file back from your "
+                       "opponent.");
+    t[15] = QCoreApplication::translate("ContextHelp",
+                                        "Press and hold this bar to move the Kestrin' board around on your desktop.");
+    t[20] = QCoreApplication::translate("ContextHelp",
+                                        "Set whether mailing to and from your opponent should be done automatically or "
+                                        "manually.");
+    t[21] = QCoreApplication::translate(
+        "ContextHelp", "If you wish to have Kestrin' automatically send each move to your opponent via mail, "
+                       "set the Mail option to 'Auto'.  To use this option your mail account must be set up: press "
+                       "'Account...' on the Send frame of the options and enter your address, servers and user "
+                       "name. For best performance log on to mail before you play Kestrin'.");
+    t[22] = QCoreApplication::translate(
+        "ContextHelp", "Select this option if you wish to manually mail the current game file to your "
+                       "opponent. This should be done if you don't have your mail account set up or if the "
+                       "Auto option doesn't work.");
+    t[23] = QCoreApplication::translate(
+        "ContextHelp", "If you have set mail to be handled automatically. Specify your opponents e-mail "
+                       "address here.");
+    t[24] = QCoreApplication::translate(
+        "ContextHelp", "Kestrin' can automatically look for and load the current game when your opponent "
+                       "returns it. When the next move arrives Kestrin' will read the incoming mail and load "
+                       "the game automatically. (However for this to work your opponent either needs to be "
+                       "playing with auto-mail turned on, or needs to specify the current games start time in "
+                       "the subject field of her mail to you. The current start time can be seen by moving the "
+                       "mouse over the token showing who's' turn it is).");
+    t[25] = QCoreApplication::translate(
+        "ContextHelp", "Between each of your moves Kestrin' will minimize and await the return mail from your "
+                       "opponent.");
+    t[26] = QCoreApplication::translate(
+        "ContextHelp", "If this option is set Kestrin' will popup on screen when the next mail from your "
+                       "opponent arrives. Otherwise the Kestrin icon in the System Tray will indicate that it "
+                       "is your turn by an exclamation point appearing.");
     t[30] = QCoreApplication::translate("ContextHelp", "Set which game mode to play.");
-    t[31] = QCoreApplication::translate("ContextHelp", "The Mail game mode is used for when you and your opponent are playing via mail. Each "
-                           "move is saved in the file specified in the textbox above the Load and New buttons. If "
-                           "you are playing in this mode without auto-mail turned on, attach the file in a mail to "
-                           "your opponent after you've done your move.");
-    t[32] = QCoreApplication::translate("ContextHelp", "The Local mode is used when both players are playing at the same computer. When "
-                           "playing in this mode there is no need to load between each move, this is handled "
-                           "automatically. However the path to the save file still needs to be valid as Kestrin' "
-                           "saves each move so that you can stop playing in mid-game and continue later.");
-    t[33] = QCoreApplication::translate("ContextHelp", "Single Player mode is for playing against a computer opponent. As with the Local mode "
-                           "there is no need to load between moves. Also, as with the local mode, the path to the "
-                           "save file still needs to be valid as Kestrin' saves each move so that you can stop "
-                           "playing in mid-game and continue later.");
+    t[31] = QCoreApplication::translate(
+        "ContextHelp", "The Mail game mode is used for when you and your opponent are playing via mail. Each "
+                       "move is saved in the file specified in the textbox above the Load and New buttons. If "
+                       "you are playing in this mode without auto-mail turned on, attach the file in a mail to "
+                       "your opponent after you've done your move.");
+    t[32] = QCoreApplication::translate(
+        "ContextHelp", "The Local mode is used when both players are playing at the same computer. When "
+                       "playing in this mode there is no need to load between each move, this is handled "
+                       "automatically. However the path to the save file still needs to be valid as Kestrin' "
+                       "saves each move so that you can stop playing in mid-game and continue later.");
+    t[33] = QCoreApplication::translate(
+        "ContextHelp", "Single Player mode is for playing against a computer opponent. As with the Local mode "
+                       "there is no need to load between moves. Also, as with the local mode, the path to the "
+                       "save file still needs to be valid as Kestrin' saves each move so that you can stop "
+                       "playing in mid-game and continue later.");
     return t;
 }
 
@@ -124,13 +137,27 @@ void installContextHelp(TheGame& game)
     TheOptions& pane = game.options();
     const MainControls& c = game.controls();
     const std::pair<QWidget*, int> codes[] = {
-        {pane.controls().helpFrame, 0},       {pane.controls().helpSwitchButtons[0], 0},        {pane.controls().helpSwitchButtons[1], 0},
-        {c.optionsButton, 10},    {c.filePath, 11},            {c.exitButton, 12},
-        {c.newButton, 13},        {c.loadButton, 14},          {c.dragBar, 15},
-        {pane.controls().sendFrame, 20},      {pane.controls().sendModeButtons[0], 21},       {pane.controls().sendModeButtons[1], 22},
-        {pane.controls().addressCaption, 23},      {pane.controls().opponentAddressEdit, 23},      {pane.controls().scanBox, 24},
-        {pane.controls().sleepBox, 25},     {pane.controls().autoPopUpBox, 26},       {pane.controls().gameStyleFrame, 30},
-        {pane.controls().gameStyleButtons[0], 31},    {pane.controls().gameStyleButtons[1], 32},       {pane.controls().gameStyleButtons[2], 33},
+        {pane.controls().helpFrame, 0},
+        {pane.controls().helpSwitchButtons[0], 0},
+        {pane.controls().helpSwitchButtons[1], 0},
+        {c.optionsButton, 10},
+        {c.filePath, 11},
+        {c.exitButton, 12},
+        {c.newButton, 13},
+        {c.loadButton, 14},
+        {c.dragBar, 15},
+        {pane.controls().sendFrame, 20},
+        {pane.controls().sendModeButtons[0], 21},
+        {pane.controls().sendModeButtons[1], 22},
+        {pane.controls().addressCaption, 23},
+        {pane.controls().opponentAddressEdit, 23},
+        {pane.controls().scanBox, 24},
+        {pane.controls().sleepBox, 25},
+        {pane.controls().autoPopUpBox, 26},
+        {pane.controls().gameStyleFrame, 30},
+        {pane.controls().gameStyleButtons[0], 31},
+        {pane.controls().gameStyleButtons[1], 32},
+        {pane.controls().gameStyleButtons[2], 33},
     };
     for (const auto& [control, code] : codes)
         giveCode(control, code, handler);
@@ -138,8 +165,7 @@ void installContextHelp(TheGame& game)
 
 ContextHelp::ContextHelp(QWidget& window, QLabel& helpStrip, const settings::OptionsModel& options)
     : QObject(&window), m_window(window), m_helpStrip(helpStrip), m_options(options)
-{
-}
+{}
 
 ContextHelp::~ContextHelp() = default;
 

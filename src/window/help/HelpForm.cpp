@@ -59,8 +59,8 @@ QPixmap helpFormPicture()
 QString HelpForm::welcomeText()
 {
     return tr("Welcome to Kestrin' In this box context sensitive help is displayed when you move the mouse "
-        "pointer over different items. To disable this help box click the 'Options' button and then set "
-        "Help Text to 'Off'. Hope you enjoy our game!");
+              "pointer over different items. To disable this help box click the 'Options' button and then set "
+              "Help Text to 'Off'. Hope you enjoy our game!");
 }
 
 HelpForm::HelpForm(QWidget& window, QLabel& helpStrip)
@@ -108,9 +108,6 @@ void HelpForm::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-void HelpForm::paintEvent(QPaintEvent*)
-{
-    QPainter(this).drawPixmap(0, 0, m_picture);
-}
+void HelpForm::paintEvent(QPaintEvent*) { QPainter(this).drawPixmap(0, 0, m_picture); }
 
 }  // namespace kestrin::window

@@ -84,12 +84,12 @@ TheOptions::TheOptions(TheGame& game)
     small.setPixelSize(10);
     setFont(small);
     // Frames as the pane was designed: the caption sits on the frame's top line.
-    setStyleSheet(QStringLiteral(
-        "QGroupBox { border: 1px solid rgb(128, 128, 128); border-radius: 2px; margin-top: 5px; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 5px; padding: 0 2px; top: -1px; }"
-        "QRadioButton, QCheckBox { spacing: 2px; }"
-        "QRadioButton::indicator, QCheckBox::indicator { width: 11px; height: 11px; }"
-        "QRadioButton:disabled, QCheckBox:disabled, QLabel:disabled { color: rgb(110, 110, 110); }"));
+    setStyleSheet(
+        QStringLiteral("QGroupBox { border: 1px solid rgb(128, 128, 128); border-radius: 2px; margin-top: 5px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; left: 5px; padding: 0 2px; top: -1px; }"
+                       "QRadioButton, QCheckBox { spacing: 2px; }"
+                       "QRadioButton::indicator, QCheckBox::indicator { width: 11px; height: 11px; }"
+                       "QRadioButton:disabled, QCheckBox:disabled, QLabel:disabled { color: rgb(110, 110, 110); }"));
 
     m_controls.helpFrame = new QGroupBox(tr("Help Text"), this);
     m_controls.helpFrame->setObjectName(QStringLiteral("Frame1"));
@@ -102,11 +102,14 @@ TheOptions::TheOptions(TheGame& game)
     m_controls.gameStyleFrame = new QGroupBox(tr("Game Style"), this);
     m_controls.gameStyleFrame->setObjectName(QStringLiteral("fraGame"));
     m_controls.gameStyleFrame->setGeometry(twipsRect(255, 630, 1875, 795));
-    m_controls.gameStyleButtons[0] = new OptionButton(QStringLiteral("OptSet4(0)"), tr("Mail"), m_controls.gameStyleFrame);
+    m_controls.gameStyleButtons[0] =
+        new OptionButton(QStringLiteral("OptSet4(0)"), tr("Mail"), m_controls.gameStyleFrame);
     m_controls.gameStyleButtons[0]->setGeometry(twipsRect(60, 240, 615, 255));
-    m_controls.gameStyleButtons[1] = new OptionButton(QStringLiteral("OptSet4(1)"), tr("Local"), m_controls.gameStyleFrame);
+    m_controls.gameStyleButtons[1] =
+        new OptionButton(QStringLiteral("OptSet4(1)"), tr("Local"), m_controls.gameStyleFrame);
     m_controls.gameStyleButtons[1]->setGeometry(twipsRect(840, 225, 735, 255));
-    m_controls.gameStyleButtons[2] = new OptionButton(QStringLiteral("OptSet4(2)"), tr("Single Player"), m_controls.gameStyleFrame);
+    m_controls.gameStyleButtons[2] =
+        new OptionButton(QStringLiteral("OptSet4(2)"), tr("Single Player"), m_controls.gameStyleFrame);
     m_controls.gameStyleButtons[2]->setGeometry(twipsRect(60, 510, 1275, 255));
 
     m_controls.sendFrame = new QGroupBox(tr("Send"), this);
@@ -158,7 +161,8 @@ TheOptions::TheOptions(TheGame& game)
     m_controls.opponentAddressEdit->setObjectName(QStringLiteral("Txt_Email"));
     m_controls.opponentAddressEdit->setGeometry(twipsRect(360, 3450, 1740, 180));
     m_controls.opponentAddressEdit->setFrame(false);
-    m_controls.opponentAddressEdit->setStyleSheet(QStringLiteral("QLineEdit { color: yellow; background: black; padding: 0; }"));
+    m_controls.opponentAddressEdit->setStyleSheet(
+        QStringLiteral("QLineEdit { color: yellow; background: black; padding: 0; }"));
     m_controls.opponentAddressEdit->setEnabled(false);
 
     m_controls.aboutButton = new QLabel(this);
@@ -264,7 +268,8 @@ void TheOptions::showModel()
     tick(m_controls.helpSwitchButtons[0], m_model.helpSwitch() == HelpSwitch::On);
     tick(m_controls.helpSwitchButtons[1], m_model.helpSwitch() == HelpSwitch::Off);
     for (size_t i = 0; i < 3; ++i)
-        tick(m_controls.gameStyleButtons[i], m_model.gameStyle() == settings::OptionsModel::styleFor(static_cast<int>(i)));
+        tick(m_controls.gameStyleButtons[i],
+             m_model.gameStyle() == settings::OptionsModel::styleFor(static_cast<int>(i)));
     tick(m_controls.scanBox, m_model.scan());
     tick(m_controls.sleepBox, m_model.sleep());
     tick(m_controls.autoPopUpBox, m_model.autoPopup());
@@ -286,7 +291,8 @@ void TheOptions::showEvent(QShowEvent* event)
             m_controls.aboutButton->setPixmap(aboutFrame(m_aboutFrame));
         // This desktop's font runs wider than the one the pane was designed with: a caption
         // that does not fit widens its button, within its frame.
-        for (QWidget* w : std::initializer_list<QWidget*>{m_controls.gameStyleButtons[2], m_controls.scanBox, m_controls.autoPopUpBox, m_controls.sendModeButtons[1]}) {
+        for (QWidget* w : std::initializer_list<QWidget*>{m_controls.gameStyleButtons[2], m_controls.scanBox,
+                                                          m_controls.autoPopUpBox, m_controls.sendModeButtons[1]}) {
             const int room = w->parentWidget()->width() - w->x() - 3;
             w->resize(std::clamp(w->sizeHint().width(), w->width(), std::max(w->width(), room)), w->height());
         }
@@ -366,8 +372,10 @@ void TheOptions::closeAction()
 void TheOptions::gameStyleChange()
 {
     if (!m_model.isMailGame()) {
-        for (QWidget* w : std::initializer_list<QWidget*>{m_controls.mailingFrame, m_controls.sendFrame, m_controls.scanBox, m_controls.sleepBox, m_controls.autoPopUpBox,
-                                                          m_controls.sendModeButtons[1], m_controls.sendModeButtons[0], m_controls.opponentAddressEdit, m_controls.addressCaption})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 m_controls.mailingFrame, m_controls.sendFrame, m_controls.scanBox, m_controls.sleepBox,
+                 m_controls.autoPopUpBox, m_controls.sendModeButtons[1], m_controls.sendModeButtons[0],
+                 m_controls.opponentAddressEdit, m_controls.addressCaption})
             w->setEnabled(false);
     } else {
         m_controls.mailingFrame->setEnabled(true);

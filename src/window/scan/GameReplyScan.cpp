@@ -37,7 +37,8 @@ public:
     int stoneCount() const override { return m_game.model().stoneCount(); }
     void showTieText() override
     {
-        m_game.controls().statusLabel->setText(QCoreApplication::translate("GameReplyScan", "The Game is a tie! Press 'New' to play again."));
+        m_game.controls().statusLabel->setText(
+            QCoreApplication::translate("GameReplyScan", "The Game is a tie! Press 'New' to play again."));
     }
     void enableGameButtons() override
     {
@@ -107,11 +108,9 @@ private:
 
 struct GameReplyScan::Parts {
     explicit Parts(TheGame& game)
-        : view(game),
-          flow(view, game.tray(), game.optionsModel(), game.prompt(), *game.controls().replyScanTimer,
-               IconTray::available())
-    {
-    }
+        : view(game), flow(view, game.tray(), game.optionsModel(), game.prompt(), *game.controls().replyScanTimer,
+                           IconTray::available())
+    {}
     GameScanView view;
     ReplyScan flow;
 };

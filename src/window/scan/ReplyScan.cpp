@@ -44,8 +44,7 @@ QString errorText(const mail::MailError& error)
 
 ReplyScan::ReplyScan(ScanView& view, TrayPresenter& tray, const settings::OptionsModel& options, Prompt& prompt,
                      IntervalTimer& clock, bool trayAvailable)
-    : m_view(view), m_tray(tray), m_options(options), m_prompt(prompt), m_clock(clock),
-      m_trayAvailable(trayAvailable)
+    : m_view(view), m_tray(tray), m_options(options), m_prompt(prompt), m_clock(clock), m_trayAvailable(trayAvailable)
 {
     connect(&m_clock, &IntervalTimer::timeout, this, &ReplyScan::tick);
 }
@@ -69,9 +68,7 @@ void ReplyScan::setPhase(Phase phase)
 {
     const bool wasScanning = m_phase == Phase::Scanning;
     m_phase = phase;
-    m_clock.setInterval(phase == Phase::FirstTick  ? kFirstTickMs
-                        : phase == Phase::Scanning ? kScanTickMs
-                                                   : 0);
+    m_clock.setInterval(phase == Phase::FirstTick ? kFirstTickMs : phase == Phase::Scanning ? kScanTickMs : 0);
     m_clock.setEnabled(phase == Phase::FirstTick || phase == Phase::Scanning);
     m_view.setAwaitingReply(phase == Phase::Scanning);
     if (m_announcer && wasScanning != (phase == Phase::Scanning)) {
@@ -138,10 +135,7 @@ void ReplyScan::goToSleep()
         m_view.minimiseWindow();
 }
 
-void ReplyScan::showWaitingTray()
-{
-    m_tray.show(m_asleep ? TrayState::Sleeping : TrayState::Waiting);
-}
+void ReplyScan::showWaitingTray() { m_tray.show(m_asleep ? TrayState::Sleeping : TrayState::Waiting); }
 
 void ReplyScan::firstTick()
 {
@@ -183,7 +177,7 @@ bool ReplyScan::fetch(std::vector<mail::Reply>& replies)
         } catch (const std::exception&) {
             const int answer = m_prompt.message(
                 tr("There was an error checking for new mail. Your mail serivce could be down or is "
-                               "not responding. Please check your mail service. Press Retry to try again."),
+                   "not responding. Please check your mail service. Press Retry to try again."),
                 tr("Kestrin' was unable to retrieve new mail"), Prompt::RetryCancel, Prompt::Exclamation);
             if (answer == Prompt::Retry)
                 continue;

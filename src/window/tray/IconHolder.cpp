@@ -10,7 +10,6 @@
 #include <cstring>
 #include <map>
 
-
 // The pictures live in the icons resource of this static library, which the linker keeps only
 // when it is named once.
 static void initIcons() { Q_INIT_RESOURCE(icons); }
@@ -53,7 +52,7 @@ public:
         if (mode == QIcon::Normal && state == QIcon::Off && size.width() == size.height())
             if (auto it = m_drawn.find(size.width()); it != m_drawn.end())
                 return it->second;
-        return svg().pixmap(size, 1.0, mode, state);   // `size` is in device pixels
+        return svg().pixmap(size, 1.0, mode, state);  // `size` is in device pixels
     }
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -94,8 +93,7 @@ QIcon programIcon()
 
 QIcon programIconFromSvg() { return picture(QStringLiteral("board")); }
 
-IconHolder::IconHolder(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+IconHolder::IconHolder(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("IconHolder"));
     setWindowTitle(QStringLiteral("Kestrin'"));

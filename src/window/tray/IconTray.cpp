@@ -40,9 +40,6 @@ void IconTray::remove()
     m_tray->hide();
 }
 
-void IconTray::Update()
-{
-    push();
-}
+void IconTray::Update() { push(); }
 
 }  // namespace kestrin::window

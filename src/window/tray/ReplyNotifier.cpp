@@ -38,18 +38,14 @@ bool trayReadsMarkup()
 
 ReplyNotifier::ReplyNotifier(QWidget* window, IconTray* tray, QDBusConnection bus, QObject* parent)
     : QObject(parent), m_window(window), m_tray(tray), m_bus(std::move(bus))
-{
-}
+{}
 
 QString ReplyNotifier::yourTurnText(const QString& opponent)
 {
     return tr("Your turn in the game against %1").arg(opponent);
 }
 
-QString ReplyNotifier::yourTurnMarkup(const QString& opponent)
-{
-    return yourTurnText(opponent.toHtmlEscaped());
-}
+QString ReplyNotifier::yourTurnMarkup(const QString& opponent) { return yourTurnText(opponent.toHtmlEscaped()); }
 
 bool ReplyNotifier::notifyYourTurn(const QString& opponent)
 {
@@ -60,10 +56,7 @@ bool ReplyNotifier::notifyYourTurn(const QString& opponent)
     return true;
 }
 
-bool ReplyNotifier::playerIsAway() const
-{
-    return !m_window || !m_window->isVisible() || m_window->isMinimized();
-}
+bool ReplyNotifier::playerIsAway() const { return !m_window || !m_window->isVisible() || m_window->isMinimized(); }
 
 bool ReplyNotifier::showInTray(const QString& opponent)
 {

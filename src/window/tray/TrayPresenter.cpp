@@ -12,11 +12,7 @@ namespace kestrin::window {
 
 TrayPresenter::TrayPresenter(IconTray& tray, const IconHolder& pictures, QIcon programIcon, Prompt& prompt,
                              QObject* parent)
-    : QObject(parent),
-      m_tray(tray),
-      m_pictures(pictures),
-      m_programIcon(std::move(programIcon)),
-      m_prompt(prompt),
+    : QObject(parent), m_tray(tray), m_pictures(pictures), m_programIcon(std::move(programIcon)), m_prompt(prompt),
       m_sleepTimer(new IntervalTimer(QStringLiteral("Tim_SlpIco"), 0, true, this)),
       m_waitTimer(new IntervalTimer(QStringLiteral("Tim_WaitIco"), 0, true, this))
 {

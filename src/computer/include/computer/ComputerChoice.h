@@ -15,4 +15,4 @@ namespace kestrin::computer {
 /// across the left and right edges. A returned cell is always empty and in 0..99.
 std::optional<int> chooseComputerCell(const game::Board& board, int turnNumber);
 
-} // namespace kestrin::computer
+}  // namespace kestrin::computer

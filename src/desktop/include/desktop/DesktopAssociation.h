@@ -35,7 +35,6 @@ QString userDataHome();
 /// Writes each file under `dataHome` that is missing or different (atomically) and, when
 /// anything was written, refreshes the desktop's MIME and application caches if the tools
 /// are installed. Returns the relative paths written; failures leave the program running.
-QStringList ensureAssociation(const QString& dataHome, const QList<AssociationFile>& files,
-                              bool refreshCaches = true);
+QStringList ensureAssociation(const QString& dataHome, const QList<AssociationFile>& files, bool refreshCaches = true);
 
 }  // namespace kestrin::desktop

@@ -17,10 +17,7 @@ using Board = std::array<Stone, kCellCount>;
 constexpr Stone stoneOf(int player) { return player == 1 ? Stone::Red : Stone::Blue; }
 
 /// 1 for a red stone, 2 for a blue one, 0 for an empty cell.
-constexpr int ownerOf(Stone stone)
-{
-    return stone == Stone::Red ? 1 : stone == Stone::Blue ? 2 : 0;
-}
+constexpr int ownerOf(Stone stone) { return stone == Stone::Red ? 1 : stone == Stone::Blue ? 2 : 0; }
 
 constexpr bool isCell(int index) { return index >= 0 && index < kCellCount; }
 

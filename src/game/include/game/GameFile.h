@@ -38,15 +38,15 @@ constexpr int kMaxTextBytes = kRecordLength - 2;
 
 /// Every value a save writes / a load reads, record by record.
 struct GameFileContents {
-    uint8_t turnNumber = 0;            // record 1
-    uint8_t currentPlayer = 0;         // record 2
-    Cells cells;                       // records 3..102
-    std::string player1Name;           // 103
-    std::string player2Name;           // 104
-    std::string gameStatus;            // 105
-    std::string gameStartTime;         // 106
-    std::string message;               // 107
-    uint8_t gameStyle = 0;             // 108
+    uint8_t turnNumber = 0;     // record 1
+    uint8_t currentPlayer = 0;  // record 2
+    Cells cells;                // records 3..102
+    std::string player1Name;    // 103
+    std::string player2Name;    // 104
+    std::string gameStatus;     // 105
+    std::string gameStartTime;  // 106
+    std::string message;        // 107
+    uint8_t gameStyle = 0;      // 108
 
     bool operator==(const GameFileContents&) const = default;
 };
@@ -78,7 +78,7 @@ GameFileContents decodeGameFile(std::span<const unsigned char> bytes);
 /// The file after a save over oldBytes: the written records carry their value followed by
 /// zero padding; record 106 is written only with writeStartTime; every other byte (unwritten
 /// records, the rest of slot 108, anything past it) keeps its old value. At least 13697 bytes.
-std::vector<unsigned char> encodeGameFile(std::span<const unsigned char> oldBytes,
-                                          const GameFileContents& game, bool writeStartTime);
+std::vector<unsigned char> encodeGameFile(std::span<const unsigned char> oldBytes, const GameFileContents& game,
+                                          bool writeStartTime);
 
 }  // namespace kestrin::game

@@ -43,8 +43,8 @@ enum class MoveRefusal {
 struct MoveOutcome {
     enum class Kind { Placed, Refused, Won, Draw };
     Kind kind = Kind::Placed;
-    MoveRefusal refusal = MoveRefusal::NoSuchCell;   ///< only when refused
-    std::optional<WinLine> line;                     ///< only when won
+    MoveRefusal refusal = MoveRefusal::NoSuchCell;  ///< only when refused
+    std::optional<WinLine> line;                    ///< only when won
     bool operator==(const MoveOutcome&) const = default;
 };
 
@@ -120,8 +120,7 @@ public:
 
     // --- the rules ---
     /// An empty, open board: turn 1, player 1 to move, running.
-    void newGame(GameStyle style, const QString& player1Name, const QString& player2Name,
-                 const QString& startTime);
+    void newGame(GameStyle style, const QString& player1Name, const QString& player2Name, const QString& startTime);
     /// Places the stone of the player to move, looks for five in a row and passes the turn.
     /// A Mail move closes the board until the opponent's file is loaded; a win or a full
     /// board ends the game.

@@ -23,15 +23,15 @@ typedef int32_t HkResult;
 
 #define HK_S_OK 0
 #define HK_S_FALSE 1
-#define HK_E_FAIL (-2147467259) /* 0x80004005 */
-#define HK_E_POINTER (-2147467261) /* 0x80004003 */
-#define HK_E_OUTOFMEMORY (-2147024882) /* 0x8007000E */
-#define HK_E_INVALIDARG (-2147024809) /* 0x80070057 */
+#define HK_E_FAIL (-2147467259)              /* 0x80004005 */
+#define HK_E_POINTER (-2147467261)           /* 0x80004003 */
+#define HK_E_OUTOFMEMORY (-2147024882)       /* 0x8007000E */
+#define HK_E_INVALIDARG (-2147024809)        /* 0x80070057 */
 #define HK_E_CLASSNOTAVAILABLE (-2147221231) /* 0x80040111 */
-#define HK_E_SELFREG_CLASS (-2147220991) /* 0x80040201 */
-#define HK_E_MEMBERNOTFOUND (-2147352573) /* 0x80020003 */
-#define HK_E_TYPEMISMATCH (-2147352571) /* 0x80020005 */
-#define HK_E_BADPARAMCOUNT (-2147352562) /* 0x8002000E */
+#define HK_E_SELFREG_CLASS (-2147220991)     /* 0x80040201 */
+#define HK_E_MEMBERNOTFOUND (-2147352573)    /* 0x80020003 */
+#define HK_E_TYPEMISMATCH (-2147352571)      /* 0x80020005 */
+#define HK_E_BADPARAMCOUNT (-2147352562)     /* 0x8002000E */
 
 /** The program identifier and class identifier of the one control class. */
 #define HK_PROGID_REGISTRY "Hivekeep.Registry"
@@ -82,8 +82,8 @@ typedef struct HkRegistryVtbl {
      * is an empty result, never an error: errors are only for unknown members, wrong argument
      * counts and argument kinds that do not fit.
      */
-    HkResult (*Invoke)(HkRegistry* self, int32_t memberId, uint32_t flags, HkVariant* args,
-                       uint32_t argCount, HkVariant* result);
+    HkResult (*Invoke)(HkRegistry* self, int32_t memberId, uint32_t flags, HkVariant* args, uint32_t argCount,
+                       HkVariant* result);
 } HkRegistryVtbl;
 
 struct HkRegistry {

@@ -34,11 +34,10 @@ public:
     /// Whether the control exists.
     bool valid() const { return m_object != nullptr; }
 
-    void SaveSetting(RootKeys rootKey, const std::string& keyPath, const std::string& keyName,
-                     const Variant& keyValue, int32_t valueType)
+    void SaveSetting(RootKeys rootKey, const std::string& keyPath, const std::string& keyName, const Variant& keyValue,
+                     int32_t valueType)
     {
-        HkVariant args[5] = {root(rootKey), text(keyPath), text(keyName), toHk(keyValue),
-                             number(valueType)};
+        HkVariant args[5] = {root(rootKey), text(keyPath), text(keyName), toHk(keyValue), number(valueType)};
         call(HK_DISPID_SAVESETTING, HK_INVOKE_METHOD, args, 5, nullptr);
     }
 
@@ -72,8 +71,7 @@ public:
     bool Enabled()
     {
         HkVariant result{};
-        return call(HK_DISPID_ENABLED, HK_INVOKE_PROPERTYGET, nullptr, 0, &result) &&
-               result.lVal != 0;
+        return call(HK_DISPID_ENABLED, HK_INVOKE_PROPERTYGET, nullptr, 0, &result) && result.lVal != 0;
     }
 
     void setEnabled(bool enabled)
@@ -85,14 +83,10 @@ public:
 private:
     bool call(int32_t member, uint32_t flags, HkVariant* args, uint32_t count, HkVariant* result)
     {
-        return m_object &&
-               m_object->lpVtbl->Invoke(m_object, member, flags, args, count, result) >= 0;
+        return m_object && m_object->lpVtbl->Invoke(m_object, member, flags, args, count, result) >= 0;
     }
     static HkVariant number(int32_t value) { return HkVariant{HK_VT_I4, value, nullptr, 0}; }
-    static HkVariant root(RootKeys rootKey)
-    {
-        return number(static_cast<int32_t>(static_cast<uint32_t>(rootKey)));
-    }
+    static HkVariant root(RootKeys rootKey) { return number(static_cast<int32_t>(static_cast<uint32_t>(rootKey))); }
     // Arguments are only read by the control, so borrowing the caller's text is safe.
     static HkVariant text(const std::string& value)
     {
@@ -118,4 +112,4 @@ private:
     HkRegistry* m_object = nullptr;
 };
 
-} // namespace hivekeep
+}  // namespace hivekeep

@@ -40,17 +40,17 @@ inline constexpr std::size_t MaxTextBytes = 1024 * 1024;
 /// The control's own methods never report anything.
 enum class Status {
     Ok,
-    NotFound, ///< the key or value does not exist
-    Invalid,  ///< refused up front: bad path, name, value or type
-    NotEmpty, ///< the key still has subkeys
-    Failed,   ///< the store could not be opened, read or written (e.g. refused access)
+    NotFound,  ///< the key or value does not exist
+    Invalid,   ///< refused up front: bad path, name, value or type
+    NotEmpty,  ///< the key still has subkeys
+    Failed,    ///< the store could not be opened, read or written (e.g. refused access)
 };
 
 /// One value as it lies in the store, of whatever kind another program may have written.
 struct StoredValue {
     std::string name;
     int32_t type = 0;
-    std::string data; ///< raw bytes; REG_DWORD is 4 bytes little-endian
+    std::string data;  ///< raw bytes; REG_DWORD is 4 bytes little-endian
 };
 
 /// The direct contents of one key, names in the case they were created with.
@@ -93,8 +93,8 @@ public:
     void DeleteSetting(RootKeys rootKey, const std::string& keyPath, const std::string& keyName);
     /// Creates the key if needed and stores the value as REG_SZ or REG_DWORD; any other type
     /// creates the key only; a value that cannot be converted stores nothing.
-    void SaveSetting(RootKeys rootKey, const std::string& keyPath, const std::string& keyName,
-                     const Variant& keyValue, int32_t valueType);
+    void SaveSetting(RootKeys rootKey, const std::string& keyPath, const std::string& keyName, const Variant& keyValue,
+                     int32_t valueType);
     /// The stored text or number, or nothing when it is missing, of another kind or unreadable.
     Variant GetSetting(RootKeys rootKey, const std::string& keyPath, const std::string& keyName);
 
@@ -109,10 +109,9 @@ public:
     void Resize(int32_t width, int32_t height);
 
     /// The same operations, saying what happened (for the tool and for registration).
-    Status save(RootKeys rootKey, const std::string& keyPath, const std::string& keyName,
-                const Variant& keyValue, int32_t valueType);
-    Status query(RootKeys rootKey, const std::string& keyPath, const std::string& keyName,
-                 StoredValue& out);
+    Status save(RootKeys rootKey, const std::string& keyPath, const std::string& keyName, const Variant& keyValue,
+                int32_t valueType);
+    Status query(RootKeys rootKey, const std::string& keyPath, const std::string& keyName, StoredValue& out);
     Status removeValue(RootKeys rootKey, const std::string& keyPath, const std::string& keyName);
     Status removeKey(RootKeys rootKey, const std::string& keyPath);
     /// Removes the key with everything below it.
@@ -135,4 +134,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-} // namespace hivekeep
+}  // namespace hivekeep

@@ -22,32 +22,35 @@ public:
     CurlSession& operator=(const CurlSession&) = delete;
 
     struct Request {
-        std::string path;           ///< appended to the server URL, e.g. "/INBOX/;UID=7"
-        std::string command;        ///< custom command (IMAP: after SELECT; SMTP: NOOP, ...)
-        std::string mailFrom;       ///< SMTP: sends `upload` to `recipients`
+        std::string path;      ///< appended to the server URL, e.g. "/INBOX/;UID=7"
+        std::string command;   ///< custom command (IMAP: after SELECT; SMTP: NOOP, ...)
+        std::string mailFrom;  ///< SMTP: sends `upload` to `recipients`
         std::vector<std::string> recipients;
         const std::string* upload = nullptr;
-        std::size_t maxBody = 0;    ///< stop and throw kAttachmentTooLarge past this many bytes
+        std::size_t maxBody = 0;  ///< stop and throw kAttachmentTooLarge past this many bytes
         /// Return the server's response lines instead of the data: an IMAP literal of a custom
         /// command (a FETCH) arrives only there.
         bool keepHeaders = false;
 
         /// A command on the server (IMAP: in the mailbox that `path` names).
-        static Request run(std::string path, std::string cmd) {
+        static Request run(std::string path, std::string cmd)
+        {
             Request r;
             r.path = std::move(path);
             r.command = std::move(cmd);
             return r;
         }
         /// Reads what `path` names, at most `max` bytes.
-        static Request read(std::string path, std::size_t max) {
+        static Request read(std::string path, std::size_t max)
+        {
             Request r;
             r.path = std::move(path);
             r.maxBody = max;
             return r;
         }
         /// Sends one mail.
-        static Request mail(std::string from, std::string to, const std::string& message) {
+        static Request mail(std::string from, std::string to, const std::string& message)
+        {
             Request r;
             r.mailFrom = std::move(from);
             r.recipients = {std::move(to)};

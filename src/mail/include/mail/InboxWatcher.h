@@ -30,10 +30,10 @@ public:
 
     enum class State {
         Stopped,
-        Connecting,    ///< connecting, signing on, opening the inbox
-        Idling,        ///< the server has accepted IDLE: new mail will be announced
+        Connecting,  ///< connecting, signing on, opening the inbox
+        Idling,      ///< the server has accepted IDLE: new mail will be announced
         WaitingToRetry,
-        Unsupported,   ///< the server lacks IDLE (or the account cannot be used): nothing runs
+        Unsupported,  ///< the server lacks IDLE (or the account cannot be used): nothing runs
     };
 
     /// `onNewMail` runs on the watcher's own thread, once per batch of announcements; an owner

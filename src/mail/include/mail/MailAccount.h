@@ -7,12 +7,12 @@
 namespace kestrin::mail {
 
 struct MailAccount {
-    std::string address;    ///< the player's own address, the From of every mail
-    std::string imapUrl;    ///< imaps://host[:port] or imap://host[:port]
-    std::string smtpUrl;    ///< smtps://host[:port] or smtp://host[:port]
-    std::string userName;   ///< login for both servers
-    std::string password;   ///< kept in memory only
-    std::string caFile;     ///< extra trusted CA certificates (PEM); empty: the system's
+    std::string address;      ///< the player's own address, the From of every mail
+    std::string imapUrl;      ///< imaps://host[:port] or imap://host[:port]
+    std::string smtpUrl;      ///< smtps://host[:port] or smtp://host[:port]
+    std::string userName;     ///< login for both servers
+    std::string password;     ///< kept in memory only
+    std::string caFile;       ///< extra trusted CA certificates (PEM); empty: the system's
     int timeoutSeconds = 30;  ///< longest wait for one exchange with a server
     /// Plain imap:// and smtp:// on the loopback interface normally talk without TLS; this
     /// asks for STARTTLS there too (servers elsewhere always need TLS).

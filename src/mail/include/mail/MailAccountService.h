@@ -66,8 +66,8 @@ private:
         bool valid = false;
         std::string text;
         uint64_t validity = 0;
-        uint32_t upTo = 0;               ///< UIDNEXT when it ran
-        std::vector<uint32_t> matches;   ///< ascending
+        uint32_t upTo = 0;              ///< UIDNEXT when it ran
+        std::vector<uint32_t> matches;  ///< ascending
     } m_searched;
     std::map<uint32_t, std::string> m_subjects;  ///< a message never changes its subject
     std::set<uint32_t> m_saved;                  ///< messages whose game file was fetched
@@ -77,8 +77,8 @@ private:
 /// What signing on to each server of an account gave, for a person setting it up.
 struct ServerCheck {
     bool imapOk = false;
-    std::string imap;       ///< "" when fine, else what failed
-    int32_t inboxSize = -1; ///< messages in the inbox, when IMAP worked
+    std::string imap;        ///< "" when fine, else what failed
+    int32_t inboxSize = -1;  ///< messages in the inbox, when IMAP worked
     bool smtpOk = false;
     std::string smtp;
 };

@@ -13,25 +13,24 @@ namespace kestrin::mail {
 
 /// Error numbers the game tests for; other numbers are ours and only reported.
 enum MailErrorNumber : int32_t {
-    kGeneralFailure = 32002,     ///< anything not more specific, and every passing fault (a server
-                                 ///< down, a timeout, a dropped connection): worth trying again
-    kLoginFailed = 32003,        ///< a server refused the user name or password
-    kAttachmentNotFound = 32011, ///< no game file in the message, or the file to attach is missing
+    kGeneralFailure = 32002,  ///< anything not more specific, and every passing fault (a server
+    ///< down, a timeout, a dropped connection): worth trying again
+    kLoginFailed = 32003,             ///< a server refused the user name or password
+    kAttachmentNotFound = 32011,      ///< no game file in the message, or the file to attach is missing
     kAttachmentWriteFailure = 32013,  ///< the received game file could not be saved
-    kUnknownRecipient = 32014,   ///< the SMTP server refused the recipient
-    kInvalidMessage = 32017,     ///< the message cannot be read as a mail (malformed, gone)
-    kInvalidSession = 32019,     ///< not signed on
-    kTlsFailure = 32101,         ///< TLS could not be set up or the certificate is not trusted
-    kAttachmentTooLarge = 32102, ///< larger than any game file can be
-    kNotSaved = 32103,           ///< delete refused: the message's game file was never saved
-    kBadAccount = 32104,         ///< the account settings cannot be used as they are
+    kUnknownRecipient = 32014,        ///< the SMTP server refused the recipient
+    kInvalidMessage = 32017,          ///< the message cannot be read as a mail (malformed, gone)
+    kInvalidSession = 32019,          ///< not signed on
+    kTlsFailure = 32101,              ///< TLS could not be set up or the certificate is not trusted
+    kAttachmentTooLarge = 32102,      ///< larger than any game file can be
+    kNotSaved = 32103,                ///< delete refused: the message's game file was never saved
+    kBadAccount = 32104,              ///< the account settings cannot be used as they are
 };
 
 /// A failure with a number and the server's (or our) words.
 class MailError : public std::runtime_error {
 public:
-    MailError(int32_t number, const std::string& description)
-        : std::runtime_error(description), m_number(number) {}
+    MailError(int32_t number, const std::string& description) : std::runtime_error(description), m_number(number) {}
     int32_t number() const noexcept { return m_number; }
     std::string description() const { return what(); }
 

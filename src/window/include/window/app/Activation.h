@@ -1,7 +1,6 @@
 #pragma once
 #include "window/app/OnFirstUse.h"
 
-
 class QPushButton;
 class QWidget;
 

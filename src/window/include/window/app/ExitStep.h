@@ -13,7 +13,7 @@ class GameModel;
 namespace kestrin::settings {
 class OptionsModel;
 class SettingsStore;
-}
+}  // namespace kestrin::settings
 
 namespace kestrin::window {
 

@@ -9,7 +9,9 @@
 #include <memory>
 
 class QTextStream;
-namespace hivekeep { class Registry; }
+namespace hivekeep {
+class Registry;
+}
 
 namespace kestrin::window {
 

@@ -36,7 +36,7 @@ class TrayPresenter;
 namespace scan {
 class GameReplyScan;
 class ReplyScan;
-}
+}  // namespace scan
 
 /// The game's flows, each an object of its own that the main window builds and owns.
 struct GameFlows {
@@ -112,7 +112,7 @@ private:
 
     std::unique_ptr<Prompt> m_prompt;
     game::GameModel m_model;
-    settings::OptionsModel m_optionsModel;   // outlives the pane that shows it
+    settings::OptionsModel m_optionsModel;  // outlives the pane that shows it
     MainControls m_controls;
     IconTray* m_icoTry = nullptr;
     std::unique_ptr<IconHolder> m_iconHolder;
@@ -122,7 +122,7 @@ private:
     mutable OnFirstUse<LclNewGame> m_lclNewGame;
     mutable OnFirstUse<NewGame> m_newGame;
     std::optional<QString> m_presetOpponentAddress;
-    hivekeep::Control m_registry;   // the program's one "Hivekeep.Registry"
+    hivekeep::Control m_registry;  // the program's one "Hivekeep.Registry"
     settings::SettingsStore m_settingsStore{m_registry};
     std::function<void()> m_programEnd;
     bool m_programEnded = false;
@@ -131,7 +131,7 @@ private:
     std::unique_ptr<NewGameFlow> m_newGames;
     std::unique_ptr<ExitStep> m_exit;
     ContextHelp* m_help = nullptr;
-    std::unique_ptr<scan::GameReplyScan> m_replyScan;   // it uses the window's parts
+    std::unique_ptr<scan::GameReplyScan> m_replyScan;  // it uses the window's parts
     std::unique_ptr<Activation> m_activation;
     std::unique_ptr<MoveFlow> m_move;
     GameFlows m_flows;

@@ -74,7 +74,7 @@ private:
 
     const game::GameModel& m_model;
     QPixmap m_wood;
-    QPixmap m_stones[2][2];   // [player - 1][last move]
+    QPixmap m_stones[2][2];  // [player - 1][last move]
     int m_markerCell = 0;
     int m_pressedCell = -1;
     bool m_tokenShown = false;

@@ -31,9 +31,9 @@ class NewGameFlow {
 
 public:
     /// `window` is disabled while a new-game dialog is open and enabled as the game starts.
-    NewGameFlow(QWidget& window, const MainControls& controls, game::GameModel& model,
-                settings::OptionsModel& options, TrayPresenter& tray, OnFirstUse<NewGame>& mailDialog,
-                OnFirstUse<LclNewGame>& localDialog, OnFirstUse<NewGame2>& invitation);
+    NewGameFlow(QWidget& window, const MainControls& controls, game::GameModel& model, settings::OptionsModel& options,
+                TrayPresenter& tray, OnFirstUse<NewGame>& mailDialog, OnFirstUse<LclNewGame>& localDialog,
+                OnFirstUse<NewGame2>& invitation);
 
     /// The click of "Btn_New": Mail opens the Mail dialog, Single Player starts at once,
     /// anything else opens the Local dialog. The main window stays disabled while a dialog is

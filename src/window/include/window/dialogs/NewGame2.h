@@ -32,7 +32,7 @@ protected:
 
 private:
     QWidget* m_mainWindow;
-    mutable QPixmap m_background;   // drawn when first needed: most runs never show it
+    mutable QPixmap m_background;  // drawn when first needed: most runs never show it
     bool m_loaded = false;
     QLabel* m_label2;
     QLabel* m_label3;

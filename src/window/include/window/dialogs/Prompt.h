@@ -23,8 +23,7 @@ public:
     virtual int message(const QString& text, const QString& title = {}, Buttons buttons = OkOnly,
                         Icon icon = NoIcon) = 0;
     /// Shows an input box; returns what was entered, or the empty text when it was cancelled.
-    virtual QString input(const QString& prompt, const QString& title = {},
-                          const QString& defaultText = {}) = 0;
+    virtual QString input(const QString& prompt, const QString& title = {}, const QString& defaultText = {}) = 0;
 };
 
 }  // namespace kestrin::window

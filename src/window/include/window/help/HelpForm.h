@@ -6,7 +6,6 @@ class QLabel;
 
 namespace kestrin::window {
 
-
 /// The help balloon that hangs below the main window and shows the text of the control under
 /// the pointer. It never takes the focus, so showing it leaves the player typing where they were.
 class HelpForm : public QWidget {

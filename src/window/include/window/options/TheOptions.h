@@ -15,7 +15,9 @@ class QToolButton;
 
 #include <optional>
 
-namespace kestrin::settings { class OptionsModel; }
+namespace kestrin::settings {
+class OptionsModel;
+}
 
 namespace kestrin::window {
 

@@ -8,13 +8,15 @@
 #include <memory>
 #include <set>
 
-namespace kestrin::settings { class OptionsModel; }
+namespace kestrin::settings {
+class OptionsModel;
+}
 
 namespace kestrin::window {
 class IntervalTimer;
 class Prompt;
 class TrayPresenter;
-}
+}  // namespace kestrin::window
 
 namespace kestrin::window::scan {
 

@@ -10,7 +10,9 @@
 
 class QTextStream;
 class QWidget;
-namespace hivekeep { class Registry; }
+namespace hivekeep {
+class Registry;
+}
 
 namespace kestrin::mail {
 

@@ -23,8 +23,8 @@ class PasswordSource;
 struct AccountSettings;
 
 /// The password prompt of the game: a small dialog that hides what is typed.
-std::function<std::optional<std::string>(const std::string& user, const std::string& host)> askWithDialog(
-    QWidget* parent);
+std::function<std::optional<std::string>(const std::string& user, const std::string& host)>
+askWithDialog(QWidget* parent);
 
 class MailAccountDialog : public QDialog {
     Q_OBJECT

@@ -41,9 +41,9 @@ public:
 private:
     Prompt m_prompt;
     bool m_useKeyring = true;
-    std::string m_user;                  ///< whose password is in memory
-    std::optional<std::string> m_memory; ///< typed or asked this run
-    bool m_asked = false;                ///< the prompt ran this run
+    std::string m_user;                   ///< whose password is in memory
+    std::optional<std::string> m_memory;  ///< typed or asked this run
+    bool m_asked = false;                 ///< the prompt ran this run
     std::string m_lastSource;
 };
 

@@ -28,7 +28,8 @@ public:
     void signOn() override;
     void signOff() override { m_service->signOff(); }
     void sendGame(const std::string& to, const std::string& subject, const std::string& body,
-                  const std::string& filePath) override {
+                  const std::string& filePath) override
+    {
         m_service->sendGame(to, subject, body, filePath);
     }
     std::vector<Reply> findReplies(const std::string& startTime) override { return m_service->findReplies(startTime); }
