@@ -287,7 +287,7 @@ TEST_F(ReplyScanTest, WhatTheArrivalDoesDependsOnPopUpAndSleep)
             EXPECT_TRUE(m_mail.deleted.empty()) << "the mail stays until the game is on the board";
             // The player's click wakes the window and loads the reply.
             tray().setTrayFlag(true);
-            emit tray().LeftClick();
+            emit tray().clicked();
             EXPECT_TRUE(game().isVisible());
             EXPECT_TRUE(loaded());
             EXPECT_EQ(tip(), "Kestrin'");
@@ -321,7 +321,7 @@ TEST_F(ReplyScanTest, WakeQuestionAnswers)
         waitForReply(true);
         ASSERT_FALSE(game().isVisible());
         m_prompt->answers = {c.answer};
-        emit tray().LeftClick();
+        emit tray().clicked();
         ASSERT_EQ(m_prompt->shown.size(), 1u);
         EXPECT_EQ(m_prompt->shown[0].title, "You are disturbing Kestrins' sleep!");
         EXPECT_EQ(m_prompt->shown[0].buttons, Prompt::YesNoCancel);
@@ -342,7 +342,7 @@ TEST_F(ReplyScanTest, SleepReplyAfterCancelHidesOnTheFirstClickAndLoadsOnTheSeco
 {
     waitForReply(true);
     m_prompt->answers = {Prompt::Cancel};
-    emit tray().LeftClick();
+    emit tray().clicked();
     ASSERT_TRUE(game().isVisible());
     m_mail.inbox = {{5, kSubject, replyFile(), {}}};
     scan().tick();
@@ -350,10 +350,10 @@ TEST_F(ReplyScanTest, SleepReplyAfterCancelHidesOnTheFirstClickAndLoadsOnTheSeco
     EXPECT_TRUE(game().isVisible());
     EXPECT_FALSE(loaded());
 
-    emit tray().LeftClick();
+    emit tray().clicked();
     EXPECT_FALSE(game().isVisible());
     EXPECT_FALSE(loaded());
-    emit tray().LeftClick();
+    emit tray().clicked();
     EXPECT_TRUE(game().isVisible());
     EXPECT_TRUE(loaded());
     EXPECT_EQ(m_prompt->shown.size(), 1u) << "only the wake question";
@@ -365,11 +365,11 @@ TEST_F(ReplyScanTest, TrayClickWhileNotScanningOnlyShowsOrHidesTheWindow)
     load();
     const auto before = read();
     tray().setTipText(QStringLiteral("Kestrin' - Thinking..."));
-    tray().Update();
-    emit tray().LeftClick();
+    tray().refresh();
+    emit tray().clicked();
     EXPECT_FALSE(game().isVisible());
     EXPECT_TRUE(game().flows().replyScan->asleepInTray());
-    emit tray().LeftClick();
+    emit tray().clicked();
     EXPECT_TRUE(game().isVisible());
     EXPECT_FALSE(game().flows().replyScan->asleepInTray());
     EXPECT_TRUE(m_prompt->shown.empty());

@@ -26,7 +26,7 @@ TEST_F(Tray, ShowsWhatWasWrittenFromTheNextUpdateOn)
     tray.setIcon(game().iconHolder().sleepIcon(0));
     EXPECT_EQ(tray.tipText(), "Kestrin' - Sleeping");
     EXPECT_EQ(tray.shownTipText(), "Kestrin'");
-    tray.Update();
+    tray.refresh();
     EXPECT_EQ(tray.shownTipText(), "Kestrin' - Sleeping");
     EXPECT_EQ(tray.shownIcon().cacheKey(), game().iconHolder().sleepIcon(0).cacheKey());
     tray.remove();

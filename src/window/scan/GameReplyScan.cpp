@@ -117,7 +117,7 @@ struct GameReplyScan::Parts {
 
 GameReplyScan::GameReplyScan(TheGame& game) : m_parts(std::make_unique<Parts>(game)), m_flow(&m_parts->flow)
 {
-    QObject::connect(&game.tray().icon(), &IconTray::LeftClick, m_flow, &ReplyScan::trayClicked);
+    QObject::connect(&game.tray().icon(), &IconTray::clicked, m_flow, &ReplyScan::trayClicked);
     m_labelClick = new ClickFilter(game.controls().sleepLabel, *m_flow);
     // The wake question's way back to sleep: "press 'S'" while the label offers it.
     auto* sleepKey = new QShortcut(QKeySequence(Qt::Key_S), &game);

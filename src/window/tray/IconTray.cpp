@@ -10,7 +10,7 @@ IconTray::IconTray(QObject* parent) : QObject(parent), m_tray(new QSystemTrayIco
     setObjectName(QStringLiteral("IcoTry"));
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
         if (why == QSystemTrayIcon::Trigger)
-            emit LeftClick();
+            emit clicked();
     });
 }
 
@@ -40,6 +40,6 @@ void IconTray::remove()
     m_tray->hide();
 }
 
-void IconTray::Update() { push(); }
+void IconTray::refresh() { push(); }
 
 }  // namespace kestrin::window

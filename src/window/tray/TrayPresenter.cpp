@@ -25,10 +25,10 @@ void TrayPresenter::set(const QString& tip, const QIcon& picture)
 {
     m_tray.setTipText(tip);
     m_tray.setIcon(picture);
-    m_tray.Update();
+    m_tray.refresh();
 }
 
-void TrayPresenter::refresh() { m_tray.Update(); }
+void TrayPresenter::refresh() { m_tray.refresh(); }
 
 void TrayPresenter::stopAnimations()
 {
@@ -102,7 +102,7 @@ void TrayPresenter::sleepTick()
     const auto step = m_sleepAnimation.tick(m_sleepTimer->interval());
     m_sleepTimer->setInterval(step.interval);
     m_tray.setIcon(step.picture < 0 ? m_programIcon : m_pictures.sleepIcon(step.picture));
-    m_tray.Update();
+    m_tray.refresh();
     if (step.stop) {
         m_sleepTimer->setEnabled(false);
         m_sleepTimer->setInterval(0);
@@ -113,7 +113,7 @@ void TrayPresenter::waitTick()
 {
     const auto step = m_waitAnimation.tick(m_waitTimer->interval());
     m_tray.setIcon(m_pictures.waitIcon(step.picture));
-    m_tray.Update();
+    m_tray.refresh();
     if (step.stop)
         m_waitTimer->setEnabled(false);
 }

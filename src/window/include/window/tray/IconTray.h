@@ -8,7 +8,7 @@ class QSystemTrayIcon;
 namespace kestrin::window {
 
 /// The program's status icon in the notification area. The tip text and picture written are
-/// shown from the next Update on. Where the desktop has no notification area every operation
+/// shown from the next refresh on. Where the desktop has no notification area every operation
 /// still works on the state, nothing is shown, and available() says so, so that callers keep
 /// the main window reachable.
 class IconTray : public QObject {
@@ -32,9 +32,9 @@ public:
     /// Takes the icon out of the notification area.
     void remove();
     /// Shows the current picture and tip text.
-    void Update();
+    void refresh();
 
-    /// What the notification area shows since the last add/Update (for a look from outside).
+    /// What the notification area shows since the last add or refresh (for a look from outside).
     bool isAdded() const { return m_added; }
     QString shownTipText() const { return m_shownTip; }
     QIcon shownIcon() const { return m_shownIcon; }
@@ -43,7 +43,7 @@ public:
 
 signals:
     /// The user clicked the icon with the left mouse button.
-    void LeftClick();
+    void clicked();
 
 private:
     void push();
