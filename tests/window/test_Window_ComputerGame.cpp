@@ -1,5 +1,6 @@
 // Single Player games through the real window: the human's click, the load, the computer's
 // answer through the move and the load again, with the game file checked after every move.
+#include "Looks.h"
 #include "PlayFixture.h"
 
 #include "computer/ComputerChoice.h"
@@ -64,7 +65,7 @@ protected:
             // The first event the computer's own move lets through shows what the tray says.
             QTimer::singleShot(0, &game(), [this] {
                 m_traysWhileThinking.emplace_back(game().tray().icon().shownTipText(),
-                                                  game().tray().icon().shownIcon().cacheKey());
+                                                  looks(game().tray().icon().shownIcon()));
             });
             m_humanSaves.push_back(file());
             m_boardsBeforeComputer.push_back(game().model().board());
@@ -77,7 +78,7 @@ protected:
     std::vector<game::GameFileContents> m_humanSaves;
     std::vector<game::Board> m_boardsBeforeComputer;
     std::vector<int> m_turnsBeforeComputer;
-    std::vector<std::pair<QString, qint64>> m_traysWhileThinking;
+    std::vector<std::pair<QString, QImage>> m_traysWhileThinking;
 };
 
 }  // namespace
@@ -107,9 +108,9 @@ TEST_F(ComputerGame, TheComputerAnswersTheOpeningAndTheTrayEndsIdle)
     EXPECT_EQ(game().controls().turnLabel->text(), QStringLiteral("Turn# 2"));
     ASSERT_EQ(m_traysWhileThinking.size(), 1u);
     EXPECT_EQ(m_traysWhileThinking[0].first, QStringLiteral("Kestrin' - Thinking..."));
-    EXPECT_EQ(m_traysWhileThinking[0].second, game().iconHolder().thinkIcon().cacheKey());
+    EXPECT_EQ(m_traysWhileThinking[0].second, looks(game().iconHolder().thinkIcon()));
     EXPECT_EQ(game().tray().icon().shownTipText(), QStringLiteral("Kestrin'"));
-    EXPECT_EQ(game().tray().icon().shownIcon().cacheKey(), game().windowIcon().cacheKey());
+    EXPECT_EQ(looks(game().tray().icon().shownIcon()), looks(game().windowIcon()));
     EXPECT_TRUE(game().isEnabled());
     EXPECT_TRUE(game().controls().board->markerShown());
 }

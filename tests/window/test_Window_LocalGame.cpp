@@ -1,6 +1,7 @@
 // A Local game played through the real window: clicks on cells, the game file after every
 // move, the reload that follows each move, the win and the draw.
 
+#include "Looks.h"
 #include "WindowFixture.h"
 #include "window/tray/IconHolder.h"
 #include "window/tray/IconTray.h"
@@ -87,7 +88,7 @@ TEST_F(LocalGame, MovesAreSavedAndReloadedUntilTheWin)
     EXPECT_FALSE(game().controls().loadButton->isEnabled());
     EXPECT_FALSE(game().controls().board->markerShown());
     EXPECT_EQ(game().tray().icon().shownTipText(), "Kestrin' - Game Over");
-    EXPECT_EQ(game().tray().icon().shownIcon().cacheKey(), game().iconHolder().gameOverIcon().cacheKey());
+    EXPECT_EQ(looks(game().tray().icon().shownIcon()), looks(game().iconHolder().gameOverIcon()));
     EXPECT_EQ(read().gameStatus, "1");
     EXPECT_EQ(gameModel().stone(4), game::Stone::Red);
     EXPECT_EQ(gameModel().lastMove(), 4);

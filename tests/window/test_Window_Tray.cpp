@@ -1,5 +1,6 @@
 // The tray icon's states and the animations over their full cycles, ticks driven directly.
 
+#include "Looks.h"
 #include "WindowFixture.h"
 #include "window/tray/IconHolder.h"
 #include "window/tray/IconTray.h"
@@ -14,12 +15,16 @@ namespace {
 
 using Tray = WindowFixture;
 
-TEST_F(Tray, ShowsWhatWasWrittenFromTheNextUpdateOn)
+TEST_F(Tray, ShowsWhatWasWrittenFromTheNextRefreshOn)
 {
     IconTray& tray = game().tray().icon();
+    // The pictures are told apart by how they look: two that differ must look different.
+    ASSERT_FALSE(looks(game().windowIcon()).isNull());
+    ASSERT_NE(looks(game().windowIcon()), looks(game().iconHolder().sleepIcon(0)));
+    ASSERT_NE(looks(game().iconHolder().sleepIcon(0)), looks(game().iconHolder().sleepIcon(1)));
     EXPECT_TRUE(tray.isAdded());
     EXPECT_EQ(tray.shownTipText(), "Kestrin'");
-    EXPECT_EQ(tray.shownIcon().cacheKey(), game().windowIcon().cacheKey());
+    EXPECT_EQ(looks(tray.shownIcon()), looks(game().windowIcon()));
     EXPECT_FALSE(game().flows().replyScan->asleepInTray());
 
     tray.setTipText(QStringLiteral("Kestrin' - Sleeping"));
@@ -28,7 +33,7 @@ TEST_F(Tray, ShowsWhatWasWrittenFromTheNextUpdateOn)
     EXPECT_EQ(tray.shownTipText(), "Kestrin'");
     tray.refresh();
     EXPECT_EQ(tray.shownTipText(), "Kestrin' - Sleeping");
-    EXPECT_EQ(tray.shownIcon().cacheKey(), game().iconHolder().sleepIcon(0).cacheKey());
+    EXPECT_EQ(looks(tray.shownIcon()), looks(game().iconHolder().sleepIcon(0)));
     tray.remove();
     EXPECT_FALSE(tray.isAdded());
 }
@@ -98,12 +103,12 @@ TEST_F(Tray, EveryStateShowsItsTipAndPictureAtOnce)
         SCOPED_TRACE(s.tip);
         tray.show(s.state);
         EXPECT_EQ(tray.icon().shownTipText(), QString::fromUtf8(s.tip));
-        EXPECT_EQ(tray.icon().shownIcon().cacheKey(), s.picture.cacheKey());
+        EXPECT_EQ(looks(tray.icon().shownIcon()), looks(s.picture));
     }
     for (int frame = 0; frame <= 4; ++frame) {
         tray.show(TrayState::Scanning, frame);
         EXPECT_EQ(tray.icon().shownTipText(), QStringLiteral("Kestrin' - Scanning..."));
-        EXPECT_EQ(tray.icon().shownIcon().cacheKey(), h.scanIcon(frame).cacheKey()) << frame;
+        EXPECT_EQ(looks(tray.icon().shownIcon()), looks(h.scanIcon(frame))) << frame;
     }
 }
 
@@ -143,8 +148,8 @@ TEST_F(Tray, SleepAnimationRunsItsCycleAndStops)
     for (int tick = 1; tick <= 30; ++tick) {
         game().tray().sleepTick();
         const int frame = (tick - 1) % 5;
-        const qint64 expected = frame == 4 ? game().windowIcon().cacheKey() : holder.sleepIcon(frame).cacheKey();
-        ASSERT_EQ(game().tray().icon().shownIcon().cacheKey(), expected) << tick;
+        const QImage expected = looks(frame == 4 ? game().windowIcon() : holder.sleepIcon(frame));
+        ASSERT_EQ(looks(game().tray().icon().shownIcon()), expected) << tick;
         if (tick < 30) {
             ASSERT_TRUE(timer.isTicking()) << tick;
             ASSERT_EQ(timer.interval(), frame == 4 ? 600 : 300) << tick;
@@ -165,13 +170,13 @@ TEST_F(Tray, WaitAnimationRunsNineTicksAndGoesOnWhereItStopped)
     const IconHolder& holder = game().iconHolder();
     for (int tick = 1; tick <= 9; ++tick) {
         game().tray().waitTick();
-        ASSERT_EQ(game().tray().icon().shownIcon().cacheKey(), holder.waitIcon((tick - 1) % 8).cacheKey()) << tick;
+        ASSERT_EQ(looks(game().tray().icon().shownIcon()), looks(holder.waitIcon((tick - 1) % 8))) << tick;
         ASSERT_EQ(timer.isTicking(), tick < 9) << tick;
     }
     EXPECT_EQ(timer.interval(), 1250);
     timer.setEnabled(true);
     game().tray().waitTick();
-    EXPECT_EQ(game().tray().icon().shownIcon().cacheKey(), holder.waitIcon(1).cacheKey());
+    EXPECT_EQ(looks(game().tray().icon().shownIcon()), looks(holder.waitIcon(1)));
 }
 
 TEST_F(Tray, ScanLensNeverJumpsAcrossAndReportsAFrameOutOfRange)
