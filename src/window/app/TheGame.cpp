@@ -126,7 +126,7 @@ void TheGame::buildFlows()
                                                 m_newGame2, *m_flows.replyScan);
     m_flows.activation = m_activation.get();
     m_move = std::make_unique<MoveFlow>(m_controls, m_model, m_optionsModel, *m_options, *m_prompt, *m_tray, *m_mail,
-                                        *m_load, *m_flows.replyScan);
+                                        *m_flows.replyScan);
     m_flows.move = m_move.get();
     m_load->setComputerMove([this] { computerMove(m_model, *m_move, *m_tray, *this); });
 
@@ -250,21 +250,7 @@ void TheGame::buildControls()
     m_controls.replyScanTimer = new IntervalTimer(QStringLiteral("Tim_Slp"), 0, true, this);
 }
 
-void TheGame::press(QPushButton* b)
-{
-    // A button pressed from code reacts while its own Enabled flag is set, even if the window
-    // that holds it is disabled for the moment; a disabled button does not react.
-    if (!isOwnEnabled(b))
-        return;
-    if (b == m_controls.loadButton)
-        m_load->load();
-    else if (b == m_controls.optionsButton)
-        m_options->toggle();
-    else if (b == m_controls.exitButton)
-        m_exit->run(*m_prompt);
-    else
-        b->click();
-}
+void TheGame::press(QPushButton* b) { pressFromCode(*b); }
 
 void TheGame::endProgram()
 {

@@ -6,7 +6,6 @@
 #include "window/app/MainControls.h"
 #include "window/app/WidgetFlags.h"
 #include "window/board/BoardView.h"
-#include "window/board/LoadFlow.h"
 #include "window/board/Pause.h"
 #include "window/board/ShowResult.h"
 #include "window/dialogs/Prompt.h"
@@ -23,10 +22,9 @@
 namespace kestrin::window {
 
 MoveFlow::MoveFlow(const MainControls& controls, game::GameModel& model, const settings::OptionsModel& options,
-                   TheOptions& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, LoadFlow& load,
-                   scan::ReplyScan& replyScan)
+                   TheOptions& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, scan::ReplyScan& replyScan)
     : m_controls(controls), m_model(model), m_options(options), m_pane(pane), m_prompt(prompt), m_tray(tray),
-      m_mail(mail), m_load(load), m_replyScan(replyScan)
+      m_mail(mail), m_replyScan(replyScan)
 {}
 
 void MoveFlow::cellClicked(int index)
@@ -37,19 +35,12 @@ void MoveFlow::cellClicked(int index)
     makeMove(static_cast<int16_t>(index));
 }
 
-void MoveFlow::pressOptions()
-{
-    // Pressed from code: the pane opens or closes unless the button itself is disabled.
-    if (isOwnEnabled(m_controls.optionsButton))
-        m_pane.toggle();
-}
-
 void MoveFlow::makeMove(int16_t index)
 {
     if (index < 0 || index >= game::kCellCount)
         return;
     if (m_pane.isOpen())
-        pressOptions();
+        pressFromCode(*m_controls.optionsButton);
 
     const QString path = m_controls.filePath->text();
     if (!game::canOpenGameFile(path)) {
@@ -77,7 +68,7 @@ void MoveFlow::makeMove(int16_t index)
     if (mailGame && autoSend && !m_options.opponentAddress().contains(u'@')) {
         m_prompt.message(tr("You've set mailing to 'Auto' but have either forgotten to enter your "
                             "opponents e-mail address or you have entered it incorrectly."));
-        pressOptions();  // opens the pane, so that the address can be put right
+        pressFromCode(*m_controls.optionsButton);  // opens the pane, so that the address can be put right
         return;
     }
 
@@ -114,9 +105,7 @@ void MoveFlow::makeMove(int16_t index)
             }
         }
     } else {
-        // Pressed from code: the load runs unless the button itself is disabled.
-        if (isOwnEnabled(m_controls.loadButton))
-            m_load.load();
+        pressFromCode(*m_controls.loadButton);
     }
 }
 

@@ -11,7 +11,6 @@ class OptionsModel;
 
 namespace kestrin::window {
 
-class LoadFlow;
 struct MainControls;
 class MailSender;
 class Prompt;
@@ -28,8 +27,7 @@ class MoveFlow {
 
 public:
     MoveFlow(const MainControls& controls, game::GameModel& model, const settings::OptionsModel& options,
-             TheOptions& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, LoadFlow& load,
-             scan::ReplyScan& replyScan);
+             TheOptions& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, scan::ReplyScan& replyScan);
 
     /// The click of a cell of the board.
     void cellClicked(int index);
@@ -38,7 +36,6 @@ public:
 
 private:
     void invalidFileMessage();
-    void pressOptions();
 
     const MainControls& m_controls;
     game::GameModel& m_model;
@@ -47,7 +44,6 @@ private:
     Prompt& m_prompt;
     TrayPresenter& m_tray;
     MailSender& m_mail;
-    LoadFlow& m_load;
     scan::ReplyScan& m_replyScan;
 };
 
