@@ -25,6 +25,9 @@ enum MailErrorNumber : int32_t {
     kAttachmentTooLarge = 32102,      ///< larger than any game file can be
     kNotSaved = 32103,                ///< delete refused: the message's game file was never saved
     kBadAccount = 32104,              ///< the account settings cannot be used as they are
+    kMailboxChanged = 32105,          ///< the inbox was renumbered (UIDVALIDITY) since the reply was
+    ///< found: nothing was fetched or deleted; search again
+    kServiceBusy = 32106,             ///< another operation of the mail service is still running
 };
 
 /// A failure with a number and the server's (or our) words.
@@ -40,8 +43,12 @@ private:
 
 /// A mail that findReplies found: which message it is, and its subject as received.
 struct Reply {
-    uint32_t id = 0;      ///< the message's identifier on the server (its IMAP UID)
-    std::string subject;  ///< decoded; control characters are spaces
+    uint32_t id = 0;           ///< the message's identifier on the server (its IMAP UID)
+    std::string subject;       ///< decoded; control characters are spaces
+    uint32_t uidValidity = 0;  ///< the inbox's UIDVALIDITY when the reply was found: the UID
+    ///< names this message only while it is unchanged
+    std::string identity;      ///< the message's identity beyond its UID where the server
+    ///< offers one (OBJECTID's EMAILID), else empty
     bool operator==(const Reply&) const = default;
 };
 
