@@ -393,7 +393,7 @@ std::vector<Reply> MailAccountService::findReplies(const std::string& startTime)
             continue;  // taken away by another client since the search
         if (!m_utf8Search && subject->find(startTime) == std::string::npos)
             continue;
-        replies.push_back({uid, *subject});
+        replies.push_back({uid, *subject, static_cast<uint32_t>(validity), {}});
     }
     return replies;
 }

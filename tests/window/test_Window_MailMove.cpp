@@ -181,7 +181,7 @@ TEST_F(MailMove, RetryThatSignsOnAsksOnceMoreAndTheNextCallSends)
 
 TEST_F(MailMove, LoadWithAutoDeletesTheMailThatBroughtTheGame)
 {
-    const mail::Reply reply{41, "Kestrin' Game: 14:03:27"};
+    const mail::Reply reply{41, "Kestrin' Game: 14:03:27", 0, {}};
     write(fileOf(3, 1, "Ann", "Bob", 1));
     model().setSendMode(kestrin::settings::SendMode::Auto);
     load();
