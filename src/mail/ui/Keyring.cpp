@@ -86,7 +86,7 @@ std::shared_ptr<KeyringCall> KeyringCall::store(const std::string& user, const s
 std::shared_ptr<KeyringCall> KeyringCall::start(Kind kind, const std::string& user, const std::string& password)
 {
     // Deleted on its own thread, wherever the last owner lets go of it.
-    std::shared_ptr<KeyringCall> call(new KeyringCall(kind), [](KeyringCall* c) { c->deleteLater(); });
+    std::shared_ptr<KeyringCall> call(new KeyringCall, [](KeyringCall* c) { c->deleteLater(); });
     if (!QCoreApplication::instance()) {
         call->give({false, {}, "there is no desktop keyring here"});
         return call;

@@ -3,7 +3,6 @@
 #include "mail/MailAccountService.h"
 #include "mail/ui/AccountSettings.h"
 #include "mail/ui/Keyring.h"
-#include "mail/ui/OffThreadMailService.h"
 #include "mail/ui/PasswordSource.h"
 
 #include <QDialogButtonBox>
@@ -12,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace kestrin::mail {
@@ -110,14 +110,21 @@ void MailAccountDialog::setWaiting(Waiting waiting)
     const bool idle = waiting == Waiting::Nothing;
     m_test->setEnabled(idle);
     m_ok->setEnabled(idle);
-    if (!idle) {
-        m_result->setText(waiting == Waiting::KeyringStore
-                              ? tr("Waiting for the desktop keyring to store the password. If it asks for its own "
-                                   "password in a window of its own, answer there.")
-                              : tr("Waiting for the desktop keyring to give the password. If it asks for its own "
-                                   "password in a window of its own, answer there."));
-    } else {
+    switch (waiting) {
+    case Waiting::Nothing:
         m_keyringCall.reset();
+        break;
+    case Waiting::KeyringRead:
+        m_result->setText(tr("Waiting for the desktop keyring to give the password. If it asks for its own "
+                             "password in a window of its own, answer there."));
+        break;
+    case Waiting::KeyringStore:
+        m_result->setText(tr("Waiting for the desktop keyring to store the password. If it asks for its own "
+                             "password in a window of its own, answer there."));
+        break;
+    case Waiting::Servers:
+        m_result->setText(tr("Signing on to both servers…"));
+        break;
     }
     emit waitingChanged();
 }
@@ -148,12 +155,20 @@ void MailAccountDialog::test()
 
 void MailAccountDialog::testWith(const AccountSettings& s)
 {
-    const std::string password = passwordFor(s);
-    m_test->setEnabled(false);
-    m_result->setText(tr("Signing on to both servers…"));
-    ServerCheck check;
-    runOffUiThread([&] { check = checkServers(s.account(password)); });
-    m_test->setEnabled(true);
+    const MailAccount account = s.account(passwordFor(s));
+    setWaiting(Waiting::Servers);
+    // The check runs on a thread of its own and reports back here; a dialog closed meanwhile
+    // hears nothing, and the thread ends with the servers' answers or their time-outs.
+    auto check = std::make_shared<ServerCheck>();
+    QThread* worker = QThread::create([account, check] { *check = checkServers(account); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, check] { showCheck(*check); });
+    worker->start();
+}
+
+void MailAccountDialog::showCheck(const ServerCheck& check)
+{
+    setWaiting(Waiting::Nothing);
     QString text;
     if (check.imapOk)
         text += tr("Incoming mail (IMAP): signed on; %n message(s) in the inbox.", nullptr, check.inboxSize);

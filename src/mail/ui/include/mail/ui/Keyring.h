@@ -27,15 +27,11 @@ struct KeyringAnswer {
 class KeyringCall : public QObject, public std::enable_shared_from_this<KeyringCall> {
     Q_OBJECT
 public:
-    enum class Kind { Read, Store };
-
     /// Starts reading the password of `user`. Without a QCoreApplication there is no keyring:
     /// the call is answered so at once.
     static std::shared_ptr<KeyringCall> read(const std::string& user);
     /// Starts storing `password` for `user`, replacing what the keyring held.
     static std::shared_ptr<KeyringCall> store(const std::string& user, const std::string& password);
-
-    Kind kind() const { return m_kind; }
 
     /// The answer if it has come.
     std::optional<KeyringAnswer> answer() const;
@@ -52,11 +48,12 @@ signals:
     void answered();
 
 private:
-    explicit KeyringCall(Kind kind) : m_kind(kind) {}
+    enum class Kind { Read, Store };
+
+    KeyringCall() = default;
     static std::shared_ptr<KeyringCall> start(Kind kind, const std::string& user, const std::string& password);
     void give(KeyringAnswer answer);
 
-    const Kind m_kind;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::optional<KeyringAnswer> m_answer;

@@ -1,7 +1,7 @@
 #pragma once
 /// The "Mail account" dialog: the player's address, the IMAP and SMTP server addresses, the
 /// user name and the password, with a Test button that signs on to both servers and says
-/// plainly what worked and what did not. A password typed here goes to the desktop keyring
+/// plainly what worked and what did not (the window stays usable meanwhile). A password typed here goes to the desktop keyring
 /// when OK is pressed; while the keyring has not answered (it may first ask the player for its
 /// own password, for minutes) the dialog says so and stays open, and OK and Test wait.
 
@@ -26,6 +26,7 @@ class KeyringCall;
 class PasswordSource;
 struct AccountSettings;
 struct KeyringAnswer;
+struct ServerCheck;
 
 /// The password prompt of the game: a small dialog that hides what is typed.
 std::function<std::optional<std::string>(const std::string& user, const std::string& host)>
@@ -35,12 +36,13 @@ class MailAccountDialog : public QDialog {
     Q_OBJECT
 public:
     /// What the dialog waits for; its buttons and status follow.
-    enum class Waiting { Nothing, KeyringRead, KeyringStore };
+    enum class Waiting { Nothing, KeyringRead, KeyringStore, Servers };
 
     MailAccountDialog(hivekeep::Registry& registry, PasswordSource& passwords, QWidget* parent = nullptr);
 
-    /// Signs on to both servers with what the fields hold; the result shows in the dialog.
-    /// Without a typed password it first waits for the keyring's answer.
+    /// Signs on to both servers with what the fields hold, off the UI thread; the result shows
+    /// in the dialog when they have answered. Without a typed password it first waits for the
+    /// keyring's answer.
     void test();
     /// The result of the last test, or what the dialog waits for, as shown.
     QString testResult() const;
@@ -58,6 +60,7 @@ private:
     AccountSettings fields() const;
     std::string passwordFor(const AccountSettings& settings);
     void testWith(const AccountSettings& settings);
+    void showCheck(const ServerCheck& check);
     void setWaiting(Waiting waiting);
     void stored(const KeyringAnswer& answer, const std::string& password);
 
