@@ -101,18 +101,26 @@ protected:
             ::execl("/usr/bin/python3", "python3", KEYRING_STAND_IN, s_dir.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
+        cleanUpAfterExit();
         const auto end = std::chrono::steady_clock::now() + 20s;
         while (!fs::exists(s_dir / "ready") && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(20ms);
         ASSERT_TRUE(fs::exists(s_dir / "ready")) << "the stand-in keyring did not start";
     }
-    static void TearDownTestSuite()
+    /// The bus outlives the test program: GIO ends a program whose session bus goes away
+    /// (SIGTERM). A watcher takes the bus, the stand-in and their folder away after it.
+    static void cleanUpAfterExit()
     {
-        if (s_standIn > 0)
-            ::kill(s_standIn, SIGTERM);
-        if (s_busPid > 0)
-            ::kill(s_busPid, SIGTERM);
-        fs::remove_all(s_dir);
+        const std::string self = std::to_string(::getpid());
+        const std::string bus = std::to_string(s_busPid);
+        const std::string standIn = std::to_string(s_standIn);
+        if (::fork() == 0) {
+            ::setsid();
+            ::execl("/bin/sh", "sh", "-c",
+                    "while kill -0 \"$0\" 2>/dev/null; do sleep 0.2; done; kill \"$1\" \"$2\"; rm -rf \"$3\"",
+                    self.c_str(), bus.c_str(), standIn.c_str(), s_dir.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
     }
     void SetUp() override
     {
