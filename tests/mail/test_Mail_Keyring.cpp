@@ -252,6 +252,10 @@ TEST_F(KeyringTest, ALateReadIsUsedOnceItComes)
     EXPECT_EQ(passwords.password(user, "imap.example.com", "smtp.example.com").value_or(""), "from-netrc");
     EXPECT_EQ(passwords.lastSource(), "~/.netrc");
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 4s) << "the caller waited for the keyring's prompt";
+    // Asked again before the keyring has answered (the next scan's sign-on): no wait at all.
+    const auto askedAgain = std::chrono::steady_clock::now();
+    EXPECT_EQ(passwords.password(user, "imap.example.com", "smtp.example.com").value_or(""), "from-netrc");
+    EXPECT_LT(std::chrono::steady_clock::now() - askedAgain, 500ms);
 
     const auto read = passwords.keyringRead(user);
     EXPECT_FALSE(read->answer().has_value());

@@ -166,8 +166,10 @@ std::optional<std::string> PasswordSource::password(const std::string& user, con
     }
     if (m_useKeyring) {
         // A keyring that asks the player something answers too late for this call; its
-        // answer is kept for the next one.
-        const auto answer = keyringRead(user)->answerWithin(kKeyringWait);
+        // answer is kept for a later one, and until it comes no call waits for it again.
+        const bool asking = m_keyringReads.count(user) == 0;
+        const auto call = keyringRead(user);
+        const auto answer = asking ? call->answerWithin(kKeyringWait) : call->answer();
         if (answer && answer->ok) {
             m_lastSource = "keyring";
             return answer->password;
