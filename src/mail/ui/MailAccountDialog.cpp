@@ -120,7 +120,8 @@ void MailAccountDialog::setWaiting(Waiting waiting)
         break;
     case Waiting::KeyringStore:
         m_result->setText(tr("Waiting for the desktop keyring to store the password. If it asks for its own "
-                             "password in a window of its own, answer there."));
+                             "password in a window of its own, answer there. The account is saved: Cancel "
+                             "stops waiting, and the password is kept until Kestrin' ends."));
         break;
     case Waiting::Servers:
         m_result->setText(tr("Signing on to both servers…"));
