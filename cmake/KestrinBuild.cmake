@@ -1,11 +1,16 @@
 # Shared build settings for the project's own targets.
 
-# Warnings are errors in our own code (never in third-party headers, which come in as SYSTEM).
+# Our own code is compiled with many warnings (never for third-party headers, which come in
+# as SYSTEM). They stop the build only with KESTRIN_WERROR, which the test command turns on:
+# packagers and players build with their own compilers and flags, where a new compiler's
+# warning (or a known false positive, such as GCC 12's -Wrestrict in inlined std::string
+# code at -O3) must not stop the build.
 function(kestrin_warnings target)
   target_compile_options(${target} PRIVATE
-    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Werror -Wshadow -Wnon-virtual-dtor
+    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                               -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wno-unknown-pragmas>
-    $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wpedantic -Werror>)
+    $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wpedantic>
+    $<$<BOOL:${KESTRIN_WERROR}>:-Werror>)
 endfunction()
 
 # kestrin_test(<name> SOURCES ... [LIBS ...] [WIDGETS] [XVFB] [LABELS ...])

@@ -9,10 +9,10 @@ root=$PWD
 scripts/deps.sh test
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKESTRIN_BENCH=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKESTRIN_BENCH=ON -DKESTRIN_WERROR=ON
 cmake --build build -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DKESTRIN_WITH_UI=OFF -DKESTRIN_SANITIZE=ON -DKESTRIN_BENCH=OFF
+      -DKESTRIN_WITH_UI=OFF -DKESTRIN_SANITIZE=ON -DKESTRIN_BENCH=OFF -DKESTRIN_WERROR=ON
 cmake --build build-asan -j "$jobs"
 
 # The mail servers live in a temporary folder for this run only.
@@ -46,7 +46,7 @@ run_ctest() {
 
 echo "== fuzz: the game file reader, 20 seconds =="
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKESTRIN_FUZZ=ON \
-      -DKESTRIN_WITH_UI=OFF -DKESTRIN_BENCH=OFF -DBUILD_TESTING=OFF
+      -DKESTRIN_WITH_UI=OFF -DKESTRIN_BENCH=OFF -DBUILD_TESTING=OFF -DKESTRIN_WERROR=ON
 cmake --build build-fuzz --target fuzz_game_file -j "$jobs"
 mkdir -p build-fuzz/corpus && cp tests/data/*.kgm build-fuzz/corpus/
 if build-fuzz/fuzz/fuzz_game_file -max_total_time=20 -artifact_prefix=build-fuzz/ build-fuzz/corpus \

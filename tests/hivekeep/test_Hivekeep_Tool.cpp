@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -18,8 +21,70 @@ struct ToolRun {
     std::string err;
 };
 
+/// A copy of the tool and its library in a folder every user may enter: the build folder may
+/// lie in a private one (a clone under /root or a `mktemp -d`), where "nobody" could not even
+/// start the built tool. The copy finds its library through LD_LIBRARY_PATH, which the loader
+/// reads before the build's RUNPATH.
+class ReachableTool {
+public:
+    ReachableTool()
+    {
+        char pattern[] = "/tmp/hivekeep-tool.XXXXXX";
+        if (!::mkdtemp(pattern))
+            return;
+        m_dir = pattern;
+        namespace fs = std::filesystem;
+        std::error_code error;
+        fs::permissions(m_dir,
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec,
+                        error);
+        fs::copy_file(HIVEKEEP_TOOL, m_dir + "/hivekeep", error);
+        fs::copy_file(HIVEKEEP_LIBRARY, m_dir + "/" HIVEKEEP_LIBRARY_SONAME, error);
+        if (error)
+            m_dir.clear();
+    }
+    ~ReachableTool()
+    {
+        if (!m_dir.empty())
+            std::filesystem::remove_all(m_dir);
+    }
+    ReachableTool(const ReachableTool&) = delete;
+    ReachableTool& operator=(const ReachableTool&) = delete;
+
+    /// Empty when the copy could not be made.
+    const std::string& dir() const { return m_dir; }
+
+private:
+    std::string m_dir;
+};
+
 ToolRun runTool(const std::vector<std::string>& args, bool asNobody = false)
 {
+    // As "nobody", the copy runs, with the environment built here: the child of a fork may
+    // only make async-signal-safe calls.
+    std::unique_ptr<ReachableTool> copy;
+    std::string tool = HIVEKEEP_TOOL;
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::string_view(*entry).substr(0, 16) != "LD_LIBRARY_PATH=")
+            environment.emplace_back(*entry);
+    if (asNobody && ::getuid() == 0) {
+        copy = std::make_unique<ReachableTool>();
+        if (copy->dir().empty())
+            return {};
+        tool = copy->dir() + "/hivekeep";
+        environment.push_back("LD_LIBRARY_PATH=" + copy->dir());
+    }
+    std::vector<char*> argv{tool.data()};
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
     int out[2];
     int err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
@@ -30,11 +95,7 @@ ToolRun runTool(const std::vector<std::string>& args, bool asNobody = false)
         ::dup2(err[1], 2);
         if (asNobody && ::getuid() == 0 && !becomeNobody())
             ::_exit(126);
-        std::vector<char*> argv{const_cast<char*>(HIVEKEEP_TOOL)};
-        for (const auto& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(HIVEKEEP_TOOL, argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(out[1]);

@@ -11,7 +11,9 @@
 
 #include <hivekeep/Registry.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTextStream>
 #include <gtest/gtest.h>
 
@@ -206,6 +208,13 @@ TEST_F(AccountTest, DialogTestSaysWhatWorked)
         dialog.findChild<QLineEdit*>("password")->setText(c.password);
         dialog.findChild<QLineEdit*>("smtpUrl")->setText(QString::fromStdString(c.smtpUrl));
         dialog.test();
+        // The check runs off the UI thread; the dialog waits for it in sight.
+        EXPECT_EQ(dialog.waiting(), MailAccountDialog::Waiting::Servers) << c.what;
+        EXPECT_FALSE(dialog.findChild<QPushButton*>("testButton")->isEnabled()) << c.what;
+        for (int i = 0; i < 3000 && dialog.waiting() != MailAccountDialog::Waiting::Nothing; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         const std::string text = dialog.testResult().toStdString();
         EXPECT_EQ(text.find("(IMAP): signed on") != std::string::npos, c.imapOk) << c.what << ":\n" << text;
         EXPECT_EQ(text.find("(SMTP): signed on") != std::string::npos, c.smtpOk) << c.what << ":\n" << text;

@@ -2,7 +2,7 @@
 
 #include "mail/MailAccountService.h"
 #include "mail/ui/AccountSettings.h"
-#include "mail/ui/OffThreadMailService.h"
+#include "mail/ui/Keyring.h"
 #include "mail/ui/PasswordSource.h"
 
 #include <QDialogButtonBox>
@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace kestrin::mail {
@@ -70,6 +71,7 @@ MailAccountDialog::MailAccountDialog(hivekeep::Registry& registry, PasswordSourc
     form->addRow(tr("Password:"), m_password);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->addButton(m_test, QDialogButtonBox::ActionRole);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, &MailAccountDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &MailAccountDialog::reject);
     connect(m_test, &QPushButton::clicked, this, &MailAccountDialog::test);
@@ -102,19 +104,72 @@ std::string MailAccountDialog::passwordFor(const AccountSettings& s)
 
 QString MailAccountDialog::testResult() const { return m_result->text(); }
 
+void MailAccountDialog::setWaiting(Waiting waiting)
+{
+    m_waiting = waiting;
+    const bool idle = waiting == Waiting::Nothing;
+    m_test->setEnabled(idle);
+    m_ok->setEnabled(idle);
+    switch (waiting) {
+    case Waiting::Nothing:
+        m_keyringCall.reset();
+        break;
+    case Waiting::KeyringRead:
+        m_result->setText(tr("Waiting for the desktop keyring to give the password. If it asks for its own "
+                             "password in a window of its own, answer there."));
+        break;
+    case Waiting::KeyringStore:
+        m_result->setText(tr("Waiting for the desktop keyring to store the password. If it asks for its own "
+                             "password in a window of its own, answer there. The account is saved: Cancel "
+                             "stops waiting, and the password is kept until Kestrin' ends."));
+        break;
+    case Waiting::Servers:
+        m_result->setText(tr("Signing on to both servers…"));
+        break;
+    }
+    emit waitingChanged();
+}
+
 void MailAccountDialog::test()
 {
+    if (m_waiting != Waiting::Nothing)
+        return;
     const AccountSettings s = fields();
     if (const std::string problem = accountSettingsProblem(s); !problem.empty()) {
         m_result->setText(QString::fromStdString(problem));
         return;
     }
-    const std::string password = passwordFor(s);
-    m_test->setEnabled(false);
-    m_result->setText(tr("Signing on to both servers…"));
-    ServerCheck check;
-    runOffUiThread([&] { check = checkServers(s.account(password)); });
-    m_test->setEnabled(true);
+    if (m_password->text().isEmpty() && m_passwords.useKeyring()) {
+        m_keyringCall = m_passwords.keyringRead(s.userName);
+        if (!m_keyringCall->answer()) {
+            setWaiting(Waiting::KeyringRead);
+            m_keyringCall->whenAnswered(this, [this, s](const KeyringAnswer&) {
+                setWaiting(Waiting::Nothing);
+                testWith(s);
+            });
+            return;
+        }
+        m_keyringCall.reset();
+    }
+    testWith(s);
+}
+
+void MailAccountDialog::testWith(const AccountSettings& s)
+{
+    const MailAccount account = s.account(passwordFor(s));
+    setWaiting(Waiting::Servers);
+    // The check runs on a thread of its own and reports back here; a dialog closed meanwhile
+    // hears nothing, and the thread ends with the servers' answers or their time-outs.
+    auto check = std::make_shared<ServerCheck>();
+    QThread* worker = QThread::create([account, check] { *check = checkServers(account); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, check] { showCheck(*check); });
+    worker->start();
+}
+
+void MailAccountDialog::showCheck(const ServerCheck& check)
+{
+    setWaiting(Waiting::Nothing);
     QString text;
     if (check.imapOk)
         text += tr("Incoming mail (IMAP): signed on; %n message(s) in the inbox.", nullptr, check.inboxSize);
@@ -130,24 +185,43 @@ void MailAccountDialog::test()
 
 void MailAccountDialog::accept()
 {
+    if (m_waiting != Waiting::Nothing)
+        return;
     const AccountSettings s = fields();
     if (const std::string problem = accountSettingsProblem(s); !problem.empty()) {
         m_result->setText(QString::fromStdString(problem));
         return;
     }
     saveAccountSettings(m_registry, s);
-    if (!m_password->text().isEmpty()) {
-        const std::string password = m_password->text().toStdString();
-        m_passwords.remember(s.userName, password);
-        std::string why;
-        if (!PasswordSource::storeInKeyring(s.userName, password, &why)) {
-            // Kept for this run only; the player learns how to keep it.
-            m_result->setText(tr("The password is kept until Kestrin' ends: the desktop keyring is not "
-                                 "available (%1). To keep it, add it to ~/.netrc.")
-                                  .arg(QString::fromStdString(why)));
-        }
+    const std::string password = m_password->text().toStdString();
+    if (password.empty() || password == m_notStored) {
+        QDialog::accept();
+        return;
     }
-    QDialog::accept();
+    m_passwords.remember(s.userName, password);
+    if (!m_passwords.useKeyring()) {
+        QDialog::accept();
+        return;
+    }
+    // The keyring may ask the player first and answer in minutes: the dialog stays, says so,
+    // and closes when the answer comes. Closed before that, it leaves the keyring to finish.
+    m_keyringCall = KeyringCall::store(s.userName, password);
+    setWaiting(Waiting::KeyringStore);
+    m_keyringCall->whenAnswered(this, [this, password](const KeyringAnswer& answer) { stored(answer, password); });
+}
+
+void MailAccountDialog::stored(const KeyringAnswer& answer, const std::string& password)
+{
+    setWaiting(Waiting::Nothing);
+    if (answer.ok) {
+        QDialog::accept();
+        return;
+    }
+    // Kept for this run only; the player learns how to keep it, and OK closes the dialog.
+    m_notStored = password;
+    m_result->setText(tr("The password is kept until Kestrin' ends: the desktop keyring did not take it (%1). "
+                         "To keep it, add it to ~/.netrc, or press OK to go on without.")
+                          .arg(QString::fromStdString(answer.why.empty() ? "no reason given" : answer.why)));
 }
 
 }  // namespace kestrin::mail

@@ -1,9 +1,6 @@
 #include "mail/ui/PasswordSource.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-#include <qt6keychain/keychain.h>
+#include "mail/ui/Keyring.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -15,21 +12,9 @@ namespace kestrin::mail {
 
 namespace {
 
-const QString kKeyringService = QStringLiteral("Kestrin' mail");
-
-/// Runs a keychain job to its end; a keyring that does not answer counts as none.
-bool runJob(QKeychain::Job& job)
-{
-    if (!QCoreApplication::instance())
-        return false;
-    job.setAutoDelete(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return job.error() == QKeychain::NoError;
-}
+/// How long a caller that cannot wait for a callback waits for the keyring: it answers in
+/// milliseconds unless it asks the player something, and then its answer is kept for later.
+constexpr std::chrono::milliseconds kKeyringWait{2000};
 
 std::string homeNetrc()
 {
@@ -148,26 +133,12 @@ std::optional<std::string> PasswordSource::fromNetrc(const std::string& netrcTex
     return std::nullopt;
 }
 
-std::optional<std::string> PasswordSource::fromKeyring(const std::string& user)
+std::shared_ptr<KeyringCall> PasswordSource::keyringRead(const std::string& user)
 {
-    QKeychain::ReadPasswordJob job(kKeyringService);
-    job.setKey(QString::fromStdString(user));
-    if (!runJob(job))
-        return std::nullopt;
-    return job.textData().toStdString();
-}
-
-bool PasswordSource::storeInKeyring(const std::string& user, const std::string& password, std::string* why)
-{
-    QKeychain::WritePasswordJob job(kKeyringService);
-    job.setKey(QString::fromStdString(user));
-    job.setTextData(QString::fromStdString(password));
-    if (runJob(job))
-        return true;
-    if (why)
-        *why = job.errorString().isEmpty() ? std::string("the desktop keyring did not answer")
-                                           : job.errorString().toStdString();
-    return false;
+    auto& call = m_keyringReads[user];
+    if (!call)
+        call = KeyringCall::read(user);
+    return call;
 }
 
 void PasswordSource::remember(const std::string& user, const std::string& password)
@@ -182,6 +153,7 @@ void PasswordSource::forget(const std::string& user)
         m_memory.reset();
         m_asked = false;
     }
+    m_keyringReads.erase(user);  // the keyring may hold another password by now
 }
 
 std::optional<std::string> PasswordSource::password(const std::string& user, const std::string& imapHost,
@@ -193,9 +165,14 @@ std::optional<std::string> PasswordSource::password(const std::string& user, con
         return m_memory;
     }
     if (m_useKeyring) {
-        if (auto p = fromKeyring(user)) {
+        // A keyring that asks the player something answers too late for this call; its
+        // answer is kept for a later one, and until it comes no call waits for it again.
+        const bool asking = m_keyringReads.count(user) == 0;
+        const auto call = keyringRead(user);
+        const auto answer = asking ? call->answerWithin(kKeyringWait) : call->answer();
+        if (answer && answer->ok) {
             m_lastSource = "keyring";
-            return p;
+            return answer->password;
         }
     }
     const std::string netrc = homeNetrc();

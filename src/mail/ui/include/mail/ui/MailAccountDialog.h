@@ -1,11 +1,14 @@
 #pragma once
 /// The "Mail account" dialog: the player's address, the IMAP and SMTP server addresses, the
 /// user name and the password, with a Test button that signs on to both servers and says
-/// plainly what worked and what did not.
+/// plainly what worked and what did not (the window stays usable meanwhile). A password typed here goes to the desktop keyring
+/// when OK is pressed; while the keyring has not answered (it may first ask the player for its
+/// own password, for minutes) the dialog says so and stays open, and OK and Test wait.
 
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,8 +22,11 @@ class Registry;
 
 namespace kestrin::mail {
 
+class KeyringCall;
 class PasswordSource;
 struct AccountSettings;
+struct KeyringAnswer;
+struct ServerCheck;
 
 /// The password prompt of the game: a small dialog that hides what is typed.
 std::function<std::optional<std::string>(const std::string& user, const std::string& host)>
@@ -29,18 +35,34 @@ askWithDialog(QWidget* parent);
 class MailAccountDialog : public QDialog {
     Q_OBJECT
 public:
+    /// What the dialog waits for; its buttons and status follow.
+    enum class Waiting { Nothing, KeyringRead, KeyringStore, Servers };
+
     MailAccountDialog(hivekeep::Registry& registry, PasswordSource& passwords, QWidget* parent = nullptr);
 
-    /// Signs on to both servers with what the fields hold; the result shows in the dialog.
+    /// Signs on to both servers with what the fields hold, off the UI thread; the result shows
+    /// in the dialog when they have answered. Without a typed password it first waits for the
+    /// keyring's answer.
     void test();
-    /// The result of the last test, as shown.
+    /// The result of the last test, or what the dialog waits for, as shown.
     QString testResult() const;
+    Waiting waiting() const { return m_waiting; }
 
+    /// Saves the account; a typed password is kept for this run and stored in the keyring,
+    /// and the dialog closes once the keyring has taken it.
     void accept() override;
+
+signals:
+    /// The dialog waits for something else (or for nothing any more).
+    void waitingChanged();
 
 private:
     AccountSettings fields() const;
     std::string passwordFor(const AccountSettings& settings);
+    void testWith(const AccountSettings& settings);
+    void showCheck(const ServerCheck& check);
+    void setWaiting(Waiting waiting);
+    void stored(const KeyringAnswer& answer, const std::string& password);
 
     hivekeep::Registry& m_registry;
     PasswordSource& m_passwords;
@@ -50,7 +72,11 @@ private:
     QLineEdit* m_userName;
     QLineEdit* m_password;
     QPushButton* m_test;
+    QPushButton* m_ok;
     QLabel* m_result;
+    Waiting m_waiting = Waiting::Nothing;
+    std::shared_ptr<KeyringCall> m_keyringCall;  ///< the call waited for
+    std::optional<std::string> m_notStored;      ///< a typed password the keyring refused
     std::string m_caFile;
     int m_timeout = 30;
 };

@@ -4,10 +4,14 @@
 /// settings store, printed or logged.
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace kestrin::mail {
+
+class KeyringCall;
 
 class PasswordSource {
 public:
@@ -17,6 +21,10 @@ public:
     explicit PasswordSource(Prompt prompt = {});
 
     /// The password for `user` on the account's servers (IMAP host first, then SMTP host).
+    /// The keyring is waited for briefly, never in an event loop: when it has not answered by
+    /// then (it is asking the player for its own password), the next source is taken and the
+    /// keyring's answer is used once it has come. Callers that can continue later wait for
+    /// keyringRead() first.
     std::optional<std::string> password(const std::string& user, const std::string& imapHost,
                                         const std::string& smtpHost);
     /// Where the last password came from: "keyring", "~/.netrc", "asked", "memory" or "".
@@ -27,9 +35,9 @@ public:
     /// After the servers refused it: the password asked for is asked again next time.
     void forget(const std::string& user);
 
-    /// Stores the password in the desktop keyring; false (with the reason) when there is none.
-    static bool storeInKeyring(const std::string& user, const std::string& password, std::string* why = nullptr);
-    static std::optional<std::string> fromKeyring(const std::string& user);
+    /// The keyring's read of `user`'s password: in flight or answered, started when there is
+    /// none. Its answer serves password() until forget().
+    std::shared_ptr<KeyringCall> keyringRead(const std::string& user);
     /// The password of the first ~/.netrc entry for `host` (and `user` when it names a login),
     /// read as curl reads the file; "default" counts for every host.
     static std::optional<std::string> fromNetrc(const std::string& netrcText, const std::string& host,
@@ -37,6 +45,7 @@ public:
 
     /// Whether the keyring is consulted at all (tests turn it off).
     void setUseKeyring(bool use) { m_useKeyring = use; }
+    bool useKeyring() const { return m_useKeyring; }
 
 private:
     Prompt m_prompt;
@@ -45,6 +54,7 @@ private:
     std::optional<std::string> m_memory;  ///< typed or asked this run
     bool m_asked = false;                 ///< the prompt ran this run
     std::string m_lastSource;
+    std::map<std::string, std::shared_ptr<KeyringCall>> m_keyringReads;  ///< by user
 };
 
 }  // namespace kestrin::mail
