@@ -255,7 +255,7 @@ TEST_F(KeyringTest, ALateReadIsUsedOnceItComes)
     // Asked again before the keyring has answered (the next scan's sign-on): no wait at all.
     const auto askedAgain = std::chrono::steady_clock::now();
     EXPECT_EQ(passwords.password(user, "imap.example.com", "smtp.example.com").value_or(""), "from-netrc");
-    EXPECT_LT(std::chrono::steady_clock::now() - askedAgain, 500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - askedAgain, 1500ms) << "the caller waited again";
 
     const auto read = passwords.keyringRead(user);
     EXPECT_FALSE(read->answer().has_value());

@@ -66,7 +66,7 @@ public:
         std::vector<mail::Reply> out;
         for (const InboxMail& m : inbox)
             if (m.subject.find(startTime) != std::string::npos)
-                out.push_back({m.id, m.subject});
+                out.push_back({m.id, m.subject, 0, {}});
         return out;
     }
     std::string fetchGameFile(const mail::Reply& reply) override
