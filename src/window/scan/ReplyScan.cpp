@@ -40,12 +40,6 @@ QString errorText(const mail::MailError& error)
     return QStringLiteral(" ") + QString::fromStdString(error.description()) + QString::number(error.number());
 }
 
-/// The push watches the inbox from the mailed move until the reply is in.
-bool watches(ReplyScan::Phase phase)
-{
-    return phase == ReplyScan::Phase::FirstTick || phase == ReplyScan::Phase::Scanning;
-}
-
 }  // namespace
 
 ReplyScan::ReplyScan(ScanView& view, TrayPresenter& tray, const settings::OptionsModel& options, Prompt& prompt,
@@ -68,6 +62,14 @@ void ReplyScan::setMailAnnouncer(std::unique_ptr<MailAnnouncer> announcer)
     m_announcer = std::move(announcer);
     if (m_announcer && watches(m_phase))
         m_announcer->start();
+}
+
+bool ReplyScan::watches(Phase phase) const
+{
+    // From the mailed move until the reply is in; a move that ended the game awaits nothing.
+    if (phase == Phase::FirstTick)
+        return !m_view.gameOver() && m_view.stoneCount() < game::kCellCount;
+    return phase == Phase::Scanning;
 }
 
 void ReplyScan::setPhase(Phase phase)

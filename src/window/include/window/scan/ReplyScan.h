@@ -103,6 +103,8 @@ private:
     void showWaitingTray();
     void goToSleep();
     void setPhase(Phase phase);
+    /// Whether the push of new mail runs in `phase`.
+    bool watches(Phase phase) const;
     void setAsleep(bool asleep);
     void scanFailure(const mail::MailError& error);
     /// A verdict about the mail itself (broken, no game file): it is not fetched again in this
