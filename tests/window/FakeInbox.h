@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     int findFailures = 0;    ///< fetches of the inbox that fail before one succeeds
     bool busy = false;       ///< another operation holds the service (a move being mailed)
     uint32_t uidValidity = 1;
+    /// The identities a server with OBJECTID gives, by the mails' UIDs; none: no identity.
+    std::map<uint32_t, std::string> identities;
     /// Runs as a mail's file is asked for, before anything is checked: a renumbering then.
     std::function<void()> beforeFetch;
     int finds = 0;
@@ -48,8 +51,13 @@ public:
     {
         ++uidValidity;
         const std::vector<uint32_t> old = ids();
-        for (std::size_t i = 0; i < inbox.size(); ++i)
+        std::map<uint32_t, std::string> renamed;
+        for (std::size_t i = 0; i < inbox.size(); ++i) {
             inbox[i].id = old[(i + old.size() - 1) % old.size()];
+            if (const auto it = identities.find(old[i]); it != identities.end())
+                renamed[inbox[i].id] = it->second;
+        }
+        identities = renamed;
     }
 
     std::vector<uint32_t> ids() const
@@ -83,7 +91,7 @@ public:
         std::vector<mail::Reply> out;
         for (const InboxMail& m : inbox)
             if (m.subject.find(startTime) != std::string::npos)
-                out.push_back({m.id, m.subject, uidValidity, {}});
+                out.push_back({m.id, m.subject, uidValidity, identities.count(m.id) ? identities.at(m.id) : ""});
         return out;
     }
     std::string fetchGameFile(const mail::Reply& reply) override

@@ -758,19 +758,24 @@ TEST_F(ReplyScanTest, ARenumberedInboxIsSearchedAgainAndNothingElseIsTouched)
 {
     struct Case {
         const char* what;
-        bool atFetch;  ///< renumbered between the search and the fetch of the reply's file
-        bool atClick;  ///< renumbered while the reply waits for the tray click
+        bool atFetch;     ///< renumbered between the search and the fetch of the reply's file
+        bool atClick;     ///< renumbered while the reply waits for the tray click
+        bool identities;  ///< the server names each mail beyond its UID (OBJECTID)
         std::vector<uint32_t> deleted;
     };
     const Case cases[] = {
         // The reply takes UID 1, which the scan had set aside as the broken mail's.
-        {"between the search and the fetch", true, false, {1}},
+        {"between the search and the fetch", true, false, false, {1}},
+        {"between the search and the fetch, with identities", true, false, true, {1}},
         // The contract takes UID 2, which the fetched reply had.
-        {"while the reply waits", false, true, {}},
+        {"while the reply waits", false, true, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         freshWindow();
+        m_mail.identities.clear();
+        if (c.identities)
+            m_mail.identities = {{1, "broken"}, {2, "reply"}, {3, "contract"}};
         waitForReply(c.atClick);
         m_mail.inbox = {{1, kSubject, std::nullopt, {}}};
         scan().tick();
@@ -798,9 +803,13 @@ TEST_F(ReplyScanTest, ARenumberedInboxIsSearchedAgainAndNothingElseIsTouched)
         };
         EXPECT_EQ(count("Important: contract"), 1);
         EXPECT_EQ(count(kSubject), c.deleted.empty() ? 2 : 1) << "the broken mail stays, the reply if not loaded";
-        // The broken mail under its new UID is set aside again; nothing else is said.
+        // The broken mail under its new UID is set aside again, unless the server names it
+        // beyond its UID; nothing else is said.
         for (const QString& text : m_prompt->texts())
             EXPECT_EQ(text, " The message has no game file attached.32011");
+        if (c.identities) {
+            EXPECT_TRUE(m_prompt->shown.empty()) << "reported once, before the renumbering";
+        }
     }
 }
 

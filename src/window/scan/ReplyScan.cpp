@@ -99,6 +99,7 @@ void ReplyScan::startAfterMove()
     // A new wait: the mails passed over belonged to the board before this move. The push
     // starts now, so that a reply that comes before the first tick is seen at once.
     m_passedOver.clear();
+    m_setAsideIdentities.clear();
     rememberAwaitedBoard();
     setPhase(Phase::FirstTick);
 }
@@ -259,7 +260,8 @@ ReplyScan::Outcome ReplyScan::scanReplies(const std::vector<mail::Reply>& replie
     for (const mail::Reply& reply : replies) {
         frame = m_tray.nextScanFrame(frame);
         m_tray.show(TrayState::Scanning, frame);
-        if (m_passedOver.count(reply.id) || !game::subjectNamesGame(QString::fromStdString(reply.subject), startTime))
+        if (m_passedOver.count(reply.id) || m_setAsideIdentities.count(reply.identity) ||
+            !game::subjectNamesGame(QString::fromStdString(reply.subject), startTime))
             continue;
         const Outcome outcome = tryReply(reply);
         if (outcome != Outcome::NotTheReply)
@@ -271,6 +273,8 @@ ReplyScan::Outcome ReplyScan::scanReplies(const std::vector<mail::Reply>& replie
 void ReplyScan::setAside(const mail::Reply& reply, const QString& why)
 {
     m_passedOver.insert(reply.id);
+    if (!reply.identity.empty())
+        m_setAsideIdentities.insert(reply.identity);
     m_setAside << why;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 
 namespace kestrin::settings {
 class OptionsModel;
@@ -133,6 +134,9 @@ private:
     /// the inbox and not fetched again in this run. Only verdicts about the mail itself: one
     /// that depends on the game file would outlive the file it was made against.
     std::set<uint32_t> m_passedOver;
+    /// The same by the mails' identities where the server gives them: these outlive a
+    /// renumbering of the inbox.
+    std::set<std::string> m_setAsideIdentities;
     /// The UIDVALIDITY of the inbox the UIDs above were found in.
     uint32_t m_inboxValidity = 0;
     /// The set-aside mails of the current tick, and why, for its one notice.
