@@ -664,17 +664,23 @@ TEST_F(ReplyScanTest, PushRunsFromTheMailedMoveUntilTheReplyAndItsThreadsAnnounc
     EXPECT_EQ(calls, (std::vector<std::string>{"start", "stop"})) << "stopped once the reply is in";
 }
 
-TEST_F(ReplyScanTest, SleepWhileTheReplyWaitsKeepsItForTheTrayClick)
+TEST_F(ReplyScanTest, SleepWhileTheReplyWaitsHandsItBackToTheScanInThisRunAndTheNext)
 {
     struct Case {
         const char* what;
         bool key;
+        bool nextRun;  ///< the player exits, keeping the game, and starts again
     };
-    const Case cases[] = {{"the Sleep label", false}, {"the S key", true}};
+    const Case cases[] = {
+        {"the Sleep label", false, false},
+        {"the S key", true, false},
+        {"the Sleep label, then an exit and the next run", false, true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         freshWindow();
         waitForReply(true);
+        const game::GameFileContents board = read();
         m_prompt->answers = {Prompt::Cancel};  // woken: scanning goes on with the window shown
         emit tray().clicked();
         m_mail.inbox = {{5, kSubject, replyFile(), {}}};
@@ -690,23 +696,32 @@ TEST_F(ReplyScanTest, SleepWhileTheReplyWaitsKeepsItForTheTrayClick)
             QTest::mouseClick(game().controls().sleepLabel, Qt::LeftButton);
         }
         EXPECT_FALSE(game().isVisible());
-        EXPECT_EQ(scan().phase(), ReplyScan::Phase::ReplyWaiting);
-        EXPECT_EQ(tip(), "Kestrin' - Your Turn");
-        // An exit now leaves no wait to resume: the next run's scan would judge the reply, which
-        // is on file, against itself.
-        EXPECT_FALSE(gameModel().awaitingReply());
-        // Ticks and announcements find nothing to do: the reply is on file already.
-        emit game().controls().replyScanTimer->timeout();
-        scan().newMailAnnounced();
-        EXPECT_EQ(m_mail.finds, 1);
-        EXPECT_TRUE(m_mail.deleted.empty());
-        EXPECT_FALSE(loaded());
+        EXPECT_EQ(tip(), "Kestrin' - Sleeping");
+        // The game file is the board that waits again; the reply is in the inbox still.
+        EXPECT_EQ(read(), board);
+        EXPECT_EQ(m_mail.ids(), std::vector<uint32_t>{5});
+        EXPECT_TRUE(gameModel().awaitingReply()) << "an exit offers to resume the wait";
 
+        if (c.nextRun) {
+            // What start-up does with the resumed game: the wait goes on from the game file.
+            freshWindow();
+            m_mail.inbox = {{5, kSubject, replyFile(), {}}};
+            game().model().setStartTime(QStringLiteral("14:03:27"));
+            model().setSendMode(settings::SendMode::Auto);
+            model().setScan(true);
+            model().setSleep(true);
+            game().hide();
+            scan().resume(true);
+        }
+        scan().tick();
+        EXPECT_EQ(scan().phase(), ReplyScan::Phase::ReplyWaiting) << "found again";
+        EXPECT_EQ(tip(), "Kestrin' - Your Turn");
+        EXPECT_FALSE(loaded());
         emit tray().clicked();
         EXPECT_TRUE(game().isVisible());
         EXPECT_TRUE(loaded());
         EXPECT_EQ(m_mail.deleted, std::vector<uint32_t>{5});
-        EXPECT_EQ(m_prompt->shown.size(), 1u) << "only the wake question";
+        EXPECT_LE(m_prompt->shown.size(), 1u) << "only the wake question";
     }
 }
 

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <utility>
+
 namespace kestrin::window::scan {
 namespace {
 
@@ -111,7 +113,29 @@ void ReplyScan::resume(bool asleep)
     setPhase(Phase::Scanning);
 }
 
-void ReplyScan::rememberAwaitedBoard() { m_awaited = game::loadGameFile(m_view.savePath()); }
+void ReplyScan::rememberAwaitedBoard()
+{
+    const QString path = m_view.savePath();
+    m_awaited = game::loadGameFile(path);
+    QFile file(path);
+    m_awaitedBytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    m_written.reset();
+}
+
+void ReplyScan::putAwaitedBoardBack()
+{
+    // Only over the very file written from the reply: anything else the player put there since.
+    const std::optional<FetchedReply> written = std::exchange(m_written, std::nullopt);
+    if (!written || !m_awaited || m_awaitedBytes.isEmpty())
+        return;
+    QFile file(written->path);
+    if (!file.open(QIODevice::ReadOnly) || !written->wroteFileAt(m_view.savePath(), file.readAll()))
+        return;
+    file.close();
+    QSaveFile target(written->path);
+    if (target.open(QIODevice::WriteOnly) && target.write(m_awaitedBytes) == m_awaitedBytes.size())
+        target.commit();
+}
 
 void ReplyScan::tick()
 {
@@ -358,7 +382,8 @@ ReplyScan::Outcome ReplyScan::tryReply(const mail::Reply& reply)
     const std::optional<QByteArray> written = replaceGameFile(received);
     if (!written)
         return Outcome::EndTick;
-    m_view.setFetchedReply({reply, savePath, *written});
+    m_written = FetchedReply{reply, savePath, *written};
+    m_view.setFetchedReply(*m_written);
     replyArrived();
     return Outcome::Loaded;
 }
@@ -461,13 +486,13 @@ void ReplyScan::sleepClicked()
     if (m_busy || m_view.gameStartTime().size() <= 3 || m_view.gameOver())
         return;
     if (m_phase == Phase::ReplyWaiting) {
-        // The reply is on file already: scanning again would judge it against itself. It keeps
-        // waiting for the tray click, with the window asleep.
-        m_tray.show(TrayState::YourTurn);
-        goToSleep();
-        return;
+        // The reply goes back into the inbox's keeping: the game file is the board that waits
+        // again, and the scan finds the reply once more, in this run or, resumed, in the next.
+        // Left on file, a resumed wait would take the reply for the board it waits on.
+        putAwaitedBoardBack();
     }
-    // Scanning starts again after a No to the wake question: from the board as it is now.
+    // Scanning starts again after a No to the wake question: from the board as it is now (a
+    // reply that was waiting leaves the board that waited for it).
     if (m_phase == Phase::Off)
         rememberAwaitedBoard();
     setPhase(Phase::Scanning);

@@ -1,6 +1,7 @@
 #pragma once
 #include "game/GameFile.h"
 #include "mail/MailService.h"
+#include "window/scan/FetchedReply.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -84,8 +85,8 @@ public:
     void announceFromAnyThread();
     /// The tray icon was clicked.
     void trayClicked();
-    /// The "Sleep" label was clicked (or its key pressed). With a reply waiting in the tray the
-    /// window goes to sleep and the reply keeps waiting for the tray click.
+    /// The "Sleep" label was clicked (or its key pressed). A reply that waits in the tray goes
+    /// back to the inbox and the scan finds it again.
     void sleepClicked();
 
 private:
@@ -117,6 +118,8 @@ private:
     void noteInbox(const std::vector<mail::Reply>& replies);
     /// The board the reply must continue: the game file as the move left it.
     void rememberAwaitedBoard();
+    /// Writes that board back over the reply this wait wrote, if the game file still is that.
+    void putAwaitedBoardBack();
 
     ScanView& m_view;
     TrayPresenter& m_tray;
@@ -143,6 +146,9 @@ private:
     QStringList m_setAside;
     /// The game file as the mailed move left it (or as the resumed wait found it).
     std::optional<game::GameFileContents> m_awaited;
+    QByteArray m_awaitedBytes;
+    /// The reply this wait wrote over the game file, while it waits to be loaded.
+    std::optional<FetchedReply> m_written;
 };
 
 }  // namespace kestrin::window::scan
