@@ -2,14 +2,16 @@
 // reply returning to her stone in the model of Bob's real main window, which finds, copies and
 // loads the reply by itself. Bob's moves are real clicks that mail the game to Alice.
 //
-// With the IMAP IDLE push (the default) every reply is sent once the scan waits, as a player
-// would answer; with KESTRIN_IMAP_IDLE=0 (polling only) each reply is sent right after a scan
-// tick has finished, or that many ms after it (the second argument, a comma-separated list used
-// in turn): a reply sent just before a tick that is not delivered in time for its search waits
+// With the IMAP IDLE push (the default) each reply is sent that many ms after Bob's move was
+// mailed (the second argument, a comma-separated list used in turn; 500 by default), as a
+// player would answer, quickly or not: before the first tick too. With KESTRIN_IMAP_IDLE=0
+// (polling only) each reply is sent right after a scan tick has finished, or that many ms
+// after it: a reply sent just before a tick that is not delivered in time for its search waits
 // for the tick after.
 //
 // usage: KESTRIN_MAILSTACK_DIR=<stack dir> [KESTRIN_IMAP_IDLE=0] bench_ReplyLatency [replies]
-//        [ms after the tick,...]   (20 replies by default with the push, 5 polling only)
+//        [ms after the move (push) or the tick (polling),...]   (20 replies by default with the
+//        push, 5 polling only)
 #include "BobsWindow.h"
 
 #include "window/tray/IntervalTimer.h"
@@ -32,7 +34,10 @@ int main(int argc, char** argv)
         const bool polling = qEnvironmentVariable("KESTRIN_IMAP_IDLE") == QLatin1String("0");
         const int replies = argc > 1 ? std::max(1, std::atoi(argv[1])) : polling ? 5 : 20;
         std::vector<int> offsets;
-        for (const QString& ms : QString::fromLocal8Bit(argc > 2 ? argv[2] : "0").split(QLatin1Char(',')))
+        for (const QString& ms : QString::fromLocal8Bit(argc > 2  ? argv[2]
+                                                        : polling ? "0"
+                                                                  : "500")
+                                     .split(QLatin1Char(',')))
             offsets.push_back(std::clamp(ms.toInt(), 0, 9900));
 
         mail::MailAccountService alice(account("alice"));
@@ -56,8 +61,7 @@ int main(int argc, char** argv)
                         throw std::runtime_error("no scan tick came");
                     processUntil([] { return false; }, offsets[std::size_t(move) % offsets.size()]);
                 } else {
-                    // The watch signs on and enters IDLE once the wait starts; a player takes longer.
-                    processUntil([] { return false; }, 500);
+                    processUntil([] { return false; }, offsets[std::size_t(move) % offsets.size()]);
                 }
                 const int cell = BobsWindow::alicesCell(move);
                 bob.writeReply(cell, replyPath);
@@ -95,11 +99,8 @@ int main(int argc, char** argv)
                 }
                 // A stone drawn before the send returned counts as 0.
                 latencies.push_back(std::max(0.0, msBetween(sentAt, drawnAt)));
-                std::fprintf(stderr, "reply %d%s: %.1f ms\n", move + 1,
-                             polling ? (", sent " + std::to_string(offsets[std::size_t(move) % offsets.size()]) +
-                                        " ms after a tick")
-                                           .c_str()
-                                     : "",
+                std::fprintf(stderr, "reply %d, sent %d ms after %s: %.1f ms\n", move + 1,
+                             offsets[std::size_t(move) % offsets.size()], polling ? "a tick" : "the move",
                              latencies.back());
             }
             if (bob.messagesShown())
@@ -112,7 +113,7 @@ int main(int argc, char** argv)
                     polling ? "polling only (KESTRIN_IMAP_IDLE=0), sent the given time after a tick (0: right after)"
                             : "IMAP IDLE push");
         printSpread(polling ? "  polling only" : "  with IDLE", latencies);
-        std::printf("  target: %s\n", polling ? "worst <= 10500 ms" : "median <= 1000 ms");
+        std::printf("  target: %s\n", polling ? "worst <= 10500 ms" : "median <= 1000 ms, worst <= 2000 ms");
         return late ? 1 : 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_ReplyLatency: %s\n", e.what());

@@ -64,7 +64,7 @@ TEST(MailOffThread, EventsRunWhileACallWaitsAndResultsComeBack)
     timer.stop();
     EXPECT_GE(ticks, 5) << "the UI thread was blocked";
     EXPECT_EQ(sessionSeenDuringCall, 0) << "reads during the call give the state from before it";
-    EXPECT_EQ(refused, kGeneralFailure);
+    EXPECT_EQ(refused, kServiceBusy);
     EXPECT_EQ(service.sessionId(), 5);
     EXPECT_EQ(service.findReplies("x").size(), 3u);
 

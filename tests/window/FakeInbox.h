@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,9 +35,30 @@ public:
     std::vector<InboxMail> inbox;
     int signOnFailures = 0;  ///< sign-ons that fail before one succeeds
     int findFailures = 0;    ///< fetches of the inbox that fail before one succeeds
+    bool busy = false;       ///< another operation holds the service (a move being mailed)
+    uint32_t uidValidity = 1;
+    /// The identities a server with OBJECTID gives, by the mails' UIDs; none: no identity.
+    std::map<uint32_t, std::string> identities;
+    /// Runs as a mail's file is asked for, before anything is checked: a renumbering then.
+    std::function<void()> beforeFetch;
     int finds = 0;
     std::vector<uint32_t> fetched, deleted;
     int32_t session = 0;
+
+    /// The inbox recreated: a new UIDVALIDITY, and every mail under another UID: each takes
+    /// the UID of the mail before it, the first the last one's.
+    void renumber()
+    {
+        ++uidValidity;
+        const std::vector<uint32_t> old = ids();
+        std::map<uint32_t, std::string> renamed;
+        for (std::size_t i = 0; i < inbox.size(); ++i) {
+            inbox[i].id = old[(i + old.size() - 1) % old.size()];
+            if (const auto it = identities.find(old[i]); it != identities.end())
+                renamed[inbox[i].id] = it->second;
+        }
+        identities = renamed;
+    }
 
     std::vector<uint32_t> ids() const
     {
@@ -48,6 +71,7 @@ public:
     int32_t sessionId() const override { return session; }
     void signOn() override
     {
+        refuseWhileBusy();
         if (signOnFailures > 0) {
             --signOnFailures;
             throw mail::MailError(mail::kLoginFailed, "password refused");
@@ -58,6 +82,7 @@ public:
     void sendGame(const std::string&, const std::string&, const std::string&, const std::string&) override {}
     std::vector<mail::Reply> findReplies(const std::string& startTime) override
     {
+        refuseWhileBusy();
         ++finds;
         if (findFailures > 0) {
             --findFailures;
@@ -66,11 +91,16 @@ public:
         std::vector<mail::Reply> out;
         for (const InboxMail& m : inbox)
             if (m.subject.find(startTime) != std::string::npos)
-                out.push_back({m.id, m.subject, 0, {}});
+                out.push_back({m.id, m.subject, uidValidity, identities.count(m.id) ? identities.at(m.id) : ""});
         return out;
     }
     std::string fetchGameFile(const mail::Reply& reply) override
     {
+        if (beforeFetch)
+            beforeFetch();
+        refuseWhileBusy();
+        if (reply.uidValidity != uidValidity)
+            throw mail::MailError(mail::kMailboxChanged, "The inbox was renumbered.");
         fetched.push_back(reply.id);
         const auto m = std::find_if(inbox.begin(), inbox.end(), [&](const InboxMail& x) { return x.id == reply.id; });
         if (m == inbox.end())
@@ -91,11 +121,20 @@ public:
     }
     void deleteReply(const mail::Reply& reply) override
     {
+        refuseWhileBusy();
+        if (reply.uidValidity != uidValidity)
+            throw mail::MailError(mail::kMailboxChanged, "The inbox was renumbered.");
         deleted.push_back(reply.id);
         std::erase_if(inbox, [&](const InboxMail& m) { return m.id == reply.id; });
     }
 
 private:
+    void refuseWhileBusy() const
+    {
+        if (busy)
+            throw mail::MailError(mail::kServiceBusy, "The mail service is still busy with the previous operation.");
+    }
+
     QString m_folder;
 };
 

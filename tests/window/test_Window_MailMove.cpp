@@ -7,6 +7,7 @@
 #include "window/tray/IconTray.h"
 #include "window/tray/IntervalTimer.h"
 
+#include <QFile>
 #include <QCheckBox>
 #include <QPushButton>
 
@@ -181,13 +182,15 @@ TEST_F(MailMove, RetryThatSignsOnAsksOnceMoreAndTheNextCallSends)
 
 TEST_F(MailMove, LoadWithAutoDeletesTheMailThatBroughtTheGame)
 {
-    const mail::Reply reply{41, "Kestrin' Game: 14:03:27", 0, {}};
+    const mail::Reply reply{41, "Kestrin' Game: 14:03:27", 1, {}};
     write(fileOf(3, 1, "Ann", "Bob", 1));
     model().setSendMode(kestrin::settings::SendMode::Auto);
     load();
     EXPECT_TRUE(m_mail.calls.empty()) << "no reply was fetched: nothing to delete";
 
-    options().fetchedReply = reply;
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    options().fetchedReply = FetchedReply{reply, path(), file.readAll()};
     load();
     EXPECT_EQ(m_mail.deleted, std::vector<mail::Reply>{reply});
     EXPECT_FALSE(options().fetchedReply) << "the load is done with it";

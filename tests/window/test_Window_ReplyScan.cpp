@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -21,8 +22,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace kestrin::window::testing {
 namespace {
@@ -49,6 +52,8 @@ protected:
         m_mail.fetched.clear();
         m_mail.deleted.clear();
         m_mail.finds = 0;
+        m_mail.busy = false;
+        m_mail.beforeFetch = nullptr;
     }
 
     ReplyScan& scan() { return *game().flows().replyScan; }
@@ -166,6 +171,10 @@ TEST_F(ReplyScanTest, ScanLoadsTheFirstMailThatContinuesTheGameAndLeavesTheRest)
     const game::GameFileContents laterReply = replyFile(46);
     game::GameFileContents otherGame = reply;
     otherGame.gameStartTime = "09:00:00";
+    game::GameFileContents invitation = reply;  // Bob's stone where it belongs, but turn 1
+    invitation.turnNumber = 1;
+    game::GameFileContents singlePlayer = reply;  // the computer would move for Ann
+    singlePlayer.gameStyle = 2;
 
     struct Case {
         const char* what;
@@ -187,6 +196,13 @@ TEST_F(ReplyScanTest, ScanLoadsTheFirstMailThatContinuesTheGameAndLeavesTheRest)
          {}},
         {"a reply for another game", {{1, "Kestrin' Game: 09:00:00", otherGame, {}}}, std::nullopt, 0, {1}, {}},
         {"another game's file under this game's subject", {{1, kSubject, otherGame, {}}}, std::nullopt, 0, {1}, {}},
+        {"Bob's stone in a file at turn 1, then his reply",
+         {{1, kSubject, invitation, {}}, {2, kSubject, laterReply, {}}},
+         2,
+         46,
+         {1},
+         {}},
+        {"Bob's stone in a Single Player file", {{1, kSubject, singlePlayer, {}}}, std::nullopt, 0, {1}, {}},
         {"the challenge and the move mailed twice first",
          {{1, kSubject, challenge, {}}, {2, kSubject, board, {}}, {3, kSubject, reply, {}}},
          3,
@@ -216,6 +232,8 @@ TEST_F(ReplyScanTest, ScanLoadsTheFirstMailThatContinuesTheGameAndLeavesTheRest)
 
         scan().tick();
         EXPECT_EQ(m_prompt->texts(), c.messages);
+        EXPECT_FALSE(gameModel().invitationPending()) << "no invitation dialog mid-game";
+        EXPECT_EQ(gameModel().style(), game::GameStyle::Mail);
         if (c.loads) {
             EXPECT_EQ(scan().phase(), ReplyScan::Phase::Off);
             EXPECT_EQ(game().controls().replyScanTimer->interval(), 0);
@@ -236,22 +254,47 @@ TEST_F(ReplyScanTest, ScanLoadsTheFirstMailThatContinuesTheGameAndLeavesTheRest)
     }
 }
 
-TEST_F(ReplyScanTest, MailsPassedOverAreNotFetchedAgainAndABrokenOneIsReportedOnce)
+TEST_F(ReplyScanTest, ABrokenMailIsSetAsideOnceAndAStaleOneIsJudgedAgainAtEveryScan)
 {
     waitForReply();
     m_mail.inbox = {{1, kSubject, std::nullopt, {}}, {2, kSubject, read(), {}}};
     scan().tick();
     scan().tick();
     EXPECT_EQ(m_prompt->texts(), QStringList{" The message has no game file attached.32011"});
-    EXPECT_EQ(m_mail.fetched, (std::vector<uint32_t>{1, 2}));
+    // Whether mail 2 is the reply depends on the game file, which may change between scans.
+    EXPECT_EQ(m_mail.fetched, (std::vector<uint32_t>{1, 2, 2}));
     EXPECT_EQ(m_mail.ids(), (std::vector<uint32_t>{1, 2}));
 
     // The reply that comes later is still found behind them.
     m_mail.inbox.push_back({3, kSubject, replyFile(), {}});
     scan().tick();
     EXPECT_TRUE(loaded());
-    EXPECT_EQ(m_mail.fetched, (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(m_mail.fetched, (std::vector<uint32_t>{1, 2, 2, 2, 3}));
     EXPECT_EQ(m_mail.ids(), (std::vector<uint32_t>{1, 2}));
+}
+
+TEST_F(ReplyScanTest, AReplyJudgedWhileTheGameFileWasAnotherIsLoadedOnceItIsBack)
+{
+    waitForReply();
+    const game::GameFileContents board = read();
+    m_mail.inbox = {{4, kSubject, replyFile(), {}}};
+    // The player points the game file elsewhere for a while: that file is not the board the
+    // reply continues, and nothing is written over it.
+    const QString elsewhere = path(QStringLiteral("elsewhere.kgm"));
+    write(fileOf(9, 1, "Cleo", "Dan", 1), elsewhere);
+    const auto otherFile = game::loadGameFile(elsewhere);
+    game().controls().filePath->setText(elsewhere);
+    scan().tick();
+    EXPECT_FALSE(loaded());
+    EXPECT_EQ(game::loadGameFile(elsewhere), otherFile);
+    EXPECT_EQ(read(), board);
+    EXPECT_EQ(m_mail.ids(), std::vector<uint32_t>{4});
+
+    game().controls().filePath->setText(path());
+    scan().tick();
+    EXPECT_TRUE(loaded());
+    EXPECT_EQ(m_mail.deleted, std::vector<uint32_t>{4});
+    EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join('|').toStdString();
 }
 
 TEST_F(ReplyScanTest, WhatTheArrivalDoesDependsOnPopUpAndSleep)
@@ -557,18 +600,34 @@ TEST_F(ReplyScanTest, NothingOfTheScanStartsWhileItsQuestionIsOpen)
     EXPECT_EQ(tip(), "Kestrin' - Your Turn");
 }
 
-TEST_F(ReplyScanTest, AnnouncedMailScansOnlyWhileAReplyIsAwaited)
+TEST_F(ReplyScanTest, AnnouncedMailScansFromTheMailedMoveUntilTheReplyIsIn)
 {
-    mailMove();
-    m_mail.inbox = {{3, kSubject, replyFile(), {}}};
-    scan().newMailAnnounced();  // the first tick has not come yet
-    EXPECT_EQ(m_mail.finds, 0);
-    scan().tick();
-    scan().newMailAnnounced();
-    EXPECT_EQ(m_mail.finds, 1);
-    EXPECT_TRUE(loaded());
-    scan().newMailAnnounced();  // nothing awaited any more
-    EXPECT_EQ(m_mail.finds, 1);
+    struct Case {
+        const char* what;
+        bool firstTickDone;
+    };
+    const Case cases[] = {
+        // A reply that comes in the first seconds is loaded then, not at the first scan.
+        {"before the first tick", false},
+        {"while scanning", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshWindow();
+        mailMove();
+        scan().newMailAnnounced();  // nothing there yet
+        EXPECT_EQ(m_mail.finds, 1);
+        EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning) << "the first tick came with it";
+        if (c.firstTickDone)
+            scan().tick();
+        m_mail.inbox = {{3, kSubject, replyFile(), {}}};
+        scan().newMailAnnounced();
+        EXPECT_TRUE(loaded());
+        const int finds = m_mail.finds;
+        scan().newMailAnnounced();  // nothing awaited any more
+        EXPECT_EQ(m_mail.finds, finds);
+        EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join('|').toStdString();
+    }
 }
 
 /// Records what the scan asks of the push of new mail.
@@ -582,16 +641,15 @@ private:
     std::vector<std::string>& m_calls;
 };
 
-TEST_F(ReplyScanTest, PushRunsWhileAReplyIsAwaitedAndItsThreadsAnnouncementScans)
+TEST_F(ReplyScanTest, PushRunsFromTheMailedMoveUntilTheReplyAndItsThreadsAnnouncementScans)
 {
     std::vector<std::string> calls;
     scan().setMailAnnouncer(std::make_unique<RecordingAnnouncer>(calls));
     mailMove();
-    EXPECT_TRUE(calls.empty()) << "not before the first tick";
+    EXPECT_EQ(calls, std::vector<std::string>{"start"}) << "as soon as the move is mailed";
     calls.clear();
     scan().tick();
-    EXPECT_EQ(calls, std::vector<std::string>{"start"});
-    calls.clear();
+    EXPECT_TRUE(calls.empty()) << "the first tick leaves it running";
     scan().tick();  // an empty scan, signed on: started again, a no-op for a running watch
     EXPECT_EQ(calls, std::vector<std::string>{"start"});
     calls.clear();
@@ -604,6 +662,230 @@ TEST_F(ReplyScanTest, PushRunsWhileAReplyIsAwaitedAndItsThreadsAnnouncementScans
     QTRY_VERIFY_WITH_TIMEOUT(loaded(), 5000);
     EXPECT_EQ(m_mail.finds, 2);
     EXPECT_EQ(calls, (std::vector<std::string>{"start", "stop"})) << "stopped once the reply is in";
+}
+
+TEST_F(ReplyScanTest, SleepWhileTheReplyWaitsHandsItBackToTheScanInThisRunAndTheNext)
+{
+    struct Case {
+        const char* what;
+        bool key;
+        bool nextRun;  ///< the player exits, keeping the game, and starts again
+    };
+    const Case cases[] = {
+        {"the Sleep label", false, false},
+        {"the S key", true, false},
+        {"the Sleep label, then an exit and the next run", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshWindow();
+        waitForReply(true);
+        const game::GameFileContents board = read();
+        m_prompt->answers = {Prompt::Cancel};  // woken: scanning goes on with the window shown
+        emit tray().clicked();
+        m_mail.inbox = {{5, kSubject, replyFile(), {}}};
+        scan().tick();
+        ASSERT_EQ(scan().phase(), ReplyScan::Phase::ReplyWaiting);
+        ASSERT_TRUE(isShown(game().controls().sleepLabel));
+
+        if (c.key) {
+            auto* sleepKey = game().findChild<QShortcut*>();
+            ASSERT_NE(sleepKey, nullptr);
+            emit sleepKey->activated();
+        } else {
+            QTest::mouseClick(game().controls().sleepLabel, Qt::LeftButton);
+        }
+        EXPECT_FALSE(game().isVisible());
+        EXPECT_EQ(tip(), "Kestrin' - Sleeping");
+        // The game file is the board that waits again; the reply is in the inbox still.
+        EXPECT_EQ(read(), board);
+        EXPECT_EQ(m_mail.ids(), std::vector<uint32_t>{5});
+        EXPECT_TRUE(gameModel().awaitingReply()) << "an exit offers to resume the wait";
+
+        if (c.nextRun) {
+            // What start-up does with the resumed game: the wait goes on from the game file.
+            freshWindow();
+            m_mail.inbox = {{5, kSubject, replyFile(), {}}};
+            game().model().setStartTime(QStringLiteral("14:03:27"));
+            model().setSendMode(settings::SendMode::Auto);
+            model().setScan(true);
+            model().setSleep(true);
+            game().hide();
+            scan().resume(true);
+        }
+        scan().tick();
+        EXPECT_EQ(scan().phase(), ReplyScan::Phase::ReplyWaiting) << "found again";
+        EXPECT_EQ(tip(), "Kestrin' - Your Turn");
+        EXPECT_FALSE(loaded());
+        emit tray().clicked();
+        EXPECT_TRUE(game().isVisible());
+        EXPECT_TRUE(loaded());
+        EXPECT_EQ(m_mail.deleted, std::vector<uint32_t>{5});
+        EXPECT_LE(m_prompt->shown.size(), 1u) << "only the wake question";
+    }
+}
+
+TEST_F(ReplyScanTest, TheReplyMailGoesOnlyWhenTheFileWrittenFromItIsLoaded)
+{
+    struct Case {
+        const char* what;
+        /// What happens while the reply waits for the tray click; then the click loads.
+        std::function<void()> meanwhile;
+        bool deleted;
+    };
+    const QString elsewhere = path(QStringLiteral("elsewhere.kgm"));
+    const Case cases[] = {
+        {"nothing", [] {}, true},
+        {"the game file's path changed",
+         [&] {
+             write(fileOf(9, 1, "Cleo", "Dan", 1), elsewhere);
+             game().controls().filePath->setText(elsewhere);
+         },
+         false},
+        {"another game written over the game file", [&] { write(fileOf(9, 1, "Cleo", "Dan", 1)); }, false},
+        {"a load that failed first, then the reply's file",
+         [&] {
+             game().controls().filePath->setText(m_dir.path());  // a folder: no game file
+             load();
+             game().controls().filePath->setText(path());
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshWindow();
+        waitForReply(true);
+        m_mail.inbox = {{5, kSubject, replyFile(), {}}, {6, "Important: contract", std::nullopt, {}}};
+        scan().tick();
+        ASSERT_EQ(scan().phase(), ReplyScan::Phase::ReplyWaiting);
+        c.meanwhile();
+        emit tray().clicked();
+        EXPECT_FALSE(options().fetchedReply.has_value()) << "no later load deletes it";
+        EXPECT_EQ(m_mail.deleted, c.deleted ? std::vector<uint32_t>{5} : std::vector<uint32_t>{});
+        // Not deleted, the reply stays in the inbox, where a later scan finds it again.
+        EXPECT_EQ(m_mail.ids(), c.deleted ? std::vector<uint32_t>{6} : (std::vector<uint32_t>{5, 6}));
+        load();
+        EXPECT_EQ(m_mail.deleted.size(), c.deleted ? 1u : 0u);
+    }
+}
+
+TEST_F(ReplyScanTest, ARenumberedInboxIsSearchedAgainAndNothingElseIsTouched)
+{
+    struct Case {
+        const char* what;
+        bool atFetch;     ///< renumbered between the search and the fetch of the reply's file
+        bool atClick;     ///< renumbered while the reply waits for the tray click
+        bool identities;  ///< the server names each mail beyond its UID (OBJECTID)
+        std::vector<uint32_t> deleted;
+    };
+    const Case cases[] = {
+        // The reply takes UID 1, which the scan had set aside as the broken mail's.
+        {"between the search and the fetch", true, false, false, {1}},
+        {"between the search and the fetch, with identities", true, false, true, {1}},
+        // The contract takes UID 2, which the fetched reply had.
+        {"while the reply waits", false, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshWindow();
+        m_mail.identities.clear();
+        if (c.identities)
+            m_mail.identities = {{1, "broken"}, {2, "reply"}, {3, "contract"}};
+        waitForReply(c.atClick);
+        m_mail.inbox = {{1, kSubject, std::nullopt, {}}};
+        scan().tick();
+        m_prompt->shown.clear();
+        m_mail.inbox.push_back({2, kSubject, replyFile(), {}});
+        m_mail.inbox.push_back({3, "Important: contract", std::nullopt, {}});
+        if (c.atFetch) {
+            m_mail.beforeFetch = [this, once = true]() mutable {
+                if (std::exchange(once, false))
+                    m_mail.renumber();
+            };
+        }
+        scan().tick();
+        m_mail.beforeFetch = nullptr;
+        if (c.atClick) {
+            ASSERT_EQ(scan().phase(), ReplyScan::Phase::ReplyWaiting);
+            m_mail.renumber();
+            emit tray().clicked();
+        }
+        EXPECT_TRUE(loaded());
+        EXPECT_EQ(m_mail.deleted, c.deleted);
+        const auto count = [&](const std::string& subject) {
+            return std::count_if(m_mail.inbox.begin(), m_mail.inbox.end(),
+                                 [&](const InboxMail& m) { return m.subject == subject; });
+        };
+        EXPECT_EQ(count("Important: contract"), 1);
+        EXPECT_EQ(count(kSubject), c.deleted.empty() ? 2 : 1) << "the broken mail stays, the reply if not loaded";
+        // The broken mail under its new UID is set aside again, unless the server names it
+        // beyond its UID; nothing else is said.
+        for (const QString& text : m_prompt->texts())
+            EXPECT_EQ(text, " The message has no game file attached.32011");
+        if (c.identities) {
+            EXPECT_TRUE(m_prompt->shown.empty()) << "reported once, before the renumbering";
+        }
+    }
+}
+
+TEST_F(ReplyScanTest, BrokenMailsOfOneTickGiveOneNotice)
+{
+    waitForReply();
+    for (uint32_t id = 1; id <= 20; ++id)
+        m_mail.inbox.push_back({id, kSubject, std::nullopt, {}});
+    for (uint32_t id = 21; id <= 30; ++id)
+        m_mail.inbox.push_back({id, kSubject, std::nullopt, QByteArray("not a game file")});
+    scan().tick();
+    ASSERT_EQ(m_prompt->shown.size(), 1u) << m_prompt->texts().join('|').toStdString();
+    const QString notice = m_prompt->shown[0].text;
+    EXPECT_TRUE(notice.startsWith("Kestrin' set aside 30 mails about this game")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("20 of them: The message has no game file attached.32011")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("10 of them: The mail \"Kestrin' Game: 14:03:27\" does not hold a game file"))
+        << notice.toStdString();
+    EXPECT_EQ(m_prompt->shown[0].buttons, Prompt::OkOnly);
+
+    // Set aside: the next tick neither fetches them nor says anything, and finds the reply.
+    m_mail.inbox.push_back({31, kSubject, replyFile(), {}});
+    scan().tick();
+    EXPECT_EQ(m_prompt->shown.size(), 1u);
+    EXPECT_EQ(m_mail.fetched.size(), 31u);
+    EXPECT_TRUE(loaded());
+}
+
+TEST_F(ReplyScanTest, ATickThatFindsTheServiceBusyWaitsForTheNextSilently)
+{
+    struct Case {
+        const char* what;
+        int32_t session;   ///< 0: the tick signs on first
+        bool busyAtFetch;  ///< free for the search, busy by the fetch of the file
+    };
+    const Case cases[] = {
+        {"at the sign-on", 0, false},
+        {"at the search", 9, false},
+        {"at the fetch of the reply's file", 9, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshWindow();
+        waitForReply();
+        m_mail.session = c.session;
+        m_mail.inbox = {{3, kSubject, replyFile(), {}}};
+        if (c.busyAtFetch)
+            m_mail.beforeFetch = [this] { m_mail.busy = true; };
+        else
+            m_mail.busy = true;
+        scan().tick();
+        EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join('|').toStdString();
+        EXPECT_FALSE(loaded());
+        EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
+        EXPECT_EQ(tip(), "Kestrin' - Waiting");
+
+        m_mail.beforeFetch = nullptr;
+        m_mail.busy = false;
+        scan().tick();
+        EXPECT_TRUE(loaded());
+        EXPECT_TRUE(m_prompt->shown.empty());
+    }
 }
 
 TEST_F(ReplyScanTest, WithoutANotificationAreaSleepMinimisesAndTheReplyIsLoaded)

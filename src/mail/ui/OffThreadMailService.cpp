@@ -38,7 +38,7 @@ OffThreadMailService::~OffThreadMailService() = default;
 void OffThreadMailService::offThread(const std::function<void()>& work)
 {
     if (m_busy)
-        throw MailError(kGeneralFailure, "The mail service is still busy with the previous operation.");
+        throw MailError(kServiceBusy, "The mail service is still busy with the previous operation.");
     m_sessionBefore = m_inner->sessionId();
     m_busy = true;
     try {

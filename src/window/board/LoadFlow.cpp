@@ -14,9 +14,12 @@
 
 #include <settings/OptionsModel.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <utility>
 
 namespace kestrin::window {
 namespace {
@@ -39,8 +42,19 @@ void LoadFlow::load()
     m_tray.show(TrayState::Loading);
     m_controls.sleepLabel->hide();
 
+    // Whatever this load reads, the reply the scan fetched is done with: a later load must not
+    // delete it.
+    const std::optional<FetchedReply> fetched = std::exchange(m_pane.fetchedReply, std::nullopt);
+    const QString path = m_controls.filePath->text();
+    QByteArray bytes;
+    if (fetched) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+    }
+
     // The model clears the board before it reads, so no stones of an earlier game show.
-    const LoadOutcome loaded = m_model.load(m_controls.filePath->text());
+    const LoadOutcome loaded = m_model.load(path);
     m_controls.board->setCellsEnabled(true);
     if (loaded.kind == LoadOutcome::Kind::Unreadable) {
         for (const QString& problem : loaded.problems)
@@ -56,13 +70,15 @@ void LoadFlow::load()
 
         if (m_options.autoMail()) {
             m_window.setEnabled(false);
-            // The mail that brought this game is done with; a failure here changes nothing.
-            if (mail::MailService* mail = m_pane.mailService(); mail && m_pane.fetchedReply) {
+            // The mail that brought this game is done with once its very file is on the board. A
+            // failure here changes nothing: the mail stays, and later scans pass it over as
+            // stale (a renumbered inbox refuses the delete and keeps every mail as it is).
+            mail::MailService* mail = m_pane.mailService();
+            if (mail && fetched && fetched->wroteFileAt(path, bytes)) {
                 try {
-                    mail->deleteReply(*m_pane.fetchedReply);
+                    mail->deleteReply(fetched->reply);
                 } catch (const std::exception&) {
                 }
-                m_pane.fetchedReply.reset();
             }
         }
 

@@ -77,7 +77,7 @@ public:
         m_notifier->notifyYourTurn(m_game.model().player2Name());
     }
     mail::MailService* mailService() override { return m_game.options().mailService(); }
-    void setFetchedReply(const mail::Reply& reply) override { m_game.options().fetchedReply = reply; }
+    void setFetchedReply(const FetchedReply& reply) override { m_game.options().fetchedReply = reply; }
 
 private:
     TheGame& m_game;

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <utility>
+
 namespace kestrin::window::scan {
 namespace {
 
@@ -60,19 +62,27 @@ void ReplyScan::setMailAnnouncer(std::unique_ptr<MailAnnouncer> announcer)
     if (m_announcer)
         m_announcer->stop();
     m_announcer = std::move(announcer);
-    if (m_announcer && m_phase == Phase::Scanning)
+    if (m_announcer && watches(m_phase))
         m_announcer->start();
+}
+
+bool ReplyScan::watches(Phase phase) const
+{
+    // From the mailed move until the reply is in; a move that ended the game awaits nothing.
+    if (phase == Phase::FirstTick)
+        return !m_view.gameOver() && m_view.stoneCount() < game::kCellCount;
+    return phase == Phase::Scanning;
 }
 
 void ReplyScan::setPhase(Phase phase)
 {
-    const bool wasScanning = m_phase == Phase::Scanning;
+    const bool watched = watches(m_phase);
     m_phase = phase;
     m_clock.setInterval(phase == Phase::FirstTick ? kFirstTickMs : phase == Phase::Scanning ? kScanTickMs : 0);
     m_clock.setEnabled(phase == Phase::FirstTick || phase == Phase::Scanning);
     m_view.setAwaitingReply(phase == Phase::Scanning);
-    if (m_announcer && wasScanning != (phase == Phase::Scanning)) {
-        if (phase == Phase::Scanning)
+    if (m_announcer && watched != watches(phase)) {
+        if (watches(phase))
             m_announcer->start();
         else
             m_announcer->stop();
@@ -88,15 +98,43 @@ void ReplyScan::setAsleep(bool asleep)
 
 void ReplyScan::startAfterMove()
 {
-    // A new wait: the mails passed over belonged to the board before this move.
+    // A new wait: the mails passed over belonged to the board before this move. The push
+    // starts now, so that a reply that comes before the first tick is seen at once.
     m_passedOver.clear();
+    m_setAsideIdentities.clear();
+    rememberAwaitedBoard();
     setPhase(Phase::FirstTick);
 }
 
 void ReplyScan::resume(bool asleep)
 {
     setAsleep(asleep);
+    rememberAwaitedBoard();
     setPhase(Phase::Scanning);
+}
+
+void ReplyScan::rememberAwaitedBoard()
+{
+    const QString path = m_view.savePath();
+    m_awaited = game::loadGameFile(path);
+    QFile file(path);
+    m_awaitedBytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    m_written.reset();
+}
+
+void ReplyScan::putAwaitedBoardBack()
+{
+    // Only over the very file written from the reply: anything else the player put there since.
+    const std::optional<FetchedReply> written = std::exchange(m_written, std::nullopt);
+    if (!written || !m_awaited || m_awaitedBytes.isEmpty())
+        return;
+    QFile file(written->path);
+    if (!file.open(QIODevice::ReadOnly) || !written->wroteFileAt(m_view.savePath(), file.readAll()))
+        return;
+    file.close();
+    QSaveFile target(written->path);
+    if (target.open(QIODevice::WriteOnly) && target.write(m_awaitedBytes) == m_awaitedBytes.size())
+        target.commit();
 }
 
 void ReplyScan::tick()
@@ -116,6 +154,9 @@ void ReplyScan::tick()
 
 void ReplyScan::newMailAnnounced()
 {
+    // Mail before the first tick: that tick comes now, and the scan right after it.
+    if (m_phase == Phase::FirstTick)
+        tick();
     if (m_phase == Phase::Scanning)
         tick();
 }
@@ -141,7 +182,8 @@ void ReplyScan::firstTick()
 {
     m_view.closeOptionsPane();
     m_view.hideHelp();
-    setPhase(Phase::Off);
+    // Off until the wait is set up; the push keeps running into the wait.
+    m_clock.setEnabled(false);
     if (!m_view.gameOver() && m_view.stoneCount() < game::kCellCount) {
         if (m_options.sleep()) {
             m_tray.show(TrayState::Sleeping);
@@ -152,13 +194,15 @@ void ReplyScan::firstTick()
         }
         m_view.keepWindowPlaced();
         setPhase(Phase::Scanning);
-    } else if (!m_view.gameOver()) {
-        m_view.showTieText();
+    } else {
+        setPhase(Phase::Off);
+        if (!m_view.gameOver())
+            m_view.showTieText();
     }
     m_view.enableGameButtons();
 }
 
-bool ReplyScan::fetch(std::vector<mail::Reply>& replies)
+ReplyScan::Fetched ReplyScan::fetch(std::vector<mail::Reply>& replies)
 {
     for (;;) {
         try {
@@ -173,66 +217,120 @@ bool ReplyScan::fetch(std::vector<mail::Reply>& replies)
             }
             m_tray.show(TrayState::Scanning, 0);
             replies = mail->findReplies(m_view.gameStartTime().toStdString());
-            return true;
+            return Fetched::Replies;
+        } catch (const mail::MailError& error) {
+            // A move being mailed holds the service: nothing failed, the next tick looks.
+            if (error.number() == mail::kServiceBusy)
+                return Fetched::Busy;
         } catch (const std::exception&) {
-            const int answer = m_prompt.message(
-                tr("There was an error checking for new mail. Your mail serivce could be down or is "
-                   "not responding. Please check your mail service. Press Retry to try again."),
-                tr("Kestrin' was unable to retrieve new mail"), Prompt::RetryCancel, Prompt::Exclamation);
-            if (answer == Prompt::Retry)
-                continue;
-            m_prompt.message(
-                tr("Kestrin' was unable to send the current move to your opponent. The auto-mail funtion "
-                   "is not available at this time. Please manualy attach the save file: %1 to an e-mail message "
-                   "and send it to %2. Don't forget that if your opponent is has enabled the Scan for retun mail "
-                   "option then you need to type%3 in the subject field of your message, for his or her "
-                   "Kestrin' to be able to detect the mail message.")
-                    .arg(m_view.savePath(), m_view.opponentAddress(), m_view.gameStartTime()));
-            return false;
         }
+        const int answer =
+            m_prompt.message(tr("There was an error checking for new mail. Your mail serivce could be down or is "
+                                "not responding. Please check your mail service. Press Retry to try again."),
+                             tr("Kestrin' was unable to retrieve new mail"), Prompt::RetryCancel, Prompt::Exclamation);
+        if (answer == Prompt::Retry)
+            continue;
+        m_prompt.message(
+            tr("Kestrin' was unable to send the current move to your opponent. The auto-mail funtion "
+               "is not available at this time. Please manualy attach the save file: %1 to an e-mail message "
+               "and send it to %2. Don't forget that if your opponent is has enabled the Scan for retun mail "
+               "option then you need to type%3 in the subject field of your message, for his or her "
+               "Kestrin' to be able to detect the mail message.")
+                .arg(m_view.savePath(), m_view.opponentAddress(), m_view.gameStartTime()));
+        return Fetched::GaveUp;
     }
 }
 
 void ReplyScan::scanTick()
 {
     m_tray.stopAnimations();
-    std::vector<mail::Reply> replies;
-    if (!fetch(replies)) {
-        showWaitingTray();
-        return;
+    m_setAside.clear();
+    // A renumbered inbox is searched again at once, silently; renumbered once more, it waits
+    // for the next tick.
+    Outcome outcome = Outcome::EndTick;
+    for (int search = 0; search < 2; ++search) {
+        std::vector<mail::Reply> replies;
+        if (fetch(replies) != Fetched::Replies)
+            break;
+        // Signed on now: the push of new mail can run (nothing happens if it does already).
+        if (m_announcer)
+            m_announcer->start();
+        noteInbox(replies);
+        outcome = scanReplies(replies);
+        if (outcome != Outcome::MailboxChanged)
+            break;
+        // Its UIDs may name other mails now.
+        m_passedOver.clear();
     }
-    // Signed on now: the push of new mail can run (nothing happens if it does already).
-    if (m_announcer)
-        m_announcer->start();
+    if (outcome != Outcome::Loaded)
+        showWaitingTray();
+    reportSetAside();
+}
+
+void ReplyScan::noteInbox(const std::vector<mail::Reply>& replies)
+{
+    if (replies.empty())
+        return;
+    const uint32_t validity = replies.front().uidValidity;
+    if (validity != m_inboxValidity)
+        m_passedOver.clear();
+    m_inboxValidity = validity;
+}
+
+ReplyScan::Outcome ReplyScan::scanReplies(const std::vector<mail::Reply>& replies)
+{
     int frame = 0;
     const QString startTime = m_view.gameStartTime();
     for (const mail::Reply& reply : replies) {
         frame = m_tray.nextScanFrame(frame);
         m_tray.show(TrayState::Scanning, frame);
-        if (m_passedOver.count(reply.id) || !game::subjectNamesGame(QString::fromStdString(reply.subject), startTime))
+        if (m_passedOver.count(reply.id) || m_setAsideIdentities.count(reply.identity) ||
+            !game::subjectNamesGame(QString::fromStdString(reply.subject), startTime))
             continue;
         const Outcome outcome = tryReply(reply);
-        if (outcome == Outcome::Loaded)
-            return;
-        if (outcome == Outcome::EndTick) {
-            showWaitingTray();
-            return;
-        }
+        if (outcome != Outcome::NotTheReply)
+            return outcome;
     }
-    showWaitingTray();
+    return Outcome::NotTheReply;
 }
 
-void ReplyScan::passOver(const mail::Reply& reply, const QString& report)
+void ReplyScan::setAside(const mail::Reply& reply, const QString& why)
 {
     m_passedOver.insert(reply.id);
-    if (!report.isEmpty())
-        m_prompt.message(report);
+    if (!reply.identity.empty())
+        m_setAsideIdentities.insert(reply.identity);
+    m_setAside << why;
+}
+
+void ReplyScan::reportSetAside()
+{
+    if (m_setAside.isEmpty())
+        return;
+    if (m_setAside.size() == 1) {
+        m_prompt.message(m_setAside.front());
+    } else {
+        // One notice however many there are: the reasons, each with how many mails gave it.
+        QStringList reasons;
+        QStringList seen;
+        for (const QString& why : std::as_const(m_setAside)) {
+            if (seen.contains(why))
+                continue;
+            seen << why;
+            reasons << tr("%1 of them: %2").arg(m_setAside.count(why)).arg(why.trimmed());
+        }
+        m_prompt.message(tr("Kestrin' set aside %1 mails about this game that hold no game file it can use; they "
+                            "stay in your inbox:\n%2")
+                             .arg(m_setAside.size())
+                             .arg(reasons.join(QLatin1Char('\n'))));
+    }
+    m_setAside.clear();
 }
 
 void ReplyScan::scanFailure(const mail::MailError& error)
 {
     // A passing fault of the service says nothing the next tick would not find out again.
-    if (error.number() != mail::kGeneralFailure && error.number() != 0)
+    const int32_t number = error.number();
+    if (number != mail::kGeneralFailure && number != mail::kServiceBusy && number != 0)
         m_prompt.message(errorText(error));
 }
 
@@ -245,11 +343,13 @@ ReplyScan::Outcome ReplyScan::tryReply(const mail::Reply& reply)
     try {
         received = QString::fromStdString(mail->fetchGameFile(reply));
     } catch (const mail::MailError& error) {
+        if (error.number() == mail::kMailboxChanged)
+            return Outcome::MailboxChanged;
         if (!mailIsBroken(error.number())) {
             scanFailure(error);
             return Outcome::EndTick;
         }
-        passOver(reply, errorText(error));
+        setAside(reply, errorText(error));
         return Outcome::NotTheReply;
     } catch (const std::exception& error) {
         m_prompt.message(QStringLiteral(" ") + QString::fromUtf8(error.what()));
@@ -265,42 +365,49 @@ ReplyScan::Outcome ReplyScan::tryReply(const mail::Reply& reply)
     QFile file(received);
     const qint64 size = file.size();
     const auto contents = game::loadGameFile(received);
-    const auto onBoard = game::loadGameFile(m_view.savePath());
     if (!contents || size < game::kRecordLength * (game::kRecordCount - 1)) {
-        passOver(reply, tr("The mail \"%1\" does not hold a game file Kestrin' can read. It stays in your inbox.")
+        setAside(reply, tr("The mail \"%1\" does not hold a game file Kestrin' can read. It stays in your inbox.")
                             .arg(QString::fromStdString(reply.subject)));
         return Outcome::NotTheReply;
     }
-    if (!onBoard || !game::continuesGame(*onBoard, *contents)) {
-        passOver(reply, {});
+    // From here on the verdict depends on the game file, so it is made again at every scan.
+    if (!m_awaited || !game::continuesGame(*m_awaited, *contents))
         return Outcome::NotTheReply;
-    }
-    if (!replaceGameFile(received))
+    // The game file must still be the board that waits (or this very reply, written by a scan
+    // whose load has not come): anything else is a file the player put there since.
+    const QString savePath = m_view.savePath();
+    const auto onFile = game::loadGameFile(savePath);
+    if (!onFile || (*onFile != *m_awaited && *onFile != *contents))
+        return Outcome::NotTheReply;
+    const std::optional<QByteArray> written = replaceGameFile(received);
+    if (!written)
         return Outcome::EndTick;
-    m_view.setFetchedReply(reply);
+    m_written = FetchedReply{reply, savePath, *written};
+    m_view.setFetchedReply(*m_written);
     replyArrived();
     return Outcome::Loaded;
 }
 
-bool ReplyScan::replaceGameFile(const QString& received)
+std::optional<QByteArray> ReplyScan::replaceGameFile(const QString& received)
 {
     // Written beside the game file and renamed over it: the board's file stays whole until the
     // reply is there in full.
     QFile source(received);
     QSaveFile target(m_view.savePath());
+    QByteArray bytes;
     QString why;
     if (!source.open(QIODevice::ReadOnly))
         why = source.errorString();
-    else if (!target.open(QIODevice::WriteOnly))
+    else if (bytes = source.readAll(); !target.open(QIODevice::WriteOnly))
         why = target.errorString();
-    else if (target.write(source.readAll()) < 0 || !target.commit())
+    else if (target.write(bytes) < 0 || !target.commit())
         why = target.errorString();
     if (why.isEmpty())
-        return true;
+        return bytes;
     m_prompt.message(tr("The move from %1 has arrived, but Kestrin' could not write it to the game file %2 (%3). "
                         "The mail stays in your inbox and Kestrin' tries again at the next scan.")
                          .arg(m_view.opponentName(), m_view.savePath(), why));
-    return false;
+    return std::nullopt;
 }
 
 void ReplyScan::replyArrived()
@@ -378,6 +485,16 @@ void ReplyScan::sleepClicked()
 {
     if (m_busy || m_view.gameStartTime().size() <= 3 || m_view.gameOver())
         return;
+    if (m_phase == Phase::ReplyWaiting) {
+        // The reply goes back into the inbox's keeping: the game file is the board that waits
+        // again, and the scan finds the reply once more, in this run or, resumed, in the next.
+        // Left on file, a resumed wait would take the reply for the board it waits on.
+        putAwaitedBoardBack();
+    }
+    // Scanning starts again after a No to the wake question: from the board as it is now (a
+    // reply that was waiting leaves the board that waited for it).
+    if (m_phase == Phase::Off)
+        rememberAwaitedBoard();
     setPhase(Phase::Scanning);
     m_tray.show(TrayState::Sleeping);
     goToSleep();

@@ -12,6 +12,7 @@ class QRadioButton;
 class QToolButton;
 
 #include "mail/MailService.h"
+#include "window/scan/FetchedReply.h"
 
 #include <optional>
 
@@ -62,9 +63,9 @@ public:
     /// identifier reads 0.
     mail::MailService* mailService() const { return m_mail; }
     void setMailService(mail::MailService* service) { m_mail = service; }
-    /// The reply whose game file the scan put in place of the game file; the load that reads
-    /// it deletes the reply from the inbox.
-    std::optional<mail::Reply> fetchedReply;
+    /// The reply whose game file the scan put in place of the game file; the next load drops
+    /// it, and deletes the reply from the inbox when it read that very file.
+    std::optional<FetchedReply> fetchedReply;
 
     /// The Options button's click: opens the pane when it is closed, closes it when open.
     void toggle();

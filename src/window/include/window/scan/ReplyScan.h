@@ -1,12 +1,18 @@
 #pragma once
+#include "game/GameFile.h"
 #include "mail/MailService.h"
+#include "window/scan/FetchedReply.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 
 namespace kestrin::settings {
 class OptionsModel;
@@ -23,7 +29,8 @@ namespace kestrin::window::scan {
 class ScanView;
 
 /// Something that announces new mail in the inbox between two ticks (IMAP IDLE), so that the
-/// reply is seen at once; the ticks stay the fallback.
+/// reply is seen at once; the ticks stay the fallback. It runs from the moment a move has been
+/// mailed until the reply is in.
 class MailAnnouncer {
 public:
     virtual ~MailAnnouncer() = default;
@@ -61,7 +68,7 @@ public:
     bool asleepInTray() const { return m_asleepInTray; }
     /// A desktop without a notification area: sleeping minimises, and a reply is loaded at once.
     void setTrayAvailable(bool available) { m_trayAvailable = available; }
-    /// The push of new mail; it runs while a reply is awaited.
+    /// The push of new mail; it runs while a reply is awaited, from the mailed move on.
     void setMailAnnouncer(std::unique_ptr<MailAnnouncer> announcer);
 
     /// A move has been mailed with scanning on: the first tick follows shortly.
@@ -71,30 +78,48 @@ public:
 
     /// A tick of the clock.
     void tick();
-    /// New mail was announced: scans at once if a reply is awaited and nothing else runs.
+    /// New mail was announced: scans at once if a reply is awaited and nothing else runs (before
+    /// the first tick, that tick comes at once too).
     void newMailAnnounced();
     /// The same from any thread (the announcer's own): runs on this object's thread later.
     void announceFromAnyThread();
     /// The tray icon was clicked.
     void trayClicked();
-    /// The "Sleep" label was clicked.
+    /// The "Sleep" label was clicked (or its key pressed). A reply that waits in the tray goes
+    /// back to the inbox and the scan finds it again.
     void sleepClicked();
 
 private:
     void firstTick();
     void scanTick();
-    /// Signs on and lists the mails that name the game; false when the player gave up.
-    bool fetch(std::vector<mail::Reply>& replies);
-    enum class Outcome { NotTheReply, Loaded, EndTick };
+    enum class Fetched { Replies, GaveUp, Busy };
+    /// Signs on and lists the mails that name the game.
+    Fetched fetch(std::vector<mail::Reply>& replies);
+    enum class Outcome { NotTheReply, Loaded, EndTick, MailboxChanged };
+    /// Goes through the mails found, in inbox order, until one is the reply.
+    Outcome scanReplies(const std::vector<mail::Reply>& replies);
     Outcome tryReply(const mail::Reply& reply);
-    bool replaceGameFile(const QString& received);
+    /// Writes the received file over the game file; what was written, or nothing on failure.
+    std::optional<QByteArray> replaceGameFile(const QString& received);
     void replyArrived();
     void showWaitingTray();
     void goToSleep();
     void setPhase(Phase phase);
+    /// Whether the push of new mail runs in `phase`.
+    bool watches(Phase phase) const;
     void setAsleep(bool asleep);
     void scanFailure(const mail::MailError& error);
-    void passOver(const mail::Reply& reply, const QString& report);
+    /// A verdict about the mail itself (broken, no game file): it is not fetched again in this
+    /// run, and the tick's notice names it.
+    void setAside(const mail::Reply& reply, const QString& why);
+    /// One notice for every mail the tick set aside.
+    void reportSetAside();
+    /// The inbox the passed-over UIDs were found in: renumbered, they may name other mails.
+    void noteInbox(const std::vector<mail::Reply>& replies);
+    /// The board the reply must continue: the game file as the move left it.
+    void rememberAwaitedBoard();
+    /// Writes that board back over the reply this wait wrote, if the game file still is that.
+    void putAwaitedBoardBack();
 
     ScanView& m_view;
     TrayPresenter& m_tray;
@@ -108,9 +133,22 @@ private:
     bool m_asleepInTray = false;
     /// A tick or one of its questions is running: nothing else of the scan starts meanwhile.
     bool m_busy = false;
-    /// Mails that name the game but are no reply to the board (older files, broken ones): left
-    /// in the inbox and not fetched again in this run.
+    /// Mails that name the game but can never be a reply (broken, without a game file): left in
+    /// the inbox and not fetched again in this run. Only verdicts about the mail itself: one
+    /// that depends on the game file would outlive the file it was made against.
     std::set<uint32_t> m_passedOver;
+    /// The same by the mails' identities where the server gives them: these outlive a
+    /// renumbering of the inbox.
+    std::set<std::string> m_setAsideIdentities;
+    /// The UIDVALIDITY of the inbox the UIDs above were found in.
+    uint32_t m_inboxValidity = 0;
+    /// The set-aside mails of the current tick, and why, for its one notice.
+    QStringList m_setAside;
+    /// The game file as the mailed move left it (or as the resumed wait found it).
+    std::optional<game::GameFileContents> m_awaited;
+    QByteArray m_awaitedBytes;
+    /// The reply this wait wrote over the game file, while it waits to be loaded.
+    std::optional<FetchedReply> m_written;
 };
 
 }  // namespace kestrin::window::scan

@@ -3,6 +3,7 @@
 /// and tests can watch it through the real window.
 
 #include "mail/MailService.h"
+#include "window/scan/FetchedReply.h"
 
 #include <QString>
 
@@ -44,8 +45,9 @@ public:
     virtual void notifyYourTurn() = 0;
     /// The player's mail service; null until mail is set up.
     virtual mail::MailService* mailService() = 0;
-    /// The reply whose game file now lies at the save path: the load deletes it from the inbox.
-    virtual void setFetchedReply(const mail::Reply& reply) = 0;
+    /// The reply whose game file now lies at the save path: the load that reads that file
+    /// deletes it from the inbox.
+    virtual void setFetchedReply(const FetchedReply& reply) = 0;
     virtual void minimiseWindow() = 0;
 };
 

@@ -2,7 +2,7 @@
 /// Runs the network work of another MailService on a worker thread while the UI thread waits
 /// in a local event loop: the window keeps repainting and timers keep ticking, and the caller
 /// still sees one synchronous call. User input waits until the call returns, and a call made
-/// while another one runs (from a timer) is refused with kGeneralFailure instead of entering
+/// while another one runs (from a timer) is refused with kServiceBusy instead of entering
 /// the service twice.
 
 #include "mail/MailService.h"
