@@ -6,6 +6,7 @@
 // Pairings are "strongest-classic", "sound-classic", "strongest-sound" (all three by default).
 #include "computer/Level.h"
 #include "computer/LevelChoice.h"
+#include "computer/StrongSearch.h"
 #include "game/Board.h"
 #include "game/WinCheck.h"
 
@@ -74,23 +75,46 @@ struct Times {
     double worst() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
 
+computer::StrongSearch& searcher()
+{
+    static computer::StrongSearch s;
+    return s;
+}
+
 // 1 when red wins, 2 when blue wins, 0 for a draw; -1 when a level gave no legal cell.
-int play(Board board, Level red, Level blue, std::map<Level, Times>& times)
+int play(Board board, Level red, Level blue, std::map<Level, Times>& times, Times& depths)
 {
     int redStones = 0;
     for (Stone s : board)
         redStones += s == Stone::Red ? 1 : 0;
     Stone toMove = Stone::Red;
+    if (std::getenv("MATCH_TRACE")) {
+        for (int cell = 0; cell < 100; ++cell) {
+            if (board[std::size_t(cell)] != Stone::Empty)
+                std::printf("%s %d; ", board[std::size_t(cell)] == Stone::Red ? "R" : "B", cell);
+        }
+        std::printf("| ");
+    }
     for (int stones = 4; stones < 100; ++stones) {
         const Level level = toMove == Stone::Red ? red : blue;
         // The game's turn number: red's stones so far, counting the one red is about to place.
         const int turn = toMove == Stone::Red ? redStones + 1 : redStones;
         const auto t0 = Clock::now();
-        const auto cell = computer::chooseCellFor(level, board, toMove, turn);
+        std::optional<int> cell;
+        if (level == Level::Strongest) {
+            // The searcher the level uses, asked directly for how deep it saw.
+            const computer::SearchResult found = searcher().choose(board, toMove);
+            depths.add(found.depth);
+            cell = found.cell;
+        } else {
+            cell = computer::chooseCellFor(level, board, toMove, turn);
+        }
         times[level].add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         if (!cell || !game::isCell(*cell) || board[std::size_t(*cell)] != Stone::Empty)
             return -1;
         board[std::size_t(*cell)] = toMove;
+        if (std::getenv("MATCH_TRACE"))
+            std::printf("%s %d; ", toMove == Stone::Red ? "R" : "B", *cell);
         redStones += toMove == Stone::Red ? 1 : 0;
         if (const auto line = game::findFiveInARow(board, 99))
             return line->owner;
@@ -124,11 +148,16 @@ int main(int argc, char** argv)
 
     const std::vector<Board> starts = openings(count);
     std::map<Level, Times> times;
+    Times depths;
     for (const Pairing& p : chosen) {
         int won = 0, lost = 0, drawn = 0, broken = 0;
         for (const Board& start : starts) {
             for (bool firstIsRed : {true, false}) {
-                const int result = play(start, firstIsRed ? p.first : p.second, firstIsRed ? p.second : p.first, times);
+                const int result =
+                    play(start, firstIsRed ? p.first : p.second, firstIsRed ? p.second : p.first, times, depths);
+                if (std::getenv("MATCH_TRACE"))
+                    std::printf("-> %d (red %s)\n", result,
+                                std::string(computer::levelName(firstIsRed ? p.first : p.second)).c_str());
                 if (result < 0)
                     ++broken;
                 else if (result == 0)
@@ -149,5 +178,7 @@ int main(int argc, char** argv)
         std::printf("%-10s %6zu moves: median %.2f ms, worst %.2f ms\n",
                     std::string(computer::levelName(level)).c_str(), t.ms.size(), t.median(), t.worst());
     }
+    if (!depths.ms.empty())
+        std::printf("Strongest searched %.0f plies deep (median), %.0f at most\n", depths.median(), depths.worst());
     return 0;
 }

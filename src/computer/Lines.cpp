@@ -73,6 +73,26 @@ Position::Position(const game::Board& board)
     }
 }
 
+// Adds (sign 1) or takes away (sign -1) what window `w` counts for in the tallies.
+void Position::count(int w, int sign)
+{
+    const auto& n = m_count[std::size_t(w)];
+    for (int side = 0; side < 2; ++side) {
+        const int own = n[std::size_t(side)], theirs = n[std::size_t(other(side))];
+        if (theirs != 0 || own == 0)
+            continue;
+        auto& worth = m_worth[std::size_t(side)];
+        worth[0] += sign * kWorthToMove[std::size_t(own)];
+        worth[1] += sign * kWorthWaiting[std::size_t(own)];
+        if (own == 3)
+            m_threes[std::size_t(side)] += sign;
+        else if (own == 4)
+            m_fours[std::size_t(side)] += sign;
+        else if (own == 5)
+            m_fives[std::size_t(side)] += sign;
+    }
+}
+
 void Position::play(int cell, int side)
 {
     const Tables& t = tables();
@@ -80,19 +100,10 @@ void Position::play(int cell, int side)
     m_hash ^= t.zobrist[std::size_t(cell)][std::size_t(side)];
     ++m_stones;
     for (int i = 0; i < t.windowCount[std::size_t(cell)]; ++i) {
-        auto& n = m_count[t.windowsOf[std::size_t(cell)][std::size_t(i)]];
-        const int own = n[std::size_t(side)], theirs = n[std::size_t(other(side))];
-        if (theirs == 4 && own == 0)
-            --m_fours[std::size_t(other(side))];  // their four is blocked
-        if (theirs == 0) {
-            if (own == 3)
-                ++m_fours[std::size_t(side)];
-            else if (own == 4) {
-                --m_fours[std::size_t(side)];
-                ++m_fives[std::size_t(side)];
-            }
-        }
-        ++n[std::size_t(side)];
+        const int w = t.windowsOf[std::size_t(cell)][std::size_t(i)];
+        count(w, -1);
+        ++m_count[std::size_t(w)][std::size_t(side)];
+        count(w, 1);
     }
     for (int i = 0; i < t.nearCount[std::size_t(cell)]; ++i)
         ++m_near[std::size_t(t.near[std::size_t(cell)][std::size_t(i)])];
@@ -106,19 +117,10 @@ void Position::undo(int cell)
     m_hash ^= t.zobrist[std::size_t(cell)][std::size_t(side)];
     --m_stones;
     for (int i = 0; i < t.windowCount[std::size_t(cell)]; ++i) {
-        auto& n = m_count[t.windowsOf[std::size_t(cell)][std::size_t(i)]];
-        --n[std::size_t(side)];
-        const int own = n[std::size_t(side)], theirs = n[std::size_t(other(side))];
-        if (theirs == 4 && own == 0)
-            ++m_fours[std::size_t(other(side))];
-        if (theirs == 0) {
-            if (own == 3)
-                --m_fours[std::size_t(side)];
-            else if (own == 4) {
-                ++m_fours[std::size_t(side)];
-                --m_fives[std::size_t(side)];
-            }
-        }
+        const int w = t.windowsOf[std::size_t(cell)][std::size_t(i)];
+        count(w, -1);
+        --m_count[std::size_t(w)][std::size_t(side)];
+        count(w, 1);
     }
     for (int i = 0; i < t.nearCount[std::size_t(cell)]; ++i)
         --m_near[std::size_t(t.near[std::size_t(cell)][std::size_t(i)])];

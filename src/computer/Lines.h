@@ -19,6 +19,11 @@ constexpr int kWindows = 192;
 /// A cell lies in at most five windows per direction.
 constexpr int kMaxWindowsPerCell = 20;
 
+/// What a window of only one side's stones is worth to that side, by how many it holds: when
+/// that side is to move, and when it waits. The fuller, the more; the mover can make more of it.
+constexpr std::array<int, 6> kWorthToMove{0, 2, 18, 160, 3000, 0};
+constexpr std::array<int, 6> kWorthWaiting{0, 2, 14, 120, 2400, 0};
+
 /// Side 0 and side 1; the board's red stones are side 0.
 constexpr int other(int side) { return side ^ 1; }
 int sideOf(game::Stone stone);
@@ -50,6 +55,11 @@ public:
     bool pure(int w, int side, int n) const { return count(w, side) == n && count(w, other(side)) == 0; }
     /// Windows where `side` needs one stone more for five.
     int fours(int side) const { return m_fours[std::size_t(side)]; }
+    /// Windows where `side` has three stones and the opponent none.
+    int threes(int side) const { return m_threes[std::size_t(side)]; }
+    /// The windows' worth for `side` when it is to move, and when it waits (see Shapes.h).
+    int worthToMove(int side) const { return m_worth[std::size_t(side)][0]; }
+    int worthWaiting(int side) const { return m_worth[std::size_t(side)][1]; }
     /// Whether `side` has five in a row.
     bool won(int side) const { return m_fives[std::size_t(side)] > 0; }
     /// Stones within two rows and columns of the cell (moves are tried only near stones).
@@ -66,11 +76,15 @@ public:
     int foursMadeBy(int cell, int side) const;
 
 private:
+    void count(int w, int sign);
+
     std::array<int8_t, kCells> m_cells;
     std::array<std::array<uint8_t, 2>, kWindows> m_count{};
     std::array<uint8_t, kCells> m_near{};
     std::array<int, 2> m_fours{};
     std::array<int, 2> m_fives{};
+    std::array<int, 2> m_threes{};
+    std::array<std::array<int, 2>, 2> m_worth{};
     uint64_t m_hash = 0;
     int m_stones = 0;
 };

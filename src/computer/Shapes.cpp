@@ -13,10 +13,6 @@ using lines::Position;
 // A window of four is a five to make or to stop, above everything else.
 constexpr std::array<int, 5> kBuild{1, 12, 120, 2000, 200000};
 constexpr std::array<int, 5> kTake{0, 8, 90, 1400, 100000};
-// Windows held by the side to move count a little more than the waiting side's: it is their
-// turn to make something of them.
-constexpr std::array<int, 5> kMine{0, 2, 18, 160, 3000};
-constexpr std::array<int, 5> kTheirs{0, 2, 14, 120, 2400};
 
 }  // namespace
 
@@ -37,15 +33,7 @@ int moveValue(const Position& position, int cell, int side)
 
 int evaluate(const Position& position, int side)
 {
-    int score = 0;
-    for (int w = 0; w < lines::kWindows; ++w) {
-        const int own = position.count(w, side), theirs = position.count(w, other(side));
-        if (theirs == 0)
-            score += kMine[std::size_t(own)];
-        else if (own == 0)
-            score -= kTheirs[std::size_t(theirs)];
-    }
-    return score;
+    return position.worthToMove(side) - position.worthWaiting(other(side));
 }
 
 int doubleFourCells(Position& position, int side, int* out, int max)

@@ -29,7 +29,14 @@ constexpr int kLeafFours = 3;
 /// Positions a threat-space search may visit, so that no root spends its budget on it.
 constexpr uint64_t kVcfNodes = 40'000;
 constexpr uint64_t kLeafVcfNodes = 300;
+/// Threes deep the root looks for a forced win by threats, and the positions it may visit.
+constexpr int kRootThrees = 4;
+constexpr uint64_t kVctNodes = 20'000;
+/// The threat searches at the root may take this part of the soft limit.
+constexpr int kThreatShare = 3;
 constexpr int kCentre = 44;
+/// How many times longer one iteration of the deepening takes than the one before, about.
+constexpr int kGrowth = 3;
 
 struct Entry {
     uint64_t key = 0;
@@ -63,14 +70,16 @@ struct StrongSearch::Engine {
     uint64_t nodes = 0;
     uint64_t vcfBudget = 0;
     bool aborted = false;
+    /// When the current phase stops: the threat searches get a share of the time, the
+    /// alpha-beta search the rest up to the hard limit.
+    Clock::time_point deadline;
 
     bool outOfTime()
     {
         if (aborted)
             return true;
         if ((nodes & 255) == 0) {
-            if ((limits.cancel && limits.cancel->load(std::memory_order_relaxed)) ||
-                Clock::now() - start >= limits.hard)
+            if ((limits.cancel && limits.cancel->load(std::memory_order_relaxed)) || Clock::now() >= deadline)
                 aborted = true;
         }
         return aborted;
@@ -82,6 +91,48 @@ struct StrongSearch::Engine {
         int n = 0;
         for (int cell = 0; cell < kCells; ++cell) {
             if (!pos.empty(cell) || pos.neighbours(cell) == 0)
+                continue;
+            const int order = cell == first ? kInfinity : shapes::moveValue(pos, cell, side);
+            int i = n++;
+            for (; i > 0 && out[std::size_t(i - 1)].order < order; --i)
+                out[std::size_t(i)] = out[std::size_t(i - 1)];
+            out[std::size_t(i)] = {cell, order};
+        }
+        return n;
+    }
+
+    // When the opponent has a three to make an open or double four of, only answers are worth
+    // trying: the cells of the windows of their threes (straight or broken) and the side's own
+    // fours, which must be answered first. All of them, best first; -1 when there is no such three.
+    int answers(int side, std::array<Move, kCells>& out, int first)
+    {
+        const int opp = other(side);
+        if (pos.threes(opp) == 0)
+            return -1;
+        const lines::Tables& t = lines::tables();
+        std::array<bool, kCells> inThree{};
+        for (int w = 0; w < lines::kWindows; ++w) {
+            if (!pos.pure(w, opp, 3))
+                continue;
+            for (int k = 0; k < 5; ++k) {
+                const int cell = t.cells[std::size_t(w)][std::size_t(k)];
+                inThree[std::size_t(cell)] = pos.empty(cell);
+            }
+        }
+        bool threatened = false;
+        int wins[2];
+        for (int cell = 0; cell < kCells && !threatened; ++cell) {
+            if (!inThree[std::size_t(cell)])
+                continue;
+            pos.play(cell, opp);
+            threatened = pos.winningCells(opp, wins, 2) >= 2;
+            pos.undo(cell);
+        }
+        if (!threatened)
+            return -1;
+        int n = 0;
+        for (int cell = 0; cell < kCells; ++cell) {
+            if (!pos.empty(cell) || (!inThree[std::size_t(cell)] && pos.foursMadeBy(cell, side) == 0))
                 continue;
             const int order = cell == first ? kInfinity : shapes::moveValue(pos, cell, side);
             int i = n++;
@@ -136,6 +187,99 @@ struct StrongSearch::Engine {
         return false;
     }
 
+    // A win for `side` (to move) by threats: fours, which have one answer, and threes that
+    // would become an open or double four, each of whose answers (the cells of the three's
+    // windows, or a four of the defender's own) must still lose. `threes` bounds the threes.
+    bool vct(int side, int threes, int* first)
+    {
+        ++nodes;
+        if (vcfBudget == 0 || outOfTime())
+            return false;
+        const int opp = other(side);
+        if (pos.fours(side) > 0) {
+            if (first)
+                pos.winningCells(side, first, 1);
+            return true;
+        }
+        int theirs[2];
+        const int threatened = pos.winningCells(opp, theirs, 2);
+        if (threatened >= 2)
+            return false;
+        const uint64_t budget = vcfBudget;
+        if (threatened == 0 && vcf(side, kLeafFours + 2, first))
+            return true;
+        vcfBudget = budget > vcfBudget ? vcfBudget : budget;
+        if (threes == 0 || vcfBudget == 0)
+            return false;
+        --vcfBudget;
+
+        std::array<Move, kCells> tries;
+        int n = 0;
+        for (int cell = 0; cell < kCells; ++cell) {
+            if (!pos.empty(cell) || pos.neighbours(cell) == 0)
+                continue;
+            if (threatened == 1 && cell != theirs[0])
+                continue;
+            if (pos.foursMadeBy(cell, side) == 0 && !makesThree(cell, side))
+                continue;
+            const int order = shapes::moveValue(pos, cell, side);
+            int i = n++;
+            for (; i > 0 && tries[std::size_t(i - 1)].order < order; --i)
+                tries[std::size_t(i)] = tries[std::size_t(i - 1)];
+            tries[std::size_t(i)] = {cell, order};
+        }
+        for (int t = 0; t < n; ++t) {
+            const int cell = tries[std::size_t(t)].cell;
+            pos.play(cell, side);
+            bool won = true;
+            std::array<Move, kCells> replies;
+            int wins[2];
+            int count;
+            if (const int made = pos.winningCells(side, wins, 2); made > 0) {
+                replies[0] = {wins[0], 0};
+                count = made >= 2 ? 0 : 1;
+                won = pos.fours(opp) == 0 || made == 1;
+            } else {
+                count = answers(opp, replies, -1);
+                if (count < 0)
+                    won = false;  // no threat made after all
+            }
+            for (int r = 0; won && r < count; ++r) {
+                const int reply = replies[std::size_t(r)].cell;
+                pos.play(reply, opp);
+                won = !pos.won(opp) && vct(side, threes - (count > 1 ? 1 : 0), nullptr);
+                pos.undo(reply);
+            }
+            if (won && count == 0 && pos.fours(opp) > 0)
+                won = false;
+            pos.undo(cell);
+            if (won && !aborted && vcfBudget > 0) {
+                if (first)
+                    *first = cell;
+                return true;
+            }
+            if (aborted || vcfBudget == 0)
+                return false;
+        }
+        return false;
+    }
+
+    // Whether a stone of `side` on `cell` leaves a cell for an open or double four.
+    bool makesThree(int cell, int side)
+    {
+        const lines::Tables& t = lines::tables();
+        bool grows = false;
+        for (int i = 0; i < t.windowCount[std::size_t(cell)] && !grows; ++i)
+            grows = pos.pure(t.windowsOf[std::size_t(cell)][std::size_t(i)], side, 2);
+        if (!grows)
+            return false;
+        pos.play(cell, side);
+        int out[1];
+        const bool three = shapes::doubleFourCells(pos, side, out, 1) > 0;
+        pos.undo(cell);
+        return three;
+    }
+
     int negamax(int depth, int alpha, int beta, int ply, int side)
     {
         ++nodes;
@@ -179,7 +323,9 @@ struct StrongSearch::Engine {
         }
 
         std::array<Move, kCells> list;
-        const int count = std::min(moves(side, list, first), kWidth);
+        int count = answers(side, list, first);
+        if (count < 0)
+            count = std::min(moves(side, list, first), kWidth);
         const int alphaIn = alpha;
         int best = -kInfinity, bestCell = -1;
         for (int i = 0; i < count; ++i) {
@@ -268,6 +414,7 @@ struct StrongSearch::Engine {
             return result;
         };
 
+        deadline = start + limits.hard;
         if (pos.stones() == kCells)
             return done(std::nullopt, false);
         if (pos.stones() == 0)
@@ -281,19 +428,28 @@ struct StrongSearch::Engine {
             return done(cells[0], false);  // one cell stops their five; anything else loses at once
         if (threatened == 0) {
             int first = -1;
+            deadline = start + limits.soft / kThreatShare;
             vcfBudget = kVcfNodes;
             if (vcf(side, kRootFours, &first) && first >= 0)
                 return done(first, true);
             aborted = false;
+            vcfBudget = kVctNodes;
+            if (vct(side, kRootThrees, &first) && first >= 0)
+                return done(first, true);
+            aborted = false;
+            deadline = start + limits.hard;
         }
 
         std::array<Move, kCells> list;
-        const int count = std::min(moves(side, list, -1), kRootWidth);
+        int count = answers(side, list, -1);
+        if (count < 0)
+            count = std::min(moves(side, list, -1), kRootWidth);
         // Lost anyway (two fives to stop): stop one of them.
         int best = threatened >= 2 ? cells[0] : list[0].cell;
         int bestScore = 0;
         if (threatened < 2) {
             for (int depth = 2; depth <= limits.maxDepth; depth += 1) {
+                const Clock::time_point iteration = Clock::now();
                 const auto found = root(depth, side, list, count, best);
                 if (!found)
                     break;
@@ -302,7 +458,10 @@ struct StrongSearch::Engine {
                 result.depth = depth;
                 if (bestScore > kWinBound || bestScore < -kWinBound)
                     break;  // decided: deeper looks change nothing
-                if (Clock::now() - start >= limits.soft)
+                // The next iteration takes some times longer than this one: start it only when
+                // it is likely to end within the soft limit.
+                const Clock::time_point now = Clock::now();
+                if (now - start + kGrowth * (now - iteration) > limits.soft)
                     break;
             }
         }
@@ -328,6 +487,7 @@ std::optional<int> StrongSearch::findVcf(const game::Board& board, game::Stone o
     e.limits = SearchLimits{};
     e.limits.hard = std::chrono::hours(1);
     e.start = Clock::now();
+    e.deadline = e.start + e.limits.hard;
     e.aborted = false;
     e.pos = Position(board);
     e.vcfBudget = kVcfNodes * 10;
