@@ -29,15 +29,21 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Four stones, two of each, in the centre six by six, no two of a colour touching: neither
-// side has a shape yet. Red is to move, as after two full turns.
+// Four stones, two of each, in the centre six by six, no two of a colour touching, red to move.
+// Red moves first, so a balanced opening is one where blue's stones make up for it: of many
+// such boards, those the Strongest level's own search (to a fixed depth, so the same every
+// run) judges nearest to even for red.
 std::vector<Board> openings(int count)
 {
     std::mt19937 rng(1912);
     std::uniform_int_distribution<int> spot(2, 7);
     std::set<Board> seen;
-    std::vector<Board> out;
-    while (int(out.size()) < count) {
+    std::vector<std::pair<int, Board>> judged;
+    computer::StrongSearch judge;
+    computer::SearchLimits fixed;
+    fixed.maxDepth = 4;
+    fixed.soft = fixed.hard = std::chrono::seconds(10);
+    while (int(judged.size()) < 4 * count) {
         Board b{};
         for (int k = 0; k < 4; ++k) {
             int cell;
@@ -46,7 +52,6 @@ std::vector<Board> openings(int count)
             while (b[std::size_t(cell)] != Stone::Empty);
             b[std::size_t(cell)] = k % 2 == 0 ? Stone::Red : Stone::Blue;
         }
-        // Two of a colour touching is already a start of a shape: keep those out.
         bool touching = false;
         for (int a = 0; a < 100; ++a) {
             for (int c = a + 1; c < 100; ++c) {
@@ -56,9 +61,14 @@ std::vector<Board> openings(int count)
                 touching = touching || (dr <= 1 && dc <= 1);
             }
         }
-        if (!touching && seen.insert(b).second)
-            out.push_back(b);
+        if (touching || !seen.insert(b).second)
+            continue;
+        judged.emplace_back(std::abs(judge.choose(b, Stone::Red, fixed).score), b);
     }
+    std::stable_sort(judged.begin(), judged.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<Board> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(judged[std::size_t(i)].second);
     return out;
 }
 
@@ -103,7 +113,12 @@ int play(Board board, Level red, Level blue, std::map<Level, Times>& times, Time
         std::optional<int> cell;
         if (level == Level::Strongest) {
             // The searcher the level uses, asked directly for how deep it saw.
-            const computer::SearchResult found = searcher().choose(board, toMove);
+            computer::SearchLimits limits;
+            if (const char* soft = std::getenv("SOFT_MS")) {
+                limits.soft = std::chrono::milliseconds(std::atoi(soft));
+                limits.hard = 5 * limits.soft;
+            }
+            const computer::SearchResult found = searcher().choose(board, toMove, limits);
             depths.add(found.depth);
             cell = found.cell;
         } else {

@@ -19,4 +19,12 @@ int evaluate(const lines::Position& position, int side);
 /// most `max` of them, returns how many.
 int doubleFourCells(lines::Position& position, int side, int* out, int max);
 
+/// After a stone of `side` on `cell`, when `side` had no five to make before it: the cells
+/// where it makes five now (any new four runs through the cell), at most two, into `out`.
+int fivesThrough(const lines::Position& position, int cell, int side, int* out);
+
+/// Whether a stone of `side` on the empty `cell` makes a three (straight or broken) that leaves
+/// a cell for an open or double four, `side` having no five to make.
+bool makesThree(lines::Position& position, int cell, int side);
+
 }  // namespace kestrin::computer::shapes

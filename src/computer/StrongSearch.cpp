@@ -158,31 +158,40 @@ struct StrongSearch::Engine {
         }
         int theirs[2];
         const int threatened = pos.winningCells(opp, theirs, 2);
-        if (threatened >= 2 || fours == 0)
+        if (threatened >= 2 || fours == 0 || pos.threes(side) == 0)
             return false;
-        for (int cell = 0; cell < kCells; ++cell) {
-            if (!pos.empty(cell) || pos.foursMadeBy(cell, side) == 0)
+        // A four is made only in a window of three.
+        const lines::Tables& t = lines::tables();
+        std::array<bool, kCells> tried{};
+        for (int w = 0; w < lines::kWindows; ++w) {
+            if (!pos.pure(w, side, 3))
                 continue;
-            if (threatened == 1 && cell != theirs[0])
-                continue;  // their five comes first unless this four stops it
-            pos.play(cell, side);
-            int wins[2];
-            bool won = false;
-            if (pos.winningCells(side, wins, 2) >= 2) {
-                won = pos.fours(opp) == 0;
-            } else if (pos.fours(opp) == 0) {
-                pos.play(wins[0], opp);
-                won = vcf(side, fours - 1, nullptr);
-                pos.undo(wins[0]);
+            for (int k = 0; k < 5; ++k) {
+                const int cell = t.cells[std::size_t(w)][std::size_t(k)];
+                if (!pos.empty(cell) || tried[std::size_t(cell)])
+                    continue;
+                tried[std::size_t(cell)] = true;
+                if (threatened == 1 && cell != theirs[0])
+                    continue;  // their five comes first unless this four stops it
+                pos.play(cell, side);
+                int wins[2];
+                bool won = false;
+                if (shapes::fivesThrough(pos, cell, side, wins) >= 2) {
+                    won = pos.fours(opp) == 0;
+                } else if (pos.fours(opp) == 0) {
+                    pos.play(wins[0], opp);
+                    won = vcf(side, fours - 1, nullptr);
+                    pos.undo(wins[0]);
+                }
+                pos.undo(cell);
+                if (won) {
+                    if (first)
+                        *first = cell;
+                    return true;
+                }
+                if (aborted)
+                    return false;
             }
-            pos.undo(cell);
-            if (won) {
-                if (first)
-                    *first = cell;
-                return true;
-            }
-            if (aborted)
-                return false;
         }
         return false;
     }
@@ -220,7 +229,7 @@ struct StrongSearch::Engine {
                 continue;
             if (threatened == 1 && cell != theirs[0])
                 continue;
-            if (pos.foursMadeBy(cell, side) == 0 && !makesThree(cell, side))
+            if (pos.foursMadeBy(cell, side) == 0 && !shapes::makesThree(pos, cell, side))
                 continue;
             const int order = shapes::moveValue(pos, cell, side);
             int i = n++;
@@ -262,22 +271,6 @@ struct StrongSearch::Engine {
                 return false;
         }
         return false;
-    }
-
-    // Whether a stone of `side` on `cell` leaves a cell for an open or double four.
-    bool makesThree(int cell, int side)
-    {
-        const lines::Tables& t = lines::tables();
-        bool grows = false;
-        for (int i = 0; i < t.windowCount[std::size_t(cell)] && !grows; ++i)
-            grows = pos.pure(t.windowsOf[std::size_t(cell)][std::size_t(i)], side, 2);
-        if (!grows)
-            return false;
-        pos.play(cell, side);
-        int out[1];
-        const bool three = shapes::doubleFourCells(pos, side, out, 1) > 0;
-        pos.undo(cell);
-        return three;
     }
 
     int negamax(int depth, int alpha, int beta, int ply, int side)
@@ -409,6 +402,7 @@ struct StrongSearch::Engine {
         auto done = [&](std::optional<int> cell, bool forced) {
             result.cell = cell;
             result.forcedWin = forced;
+            result.score = forced ? kWin : 0;
             result.nodes = nodes;
             result.cancelled = limits.cancel && limits.cancel->load();
             return result;
@@ -466,6 +460,7 @@ struct StrongSearch::Engine {
             }
         }
         result.forcedWin = bestScore > kWinBound;
+        result.score = bestScore;
         result.cell = best;
         result.nodes = nodes;
         result.cancelled = limits.cancel && limits.cancel->load();

@@ -29,6 +29,9 @@ struct SearchResult {
     int depth = 0;
     /// The player to move wins by force: found by the threat-space search or by alpha-beta.
     bool forcedWin = false;
+    /// What the deepest iteration made of the position for the player to move: above zero is
+    /// better for them, 1000000 less the plies to it a forced win (negative: a forced loss).
+    int score = 0;
     /// Positions visited.
     uint64_t nodes = 0;
     bool cancelled = false;
