@@ -13,9 +13,9 @@ namespace kestrin::computer {
 /// How long and how deep the Strongest level may think.
 struct SearchLimits {
     /// No new iteration of the deepening starts unless it is likely to end within this time.
-    std::chrono::milliseconds soft{60};
+    std::chrono::milliseconds soft{90};
     /// A running iteration is abandoned at this much (its unfinished result is not used).
-    std::chrono::milliseconds hard{300};
+    std::chrono::milliseconds hard{400};
     /// Deepest full-width iteration; tests set it with a generous time for repeatable answers.
     int maxDepth = 12;
     /// Set from another thread to stop at once; the best move found so far is returned.
