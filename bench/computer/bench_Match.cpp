@@ -4,6 +4,8 @@
 //     bench_computer_match [openings=100] [pairing...]
 //
 // Pairings are "strongest-classic", "sound-classic", "strongest-sound" (all three by default).
+// MATCH_TRACE=1 prints every game's stones; SOFT_MS=n gives the Strongest level another time.
+// Times are wall-clock: on a shared machine they grow with its load.
 #include "computer/Level.h"
 #include "computer/LevelChoice.h"
 #include "computer/StrongSearch.h"

@@ -214,10 +214,8 @@ struct StrongSearch::Engine {
         const int threatened = pos.winningCells(opp, theirs, 2);
         if (threatened >= 2)
             return false;
-        const uint64_t budget = vcfBudget;
         if (threatened == 0 && vcf(side, kLeafFours + 2, first))
             return true;
-        vcfBudget = budget > vcfBudget ? vcfBudget : budget;
         if (threes == 0 || vcfBudget == 0)
             return false;
         --vcfBudget;

@@ -7,6 +7,7 @@
 #include "window/board/ComputerPlayer.h"
 
 #include <settings/OptionsModel.h>
+#include <settings/SettingsStore.h>
 
 #include <hivekeep/Registry.h>
 
@@ -175,5 +176,58 @@ TEST_F(ComputerLevelTest, ANewGameCancelsTheSearchAndItsAnswerIsDropped)
     ASSERT_TRUE(waitFor([this] { return !game().computerPlayer().thinking(); }));
     EXPECT_EQ(stones(), 2);
 }
+
+}  // namespace
+
+namespace {
+
+// A game file carries no level: a loaded game with the computer to move is answered at the
+// level the store holds. Blue (the computer) can make five at 62 through the gap of its broken
+// four; red has a three at 11-13 that the rule-based opponent blocks first at 14.
+struct LoadedCase {
+    const char* name;
+    std::optional<ComputerLevel> stored;
+    int expected;
+};
+
+class LoadedGame : public ComputerLevelTest, public ::testing::WithParamInterface<LoadedCase> {};
+
+TEST_P(LoadedGame, IsAnsweredAtTheStoredLevel)
+{
+    const LoadedCase& c = GetParam();
+    if (c.stored) {
+        game().settingsStore().writeComputerLevel(*c.stored);
+        m_game.reset();
+        m_game = std::make_unique<TheGame>(std::make_unique<RecordingPrompt>());
+        game().controls().filePath->setText(filePath());
+        game().show();
+    }
+    chooseStyle(2);
+    game::GameFileContents f;
+    f.turnNumber = 5;
+    f.currentPlayer = 2;
+    f.player1Name = "You";
+    f.player2Name = "The Computer";
+    f.gameStyle = 2;
+    for (int red : {11, 12, 13, 90, 98})
+        f.cells[static_cast<size_t>(red)] = "1";
+    for (int blue : {60, 61, 63, 64})
+        f.cells[static_cast<size_t>(blue)] = "2";
+    int written = 0;
+    ASSERT_TRUE(game::saveGameFile(filePath(), f, written));
+    click(game().controls().loadButton);
+    ASSERT_TRUE(waitFor([this] { return !game().computerPlayer().thinking(); }));
+    EXPECT_EQ(gameModel().stone(c.expected), game::Stone::Blue) << c.name;
+    EXPECT_EQ(stones(), 10);
+}
+
+std::string loadedName(const ::testing::TestParamInfo<LoadedCase>& param) { return param.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Levels, LoadedGame,
+                         ::testing::Values(LoadedCase{"NothingStoredIsClassic", std::nullopt, 14},
+                                           LoadedCase{"Classic", ComputerLevel::Classic, 14},
+                                           LoadedCase{"Sound", ComputerLevel::Sound, 62},
+                                           LoadedCase{"Strongest", ComputerLevel::Strongest, 62}),
+                         loadedName);
 
 }  // namespace
