@@ -31,6 +31,11 @@ void OptionsModel::setOpponentAddress(const QString& address)
     change(this, m_opponentAddress, address, &OptionsModel::opponentAddressChanged);
 }
 
+void OptionsModel::setComputerLevel(ComputerLevel level)
+{
+    change(this, m_computerLevel, level, &OptionsModel::computerLevelChanged);
+}
+
 void OptionsModel::chooseAuto(bool on)
 {
     if (on)

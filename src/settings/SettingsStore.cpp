@@ -70,6 +70,18 @@ void SettingsStore::writeOptionsAfterSending(const OptionsModel& o)
     putNumber(name::GameStyleWrite, static_cast<int32_t>(o.gameStyle()));
 }
 
+void SettingsStore::writeComputerLevel(ComputerLevel level)
+{
+    putNumber(name::ComputerLevel, static_cast<int32_t>(level));
+}
+
+std::optional<ComputerLevel> SettingsStore::readComputerLevel()
+{
+    if (const auto n = toComputerLevel(read(name::ComputerLevel)))
+        return static_cast<ComputerLevel>(*n);
+    return std::nullopt;
+}
+
 void SettingsStore::writeCurrentGame(const QString& startTime) { putText(name::CurrentGame, startTime); }
 
 void SettingsStore::writeFileType(const std::string& programFile)

@@ -90,4 +90,12 @@ std::optional<uint8_t> toGameStyle(const Stored& value)
     return static_cast<uint8_t>(*n);
 }
 
+std::optional<uint8_t> toComputerLevel(const Stored& value)
+{
+    const auto n = wholeNumber(value);
+    if (!n || *n < 0 || *n > 2)
+        return std::nullopt;
+    return static_cast<uint8_t>(*n);
+}
+
 }  // namespace kestrin::settings

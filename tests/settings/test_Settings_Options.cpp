@@ -102,3 +102,15 @@ TEST(OptionsModel, AnyStyleNumberSelectsOneOfTheThreeStyles)
     for (const int n : {2, 3, 7, 255, 256, -1})
         EXPECT_EQ(OptionsModel::styleFor(n), GameStyle::SinglePlayer) << n;
 }
+
+TEST(OptionsModelLevel, ChangesAreSignalledOnce)
+{
+    OptionsModel o;
+    std::vector<ComputerLevel> seen;
+    QObject::connect(&o, &OptionsModel::computerLevelChanged, [&seen](ComputerLevel l) { seen.push_back(l); });
+    o.setComputerLevel(ComputerLevel::Classic);
+    o.setComputerLevel(ComputerLevel::Strongest);
+    o.setComputerLevel(ComputerLevel::Strongest);
+    o.setComputerLevel(ComputerLevel::Sound);
+    EXPECT_EQ(seen, (std::vector<ComputerLevel>{ComputerLevel::Strongest, ComputerLevel::Sound}));
+}

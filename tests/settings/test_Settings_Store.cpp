@@ -288,3 +288,43 @@ TEST_F(Store, TheFileTypeGoesUnderTheUsersClasses)
               hivekeep::Variant(std::string("/opt/kestrin/bin/kestrin,0")));
     EXPECT_TRUE(valueNames().empty()) << "nothing under the per-user settings";
 }
+
+// The computer's level is a value of its own: written when picked, read back on its own, and
+// anything that is no level leaves the level the program has (Classic from a fresh start).
+TEST_F(Store, TheComputerLevelIsKeptApartAndReadsBackOnlyAsALevel)
+{
+    hivekeep::Control reg;
+    SettingsStore store(reg);
+    EXPECT_EQ(store.readComputerLevel(), ComputerLevel::Classic) << "nothing stored";
+    EXPECT_EQ(OptionsModel().computerLevel(), ComputerLevel::Classic);
+
+    for (ComputerLevel level : {ComputerLevel::Strongest, ComputerLevel::Sound, ComputerLevel::Classic}) {
+        store.writeComputerLevel(level);
+        EXPECT_EQ(store.readComputerLevel(), level);
+    }
+    store.writeComputerLevel(ComputerLevel::Strongest);
+    EXPECT_EQ(get("ComputerLevel"), hivekeep::Variant(int32_t{2}));
+    EXPECT_EQ(valueNames(), (std::vector<std::string>{"ComputerLevel"})) << "no other value is written with it";
+
+    // The pane's close and the exit leave it as it was.
+    OptionsModel o;
+    store.writePaneClose(o);
+    store.writeAtExit(QStringLiteral("/tmp/k.kgm"), QStringLiteral("Ann"), o);
+    EXPECT_EQ(store.readComputerLevel(), ComputerLevel::Strongest);
+
+    const struct {
+        hivekeep::Variant stored;
+        int32_t type;
+        std::optional<ComputerLevel> read;
+    } cases[] = {
+        {hivekeep::Variant(int32_t{1}), hivekeep::REG_DWORD, ComputerLevel::Sound},
+        {hivekeep::Variant(std::string("2")), hivekeep::REG_SZ, ComputerLevel::Strongest},
+        {hivekeep::Variant(int32_t{3}), hivekeep::REG_DWORD, std::nullopt},
+        {hivekeep::Variant(int32_t{-1}), hivekeep::REG_DWORD, std::nullopt},
+        {hivekeep::Variant(std::string("Sound")), hivekeep::REG_SZ, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        put("ComputerLevel", c.stored, c.type);
+        EXPECT_EQ(store.readComputerLevel(), c.read) << c.type;
+    }
+}

@@ -11,7 +11,7 @@
 #include "window/app/WindowUtilities.h"
 #include "window/board/Artwork.h"
 #include "window/board/BoardView.h"
-#include "window/board/ComputerMove.h"
+#include "window/board/ComputerPlayer.h"
 #include "window/board/LoadFlow.h"
 #include "window/board/MoveFlow.h"
 #include "window/board/NewGames.h"
@@ -128,9 +128,14 @@ void TheGame::buildFlows()
     m_move = std::make_unique<MoveFlow>(m_controls, m_model, m_optionsModel, *m_options, *m_prompt, *m_tray, *m_mail,
                                         *m_flows.replyScan);
     m_flows.move = m_move.get();
-    m_load->setComputerMove([this] { computerMove(m_model, *m_move, *m_tray, *this); });
+    m_computer = std::make_unique<ComputerPlayer>(m_model, m_optionsModel, *m_move, *m_tray, *m_controls.board, *this);
+    m_load->setComputerMove([this] { m_computer->play(); });
 
-    connect(m_controls.board, &BoardView::cellClicked, this, [this](int cell) { m_move->cellClicked(cell); });
+    // While the computer thinks the board is not the player's: a click there does nothing.
+    connect(m_controls.board, &BoardView::cellClicked, this, [this](int cell) {
+        if (!m_computer->thinking())
+            m_move->cellClicked(cell);
+    });
     // The hover ring has come to another cell: the context help is put away.
     connect(m_controls.board, &BoardView::markerMoved, m_help, &ContextHelp::putAway);
     connect(m_controls.loadButton, &QPushButton::clicked, this, [this] { m_load->load(); });

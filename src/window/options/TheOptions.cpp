@@ -11,6 +11,8 @@
 #include <settings/SettingsStore.h>
 
 #include <QCheckBox>
+#include <QActionGroup>
+#include <QMenu>
 #include <algorithm>
 #include <QEvent>
 #include <QFont>
@@ -111,6 +113,30 @@ TheOptions::TheOptions(TheGame& game)
     m_controls.gameStyleButtons[2] =
         new OptionButton(QStringLiteral("OptSet4(2)"), tr("Single Player"), m_controls.gameStyleFrame);
     m_controls.gameStyleButtons[2]->setGeometry(twipsRect(60, 510, 1275, 255));
+
+    // The computer's level: no caption or place of the pane moves for it, so it sits as the
+    // Account button does, a small flat button on a frame's top line: the Game Style frame's,
+    // right of its caption. It opens for Single Player games only.
+    m_controls.levelButton = new QToolButton(this);
+    m_controls.levelButton->setObjectName(QStringLiteral("Btn_Level"));
+    m_controls.levelButton->setToolTip(tr("How well the computer plays in Single Player"));
+    m_controls.levelButton->setAutoRaise(true);
+    m_controls.levelButton->setPopupMode(QToolButton::InstantPopup);
+    m_controls.levelButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QFont levelFont = m_controls.levelButton->font();
+    levelFont.setPixelSize(9);
+    m_controls.levelButton->setFont(levelFont);
+    m_controls.levelButton->setGeometry(twipsRect(1230, 630, 885, 195));
+    auto* levels = new QMenu(m_controls.levelButton);
+    auto* levelGroup = new QActionGroup(levels);
+    for (const QString& name : {tr("Classic"), tr("Sound"), tr("Strongest")}) {
+        QAction* a = levels->addAction(name);
+        a->setCheckable(true);
+        levelGroup->addAction(a);
+    }
+    m_controls.levelButton->setMenu(levels);
+    if (const auto stored = m_game.settingsStore().readComputerLevel())
+        m_model.setComputerLevel(*stored);
 
     m_controls.sendFrame = new QGroupBox(tr("Send"), this);
     m_controls.sendFrame->setObjectName(QStringLiteral("Frame2"));
@@ -216,6 +242,16 @@ void TheOptions::bindToModel()
     connect(m_controls.sleepBox, &QCheckBox::toggled, &m, &settings::OptionsModel::setSleep);
     connect(m_controls.autoPopUpBox, &QCheckBox::toggled, &m, &settings::OptionsModel::setAutoPopup);
     connect(m_controls.opponentAddressEdit, &QLineEdit::textChanged, &m, &settings::OptionsModel::setOpponentAddress);
+    // A level picked is kept at once: the pane's close and the exit write only their own values.
+    const QList<QAction*> levelActions = m_controls.levelButton->menu()->actions();
+    for (int i = 0; i < levelActions.size(); ++i) {
+        connect(levelActions[i], &QAction::triggered, this, [this, &m, i] {
+            const auto level = static_cast<settings::ComputerLevel>(i);
+            m.setComputerLevel(level);
+            m_game.settingsStore().writeComputerLevel(level);
+        });
+    }
+    connect(&m, &settings::OptionsModel::computerLevelChanged, this, &TheOptions::showModel);
 
     // A change of the model, whoever made it, runs the handler a click on the pane runs.
     connect(&m, &settings::OptionsModel::sendModeChanged, this, [this](SendMode mode) {
@@ -273,6 +309,10 @@ void TheOptions::showModel()
     tick(m_controls.scanBox, m_model.scan());
     tick(m_controls.sleepBox, m_model.sleep());
     tick(m_controls.autoPopUpBox, m_model.autoPopup());
+    QAction* level = m_controls.levelButton->menu()->actions().at(static_cast<int>(m_model.computerLevel()));
+    level->setChecked(true);
+    m_controls.levelButton->setText(level->text());
+    m_controls.levelButton->setEnabled(m_model.gameStyle() == GameStyle::SinglePlayer);
 }
 
 void TheOptions::paintEvent(QPaintEvent*)
@@ -296,6 +336,13 @@ void TheOptions::showEvent(QShowEvent* event)
             const int room = w->parentWidget()->width() - w->x() - 3;
             w->resize(std::clamp(w->sizeHint().width(), w->width(), std::max(w->width(), room)), w->height());
         }
+        // The level starts where the Game Style caption ends and keeps to the frame.
+        QToolButton* level = m_controls.levelButton;
+        const QGroupBox* frame = m_controls.gameStyleFrame;
+        const int captionEnd = frame->x() + 7 + frame->fontMetrics().horizontalAdvance(frame->title()) + 4;
+        const int left = std::max(level->x(), captionEnd);
+        level->setGeometry(left, level->y(), frame->geometry().right() - 2 - left, level->height());
+        level->raise();
     }
     QWidget::showEvent(event);
 }

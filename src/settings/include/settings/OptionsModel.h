@@ -13,6 +13,10 @@ namespace kestrin::settings {
 /// The game style as the settings and the game file hold it.
 enum class GameStyle : uint8_t { Mail = 0, Local = 1, SinglePlayer = 2 };
 
+/// How well the computer plays in Single Player, by the number the store keeps: Classic is the
+/// game's own rule-based opponent and the level when nothing has been stored.
+enum class ComputerLevel : uint8_t { Classic = 0, Sound = 1, Strongest = 2 };
+
 /// The "Send" choice. Start-up may clear "Auto" and leave neither; the pane's opening picks one.
 enum class SendMode : uint8_t { None, Auto, Manual };
 
@@ -43,6 +47,7 @@ public:
     /// Come to the front when the reply arrives.
     bool autoPopup() const { return m_autoPopup; }
     QString opponentAddress() const { return m_opponentAddress; }
+    ComputerLevel computerLevel() const { return m_computerLevel; }
 
     void setGameStyle(GameStyle style);
     void setSendMode(SendMode mode);
@@ -51,6 +56,7 @@ public:
     void setSleep(bool on);
     void setAutoPopup(bool on);
     void setOpponentAddress(const QString& address);
+    void setComputerLevel(ComputerLevel level);
 
     /// As start-up sets a stored true/false: `on` chooses "Auto"; off takes "Auto" back, which
     /// leaves neither when "Manual" was not chosen either.
@@ -67,6 +73,7 @@ signals:
     void sleepChanged(bool on);
     void autoPopupChanged(bool on);
     void opponentAddressChanged(const QString& address);
+    void computerLevelChanged(kestrin::settings::ComputerLevel level);
 
 private:
     // As the pane was designed: help "On", nothing else chosen. Mail until the settings say
@@ -78,6 +85,7 @@ private:
     bool m_sleep = false;
     bool m_autoPopup = false;
     QString m_opponentAddress;
+    ComputerLevel m_computerLevel = ComputerLevel::Classic;
 };
 
 }  // namespace kestrin::settings

@@ -15,6 +15,7 @@
 namespace kestrin::settings {
 
 class OptionsModel;
+enum class ComputerLevel : uint8_t;
 
 /// Every setting as start-up reads it, each read by itself, in start-up's order. An empty
 /// optional means "leave the target as it was".
@@ -49,6 +50,11 @@ public:
     void writeCurrentGame(const QString& startTime);
     /// One number setting by name (sending writes "AutoMail" 0 when mail fails).
     void writeNumber(const QString& valueName, int32_t number);
+
+    /// "ComputerLevel", kept apart from the pane's and the exit's writes: it is written when the
+    /// player picks a level and read back on its own, so a store without it plays Classic.
+    void writeComputerLevel(ComputerLevel level);
+    std::optional<ComputerLevel> readComputerLevel();
 
     /// The saved-game file type under HKEY_CLASSES_ROOT, for the program file `programFile`.
     void writeFileType(const std::string& programFile);

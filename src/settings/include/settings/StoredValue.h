@@ -29,6 +29,7 @@ inline constexpr const char* AutoPopup = "Auto-Popup";
 inline constexpr const char* CurrentGame = "CurrentGame";
 inline constexpr const char* GameStyleRead = "Gamestyle";
 inline constexpr const char* GameStyleWrite = "GameStyle";
+inline constexpr const char* ComputerLevel = "ComputerLevel";
 }  // namespace name
 
 /// True as the store keeps it.
@@ -47,5 +48,8 @@ std::optional<bool> toFlag(const Stored& value);
 std::optional<int> toCheckState(const Stored& value);
 /// The game style, an unsigned byte 0..255.
 std::optional<uint8_t> toGameStyle(const Stored& value);
+
+/// The computer's level, 0 to 2; any other number does not convert.
+std::optional<uint8_t> toComputerLevel(const Stored& value);
 
 }  // namespace kestrin::settings

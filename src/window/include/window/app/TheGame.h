@@ -20,6 +20,7 @@ class QPushButton;
 namespace kestrin::window {
 
 class Activation;
+class ComputerPlayer;
 class ContextHelp;
 class ExitStep;
 class IconHolder;
@@ -75,6 +76,8 @@ public:
     settings::OptionsModel& optionsModel() { return m_optionsModel; }
     /// The program's settings: every read and write of the store goes through here.
     settings::SettingsStore& settingsStore() { return m_settingsStore; }
+    /// The computer's answer in Single Player, at the level the options hold.
+    ComputerPlayer& computerPlayer() const { return *m_computer; }
     Prompt& prompt() const { return *m_prompt; }
     /// The tray icon, what it shows and its animations.
     TrayPresenter& tray() const { return *m_tray; }
@@ -134,6 +137,7 @@ private:
     std::unique_ptr<scan::GameReplyScan> m_replyScan;  // it uses the window's parts
     std::unique_ptr<Activation> m_activation;
     std::unique_ptr<MoveFlow> m_move;
+    std::unique_ptr<ComputerPlayer> m_computer;
     GameFlows m_flows;
 };
 

@@ -41,6 +41,9 @@ struct OptionsControls {
     QGroupBox* mailingFrame = nullptr;
     QLabel* aboutButton = nullptr;
     IntervalTimer* aboutAnimation = nullptr;
+    /// The computer's level in Single Player: a flat button on the Game Style frame's top line
+    /// that shows the level and opens a menu of the three (Classic, Sound, Strongest).
+    QToolButton* levelButton = nullptr;
     /// Opens the "Mail account" dialog (the account the mail service signs on to).
     QToolButton* mailAccountButton = nullptr;
 };
