@@ -331,6 +331,8 @@ TEST(MailFaults, ServerWithoutUtf8SearchStillFindsTheStartTime)
     EXPECT_TRUE(s.findReplies("12時01分").empty()) << "the ASCII parts match; the whole does not";
     bool asciiOnly = false;
     for (const auto& step : imap.steps())
-        asciiOnly = asciiOnly || step.line.ends_with("SUBJECT \"12\" SUBJECT \"00\"");
+        asciiOnly = asciiOnly ||
+                    (step.line.find("SEARCH") != std::string::npos && step.line.find("CHARSET") == std::string::npos &&
+                     step.line.find("SUBJECT 12 SUBJECT 00") != std::string::npos);
     EXPECT_TRUE(asciiOnly);
 }
