@@ -131,9 +131,11 @@ auto MailAccountService::withInbox(Operation&& operation)
             m_imap->select("INBOX");
         }
         return operation();
-    } catch (const MailError&) {
-        if (!kept || m_imap->isOpen())
-            throw;  // fresh, or the server only refused: the connection is as good as it was
+    } catch (const MailError& e) {
+        // Fresh, or the server only refused (the connection is as good as it was), or its
+        // answers made no sense (asking again would not mend them).
+        if (!kept || m_imap->isOpen() || e.number() != kGeneralFailure)
+            throw;
     }
     m_imap->open();
     m_imap->select("INBOX");

@@ -11,6 +11,7 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -335,4 +336,98 @@ TEST(MailFaults, ServerWithoutUtf8SearchStillFindsTheStartTime)
                     (step.line.find("SEARCH") != std::string::npos && step.line.find("CHARSET") == std::string::npos &&
                      step.line.find("SUBJECT 12 SUBJECT 00") != std::string::npos);
     EXPECT_TRUE(asciiOnly);
+}
+
+// The server answers the fetch of the reply with text it says belongs to another message, or
+// twice: that text is never taken for the reply, nothing is flagged, and the connection the
+// answers came on is dropped (the next command opens a new one).
+TEST(MailFaults, FetchAnsweredForAnotherMessageIsRefused)
+{
+    ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp());
+    const std::string message = gameMail();
+    const auto literal = [](const std::string& data) { return "{" + std::to_string(data.size()) + "}\r\n" + data; };
+    struct Case {
+        const char* what;
+        std::string answer;  // to UID FETCH 5 (BODY.PEEK[]...), before the tagged OK
+        int32_t error;       // 0: read as the reply
+    } cases[] = {
+        {"another UID", "* 2 FETCH (UID 6 BODY[] " + literal(message) + ")\r\n", kInvalidMessage},
+        {"no UID", "* 1 FETCH (BODY[] " + literal(message) + ")\r\n", kInvalidMessage},
+        {"the reply twice",
+         "* 1 FETCH (UID 5 BODY[] " + literal(message) + ")\r\n* 1 FETCH (UID 5 BODY[] " + literal(message) + ")\r\n",
+         kInvalidMessage},
+        {"flags of another message first",
+         "* 3 FETCH (UID 9 FLAGS (\\Seen))\r\n* 1 FETCH (UID 5 BODY[] " + literal(message) + ")\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer imap("* OK fake IMAP\r\n",
+                            ScriptedServer::imap(message, [&](const std::string& line) -> std::optional<std::string> {
+                                if (line.find("BODY.PEEK[]") == std::string::npos)
+                                    return std::nullopt;
+                                return c.answer + line.substr(0, line.find(' ')) + " OK done\r\n";
+                            }));
+        MailAccountService s(fakeAccount(imap.port(), smtp.port()));
+        s.signOn();
+        const auto replies = s.findReplies("12:00:00");
+        ASSERT_EQ(replies.size(), 1u);
+        int32_t error = 0;
+        try {
+            s.fetchGameFile(replies[0]);
+        } catch (const MailError& e) {
+            error = e.number();
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(s.findReplies("12:00:00").size(), 1u) << "the next command works";
+        int logins = 0;
+        for (const auto& step : imap.steps()) {
+            EXPECT_EQ(step.line.find("STORE"), std::string::npos) << step.line;
+            logins += step.line.find(" LOGIN ") != std::string::npos;
+        }
+        EXPECT_EQ(logins, c.error ? 2 : 1) << "a refused answer drops its connection";
+    }
+}
+
+// The inbox was recreated since the reply was found: UID 5 now names another mail. Neither
+// the fetch nor the delete reads or flags anything.
+TEST(MailFaults, RenumberedInboxIsNeitherReadNorFlagged)
+{
+    ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp());
+    const std::string message = gameMail();
+    std::atomic<int> validity{7};
+    ScriptedServer imap("* OK fake IMAP\r\n",
+                        ScriptedServer::imap(message, [&](const std::string& line) -> std::optional<std::string> {
+                            const std::string tag = line.substr(0, line.find(' '));
+                            if (line.find(" STATUS ") != std::string::npos)
+                                return "* STATUS INBOX (UIDNEXT 6 UIDVALIDITY " + std::to_string(validity) +
+                                       " MESSAGES 1)\r\n" + tag + " OK done\r\n";
+                            return std::nullopt;
+                        }));
+    for (const bool fetched : {false, true}) {
+        SCOPED_TRACE(fetched ? "delete after the fetch" : "fetch");
+        validity = 7;
+        MailAccountService s(fakeAccount(imap.port(), smtp.port()));
+        s.signOn();
+        const auto replies = s.findReplies("12:00:00");
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].uidValidity, 7u);
+        if (fetched)
+            s.fetchGameFile(replies[0]);
+        const std::size_t before = imap.steps().size();
+        validity = 8;
+        try {
+            if (fetched)
+                s.deleteReply(replies[0]);
+            else
+                s.fetchGameFile(replies[0]);
+            ADD_FAILURE() << "acted on a renumbered inbox";
+        } catch (const MailError& e) {
+            EXPECT_EQ(e.number(), kMailboxChanged) << e.description();
+        }
+        const auto steps = imap.steps();
+        for (std::size_t i = before; i < steps.size(); ++i) {
+            EXPECT_EQ(steps[i].line.find("STORE"), std::string::npos) << steps[i].line;
+            EXPECT_EQ(steps[i].line.find("FETCH"), std::string::npos) << steps[i].line;
+        }
+    }
 }
