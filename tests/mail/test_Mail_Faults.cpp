@@ -15,6 +15,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using namespace kestrin::mail;
 using namespace kestrin::mail::test;
@@ -429,5 +430,44 @@ TEST(MailFaults, RenumberedInboxIsNeitherReadNorFlagged)
             EXPECT_EQ(steps[i].line.find("STORE"), std::string::npos) << steps[i].line;
             EXPECT_EQ(steps[i].line.find("FETCH"), std::string::npos) << steps[i].line;
         }
+    }
+}
+
+// Each step of a sign-on has the account's timeout once, and the error says which step ran
+// out: a name that takes long to resolve, a server that never greets. A connection that
+// failed on its first use is not tried again as if it had been a kept one.
+TEST(MailFaults, SignOnTimeoutsAreNotDoubledAndSayWhatRanOut)
+{
+    ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp());
+    ScriptedServer silent("* OK fake IMAP\r\n", ScriptedServer::imap(gameMail()), 0, ScriptedServer::Cut::Stall);
+    const auto stalledResolver = [](const std::string&, int port) {
+        std::this_thread::sleep_for(std::chrono::seconds(3 * kTimeout));
+        return systemResolve("127.0.0.1", port);
+    };
+    struct Case {
+        const char* what;
+        int port;
+        Resolver resolve;
+        const char* words;
+    } cases[] = {
+        {"a name that resolves slowly", silent.port(), stalledResolver, "could not be looked up within 2 seconds"},
+        {"a server that never greets", silent.port(), {}, "did not answer the greeting within 2 seconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MailAccount a = fakeAccount(c.port, smtp.port());
+        a.imapUrl = "imap://localhost:" + std::to_string(c.port);
+        MailAccountService s(a, {c.resolve});
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            s.signOn();
+            ADD_FAILURE() << "signed on";
+        } catch (const MailError& e) {
+            EXPECT_EQ(e.number(), kGeneralFailure);
+            EXPECT_NE(e.description().find(c.words), std::string::npos) << e.description();
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::seconds(kTimeout) - std::chrono::milliseconds(100));
+        EXPECT_LT(took, std::chrono::milliseconds(kTimeout * 1000 + 700)) << "the timeout ran more than once";
     }
 }
