@@ -58,7 +58,8 @@ fi
 
 echo "== fuzz: the IMAP connection reading a server's answers, 20 seconds =="
 mkdir -p build-fuzz/imap-corpus && cp fuzz/imap-seeds/* build-fuzz/imap-corpus/
-if build-fuzz/fuzz/fuzz_imap_answers -max_total_time=20 -artifact_prefix=build-fuzz/imap- build-fuzz/imap-corpus \
+if LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan-libetpan.supp \
+     build-fuzz/fuzz/fuzz_imap_answers -max_total_time=20 -artifact_prefix=build-fuzz/imap- build-fuzz/imap-corpus \
      > build-fuzz/imap-fuzz.log 2>&1; then
   passed=$((passed + 1)); tail -n 2 build-fuzz/imap-fuzz.log
 else
