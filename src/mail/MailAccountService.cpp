@@ -170,6 +170,18 @@ void MailAccountService::sendGame(const std::string& to, const std::string& subj
         mail.attachment = std::move(bytes);
     }
     const std::string message = buildMail(mail);
+    // What the inbox holds before the move goes out: anything past it may be the reply.
+    InboxMark before;
+    try {
+        const auto box = withInbox([&] { return inboxNow(); });
+        before = {box.uidValidity, box.uidNext};
+    } catch (const MailError&) {
+        // The move goes out all the same; the watch then has no mark to compare with.
+    }
+    {
+        std::lock_guard lock(m_markMutex);
+        m_beforeSend = before;
+    }
     m_smtp->perform(CurlSession::Request::mail(*from, *recipient, message));
 }
 
@@ -338,6 +350,12 @@ void MailAccountService::deleteReply(const Reply& reply)
     m_saved.erase(reply.id);
     m_subjects.erase(reply.id);
     std::erase(m_searched.matches, reply.id);
+}
+
+InboxMark MailAccountService::inboxBeforeLastSend() const
+{
+    std::lock_guard lock(m_markMutex);
+    return m_beforeSend;
 }
 
 int32_t MailAccountService::inboxSize()

@@ -520,3 +520,35 @@ TEST(InboxWatcher, StopNeverWaitsForAStalledResolver)
               << std::chrono::duration_cast<std::chrono::microseconds>(longest).count() << " us\n";
     EXPECT_EQ(listener.announced, 0);
 }
+
+// A reply that reached the inbox after the move was mailed and before the watch connected
+// is announced as soon as it connects; an inbox unchanged since then is not news.
+TEST(InboxWatcher, AnnouncesMailThatCameSinceTheMoveWasMailed)
+{
+    struct Case {
+        const char* what;
+        InboxMark baseline;  // the fake inbox has UIDVALIDITY 7, UIDNEXT 3 when the watch connects
+        int announced;
+    } cases[] = {
+        {"one mail since", {7, 2}, 1},
+        {"nothing since", {7, 3}, 0},
+        {"the inbox was recreated since", {6, 3}, 1},
+        {"no mark", {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        IdleServer server;
+        server.setInbox(2, 3);
+        Listener listener;
+        InboxWatcher watcher(server.account(), listener.onNewMail(), listener.options());
+        watcher.setBaseline(c.baseline);
+        watcher.start();
+        ASSERT_TRUE(eventually([&] { return server.idling(); }, 10s)) << listener.debugLines();
+        EXPECT_EQ(listener.announced, c.announced) << listener.debugLines();
+        // Handed over once: a reconnect compares with what the watch last saw.
+        server.hangUp();
+        ASSERT_TRUE(eventually([&] { return server.sessions() == 2 && server.idling(); }, 10s));
+        EXPECT_EQ(listener.announced, c.announced) << listener.debugLines();
+        watcher.stop();
+    }
+}

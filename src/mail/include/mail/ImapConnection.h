@@ -31,6 +31,14 @@ namespace kestrin::mail {
 /// Inclusive UID ranges; UINT32_MAX as an upper end stands for "*".
 using UidRanges = std::vector<std::pair<uint32_t, uint32_t>>;
 
+/// What the inbox was at one moment: a later look that finds another UIDVALIDITY or a higher
+/// UIDNEXT knows that mail came in between.
+struct InboxMark {
+    uint32_t uidValidity = 0;
+    uint32_t uidNext = 0;
+    bool operator==(const InboxMark&) const = default;
+};
+
 /// One address a host name stands for.
 struct ResolvedAddress {
     sockaddr_storage address{};

@@ -16,14 +16,6 @@
 
 namespace kestrin::mail {
 
-/// What the inbox was at one moment: a later look that finds another UIDVALIDITY or a higher
-/// UIDNEXT knows that mail came in between.
-struct InboxMark {
-    uint32_t uidValidity = 0;
-    uint32_t uidNext = 0;
-    bool operator==(const InboxMark&) const = default;
-};
-
 class InboxWatcher {
 public:
     struct Options {

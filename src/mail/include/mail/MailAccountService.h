@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <utility>
@@ -45,6 +46,11 @@ public:
     std::vector<Reply> findReplies(const std::string& startTime) override;
     std::string fetchGameFile(const Reply& reply) override;
     void deleteReply(const Reply& reply) override;
+
+    /// The inbox as it was just before the last game was mailed (zero before any): a watch
+    /// that connects later compares it with the inbox then, so that a quick reply is not
+    /// missed. Safe to call from any thread.
+    InboxMark inboxBeforeLastSend() const;
 
     /// Messages in the inbox (for diagnosis; needs a sign-on).
     int32_t inboxSize();
@@ -84,6 +90,8 @@ private:
     std::set<uint32_t> m_unreadable;             ///< messages whose subject cannot be read
     std::set<uint32_t> m_saved;                  ///< messages whose game file was fetched
     PrivateFolder m_folder;
+    mutable std::mutex m_markMutex;
+    InboxMark m_beforeSend;
 };
 
 /// What signing on to each server of an account gave, for a person setting it up.
