@@ -47,13 +47,23 @@ run_ctest() {
 echo "== fuzz: the game file reader, 20 seconds =="
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKESTRIN_FUZZ=ON \
       -DKESTRIN_WITH_UI=OFF -DKESTRIN_BENCH=OFF -DBUILD_TESTING=OFF -DKESTRIN_WERROR=ON
-cmake --build build-fuzz --target fuzz_game_file -j "$jobs"
+cmake --build build-fuzz --target fuzz_game_file fuzz_imap_answers -j "$jobs"
 mkdir -p build-fuzz/corpus && cp tests/data/*.kgm build-fuzz/corpus/
 if build-fuzz/fuzz/fuzz_game_file -max_total_time=20 -artifact_prefix=build-fuzz/ build-fuzz/corpus \
      > build-fuzz/fuzz.log 2>&1; then
   passed=$((passed + 1)); tail -n 2 build-fuzz/fuzz.log
 else
   failed=$((failed + 1)); status=1; tail -n 40 build-fuzz/fuzz.log
+fi
+
+echo "== fuzz: the IMAP connection reading a server's answers, 20 seconds =="
+mkdir -p build-fuzz/imap-corpus && cp fuzz/imap-seeds/* build-fuzz/imap-corpus/
+if LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan-libetpan.supp \
+     build-fuzz/fuzz/fuzz_imap_answers -max_total_time=20 -artifact_prefix=build-fuzz/imap- build-fuzz/imap-corpus \
+     > build-fuzz/imap-fuzz.log 2>&1; then
+  passed=$((passed + 1)); tail -n 2 build-fuzz/imap-fuzz.log
+else
+  failed=$((failed + 1)); status=1; tail -n 40 build-fuzz/imap-fuzz.log
 fi
 
 echo "== full build =="

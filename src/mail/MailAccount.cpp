@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace kestrin::mail {
@@ -73,6 +74,15 @@ ServerUrl parseServerUrl(const std::string& url, const std::string& protocol)
                                          "enter them in their own fields.");
     out.implicitTls = out.scheme.back() == 's';
     out.loopback = isLoopbackHost(out.host);
+    char* port = nullptr;
+    if (curl_url_get(u.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && port) {
+        out.port = std::atoi(port);
+        curl_free(port);
+    }
+    if (out.port <= 0 || out.port > 65535) {
+        const bool tls = out.implicitTls;
+        out.port = protocol == "imap" ? (tls ? 993 : 143) : (tls ? 465 : 25);
+    }
     return out;
 }
 

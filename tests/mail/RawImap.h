@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -47,6 +48,29 @@ public:
                 return all;
             }
         }
+    }
+    /// Puts one message into the inbox as it is (LITERAL+); returns its UID (APPENDUID).
+    uint32_t append(const std::string& message)
+    {
+        const std::string answer = command("APPEND INBOX {" + std::to_string(message.size()) + "+}\r\n" + message);
+        const auto at = answer.find("APPENDUID ");
+        if (at == std::string::npos)
+            throw std::runtime_error("no APPENDUID in " + answer);
+        const auto from = answer.find(' ', at + 10) + 1;
+        return static_cast<uint32_t>(std::stoul(answer.substr(from)));
+    }
+    /// Whether a message with this UID is in the inbox (as it is now: other sessions' changes
+    /// are taken in first).
+    bool has(uint32_t uid)
+    {
+        command("NOOP");
+        return command("UID FETCH " + std::to_string(uid) + " (UID)").find(" FETCH ") != std::string::npos;
+    }
+    /// Takes messages out of the inbox again (a UID set such as "4,9:12").
+    void remove(const std::string& uids)
+    {
+        command("UID STORE " + uids + " +FLAGS.SILENT (\\Deleted)");
+        command("UID EXPUNGE " + uids);
     }
     /// The flags of the message with this UID, as the server lists them.
     std::string flags(uint32_t uid) { return command("UID FETCH " + std::to_string(uid) + " (FLAGS)"); }

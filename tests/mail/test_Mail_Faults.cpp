@@ -11,9 +11,11 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using namespace kestrin::mail;
 using namespace kestrin::mail::test;
@@ -331,6 +333,141 @@ TEST(MailFaults, ServerWithoutUtf8SearchStillFindsTheStartTime)
     EXPECT_TRUE(s.findReplies("12時01分").empty()) << "the ASCII parts match; the whole does not";
     bool asciiOnly = false;
     for (const auto& step : imap.steps())
-        asciiOnly = asciiOnly || step.line.ends_with("SUBJECT \"12\" SUBJECT \"00\"");
+        asciiOnly = asciiOnly ||
+                    (step.line.find("SEARCH") != std::string::npos && step.line.find("CHARSET") == std::string::npos &&
+                     step.line.find("SUBJECT 12 SUBJECT 00") != std::string::npos);
     EXPECT_TRUE(asciiOnly);
+}
+
+// The server answers the fetch of the reply with text it says belongs to another message, or
+// twice: that text is never taken for the reply, nothing is flagged, and the connection the
+// answers came on is dropped (the next command opens a new one).
+TEST(MailFaults, FetchAnsweredForAnotherMessageIsRefused)
+{
+    ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp());
+    const std::string message = gameMail();
+    const auto literal = [](const std::string& data) { return "{" + std::to_string(data.size()) + "}\r\n" + data; };
+    struct Case {
+        const char* what;
+        std::string answer;  // to UID FETCH 5 (BODY.PEEK[]...), before the tagged OK
+        int32_t error;       // 0: read as the reply
+    } cases[] = {
+        {"another UID", "* 2 FETCH (UID 6 BODY[] " + literal(message) + ")\r\n", kInvalidMessage},
+        {"no UID", "* 1 FETCH (BODY[] " + literal(message) + ")\r\n", kInvalidMessage},
+        {"the reply twice",
+         "* 1 FETCH (UID 5 BODY[] " + literal(message) + ")\r\n* 1 FETCH (UID 5 BODY[] " + literal(message) + ")\r\n",
+         kInvalidMessage},
+        {"flags of another message first",
+         "* 3 FETCH (UID 9 FLAGS (\\Seen))\r\n* 1 FETCH (UID 5 BODY[] " + literal(message) + ")\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedServer imap("* OK fake IMAP\r\n",
+                            ScriptedServer::imap(message, [&](const std::string& line) -> std::optional<std::string> {
+                                if (line.find("BODY.PEEK[]") == std::string::npos)
+                                    return std::nullopt;
+                                return c.answer + line.substr(0, line.find(' ')) + " OK done\r\n";
+                            }));
+        MailAccountService s(fakeAccount(imap.port(), smtp.port()));
+        s.signOn();
+        const auto replies = s.findReplies("12:00:00");
+        ASSERT_EQ(replies.size(), 1u);
+        int32_t error = 0;
+        try {
+            s.fetchGameFile(replies[0]);
+        } catch (const MailError& e) {
+            error = e.number();
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(s.findReplies("12:00:00").size(), 1u) << "the next command works";
+        int logins = 0;
+        for (const auto& step : imap.steps()) {
+            EXPECT_EQ(step.line.find("STORE"), std::string::npos) << step.line;
+            logins += step.line.find(" LOGIN ") != std::string::npos;
+        }
+        EXPECT_EQ(logins, c.error ? 2 : 1) << "a refused answer drops its connection";
+    }
+}
+
+// The inbox was recreated since the reply was found: UID 5 now names another mail. Neither
+// the fetch nor the delete reads or flags anything.
+TEST(MailFaults, RenumberedInboxIsNeitherReadNorFlagged)
+{
+    ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp());
+    const std::string message = gameMail();
+    std::atomic<int> validity{7};
+    ScriptedServer imap("* OK fake IMAP\r\n",
+                        ScriptedServer::imap(message, [&](const std::string& line) -> std::optional<std::string> {
+                            const std::string tag = line.substr(0, line.find(' '));
+                            if (line.find(" STATUS ") != std::string::npos)
+                                return "* STATUS INBOX (UIDNEXT 6 UIDVALIDITY " + std::to_string(validity) +
+                                       " MESSAGES 1)\r\n" + tag + " OK done\r\n";
+                            return std::nullopt;
+                        }));
+    for (const bool fetched : {false, true}) {
+        SCOPED_TRACE(fetched ? "delete after the fetch" : "fetch");
+        validity = 7;
+        MailAccountService s(fakeAccount(imap.port(), smtp.port()));
+        s.signOn();
+        const auto replies = s.findReplies("12:00:00");
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0].uidValidity, 7u);
+        if (fetched)
+            s.fetchGameFile(replies[0]);
+        const std::size_t before = imap.steps().size();
+        validity = 8;
+        try {
+            if (fetched)
+                s.deleteReply(replies[0]);
+            else
+                s.fetchGameFile(replies[0]);
+            ADD_FAILURE() << "acted on a renumbered inbox";
+        } catch (const MailError& e) {
+            EXPECT_EQ(e.number(), kMailboxChanged) << e.description();
+        }
+        const auto steps = imap.steps();
+        for (std::size_t i = before; i < steps.size(); ++i) {
+            EXPECT_EQ(steps[i].line.find("STORE"), std::string::npos) << steps[i].line;
+            EXPECT_EQ(steps[i].line.find("FETCH"), std::string::npos) << steps[i].line;
+        }
+    }
+}
+
+// Each step of a sign-on has the account's timeout once, and the error says which step ran
+// out: a name that takes long to resolve, a server that never greets. A connection that
+// failed on its first use is not tried again as if it had been a kept one.
+TEST(MailFaults, SignOnTimeoutsAreNotDoubledAndSayWhatRanOut)
+{
+    ScriptedServer smtp("220 fake ESMTP\r\n", ScriptedServer::smtp());
+    ScriptedServer silent("* OK fake IMAP\r\n", ScriptedServer::imap(gameMail()), 0, ScriptedServer::Cut::Stall);
+    const auto stalledResolver = [](const std::string&, int port) {
+        std::this_thread::sleep_for(std::chrono::seconds(3 * kTimeout));
+        return systemResolve("127.0.0.1", port);
+    };
+    struct Case {
+        const char* what;
+        int port;
+        Resolver resolve;
+        const char* words;
+    } cases[] = {
+        {"a name that resolves slowly", silent.port(), stalledResolver, "could not be looked up within 2 seconds"},
+        {"a server that never greets", silent.port(), {}, "did not answer the greeting within 2 seconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MailAccount a = fakeAccount(c.port, smtp.port());
+        a.imapUrl = "imap://localhost:" + std::to_string(c.port);
+        MailAccountService s(a, {c.resolve});
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            s.signOn();
+            ADD_FAILURE() << "signed on";
+        } catch (const MailError& e) {
+            EXPECT_EQ(e.number(), kGeneralFailure);
+            EXPECT_NE(e.description().find(c.words), std::string::npos) << e.description();
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::seconds(kTimeout) - std::chrono::milliseconds(100));
+        EXPECT_LT(took, std::chrono::milliseconds(kTimeout * 1000 + 700)) << "the timeout ran more than once";
+    }
 }

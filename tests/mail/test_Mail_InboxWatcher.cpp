@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iostream>
 #include <condition_variable>
 #include <mutex>
 #include <sstream>
@@ -149,6 +150,8 @@ public:
         if (m_client >= 0)
             ::shutdown(m_client, SHUT_RDWR);
     }
+    /// Accepts IDLE and hangs up at once, as some servers and middleboxes do.
+    void dropEveryIdle() { m_dropIdle = true; }
     int sessions() const { return m_sessions; }
     int idles() const { return m_idles; }
     bool idling() const { return m_idling; }
@@ -218,6 +221,8 @@ private:
                     m_lines.push_back(line);
                     const std::string reply = answer(line);
                     ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+                    if (m_dropIdle && m_idling)
+                        ::shutdown(fd, SHUT_RDWR);
                 }
             }
             std::lock_guard lock(m_mutex);
@@ -236,6 +241,7 @@ private:
     int m_uidNext = 2;
     std::string m_idleTag;
     std::atomic<bool> m_idling{false};
+    std::atomic<bool> m_dropIdle{false};
     std::atomic<int> m_sessions{0};
     std::atomic<int> m_idles{0};
     std::vector<std::string> m_lines;
@@ -431,4 +437,118 @@ TEST(InboxWatcher, StopEndsEveryWait)
         EXPECT_EQ(watcher.state(), InboxWatcher::State::Stopped);
     }
     EXPECT_EQ(listener.announced, 0);
+}
+
+// Logins a watcher makes: a server without IDLE is asked once for the account, however often
+// the game starts the watch again after its scans; a server that takes IDLE and drops it at
+// once is backed off, doubling, instead of reconnected to for ever.
+TEST(InboxWatcher, LoginsStayFewAgainstServersWithoutOrDroppingIdle)
+{
+    {
+        ScriptedServer server("* OK fake IMAP ready\r\n", ScriptedServer::imap(""));
+        MailAccount a;
+        a.userName = "bob@example.test";
+        a.password = "Pa55-word";
+        a.imapUrl = "imap://127.0.0.1:" + std::to_string(server.port());
+        Listener listener;
+        InboxWatcher watcher(a, listener.onNewMail(), listener.options());
+        for (int scan = 0; scan < 10; ++scan) {
+            watcher.start();  // as after every scan
+            ASSERT_TRUE(eventually([&] { return !watcher.supported(); }, 10s)) << listener.debugLines();
+            watcher.stop();
+        }
+        int logins = 0;
+        for (const auto& step : server.steps())
+            logins += step.line.find(" LOGIN ") != std::string::npos;
+        EXPECT_EQ(logins, 1) << "no IDLE here is remembered for the account";
+        EXPECT_EQ(watcher.connections(), 1);
+    }
+    {
+        IdleServer server;
+        server.dropEveryIdle();
+        Listener listener;
+        InboxWatcher::Options o = listener.options();
+        o.firstRetryDelay = 100ms;
+        o.longestRetryDelay = 800ms;
+        InboxWatcher watcher(server.account(), listener.onNewMail(), o);
+        watcher.start();
+        std::this_thread::sleep_for(3s);
+        watcher.stop();
+        // 100 + 200 + 400 + 800 + 800 ms of waiting fit in 3 s: six sessions at most, where
+        // reconnecting at the first delay each time would have made about thirty.
+        EXPECT_GE(server.sessions(), 3) << listener.debugLines();
+        EXPECT_LE(server.sessions(), 6) << listener.debugLines();
+        EXPECT_EQ(listener.announced, 0);
+    }
+}
+
+// A host name that takes 20 seconds to resolve: stop() and the watcher's end come at once,
+// whenever they are called, and no announcement follows.
+TEST(InboxWatcher, StopNeverWaitsForAStalledResolver)
+{
+    std::atomic<int> lookups{0};
+    Listener listener;
+    InboxWatcher::Options o = listener.options();
+    o.resolve = [&](const std::string&, int) {
+        ++lookups;
+        std::this_thread::sleep_for(20s);
+        return std::vector<ResolvedAddress>{};
+    };
+    MailAccount a;
+    a.imapUrl = "imap://mail.example.test:143";
+    a.timeoutSeconds = 60;
+    std::chrono::steady_clock::duration longest{};
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "stopped");
+        auto watcher = std::make_unique<InboxWatcher>(a, listener.onNewMail(), o);
+        const int before = lookups;
+        watcher->start();
+        ASSERT_TRUE(eventually([&] { return lookups > before; }, 10s));
+        std::this_thread::sleep_for(100ms);
+        const auto start = std::chrono::steady_clock::now();
+        if (destroy)
+            watcher.reset();
+        else
+            watcher->stop();
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        if (!destroy) {
+            EXPECT_EQ(watcher->state(), InboxWatcher::State::Stopped);
+        }
+    }
+    EXPECT_LT(longest, 200ms) << "stop() waited on the name lookup";
+    std::cout << "longest stop() with a stalled resolver: "
+              << std::chrono::duration_cast<std::chrono::microseconds>(longest).count() << " us\n";
+    EXPECT_EQ(listener.announced, 0);
+}
+
+// A reply that reached the inbox after the move was mailed and before the watch connected
+// is announced as soon as it connects; an inbox unchanged since then is not news.
+TEST(InboxWatcher, AnnouncesMailThatCameSinceTheMoveWasMailed)
+{
+    struct Case {
+        const char* what;
+        InboxMark baseline;  // the fake inbox has UIDVALIDITY 7, UIDNEXT 3 when the watch connects
+        int announced;
+    } cases[] = {
+        {"one mail since", {7, 2}, 1},
+        {"nothing since", {7, 3}, 0},
+        {"the inbox was recreated since", {6, 3}, 1},
+        {"no mark", {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        IdleServer server;
+        server.setInbox(2, 3);
+        Listener listener;
+        InboxWatcher watcher(server.account(), listener.onNewMail(), listener.options());
+        watcher.setBaseline(c.baseline);
+        watcher.start();
+        ASSERT_TRUE(eventually([&] { return server.idling(); }, 10s)) << listener.debugLines();
+        EXPECT_EQ(listener.announced, c.announced) << listener.debugLines();
+        // Handed over once: a reconnect compares with what the watch last saw.
+        server.hangUp();
+        ASSERT_TRUE(eventually([&] { return server.sessions() == 2 && server.idling(); }, 10s));
+        EXPECT_EQ(listener.announced, c.announced) << listener.debugLines();
+        watcher.stop();
+    }
 }

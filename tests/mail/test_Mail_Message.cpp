@@ -159,49 +159,23 @@ TEST(MailMessage, MalformedMessages)
     EXPECT_NE(errorOf([&] { gameFileOf(parseMail(junk)); }), 0);
 }
 
-TEST(MailMessage, SearchCommands)
+TEST(MailMessage, SearchParts)
 {
-    EXPECT_EQ(subjectSearchCommand("14:03:27", false), "UID SEARCH SUBJECT \"14:03:27\"");
-    EXPECT_EQ(subjectSearchCommand("14:03:27", true), "UID SEARCH RETURN (ALL) SUBJECT \"14:03:27\"");
-    EXPECT_EQ(subjectSearchCommand("", false), "UID SEARCH ALL");
-    EXPECT_EQ(subjectSearchCommand("a\"b\\c", false), "UID SEARCH SUBJECT \"a\\\"b\\\\c\"");
-    EXPECT_EQ(subjectSearchCommand("午2", true), "UID SEARCH RETURN (ALL) CHARSET UTF-8 SUBJECT \"午2\"");
-    EXPECT_EQ(asciiSubjectSearchCommand("14時03分27秒", true),
-              "UID SEARCH RETURN (ALL) SUBJECT \"14\" SUBJECT \"03\" SUBJECT \"27\"");
-    EXPECT_EQ(asciiSubjectSearchCommand("時分", false, "4:*"), "UID SEARCH UID 4:*");
-    EXPECT_EQ(errorOf([] { subjectSearchCommand("1\r\nA1 DELETE INBOX", false); }), kGeneralFailure);
-    // After a first full search, only earlier matches and new mail.
-    EXPECT_EQ(subjectSearchCommand("14:03:27", true, "7,90:*"),
-              "UID SEARCH RETURN (ALL) UID 7,90:* SUBJECT \"14:03:27\"");
-    EXPECT_EQ(subjectSearchCommand("午2", false, "5:*"), "UID SEARCH CHARSET UTF-8 UID 5:* SUBJECT \"午2\"");
-    EXPECT_EQ(subjectSearchCommand("", false, "5:*"), "UID SEARCH UID 5:*");
-    EXPECT_EQ(uidSetText(uidRanges({}, 12)), "12:*");
-    EXPECT_EQ(uidSetText(uidRanges({1, 2, 3, 7, 9, 10}, 40)), "1:3,7,9:10,40:*");
-    EXPECT_EQ(uidSetText({{1, 50}, {51, 4294967295u}}), "1:50,51:*");
-
-    // The data of a peek comes with the answer's lines.
-    EXPECT_EQ(fetchedLiteral("* 3 EXISTS\r\n* 2 FETCH (FLAGS (\\Seen))\r\n* 1 FETCH (UID 7 BODY[] {5}\r\nab\r\nc)\r\n"),
-              std::optional<std::string>("ab\r\nc"));
-    EXPECT_EQ(fetchedLiteral("* 1 FETCH (UID 7 BODY[HEADER.FIELDS (SUBJECT)] {0}\r\n)\r\n"),
-              std::optional<std::string>(""));
-    EXPECT_EQ(fetchedLiteral("* 1 EXPUNGE\r\n"), std::nullopt) << "gone";
-    EXPECT_EQ(errorOf([] { fetchedLiteral("* 1 FETCH (UID 7 BODY[] {50}\r\nshort)\r\n"); }), kInvalidMessage);
-
+    // A server without UTF-8 searches for the ASCII runs of the start time.
     struct Case {
-        const char* answer;
-        std::vector<uint32_t> uids;
+        const char* text;
+        std::vector<std::string> parts;
     } cases[] = {
-        {"* SEARCH\r\n", {}},
-        {"* SEARCH 9 2 17 2\r\n", {2, 9, 17}},
-        {"* OK noise 5\r\n* SEARCH 3 x 4\r\n", {3, 4}},
-        {"* ESEARCH (TAG \"A4\") UID\r\n", {}},
-        {"* ESEARCH (TAG \"A4\") UID ALL 4:6,21,9:8\r\n", {4, 5, 6, 8, 9, 21}},
-        {"* ESEARCH (TAG \"A4\") UID ALL 0:2,x:3,99999999999\r\n", {}},
+        {"14:03:27", {"14:03:27"}},
+        {"14時03分27秒", {"14", "03", "27"}},
+        {"時分", {}},
+        {"", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(parseSearchResponse(c.answer), c.uids) << c.answer;
-    // A server cannot make the list grow without bound.
-    EXPECT_EQ(parseSearchResponse("* ESEARCH UID ALL 1:4294967295\r\n").size(), 1000000u);
+        EXPECT_EQ(asciiParts(c.text), c.parts) << c.text;
+    // After a first full search, only earlier matches and new mail.
+    EXPECT_EQ(uidRanges({}, 12), (UidRanges{{12, UINT32_MAX}}));
+    EXPECT_EQ(uidRanges({1, 2, 3, 7, 9, 10}, 40), (UidRanges{{1, 3}, {7, 7}, {9, 10}, {40, UINT32_MAX}}));
 }
 
 TEST(MailAccount, ServerUrls)

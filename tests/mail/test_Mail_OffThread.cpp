@@ -30,7 +30,7 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         if (fail)
             throw MailError(kInvalidMessage, "slow failure");
-        return {{1, "a", 0, {}}, {2, "b", 0, {}}, {3, "c", 0, {}}};
+        return {{1, "a", 7, {}}, {2, "b", 7, {}}, {3, "c", 7, {}}};
     }
     std::string fetchGameFile(const Reply&) override { return {}; }
     void deleteReply(const Reply&) override {}

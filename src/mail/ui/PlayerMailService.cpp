@@ -27,7 +27,9 @@ void PlayerMailService::signOn()
         throw MailError(kLoginFailed, "No password for " + settings.userName +
                                           ": none in the desktop keyring or ~/.netrc, and none was entered.");
     MailAccount account = settings.account(*password);
-    auto fresh = std::make_unique<OffThreadMailService>(std::make_unique<MailAccountService>(account));
+    auto service = std::make_unique<MailAccountService>(account);
+    MailAccountService* accountService = service.get();
+    auto fresh = std::make_unique<OffThreadMailService>(std::move(service));
     try {
         fresh->signOn();
     } catch (const MailError& e) {
@@ -36,7 +38,13 @@ void PlayerMailService::signOn()
         throw;
     }
     m_service = std::move(fresh);
+    m_accountService = accountService;
     m_signedOn = std::move(account);
+}
+
+InboxMark PlayerMailService::inboxBeforeLastSend() const
+{
+    return m_accountService ? m_accountService->inboxBeforeLastSend() : InboxMark{};
 }
 
 }  // namespace kestrin::mail

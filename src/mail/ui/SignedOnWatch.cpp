@@ -30,6 +30,13 @@ void SignedOnWatch::start()
         m_watched = *account;
         m_watcher = std::make_unique<InboxWatcher>(*account, m_onNewMail);
     }
+    // Mail that came after the move went out and before the watch connected is announced
+    // as soon as it does.
+    // Each mark is handed over once: a later reconnect compares with what it last saw.
+    if (const InboxMark mark = m_service.inboxBeforeLastSend(); !(mark == m_handedOver)) {
+        m_handedOver = mark;
+        m_watcher->setBaseline(mark);
+    }
     m_watcher->start();
 }
 

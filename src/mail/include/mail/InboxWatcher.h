@@ -4,14 +4,15 @@
 /// 10-second tick. The tick stays the fallback and the one that reports failures: the watcher
 /// never reports an error, it reconnects quietly and writes only debug lines.
 
+#include "mail/ImapConnection.h"
 #include "mail/MailAccount.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 
 namespace kestrin::mail {
 
@@ -24,8 +25,13 @@ public:
         /// Waits before reconnecting after a failure, doubled each time up to the longest.
         std::chrono::milliseconds firstRetryDelay = std::chrono::seconds(2);
         std::chrono::milliseconds longestRetryDelay = std::chrono::minutes(5);
+        /// A connection that idled at least this long was a good one: its loss starts the
+        /// delays from the first again. A server that drops IDLE sooner is backed off.
+        std::chrono::milliseconds settledIdle = std::chrono::minutes(2);
         /// Receives the watcher's debug lines (never the password); none are written without it.
         std::function<void(const std::string&)> debugLog;
+        /// How host names are looked up (tests stall it); empty: the system's.
+        Resolver resolve;
     };
 
     enum class State {
@@ -38,52 +44,39 @@ public:
 
     /// `onNewMail` runs on the watcher's own thread, once per batch of announcements; an owner
     /// with an event loop posts it to its own thread (Qt: QMetaObject::invokeMethod with
-    /// Qt::QueuedConnection). It must not block for long: it delays the next announcement.
+    /// Qt::QueuedConnection). It must not block for long: it delays the next announcement,
+    /// and stop() waits for a call that is under way.
     InboxWatcher(MailAccount account, std::function<void()> onNewMail, Options options);
     InboxWatcher(MailAccount account, std::function<void()> onNewMail);
     ~InboxWatcher();
     InboxWatcher(const InboxWatcher&) = delete;
     InboxWatcher& operator=(const InboxWatcher&) = delete;
 
-    /// Starts watching on a thread of its own; does nothing while already running. After
-    /// Unsupported it asks the server again.
+    /// Starts watching on a thread of its own; does nothing while already running, nor once
+    /// the server has shown it lacks IDLE: that holds for this watcher's account, and a new
+    /// account gets a new watcher.
     void start();
-    /// Ends watching and returns without waiting for the network. Called from `onNewMail`, it
-    /// only asks the thread to end (the destructor or the next start() joins it).
+    /// Ends watching and returns at once, without waiting for the network: a thread stuck in
+    /// a name lookup or a connection is left to end on its own, and never calls `onNewMail`
+    /// again. May be called from `onNewMail`.
     void stop();
 
-    State state() const { return m_state; }
+    /// The inbox as it was just before the move was mailed: when the watch (re)connects and
+    /// finds that mail came in since, it announces at once. A zero mark clears it.
+    void setBaseline(InboxMark mark);
+
+    State state() const;
     /// False once the server has shown it lacks IDLE: the polling tick is all there is.
-    bool supported() const { return m_state != State::Unsupported; }
+    bool supported() const { return state() != State::Unsupported; }
+    /// Connections made (each one logs in), for the owner's diagnosis and the tests.
+    int connections() const;
 
 private:
-    enum class Outcome { Dropped, DroppedAfterIdling, Unsupported, Stopping };
-    struct Connection;
-    struct MailboxMark {
-        bool known = false;
-        std::string uidValidity;
-        unsigned long uidNext = 0;  ///< 0: the server did not say
-        unsigned long exists = 0;
-        unsigned long announced = 0;  ///< new messages announced since the inbox was opened
-    };
-
-    void join();
-    void run();
-    Outcome watchOnce();
-    void debug(const std::string& line) const;
-    /// Sleeps until the delay is over or stop() is called; false when stopping.
-    bool pause(std::chrono::milliseconds delay);
-
-    MailAccount m_account;
-    std::function<void()> m_onNewMail;
-    Options m_options;
-    std::atomic<State> m_state{State::Stopped};
-    std::atomic<bool> m_stopping{false};
-    int m_wakeFd = -1;  ///< eventfd written by stop() to end any wait at once
-    std::mutex m_socketMutex;
-    int m_socket = -1;  ///< the connection's socket, cut by stop() while libcurl still holds it
-    MailboxMark m_mark;
-    std::thread m_thread;
+    struct Shared;
+    struct Run;
+    struct Watch;
+    std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<Run> m_run;
 };
 
 }  // namespace kestrin::mail

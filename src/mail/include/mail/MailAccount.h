@@ -25,6 +25,7 @@ struct ServerUrl {
     std::string host;
     bool implicitTls = false;
     bool loopback = false;
+    int port = 0;  ///< the URL's port, else the protocol's usual one
 };
 
 /// Parses and checks a server URL for the given protocol ("imap" or "smtp"). Throws MailError

@@ -3,12 +3,15 @@
 /// inbox. Not thread-safe: one caller at a time (the UI runs it on a worker thread, one
 /// operation at a time).
 
+#include "mail/ImapConnection.h"
 #include "mail/MailAccount.h"
 #include "mail/MailService.h"
 #include "mail/PrivateFolder.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <utility>
@@ -19,17 +22,19 @@ namespace kestrin::mail {
 
 class CurlSession;
 
-/// Inclusive UID ranges; UINT32_MAX as an upper end stands for "*".
-using UidRanges = std::vector<std::pair<uint32_t, uint32_t>>;
-
 class MailAccountService : public MailService {
 public:
-    explicit MailAccountService(MailAccount account);
+    explicit MailAccountService(MailAccount account, ImapConnection::Options imapOptions = {});
     ~MailAccountService() override;
 
     /// A whole mail is never read past this size; a game mail is a small fraction of it.
-    /// (libcurl passes on at most 300 KB of a command's answer lines, where a peek arrives.)
     static constexpr std::size_t kMaxMessageSize = 256 * 1024;
+    /// A Subject header longer than this is no reply's (a reply's is a few dozen bytes).
+    static constexpr std::size_t kMaxSubjectHeader = 64 * 1024;
+
+    /// Receives what the service sets aside on its own, such as a mail whose subject cannot
+    /// be read (once per mail).
+    void setNoticeLog(std::function<void(const std::string&)> log) { m_noticeLog = std::move(log); }
 
     int32_t sessionId() const override { return m_sessionId; }
     /// Connects and logs in to both servers; the identifier stays 0 if either fails.
@@ -42,25 +47,37 @@ public:
     std::string fetchGameFile(const Reply& reply) override;
     void deleteReply(const Reply& reply) override;
 
+    /// The inbox as it was just before the last game was mailed (zero before any): a watch
+    /// that connects later compares it with the inbox then, so that a quick reply is not
+    /// missed. Safe to call from any thread.
+    InboxMark inboxBeforeLastSend() const;
+
     /// Messages in the inbox (for diagnosis; needs a sign-on).
     int32_t inboxSize();
 
 private:
     void requireSession() const;
-    std::string searchOnce(const std::string& text, const std::string& uidSet);
-    std::vector<uint32_t> search(const std::string& text, UidRanges ranges, uint32_t last);
-    /// A section of a message read without marking it read; nothing when it is gone.
-    std::optional<std::string> peek(uint32_t uid, const std::string& section, std::size_t max);
+    void notice(const std::string& line) const;
+    /// Runs an operation on the selected inbox, once more on a new connection when the kept
+    /// one turns out dead.
+    template <typename Operation>
+    auto withInbox(Operation&& operation);
+    /// Synchronises with the server and says what the inbox is now.
+    ImapConnection::Mailbox inboxNow();
+    /// kMailboxChanged unless the inbox has the UIDVALIDITY the reply was found under.
+    void requireSameInbox(const Reply& reply);
+    std::vector<uint32_t> search(const std::string& text, const UidRanges& ranges);
+    /// The decoded subject; nothing when the message is gone or its subject unreadable.
     std::optional<std::string> subjectOf(uint32_t uid);
 
     MailAccount m_account;
+    ImapConnection::Options m_imapOptions;
     int32_t m_sessionId = 0;
-    std::unique_ptr<CurlSession> m_imap;
+    std::unique_ptr<ImapConnection> m_imap;
     std::unique_ptr<CurlSession> m_smtp;
+    std::function<void(const std::string&)> m_noticeLog;
 
-    bool m_uidPlus = false;        ///< the server can expunge single messages (UID EXPUNGE)
-    bool m_extendedSearch = true;  ///< until the server says it has no ESEARCH
-    bool m_utf8Search = true;      ///< until the server refuses UTF-8 in a quoted search text
+    bool m_utf8Search = true;  ///< until the server refuses UTF-8 in a search text
     /// What the last search covered, so the next one looks only at what is new.
     struct Searched {
         bool valid = false;
@@ -70,8 +87,11 @@ private:
         std::vector<uint32_t> matches;  ///< ascending
     } m_searched;
     std::map<uint32_t, std::string> m_subjects;  ///< a message never changes its subject
+    std::set<uint32_t> m_unreadable;             ///< messages whose subject cannot be read
     std::set<uint32_t> m_saved;                  ///< messages whose game file was fetched
     PrivateFolder m_folder;
+    mutable std::mutex m_markMutex;
+    InboxMark m_beforeSend;
 };
 
 /// What signing on to each server of an account gave, for a person setting it up.
@@ -85,21 +105,9 @@ struct ServerCheck {
 /// Signs on to both servers on their own (one failing does not hide the other) and signs off.
 ServerCheck checkServers(const MailAccount& account);
 
-/// The IMAP search command for messages whose subject contains `text` (empty: all), with the
-/// extended answer (ESEARCH) or the plain one. Throws MailError(kGeneralFailure) for a text no
-/// search can carry (line breaks).
-std::string subjectSearchCommand(const std::string& text, bool extended, const std::string& uidSet = "");
-/// The same search by the ASCII parts of `text` alone, for a server that takes no UTF-8.
-std::string asciiSubjectSearchCommand(const std::string& text, bool extended, const std::string& uidSet = "");
+/// The runs of ASCII characters in `text`, for a server that takes no UTF-8 in a search.
+std::vector<std::string> asciiParts(const std::string& text);
 /// The given UIDs (ascending) as ranges, and every UID from `from` on.
 UidRanges uidRanges(const std::vector<uint32_t>& uids, uint32_t from);
-/// "3,5:7,90:*".
-std::string uidSetText(const UidRanges& ranges);
-/// The literal of the first FETCH in an answer's lines ("* 3 FETCH (UID 7 BODY[] {123}" and
-/// the 123 bytes); nothing when the answer holds none (the message is gone). Throws
-/// MailError(kInvalidMessage) when it is cut short.
-std::optional<std::string> fetchedLiteral(const std::string& lines);
-/// The UIDs of an untagged SEARCH or ESEARCH answer, ascending (inbox order).
-std::vector<uint32_t> parseSearchResponse(const std::string& response);
 
 }  // namespace kestrin::mail

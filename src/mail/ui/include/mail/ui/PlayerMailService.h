@@ -6,6 +6,7 @@
 #include "mail/ui/OffThreadMailService.h"
 #include "mail/ui/PasswordSource.h"
 
+#include "mail/ImapConnection.h"
 #include "mail/MailAccount.h"
 
 #include <memory>
@@ -16,6 +17,8 @@ class Registry;
 }
 
 namespace kestrin::mail {
+
+class MailAccountService;
 
 class PlayerMailService : public MailService {
 public:
@@ -38,11 +41,14 @@ public:
     /// The account of the last sign-on that succeeded (nothing before): what a watch of the
     /// inbox connects with, so that it never asks for the password itself.
     const std::optional<MailAccount>& signedOnAccount() const { return m_signedOn; }
+    /// The inbox just before the last game was mailed, for the watch (zero before any).
+    InboxMark inboxBeforeLastSend() const;
 
 private:
     hivekeep::Registry& m_registry;
     PasswordSource& m_passwords;
     std::unique_ptr<OffThreadMailService> m_service;
+    MailAccountService* m_accountService = nullptr;  ///< the one m_service runs
     std::optional<MailAccount> m_signedOn;
 };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "mail/ImapConnection.h"
 #include "mail/MailAccount.h"
 #include "mail/ui/MailStack.h"
 
@@ -28,6 +29,7 @@ private:
     const PlayerMailService& m_service;
     std::function<void()> m_onNewMail;
     MailAccount m_watched;
+    InboxMark m_handedOver;  ///< the last mark given to the watcher
     std::unique_ptr<InboxWatcher> m_watcher;
 };
 
