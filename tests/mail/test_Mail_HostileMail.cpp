@@ -2,6 +2,7 @@
 // the game's feet, against the real loopback Dovecot: a mail is only ever read as a mail,
 // one unreadable mail never stops the search, and no mail is deleted but the reply.
 #include "MailStack.h"
+#include "MailTestHelpers.h"
 #include "RawImap.h"
 
 #include "mail/MailAccountService.h"
@@ -22,20 +23,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string gameBytes(char seed)
-{
-    std::string bytes(kMaxGameFileSize, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>((i * 131 + static_cast<std::size_t>(seed)) % 256);
-    return bytes;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string replyMail(const std::string& subject, char seed)
 {
     return buildMail({"alice@example.test", "bob@example.test", subject, "your move", "Kestrin.kgm", gameBytes(seed)});
@@ -46,16 +33,6 @@ std::string replace(std::string text, const std::string& what, const std::string
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
     return text;
-}
-
-int32_t errorOf(auto&& call)
-{
-    try {
-        call();
-    } catch (const MailError& e) {
-        return e.number();
-    }
-    return 0;
 }
 
 std::vector<uint32_t> idsOf(const std::vector<Reply>& replies)

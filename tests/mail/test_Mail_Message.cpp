@@ -2,22 +2,16 @@
 #include "mail/MailAccount.h"
 #include "mail/MailAccountService.h"
 #include "mail/MailMessage.h"
+#include "MailTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace kestrin::mail;
+using namespace kestrin::mail::test;
 
 namespace {
-
-std::string gameBytes()
-{
-    std::string bytes(kMaxGameFileSize, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>((i * 131 + 7) % 256);
-    return bytes;
-}
 
 OutgoingMail sample()
 {
@@ -27,16 +21,6 @@ OutgoingMail sample()
             " \nThis is an automatic mail from Kestrin' 1.5",
             "Kestrin.kgm",
             gameBytes()};
-}
-
-int32_t errorOf(auto&& call)
-{
-    try {
-        call();
-    } catch (const MailError& e) {
-        return e.number();
-    }
-    return 0;
 }
 
 }  // namespace

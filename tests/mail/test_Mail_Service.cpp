@@ -1,5 +1,6 @@
 // The mail service against real Postfix and Dovecot on loopback.
 #include "MailStack.h"
+#include "MailTestHelpers.h"
 #include "RawImap.h"
 
 #include "mail/CurlSession.h"
@@ -22,20 +23,6 @@ using namespace kestrin::mail::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string gameBytes(char seed)
-{
-    std::string bytes(kMaxGameFileSize, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>((i * 131 + static_cast<std::size_t>(seed)) % 256);
-    return bytes;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class Folder {
 public:
@@ -97,18 +84,6 @@ void clearAway(MailService& s, const std::string& text)
         }
         s.deleteReply(r);
     }
-}
-
-int32_t errorOf(auto&& call, std::string* words = nullptr)
-{
-    try {
-        call();
-    } catch (const MailError& e) {
-        if (words)
-            *words = e.description();
-        return e.number();
-    }
-    return 0;
 }
 
 /// A loopback port with nothing listening.
