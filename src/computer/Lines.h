@@ -76,7 +76,8 @@ public:
     int foursMadeBy(int cell, int side) const;
 
 private:
-    void count(int w, int sign);
+    void tally(int side, int own, int sign);
+    void change(int w, int side, int sign);
 
     std::array<int8_t, kCells> m_cells;
     std::array<std::array<uint8_t, 2>, kWindows> m_count{};
