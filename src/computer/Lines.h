@@ -21,7 +21,7 @@ constexpr int kMaxWindowsPerCell = 20;
 
 /// What a window of only one side's stones is worth to that side, by how many it holds: when
 /// that side is to move, and when it waits. The fuller, the more; the mover can make more of it.
-constexpr std::array<int, 6> kWorthToMove{0, 2, 18, 160, 3000, 0};
+constexpr std::array<int, 6> kWorthToMove{0, 3, 24, 200, 3000, 0};
 constexpr std::array<int, 6> kWorthWaiting{0, 2, 14, 120, 2400, 0};
 
 /// Side 0 and side 1; the board's red stones are side 0.
