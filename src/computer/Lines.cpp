@@ -3,7 +3,7 @@
 namespace kestrin::computer::lines {
 namespace {
 
-Tables build()
+constexpr Tables build()
 {
     Tables t{};
     // Start cells and steps as the win check walks them: columns, rows, down-right, down-left.
@@ -54,11 +54,8 @@ Tables build()
 
 }  // namespace
 
-const Tables& tables()
-{
-    static const Tables t = build();
-    return t;
-}
+// Built by the compiler: nothing to set up, nothing to guard when the search reads it.
+extern constexpr Tables kTables = build();
 
 int sideOf(game::Stone stone) { return stone == game::Stone::Red ? 0 : stone == game::Stone::Blue ? 1 : -1; }
 

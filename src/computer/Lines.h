@@ -38,7 +38,8 @@ struct Tables {
     std::array<uint8_t, kCells> nearCount;
     std::array<std::array<uint64_t, 2>, kCells> zobrist;
 };
-const Tables& tables();
+extern const Tables kTables;
+inline const Tables& tables() { return kTables; }
 
 /// A game in progress, made and unmade one stone at a time, with no allocation.
 class Position {
