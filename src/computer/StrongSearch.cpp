@@ -35,8 +35,9 @@ constexpr uint64_t kVctNodes = 20'000;
 /// The threat searches at the root may take this part of the soft limit.
 constexpr int kThreatShare = 3;
 constexpr int kCentre = 44;
-/// How many times longer one iteration of the deepening takes than the one before, about.
-constexpr int kGrowth = 3;
+/// How many times longer one iteration of the deepening takes than the one before, about (the
+/// table's moves from the last iteration keep it low).
+constexpr int kGrowth = 2;
 
 struct Entry {
     uint64_t key = 0;
