@@ -3,7 +3,7 @@
 namespace kestrin::computer::lines {
 namespace {
 
-Tables build()
+constexpr Tables build()
 {
     Tables t{};
     // Start cells and steps as the win check walks them: columns, rows, down-right, down-left.
@@ -54,11 +54,8 @@ Tables build()
 
 }  // namespace
 
-const Tables& tables()
-{
-    static const Tables t = build();
-    return t;
-}
+// Built by the compiler: nothing to set up, nothing to guard when the search reads it.
+extern constexpr Tables kTables = build();
 
 int sideOf(game::Stone stone) { return stone == game::Stone::Red ? 0 : stone == game::Stone::Blue ? 1 : -1; }
 
@@ -73,24 +70,39 @@ Position::Position(const game::Board& board)
     }
 }
 
-// Adds (sign 1) or takes away (sign -1) what window `w` counts for in the tallies.
-void Position::count(int w, int sign)
+// Adds (sign 1) or takes away (sign -1) what a window of `own` stones of `side` only counts
+// for in the tallies.
+inline void Position::tally(int side, int own, int sign)
 {
-    const auto& n = m_count[std::size_t(w)];
-    for (int side = 0; side < 2; ++side) {
-        const int own = n[std::size_t(side)], theirs = n[std::size_t(other(side))];
-        if (theirs != 0 || own == 0)
-            continue;
-        auto& worth = m_worth[std::size_t(side)];
-        worth[0] += sign * kWorthToMove[std::size_t(own)];
-        worth[1] += sign * kWorthWaiting[std::size_t(own)];
-        if (own == 3)
-            m_threes[std::size_t(side)] += sign;
-        else if (own == 4)
-            m_fours[std::size_t(side)] += sign;
-        else if (own == 5)
-            m_fives[std::size_t(side)] += sign;
+    auto& worth = m_worth[std::size_t(side)];
+    worth[0] += sign * kWorthToMove[std::size_t(own)];
+    worth[1] += sign * kWorthWaiting[std::size_t(own)];
+    if (own == 3)
+        m_threes[std::size_t(side)] += sign;
+    else if (own == 4)
+        m_fours[std::size_t(side)] += sign;
+    else if (own == 5)
+        m_fives[std::size_t(side)] += sign;
+}
+
+// A stone of `side` added to (sign 1) or taken from (sign -1) window `w`: a window of its own
+// only grows or shrinks, one of the opponent's only dies or comes back; a window of both
+// sides' stones counts for nothing either way.
+inline void Position::change(int w, int side, int sign)
+{
+    auto& n = m_count[std::size_t(w)];
+    const int opp = other(side);
+    const int before = n[std::size_t(side)];
+    const int after = before + sign;
+    if (n[std::size_t(opp)] == 0) {
+        if (before > 0)
+            tally(side, before, -1);
+        if (after > 0)
+            tally(side, after, 1);
+    } else if (before == 0 || after == 0) {
+        tally(opp, n[std::size_t(opp)], sign > 0 ? -1 : 1);
     }
+    n[std::size_t(side)] = uint8_t(after);
 }
 
 void Position::play(int cell, int side)
@@ -99,12 +111,8 @@ void Position::play(int cell, int side)
     m_cells[std::size_t(cell)] = int8_t(side);
     m_hash ^= t.zobrist[std::size_t(cell)][std::size_t(side)];
     ++m_stones;
-    for (int i = 0; i < t.windowCount[std::size_t(cell)]; ++i) {
-        const int w = t.windowsOf[std::size_t(cell)][std::size_t(i)];
-        count(w, -1);
-        ++m_count[std::size_t(w)][std::size_t(side)];
-        count(w, 1);
-    }
+    for (int i = 0; i < t.windowCount[std::size_t(cell)]; ++i)
+        change(t.windowsOf[std::size_t(cell)][std::size_t(i)], side, 1);
     for (int i = 0; i < t.nearCount[std::size_t(cell)]; ++i)
         ++m_near[std::size_t(t.near[std::size_t(cell)][std::size_t(i)])];
 }
@@ -116,12 +124,8 @@ void Position::undo(int cell)
     m_cells[std::size_t(cell)] = -1;
     m_hash ^= t.zobrist[std::size_t(cell)][std::size_t(side)];
     --m_stones;
-    for (int i = 0; i < t.windowCount[std::size_t(cell)]; ++i) {
-        const int w = t.windowsOf[std::size_t(cell)][std::size_t(i)];
-        count(w, -1);
-        --m_count[std::size_t(w)][std::size_t(side)];
-        count(w, 1);
-    }
+    for (int i = 0; i < t.windowCount[std::size_t(cell)]; ++i)
+        change(t.windowsOf[std::size_t(cell)][std::size_t(i)], side, -1);
     for (int i = 0; i < t.nearCount[std::size_t(cell)]; ++i)
         --m_near[std::size_t(t.near[std::size_t(cell)][std::size_t(i)])];
 }

@@ -21,7 +21,7 @@ constexpr int kMaxWindowsPerCell = 20;
 
 /// What a window of only one side's stones is worth to that side, by how many it holds: when
 /// that side is to move, and when it waits. The fuller, the more; the mover can make more of it.
-constexpr std::array<int, 6> kWorthToMove{0, 2, 18, 160, 3000, 0};
+constexpr std::array<int, 6> kWorthToMove{0, 3, 24, 200, 3000, 0};
 constexpr std::array<int, 6> kWorthWaiting{0, 2, 14, 120, 2400, 0};
 
 /// Side 0 and side 1; the board's red stones are side 0.
@@ -38,7 +38,8 @@ struct Tables {
     std::array<uint8_t, kCells> nearCount;
     std::array<std::array<uint64_t, 2>, kCells> zobrist;
 };
-const Tables& tables();
+extern const Tables kTables;
+inline const Tables& tables() { return kTables; }
 
 /// A game in progress, made and unmade one stone at a time, with no allocation.
 class Position {
@@ -76,7 +77,8 @@ public:
     int foursMadeBy(int cell, int side) const;
 
 private:
-    void count(int w, int sign);
+    void tally(int side, int own, int sign);
+    void change(int w, int side, int sign);
 
     std::array<int8_t, kCells> m_cells;
     std::array<std::array<uint8_t, 2>, kWindows> m_count{};

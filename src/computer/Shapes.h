@@ -2,13 +2,34 @@
 // What a cell is worth to a side, and what a position is worth, from the windows of Lines.h:
 // the shared measure of the Sound and Strongest levels. Internal to the computer library.
 
+#include <array>
+
 #include "Lines.h"
 
 namespace kestrin::computer::shapes {
 
+// By the stones a window already holds: building on one's own, taking one from the opponent.
+// A window of four is a five to make or to stop, above everything else.
+constexpr std::array<int, 5> kBuild{1, 12, 120, 2000, 200000};
+constexpr std::array<int, 5> kTake{0, 8, 90, 1400, 100000};
+
 /// A stone of `side` on the empty `cell`: what it builds in the windows still open to `side`,
-/// plus what it takes from the opponent in the windows open to them.
-int moveValue(const lines::Position& position, int cell, int side);
+/// plus what it takes from the opponent in the windows open to them. Inline: the search asks
+/// it of every cell it orders.
+inline int moveValue(const lines::Position& position, int cell, int side)
+{
+    const lines::Tables& t = lines::tables();
+    int value = 0;
+    for (int i = 0; i < t.windowCount[std::size_t(cell)]; ++i) {
+        const int w = t.windowsOf[std::size_t(cell)][std::size_t(i)];
+        const int own = position.count(w, side), theirs = position.count(w, lines::other(side));
+        if (theirs == 0)
+            value += kBuild[std::size_t(own)];
+        else if (own == 0)
+            value += kTake[std::size_t(theirs)];
+    }
+    return value;
+}
 
 /// The position for `side`, who is to move: its open windows less the opponent's, fuller
 /// windows counting much more.

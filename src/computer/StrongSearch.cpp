@@ -35,8 +35,9 @@ constexpr uint64_t kVctNodes = 20'000;
 /// The threat searches at the root may take this part of the soft limit.
 constexpr int kThreatShare = 3;
 constexpr int kCentre = 44;
-/// How many times longer one iteration of the deepening takes than the one before, about.
-constexpr int kGrowth = 3;
+/// How many times longer one iteration of the deepening takes than the one before, about (the
+/// table's moves from the last iteration keep it low).
+constexpr int kGrowth = 2;
 
 struct Entry {
     uint64_t key = 0;
@@ -85,15 +86,18 @@ struct StrongSearch::Engine {
         return aborted;
     }
 
-    // Cells near stones, best first for `side`; `first` (the table's move) leads.
-    int moves(int side, std::array<Move, kCells>& out, int first)
+    // The best `limit` cells near stones for `side`, best first; `first` (the table's move) leads.
+    int moves(int side, std::array<Move, kCells>& out, int first, int limit)
     {
         int n = 0;
         for (int cell = 0; cell < kCells; ++cell) {
             if (!pos.empty(cell) || pos.neighbours(cell) == 0)
                 continue;
             const int order = cell == first ? kInfinity : shapes::moveValue(pos, cell, side);
-            int i = n++;
+            // Only the best few are tried: one no better than the last of a full list is not.
+            if (n == limit && out[std::size_t(n - 1)].order >= order)
+                continue;
+            int i = n < limit ? n++ : n - 1;
             for (; i > 0 && out[std::size_t(i - 1)].order < order; --i)
                 out[std::size_t(i)] = out[std::size_t(i - 1)];
             out[std::size_t(i)] = {cell, order};
@@ -120,12 +124,15 @@ struct StrongSearch::Engine {
             }
         }
         bool threatened = false;
+        const bool hadFour = pos.fours(opp) > 0;
         int wins[2];
         for (int cell = 0; cell < kCells && !threatened; ++cell) {
             if (!inThree[std::size_t(cell)])
                 continue;
+            // With no four of theirs on the board (their five is answered before this), any
+            // four the stone makes runs through it: only its own windows need a look.
             pos.play(cell, opp);
-            threatened = pos.winningCells(opp, wins, 2) >= 2;
+            threatened = (hadFour ? pos.winningCells(opp, wins, 2) : shapes::fivesThrough(pos, cell, opp, wins)) >= 2;
             pos.undo(cell);
         }
         if (!threatened)
@@ -316,7 +323,7 @@ struct StrongSearch::Engine {
         std::array<Move, kCells> list;
         int count = answers(side, list, first);
         if (count < 0)
-            count = std::min(moves(side, list, first), kWidth);
+            count = moves(side, list, first, kWidth);
         const int alphaIn = alpha;
         int best = -kInfinity, bestCell = -1;
         for (int i = 0; i < count; ++i) {
@@ -435,7 +442,7 @@ struct StrongSearch::Engine {
         std::array<Move, kCells> list;
         int count = answers(side, list, -1);
         if (count < 0)
-            count = std::min(moves(side, list, -1), kRootWidth);
+            count = moves(side, list, -1, kRootWidth);
         // Lost anyway (two fives to stop): stop one of them.
         int best = threatened >= 2 ? cells[0] : list[0].cell;
         int bestScore = 0;
