@@ -175,43 +175,44 @@ TEST(HostileMail, LongSubjectsStopOnlyTheirOwnMail)
 }
 
 // The inbox gets another UIDVALIDITY (Dovecot's doveadm sets it) between finding the reply
+// (carol's inbox: renumbering ends every session on it, and the other tests use alice's and bob's)
 // and deleting it: the delete and the fetch refuse with kMailboxChanged and touch nothing,
 // and a new search finds the reply under the new numbering.
 TEST(HostileMail, RenumberedInboxIsNeverActedOn)
 {
     REQUIRE_MAILSTACK();
     const std::string conf = mailStackDir() + "/dovecot/dovecot.conf";
-    RawImap raw("bob@example.test", "bob-pw");
+    RawImap raw("carol@example.test", "carol-pw");
     const std::string token = uniqueToken();
     const uint32_t reply = raw.append(replyMail("Kestrin' Game: " + token, 6));
     const uint32_t contract =
         raw.append("From: boss@example.test\r\nSubject: Important: contract " + token + "\r\n\r\nsign it\r\n");
     Cleanup cleanup{raw, {reply, contract}};
 
-    MailAccountService bob(account("bob"));
-    bob.signOn();
-    const auto found = bob.findReplies("Kestrin' Game: " + token);
+    MailAccountService carol(account("carol"));
+    carol.signOn();
+    const auto found = carol.findReplies("Kestrin' Game: " + token);
     ASSERT_EQ(idsOf(found), std::vector<uint32_t>{reply});
     ASSERT_NE(found[0].uidValidity, 0u);
-    bob.fetchGameFile(found[0]);
+    carol.fetchGameFile(found[0]);
 
-    const std::string renumber = "doveadm -c '" + conf + "' mailbox update -u bob@example.test --uid-validity " +
+    const std::string renumber = "doveadm -c '" + conf + "' mailbox update -u carol@example.test --uid-validity " +
                                  std::to_string(found[0].uidValidity + 1) + " INBOX";
     const int status = std::system(renumber.c_str());
     if (status != 0)
         GTEST_SKIP() << "doveadm could not renumber the inbox: " << renumber;
 
-    EXPECT_EQ(errorOf([&] { bob.deleteReply(found[0]); }), kMailboxChanged);
-    EXPECT_EQ(errorOf([&] { bob.fetchGameFile(found[0]); }), kMailboxChanged);
-    RawImap look("bob@example.test", "bob-pw");
+    EXPECT_EQ(errorOf([&] { carol.deleteReply(found[0]); }), kMailboxChanged);
+    EXPECT_EQ(errorOf([&] { carol.fetchGameFile(found[0]); }), kMailboxChanged);
+    RawImap look("carol@example.test", "carol-pw");
     EXPECT_TRUE(look.has(reply));
     EXPECT_TRUE(look.has(contract)) << "another mail was touched";
     // Searched again, the reply is found under the new numbering and can go.
-    const auto again = bob.findReplies("Kestrin' Game: " + token);
+    const auto again = carol.findReplies("Kestrin' Game: " + token);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].uidValidity, found[0].uidValidity + 1);
-    EXPECT_EQ(readFile(bob.fetchGameFile(again[0])), gameBytes(6));
-    bob.deleteReply(again[0]);
+    EXPECT_EQ(readFile(carol.fetchGameFile(again[0])), gameBytes(6));
+    carol.deleteReply(again[0]);
     EXPECT_FALSE(look.has(reply));
     EXPECT_TRUE(look.has(contract));
 }

@@ -3,7 +3,8 @@
 #   Postfix  SMTP 127.0.0.1:2525 (plain + STARTTLS), SMTPS 127.0.0.1:2465, AUTH PLAIN/LOGIN via Dovecot SASL
 #     -> LMTP 127.0.0.1:2424 ->
 #   Dovecot  IMAP 127.0.0.1:1143 (plain + STARTTLS), IMAPS 127.0.0.1:1993
-#   users alice@example.test / alice-pw, bob@example.test / bob-pw; mailboxes (sdbox) under $MT/mail, uid/gid $VUID.
+#   users alice@example.test / alice-pw, bob@example.test / bob-pw, and carol@example.test / carol-pw
+#   for tests that renumber a whole inbox (others must not meet that); mailboxes (sdbox) under $MT/mail, uid/gid $VUID.
 # usage: MT=/some/dir ./mailstack.sh start|stop|status|gen
 set -euo pipefail
 MT=${MT:-$TMPDIR/mt}
@@ -25,6 +26,7 @@ gen() {
   cat > "$MT/dovecot/users" <<EOF
 alice@example.test:{PLAIN}alice-pw
 bob@example.test:{PLAIN}bob-pw
+carol@example.test:{PLAIN}carol-pw
 EOF
   cat > "$MT/dovecot/dovecot.conf" <<EOF
 instance_name = mailtest
@@ -94,7 +96,7 @@ EOF
 
   # ---------------- Postfix ----------------
   P=$MT/postfix
-  printf 'alice@example.test OK\nbob@example.test OK\n' > "$P/etc/vmailbox"
+  printf 'alice@example.test OK\nbob@example.test OK\ncarol@example.test OK\n' > "$P/etc/vmailbox"
   cat > "$P/etc/main.cf" <<EOF
 compatibility_level = 3.6
 queue_directory = $P/spool
