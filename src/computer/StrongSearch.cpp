@@ -150,6 +150,16 @@ struct StrongSearch::Engine {
         return n;
     }
 
+    // `side`, to move, already has a four: its five is the win (and `first` its cell).
+    bool fiveNext(int side, int* first)
+    {
+        if (pos.fours(side) == 0)
+            return false;
+        if (first)
+            pos.winningCells(side, first, 1);
+        return true;
+    }
+
     // A win for `side` (to move) by an unbroken run of fours, each answered where it must be.
     bool vcf(int side, int fours, int* first)
     {
@@ -158,11 +168,8 @@ struct StrongSearch::Engine {
             return false;
         --vcfBudget;
         const int opp = other(side);
-        if (pos.fours(side) > 0) {
-            if (first)
-                pos.winningCells(side, first, 1);
+        if (fiveNext(side, first))
             return true;
-        }
         int theirs[2];
         const int threatened = pos.winningCells(opp, theirs, 2);
         if (threatened >= 2 || fours == 0 || pos.threes(side) == 0)
@@ -212,11 +219,8 @@ struct StrongSearch::Engine {
         if (vcfBudget == 0 || outOfTime())
             return false;
         const int opp = other(side);
-        if (pos.fours(side) > 0) {
-            if (first)
-                pos.winningCells(side, first, 1);
+        if (fiveNext(side, first))
             return true;
-        }
         int theirs[2];
         const int threatened = pos.winningCells(opp, theirs, 2);
         if (threatened >= 2)
