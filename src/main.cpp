@@ -1,7 +1,7 @@
 // Kestrin': five in a row, by mail, locally or against the computer.
 
 #include "window/app/MailSetup.h"
-#include "window/app/TheGame.h"
+#include "window/app/GameWindow.h"
 
 #include <kestrin/Version.h>
 #include <QApplication>
@@ -78,7 +78,7 @@ int main(int argc, char** argv)
 
     QStringList args = QApplication::arguments();
     args.removeFirst();
-    kestrin::window::TheGame game;
+    kestrin::window::GameWindow game;
     kestrin::window::MailSetup mail(game);
     // For the start-up benchmark only: end as soon as the window has first been painted.
     if (qEnvironmentVariableIsSet("KESTRIN_QUIT_AFTER_SHOW"))

@@ -13,7 +13,7 @@
 #include "window/board/BoardView.h"
 #include "window/app/MailSetup.h"
 #include "window/dialogs/Prompt.h"
-#include "window/app/TheGame.h"
+#include "window/app/GameWindow.h"
 #include "window/scan/ReplyScan.h"
 
 #include <hivekeep/Registry.h>
@@ -182,7 +182,7 @@ public:
     {
         auto prompt = std::make_unique<PrintingPrompt>();
         m_prompt = prompt.get();
-        m_game = std::make_unique<window::TheGame>(std::move(prompt));
+        m_game = std::make_unique<window::GameWindow>(std::move(prompt));
         m_mail = std::make_unique<window::MailSetup>(*m_game);
         m_game->startUpWithArguments({});
         m_game->show();
@@ -219,7 +219,7 @@ public:
         removeMails("bob", m_startTime.toStdString());
     }
 
-    window::TheGame& game() { return *m_game; }
+    window::GameWindow& game() { return *m_game; }
     window::scan::ReplyScan& scan() { return *m_game->flows().replyScan; }
     const QString& startTime() const { return m_startTime; }
     int messagesShown() const { return m_prompt->shown; }
@@ -291,7 +291,7 @@ private:
     QString m_path;
     QString m_startTime;
     PrintingPrompt* m_prompt = nullptr;
-    std::unique_ptr<window::TheGame> m_game;
+    std::unique_ptr<window::GameWindow> m_game;
     std::unique_ptr<window::MailSetup> m_mail;
 };
 

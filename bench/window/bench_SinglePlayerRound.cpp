@@ -3,8 +3,8 @@
 // design (10 + 5 ms each against the computer, 30 ms in all); the rest is the program's own.
 
 #include "window/board/BoardView.h"
-#include "window/app/TheGame.h"
-#include "window/options/TheOptions.h"
+#include "window/app/GameWindow.h"
+#include "window/options/OptionsPane.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,7 +20,7 @@
 namespace {
 
 using kestrin::window::Prompt;
-using kestrin::window::TheGame;
+using kestrin::window::GameWindow;
 
 class SilentPrompt final : public Prompt {
 public:
@@ -41,7 +41,7 @@ void click(QWidget* w) { click(w, QPointF(w->width() / 2.0, w->height() / 2.0));
 
 struct SinglePlayer {
     QTemporaryDir dir;
-    std::unique_ptr<TheGame> game;
+    std::unique_ptr<GameWindow> game;
     int next = 0;
 
     /// `fileFolder` empty: the game file beside the settings in a temporary folder on disk.
@@ -51,7 +51,7 @@ struct SinglePlayer {
     {
         // The pane's close writes the settings: into a store of this run only.
         qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-        game = std::make_unique<TheGame>(std::make_unique<SilentPrompt>());
+        game = std::make_unique<GameWindow>(std::make_unique<SilentPrompt>());
         game->startUpWithArguments({});
         game->show();
         game->controls().filePath->setText(dir.filePath(QStringLiteral("bench.kgm")));

@@ -3,9 +3,9 @@
 
 #include "game/GameFile.h"
 #include "window/board/BoardView.h"
-#include "window/app/TheGame.h"
+#include "window/app/GameWindow.h"
 #include "window/board/LoadFlow.h"
-#include "window/options/TheOptions.h"
+#include "window/options/OptionsPane.h"
 
 #include <QLineEdit>
 #include <QPixmap>
@@ -16,7 +16,7 @@
 namespace {
 
 using kestrin::window::Prompt;
-using kestrin::window::TheGame;
+using kestrin::window::GameWindow;
 
 // Any box would stop a benchmark run: none is expected, and each one answers at once.
 class SilentPrompt final : public Prompt {
@@ -27,7 +27,7 @@ public:
 
 struct LocalGame {
     QTemporaryDir dir;
-    TheGame game{std::make_unique<SilentPrompt>()};
+    GameWindow game{std::make_unique<SilentPrompt>()};
     int moves = 0;
 
     LocalGame()

@@ -6,7 +6,7 @@
 #include "GameFileOf.h"
 #include "ScriptedPrompt.h"
 #include "game/GameFile.h"
-#include "window/app/TheGame.h"
+#include "window/app/GameWindow.h"
 #include "window/app/Activation.h"
 #include "window/app/ExitStep.h"
 #include "window/app/MailSender.h"
@@ -17,7 +17,7 @@
 #include "window/scan/ReplyScan.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/TrayPresenter.h"
-#include "window/options/TheOptions.h"
+#include "window/options/OptionsPane.h"
 
 #include <hivekeep/Registry.h>
 #include <settings/StoredValue.h>
@@ -78,18 +78,18 @@ protected:
     void TearDown() override { m_game.reset(); }
 
     /// A new program instance, not yet started.
-    TheGame& makeGame()
+    GameWindow& makeGame()
     {
         m_game.reset();
         auto prompt = std::make_unique<ScriptedPrompt>();
         m_prompt = prompt.get();
-        m_game = std::make_unique<TheGame>(std::move(prompt));
+        m_game = std::make_unique<GameWindow>(std::move(prompt));
         m_game->setProgramEnd([this] { ++m_ends; });
         m_ends = 0;
         return *m_game;
     }
     /// A new program instance through its start-up, as `kestrin arguments...` starts it.
-    TheGame& start(const QStringList& arguments = {}, std::deque<int> answers = {})
+    GameWindow& start(const QStringList& arguments = {}, std::deque<int> answers = {})
     {
         makeGame();
         m_prompt->answers = std::move(answers);
@@ -105,13 +105,13 @@ protected:
         ASSERT_TRUE(game::saveGameFile(file, gameFileOf(turn, player, p1, p2, style), stones));
     }
 
-    TheGame& game() { return *m_game; }
-    TheOptions& pane() { return m_game->options(); }
+    GameWindow& game() { return *m_game; }
+    OptionsPane& pane() { return m_game->options(); }
     settings::OptionsModel& model() { return m_game->optionsModel(); }
 
     QTemporaryDir m_dir;
     ScriptedPrompt* m_prompt = nullptr;
-    std::unique_ptr<TheGame> m_game;
+    std::unique_ptr<GameWindow> m_game;
     int m_ends = 0;
 };
 

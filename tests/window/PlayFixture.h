@@ -5,7 +5,7 @@
 #include "game/GameFile.h"
 #include "window/board/BoardView.h"
 #include "window/dialogs/Prompt.h"
-#include "window/app/TheGame.h"
+#include "window/app/GameWindow.h"
 #include "window/app/Activation.h"
 #include "window/app/ExitStep.h"
 #include "window/app/MailSender.h"
@@ -16,7 +16,7 @@
 #include "window/scan/ReplyScan.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/TrayPresenter.h"
-#include "window/options/TheOptions.h"
+#include "window/options/OptionsPane.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -87,15 +87,15 @@ protected:
         qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
         auto prompt = std::make_unique<RecordingPrompt>();
         m_prompt = prompt.get();
-        m_game = std::make_unique<TheGame>(std::move(prompt));
+        m_game = std::make_unique<GameWindow>(std::move(prompt));
         game().controls().filePath->setText(filePath());
         game().flows().activation->setWindowPlaced(true);  // the tests place the window themselves
         game().show();
     }
     void TearDown() override { m_game.reset(); }
 
-    TheGame& game() { return *m_game; }
-    TheOptions& options() { return m_game->options(); }
+    GameWindow& game() { return *m_game; }
+    OptionsPane& options() { return m_game->options(); }
     settings::OptionsModel& model() { return m_game->optionsModel(); }
     const game::GameModel& gameModel() const { return m_game->model(); }
     /// A click on a cell of the board, as the player gives it.
@@ -126,7 +126,7 @@ protected:
 
     QTemporaryDir m_dir;
     RecordingPrompt* m_prompt = nullptr;
-    std::unique_ptr<TheGame> m_game;
+    std::unique_ptr<GameWindow> m_game;
 };
 
 }  // namespace kestrin::window::testing

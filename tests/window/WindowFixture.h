@@ -6,7 +6,7 @@
 #include "ScriptedPrompt.h"
 #include "game/GameFile.h"
 #include "window/board/BoardView.h"
-#include "window/app/TheGame.h"
+#include "window/app/GameWindow.h"
 #include "window/app/Activation.h"
 #include "window/app/ExitStep.h"
 #include "window/app/MailSender.h"
@@ -17,7 +17,7 @@
 #include "window/scan/ReplyScan.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/TrayPresenter.h"
-#include "window/options/TheOptions.h"
+#include "window/options/OptionsPane.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -34,15 +34,15 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         auto prompt = std::make_unique<ScriptedPrompt>();
         m_prompt = prompt.get();
-        m_game = std::make_unique<TheGame>(std::move(prompt));
+        m_game = std::make_unique<GameWindow>(std::move(prompt));
         m_game->startUpWithArguments({});
         m_game->show();
         m_game->controls().filePath->setText(path());
     }
 
     QString path(const QString& name = QStringLiteral("game.kgm")) const { return m_dir.filePath(name); }
-    TheGame& game() { return *m_game; }
-    TheOptions& options() { return m_game->options(); }
+    GameWindow& game() { return *m_game; }
+    OptionsPane& options() { return m_game->options(); }
     settings::OptionsModel& model() { return m_game->optionsModel(); }
 
     /// A game file as a save leaves it.
@@ -73,7 +73,7 @@ protected:
 
     QTemporaryDir m_dir;
     ScriptedPrompt* m_prompt = nullptr;
-    std::unique_ptr<TheGame> m_game;
+    std::unique_ptr<GameWindow> m_game;
 };
 
 }  // namespace kestrin::window::testing

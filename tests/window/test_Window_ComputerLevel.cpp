@@ -113,7 +113,7 @@ TEST_F(ComputerLevelTest, APickedLevelIsKeptAndComesBackAtTheNextStart)
     closePane();
 
     m_game.reset();
-    m_game = std::make_unique<TheGame>(std::make_unique<RecordingPrompt>());
+    m_game = std::make_unique<GameWindow>(std::make_unique<RecordingPrompt>());
     EXPECT_EQ(model().computerLevel(), ComputerLevel::Strongest);
     EXPECT_EQ(levelButton()->text(), QStringLiteral("Strongest"));
     EXPECT_TRUE(levels()[2]->isChecked());
@@ -198,7 +198,7 @@ TEST_P(LoadedGame, IsAnsweredAtTheStoredLevel)
     if (c.stored) {
         game().settingsStore().writeComputerLevel(*c.stored);
         m_game.reset();
-        m_game = std::make_unique<TheGame>(std::make_unique<RecordingPrompt>());
+        m_game = std::make_unique<GameWindow>(std::make_unique<RecordingPrompt>());
         game().controls().filePath->setText(filePath());
         game().show();
     }

@@ -112,7 +112,7 @@ TEST_F(Exit, YesWritesEverySettingWithItsTypeAndTheNextStartRestoresThem)
     EXPECT_EQ(StoreView::valueCount(), std::size(written));
 
     // The next start shows all of it again.
-    TheGame& again = start();
+    GameWindow& again = start();
     EXPECT_TRUE(pane().controls().helpSwitchButtons[0]->isChecked());
     EXPECT_TRUE(pane().controls().gameStyleButtons[1]->isChecked());
     EXPECT_TRUE(pane().controls().sendModeButtons[0]->isChecked());
@@ -129,7 +129,7 @@ TEST_F(Exit, YesWritesEverySettingWithItsTypeAndTheNextStartRestoresThem)
 TEST_F(Exit, AStoredStyleOf7IsKeptUntilTheExitWrites2)
 {
     StoreView::put("Gamestyle", number(7), REG_DWORD);
-    TheGame& g = start();
+    GameWindow& g = start();
     EXPECT_TRUE(pane().controls().gameStyleButtons[2]->isChecked());
     EXPECT_EQ(int(g.model().style()), 7);
     exitWith({Prompt::Yes});
@@ -153,7 +153,7 @@ TEST_F(Exit, DeclinedExitsWriteNothingAndTheProgramRunsOn)
         QTemporaryDir store;
         qputenv("XDG_CONFIG_HOME", store.path().toUtf8());
         StoreView::put("Name", text("Ann"), REG_SZ);
-        TheGame& g = start();
+        GameWindow& g = start();
         chooseOptions();
         if (c.mailTurn) {
             model().setGameStyle(kestrin::settings::GameStyle::Mail);
@@ -178,7 +178,7 @@ TEST_F(Exit, OkAtTheMailTurnWarningWritesOnlyTheEmptyCurrentGame)
     StoreView::put("CurrentGame", text("09:00:00"), REG_SZ);
     StoreView::put("AutoMail", number(0), REG_DWORD);
     StoreView::put("SaveFilePath", hivekeep::Variant(path().toStdString()), REG_SZ);
-    TheGame& g = start({}, {Prompt::Cancel});  // not resumed
+    GameWindow& g = start({}, {Prompt::Cancel});  // not resumed
     g.model().setStartTime(QStringLiteral("10:11:12"));
     chooseOptions();  // changed since the pane last closed: lost on this path
     model().setGameStyle(kestrin::settings::GameStyle::Mail);
@@ -212,7 +212,7 @@ TEST_F(Exit, WhileWaitingForTheReplyThePlayerChoosesWhetherToResume)
         SCOPED_TRACE(c.answer);
         QTemporaryDir store;
         qputenv("XDG_CONFIG_HOME", store.path().toUtf8());
-        TheGame& g = start();
+        GameWindow& g = start();
         chooseOptions();
         waitForReply("10:11:12");
         exitWith({Prompt::Yes, c.answer});
@@ -238,7 +238,7 @@ TEST_F(Exit, SigningOffMailShowsInTheTrayBeforeTheIconGoes)
 {
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "sign-off fails" : "sign-off works");
-        TheGame& g = start();
+        GameWindow& g = start();
         SignedOnMail mail(g.tray().icon(), fails);
         pane().setMailService(&mail);
         exitWith({Prompt::Yes});
@@ -254,7 +254,7 @@ TEST_F(Exit, SigningOffMailShowsInTheTrayBeforeTheIconGoes)
 
 TEST_F(Exit, CloseRequestsGoThroughTheExitStepAndAreRefusedWhenDeclined)
 {
-    TheGame& g = start();
+    GameWindow& g = start();
     for (QWidget* target : {static_cast<QWidget*>(&g.iconHolder()), static_cast<QWidget*>(&g)}) {
         SCOPED_TRACE(target->objectName().toStdString());
         m_prompt->answers = {Prompt::No};
@@ -274,7 +274,7 @@ TEST_F(Exit, CloseRequestsGoThroughTheExitStepAndAreRefusedWhenDeclined)
 TEST_F(Exit, WhileExitIsDisabledACloseIsRefusedAndALogoutStillRunsTheExitStep)
 {
     // Exit is disabled while a move is being mailed.
-    TheGame& g = start();
+    GameWindow& g = start();
     chooseOptions();
     waitForReply("10:11:12");
     g.controls().exitButton->setEnabled(false);
@@ -298,7 +298,7 @@ TEST_F(Exit, WhileExitIsDisabledACloseIsRefusedAndALogoutStillRunsTheExitStep)
 TEST_F(Exit, LoggingOutEndsThroughTheExitStep)
 {
     // The session lets the program ask: the player may cancel the logout.
-    TheGame& g = start();
+    GameWindow& g = start();
     m_prompt->answers = {Prompt::No};
     EXPECT_TRUE(logOut(g, true));
     EXPECT_EQ(m_ends, 0);
@@ -307,7 +307,7 @@ TEST_F(Exit, LoggingOutEndsThroughTheExitStep)
     EXPECT_EQ(m_ends, 1);
 
     // It may not ask: the settings are written and a waiting game stays resumable.
-    TheGame& h = start();
+    GameWindow& h = start();
     chooseOptions();
     waitForReply("10:11:12");
     const size_t asked = m_prompt->shown.size();

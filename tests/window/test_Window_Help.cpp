@@ -3,7 +3,7 @@
 #include "DesktopFixture.h"
 
 #include "window/help/ContextHelp.h"
-#include "window/help/HelpForm.h"
+#include "window/help/HelpBalloon.h"
 #include "window/board/BoardView.h"
 #include "window/board/NewGames.h"
 
@@ -31,11 +31,11 @@ protected:
         StoreView::put("HelpText", number(-1), hivekeep::REG_DWORD);
         StoreView::put("AutoMail", number(-1), hivekeep::REG_DWORD);
         StoreView::put("Scan", number(1), hivekeep::REG_DWORD);
-        TheGame& g = start();
+        GameWindow& g = start();
         g.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
     }
-    HelpForm& help() { return static_cast<HelpForm&>(*game().flows().help->existingBalloon()); }
+    HelpBalloon& help() { return static_cast<HelpBalloon&>(*game().flows().help->existingBalloon()); }
     void openPane()
     {
         game().press(game().controls().optionsButton);
@@ -58,7 +58,7 @@ protected:
 TEST_F(Help, EveryControlShowsItsOwnText)
 {
     openPane();
-    TheGame& g = game();
+    GameWindow& g = game();
     const MainControls& c = g.controls();
     const std::pair<QWidget*, int> table[] = {
         {pane().controls().helpFrame, 0},
@@ -172,7 +172,7 @@ TEST_F(Help, ABoardCellPutsTheHelpAwaySoTheSameButtonShowsAgain)
 
 TEST_F(Help, TheDragBarShowsHelpAndDragsTheWindowWithTheButtonHeld)
 {
-    TheGame& g = game();
+    GameWindow& g = game();
     const QPoint start = g.pos();
     pointAt(g.controls().dragBar);
     EXPECT_EQ(g.flows().help->lastCode(), 15);

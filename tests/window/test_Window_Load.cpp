@@ -1,7 +1,7 @@
 // The load: files that cannot be opened, odd statuses and damaged files, the invitation.
 
 #include "WindowFixture.h"
-#include "window/dialogs/NewGame2.h"
+#include "window/dialogs/InvitationDialog.h"
 #include "window/app/WidgetFlags.h"
 
 #include "window/dialogs/QtPrompt.h"
@@ -122,7 +122,7 @@ TEST_F(Load, MailFileAtTurnOneOpensTheInvitation)
     write(f);
     load();
 
-    NewGame2& dialog = game().newGame2();
+    InvitationDialog& dialog = game().invitationDialog();
     EXPECT_EQ(dialog.introLabel()->text(),
               "A new game has been started by Ann. Enter your name below. If you have set the mailing option to "
               "'Auto', check that your opponents e-mail address is correct.");
@@ -154,7 +154,7 @@ TEST_F(Load, NamesAndTextsFromTheFileAreShownAsTyped)
         load();
         QStringList texts;
         QList<QLabel*> labels = game().findChildren<QLabel*>();
-        labels += game().newGame2().findChildren<QLabel*>();
+        labels += game().invitationDialog().findChildren<QLabel*>();
         for (const QLabel* l : labels)
             if (l->isVisible())
                 texts << shown(l->text(), l->textFormat());
@@ -165,7 +165,7 @@ TEST_F(Load, NamesAndTextsFromTheFileAreShownAsTyped)
         EXPECT_EQ(shown(game().controls().startTimeImage->toolTip(), Qt::AutoText), QString::fromStdString(start));
         EXPECT_EQ(game().controls().opponentMessage->text(), "<b>Al</b>: <h1>Hi</h1>");
         if (turn == 1)
-            game().newGame2().cancelButton()->click();
+            game().invitationDialog().cancelButton()->click();
     }
 }
 

@@ -7,9 +7,9 @@
 #include "mail/MailService.h"
 
 #include "window/board/Artwork.h"
-#include "window/dialogs/LclNewGame.h"
-#include "window/dialogs/NewGame.h"
-#include "window/dialogs/NewGame2.h"
+#include "window/dialogs/LocalGameDialog.h"
+#include "window/dialogs/MailGameDialog.h"
+#include "window/dialogs/InvitationDialog.h"
 #include "window/board/NewGames.h"
 #include "window/app/WidgetFlags.h"
 
@@ -44,8 +44,8 @@ void pressEscape(QWidget& dialog)
 
 class NewGames : public PlayFixture {
 protected:
-    LclNewGame& local() { return game().lclNewGame(); }
-    NewGame& mail() { return game().newGame(); }
+    LocalGameDialog& local() { return game().localGameDialog(); }
+    MailGameDialog& mail() { return game().mailGameDialog(); }
 
     void startLocal(const QString& p1, const QString& p2)
     {
@@ -113,7 +113,7 @@ TEST_F(NewGames, TheLocalDialogCoversTheBoardsRightColumnWithTheInvitationsPictu
     QApplication::processEvents();  // the dialog becomes the active window
     EXPECT_EQ(local().pos(), QPoint(100 + 4920 / 15, 50 + 120 / 15));
     EXPECT_EQ(local().size(), QSize(2220 / 15, 4680 / 15));
-    EXPECT_EQ(local().picture().toImage(), game().newGame2().background().toImage());
+    EXPECT_EQ(local().picture().toImage(), game().invitationDialog().background().toImage());
 }
 
 TEST_F(NewGames, CancelLeavesTheOldGamePlayable)
@@ -223,7 +223,7 @@ TEST_F(NewGames, TheMailDialogResetsItsMessageAndMarksWhatThePlayerTypes)
     game().model().setUserName(QStringLiteral("Ann"));
     click(game().controls().newButton);
     QApplication::processEvents();  // the dialog becomes the active window
-    EXPECT_EQ(mail().messageEdit()->toPlainText(), NewGame::defaultMessage());
+    EXPECT_EQ(mail().messageEdit()->toPlainText(), MailGameDialog::defaultMessage());
     EXPECT_TRUE(!mail().messageEdited());
     EXPECT_EQ(mail().nameEdit()->text(), QStringLiteral("Ann"));
     EXPECT_TRUE(options().isOpen());  // the activation pressed Options
@@ -235,13 +235,13 @@ TEST_F(NewGames, TheMailDialogResetsItsMessageAndMarksWhatThePlayerTypes)
     QApplication::processEvents();
     mail().activateWindow();
     QApplication::processEvents();
-    EXPECT_EQ(mail().messageEdit()->toPlainText(), NewGame::defaultMessage());
+    EXPECT_EQ(mail().messageEdit()->toPlainText(), MailGameDialog::defaultMessage());
     EXPECT_TRUE(!mail().messageEdited());
     EXPECT_FALSE(options().isOpen());  // pressed again: closed
 
     // The box holds at most 1000 characters.
     mail().messageEdit()->setPlainText(QString(1500, QChar(u'z')));
-    EXPECT_EQ(mail().messageEdit()->toPlainText().size(), NewGame::kMaxMessageLength);
+    EXPECT_EQ(mail().messageEdit()->toPlainText().size(), MailGameDialog::kMaxMessageLength);
     EXPECT_EQ(mail().messageEdited(), true);
 }
 
@@ -306,7 +306,7 @@ protected:
         ASSERT_TRUE(game().model().invitationPending());
         ASSERT_FALSE(game().isEnabled());
     }
-    NewGame2& dialog() { return game().newGame2(); }
+    InvitationDialog& dialog() { return game().invitationDialog(); }
     QByteArray m_bytes;
 };
 

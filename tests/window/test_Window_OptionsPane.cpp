@@ -23,7 +23,7 @@ namespace {
 // The widget's own Enabled flag, apart from a disabled frame around it.
 bool ownEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisabled); }
 
-class OptionsPane : public PlayFixture {
+class OptionsPaneTest : public PlayFixture {
 protected:
     // Everything under the settings key, read straight from the store.
     std::map<std::string, hivekeep::Variant> stored()
@@ -47,7 +47,7 @@ hivekeep::Variant n(int32_t v) { return hivekeep::Variant(v); }
 
 }  // namespace
 
-TEST_F(OptionsPane, OpensBesideTheBoardAndClosesOnTheSecondPress)
+TEST_F(OptionsPaneTest, OpensBesideTheBoardAndClosesOnTheSecondPress)
 {
     game().move(40, 30);
     click(game().controls().optionsButton);
@@ -64,7 +64,7 @@ TEST_F(OptionsPane, OpensBesideTheBoardAndClosesOnTheSecondPress)
     EXPECT_TRUE(options().controls().aboutAnimation->isTicking());
 }
 
-TEST_F(OptionsPane, OpeningRepairsEmptyGroups)
+TEST_F(OptionsPaneTest, OpeningRepairsEmptyGroups)
 {
     // Neither On nor Off: Off is chosen, the help goes away, Auto/Manual stay as they are.
     model().chooseHelpOn(false);  // as start-up leaves it when help was stored off
@@ -86,7 +86,7 @@ TEST_F(OptionsPane, OpeningRepairsEmptyGroups)
     EXPECT_TRUE(ownEnabled(options().controls().addressCaption));
 }
 
-TEST_F(OptionsPane, TheGameStyleSendModeAndScanDecideWhatCanBeChanged)
+TEST_F(OptionsPaneTest, TheGameStyleSendModeAndScanDecideWhatCanBeChanged)
 {
     openPane();
     click(options().controls().gameStyleButtons[0]);
@@ -130,7 +130,7 @@ TEST_F(OptionsPane, TheGameStyleSendModeAndScanDecideWhatCanBeChanged)
     EXPECT_TRUE(options().controls().sleepBox->isChecked());
 }
 
-TEST_F(OptionsPane, ClosingWritesTheSevenValues)
+TEST_F(OptionsPaneTest, ClosingWritesTheSevenValues)
 {
     openPane();
     click(options().controls().helpSwitchButtons[1]);
@@ -171,7 +171,7 @@ TEST_F(OptionsPane, ClosingWritesTheSevenValues)
     EXPECT_EQ(stored().size(), 7u);  // nothing but the pane's own values
 }
 
-TEST_F(OptionsPane, AStoreThatCannotBeWrittenLeavesTheProgramRunning)
+TEST_F(OptionsPaneTest, AStoreThatCannotBeWrittenLeavesTheProgramRunning)
 {
     // Built on a configuration folder that is a plain file: no store can be made there.
     m_game.reset();
@@ -180,7 +180,7 @@ TEST_F(OptionsPane, AStoreThatCannotBeWrittenLeavesTheProgramRunning)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
-    m_game = std::make_unique<TheGame>(std::make_unique<RecordingPrompt>());
+    m_game = std::make_unique<GameWindow>(std::make_unique<RecordingPrompt>());
     game().controls().filePath->setText(filePath());
     game().show();
 
@@ -195,7 +195,7 @@ TEST_F(OptionsPane, AStoreThatCannotBeWrittenLeavesTheProgramRunning)
 
 // Options changed elsewhere (a load, a failed mail, the new-game dialogs) show in the pane at
 // once and open or shut its controls as a click there would.
-TEST_F(OptionsPane, ChangesMadeElsewhereShowInThePaneAndRunItsRules)
+TEST_F(OptionsPaneTest, ChangesMadeElsewhereShowInThePaneAndRunItsRules)
 {
     using kestrin::settings::GameStyle;
     using kestrin::settings::SendMode;

@@ -4,12 +4,12 @@
 #include "DesktopFixture.h"
 #include "FakeInbox.h"
 
-#include "window/help/HelpForm.h"
+#include "window/help/HelpBalloon.h"
 #include "window/tray/IconHolder.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/IntervalTimer.h"
-#include "window/dialogs/NewGame.h"
-#include "window/dialogs/NewGame2.h"
+#include "window/dialogs/MailGameDialog.h"
+#include "window/dialogs/InvitationDialog.h"
 #include "window/app/Startup.h"
 #include "window/app/WidgetFlags.h"
 #include "window/scan/ReplyScan.h"
@@ -52,7 +52,7 @@ protected:
 
 TEST_F(Startup, FirstStartOnAnEmptyStoreShowsTheDesignedDefaults)
 {
-    TheGame& g = start();
+    GameWindow& g = start();
 
     // The save path: the documents folder (else home) and "Kestrin.kgm", with one separator.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -94,7 +94,7 @@ TEST_F(Startup, FirstStartOnAnEmptyStoreShowsTheDesignedDefaults)
 
 TEST_F(Startup, HelpTextsNameTheMailAccountAndKeepEveryOtherWord)
 {
-    TheGame& g = start();
+    GameWindow& g = start();
     int filled = 0;
     for (int code = 0; code < 101; ++code)
         filled += g.flows().help->texts()[static_cast<size_t>(code)].isEmpty() ? 0 : 1;
@@ -246,7 +246,7 @@ TEST_F(Startup, EachSettingIsReadOnItsOwnAndOddValuesAreLeftInTheStore)
         qputenv("XDG_CONFIG_HOME", store.path().toUtf8());
         for (const Stored& s : c.stored)
             StoreView::put(s.name, s.value, s.type);
-        TheGame& g = start();
+        GameWindow& g = start();
         EXPECT_EQ(selectedIn(pane().controls().sendModeButtons), c.autoManual);
         EXPECT_EQ(selectedIn(pane().controls().helpSwitchButtons), c.onOff);
         EXPECT_EQ(selectedIn(pane().controls().gameStyleButtons), c.style);
@@ -271,7 +271,7 @@ TEST_F(Startup, AStyleThatCannotBeReadShowsAndKeepsMail)
         QTemporaryDir store;
         qputenv("XDG_CONFIG_HOME", store.path().toUtf8());
         StoreView::put("GameStyle", number(stored), hivekeep::REG_DWORD);
-        TheGame& g = start();
+        GameWindow& g = start();
         EXPECT_EQ(int(g.model().style()), 0);
         EXPECT_EQ(selectedIn(pane().controls().gameStyleButtons), 0) << "Mail";
         EXPECT_TRUE(isOwnEnabled(pane().controls().scanBox));
@@ -288,12 +288,12 @@ TEST_F(Startup, TextSettingsReachTheirBoxesAndTheNewGameDialog)
     StoreView::put("SaveFilePath", hivekeep::Variant(path().toStdString()), hivekeep::REG_SZ);
     StoreView::put("Name", text("Åsa"), hivekeep::REG_SZ);
     StoreView::put("LastOpponentEMail", text("bob@example.test"), hivekeep::REG_SZ);
-    TheGame& g = start();
+    GameWindow& g = start();
     EXPECT_EQ(g.controls().filePath->text(), path());
     EXPECT_EQ(g.controls().filePath->toolTip(), path());
     EXPECT_EQ(g.model().userName(), QStringLiteral("Åsa"));
     EXPECT_EQ(pane().controls().opponentAddressEdit->text(), QStringLiteral("bob@example.test"));
-    EXPECT_EQ(g.newGame().opponentAddressEdit()->text(), QStringLiteral("bob@example.test"));
+    EXPECT_EQ(g.mailGameDialog().opponentAddressEdit()->text(), QStringLiteral("bob@example.test"));
 }
 
 class Resume : public Startup {
@@ -327,7 +327,7 @@ TEST_F(Resume, TheOfferAndItsAnswers)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.sleep) + "/" + std::to_string(c.answer));
         storeWaitingGame("14:03:27", c.sleep, path());
-        TheGame& g = start({}, {c.answer});
+        GameWindow& g = start({}, {c.answer});
         ASSERT_EQ(m_prompt->shown.size(), 1u);
         EXPECT_EQ(m_prompt->shown[0].text, QString::fromUtf8(c.text));
         EXPECT_EQ(m_prompt->shown[0].title, QStringLiteral("Resuming Current Game"));
@@ -400,7 +400,7 @@ TEST_F(Resume, NoOtherWindowIsShownOnTheWayThroughStartUp)
             storeWaitingGame("14:03:27", c.sleep, path());
         ShownWindows shown;
         qApp->installEventFilter(&shown);
-        TheGame& g = start(c.withFile ? QStringList{path()} : QStringList{}, {c.answer});
+        GameWindow& g = start(c.withFile ? QStringList{path()} : QStringList{}, {c.answer});
         qApp->removeEventFilter(&shown);
         shown.names.removeDuplicates();
         shown.names.sort();
@@ -426,7 +426,7 @@ TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
         ASSERT_TRUE(kestrin::game::saveGameFile(path(), board, stones));
         storeWaitingGame("14:03:27", sleep, path());
         StoreView::put("AutoMail", number(-1), hivekeep::REG_DWORD);
-        TheGame& g = start({}, {Prompt::Ok});
+        GameWindow& g = start({}, {Prompt::Ok});
         ASSERT_TRUE(g.flows().replyScan->waitingForReply());
 
         QTemporaryDir fetched;
@@ -460,7 +460,7 @@ TEST_F(Resume, NoOfferForAShortStartTimeAndAnEmptyNameForAMissingFile)
     EXPECT_TRUE(m_prompt->shown.empty());
 
     storeWaitingGame("14:03:27", 0, m_dir.filePath(QStringLiteral("no such folder/game.kgm")));
-    TheGame& g = start({}, {Prompt::Ok});
+    GameWindow& g = start({}, {Prompt::Ok});
     ASSERT_EQ(m_prompt->shown.size(), 1u);
     EXPECT_EQ(
         m_prompt->shown[0].text,
@@ -474,7 +474,7 @@ TEST_F(Resume, AGameFileOnTheCommandLineIsLoadedInstead)
     writeGame(other, 4, 1, "Ann", "Carl", 1);
     writeGame(path(), 3, 2, "Ann", "Bob", 0);
     storeWaitingGame("14:03:27", 1, path());
-    TheGame& g = start({other});
+    GameWindow& g = start({other});
     EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join(u'|').toStdString();
     EXPECT_EQ(g.controls().filePath->text(), other);
     EXPECT_EQ(g.model().player2Name(), QStringLiteral("Carl"));
@@ -513,7 +513,7 @@ TEST_F(Resume, ArgumentsThatAreNoGameFileAreReportedAndStartUpGoesOn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
         storeWaitingGame("14:03:27", 0, path(QStringLiteral("waiting.kgm")));
-        TheGame& g = start(c.arguments, {Prompt::Ok, Prompt::Cancel});
+        GameWindow& g = start(c.arguments, {Prompt::Ok, Prompt::Cancel});
         ASSERT_GE(m_prompt->shown.size(), 1u);
         EXPECT_EQ(m_prompt->shown[0].text, c.message);
         EXPECT_FALSE(QFileInfo::exists(missing)) << "nothing is created for a missing file";
@@ -550,15 +550,15 @@ TEST(Placing, CentredOnScreensOfAtLeast12000By9000Twips)
 TEST_F(Startup, TheFirstActivationPlacesTheWindowAndShowsTheWelcome)
 {
     StoreView::put("HelpText", number(-1), hivekeep::REG_DWORD);
-    TheGame& g = start();
+    GameWindow& g = start();
     g.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
     const QRect screen = g.screen()->geometry();
     EXPECT_EQ(g.frameGeometry().topLeft(), placedPosition(screen, g.frameGeometry().size()));
     ASSERT_TRUE(g.flows().help->existingBalloon());
-    auto& help = static_cast<HelpForm&>(*g.flows().help->existingBalloon());
+    auto& help = static_cast<HelpBalloon&>(*g.flows().help->existingBalloon());
     EXPECT_TRUE(help.isVisible());
-    EXPECT_EQ(help.textLabel()->text(), HelpForm::welcomeText());
+    EXPECT_EQ(help.textLabel()->text(), HelpBalloon::welcomeText());
     EXPECT_EQ(help.geometry().top(), g.geometry().bottom() + 1 - 5) << "overlaps the bottom edge by 80 twips";
     EXPECT_EQ(help.geometry().left(), g.geometry().left());
     EXPECT_TRUE(g.controls().helpStrip->isVisible());
@@ -581,7 +581,7 @@ TEST_F(Startup, TheFirstActivationPlacesTheWindowAndShowsTheWelcome)
     g.press(g.controls().loadButton);
     ASSERT_TRUE(g.model().invitationPending());
     g.activateWindow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &g.newGame2(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &g.invitationDialog(); }));
     EXPECT_EQ(g.pos(), moved);
 }
 

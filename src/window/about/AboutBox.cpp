@@ -2,7 +2,7 @@
 
 #include "window/board/Artwork.h"
 #include "window/dialogs/Prompt.h"
-#include "window/app/TheGame.h"
+#include "window/app/GameWindow.h"
 #include "window/app/Twips.h"
 
 #include <kestrin/Version.h>
@@ -199,7 +199,7 @@ bool AboutBox::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-AboutBox& aboutBox(TheGame& game)
+AboutBox& aboutBox(GameWindow& game)
 {
     if (auto* box = game.findChild<AboutBox*>(QString(), Qt::FindDirectChildrenOnly))
         return *box;

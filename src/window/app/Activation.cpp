@@ -2,9 +2,9 @@
 
 #include "game/GameModel.h"
 #include "window/app/Startup.h"
-#include "window/dialogs/NewGame2.h"
+#include "window/dialogs/InvitationDialog.h"
 #include "window/help/ContextHelp.h"
-#include "window/help/HelpForm.h"
+#include "window/help/HelpBalloon.h"
 #include "window/scan/ReplyScan.h"
 
 #include <settings/OptionsModel.h>
@@ -14,7 +14,7 @@
 namespace kestrin::window {
 
 Activation::Activation(QWidget& window, QPushButton& newButton, const game::GameModel& model,
-                       const settings::OptionsModel& options, ContextHelp& help, OnFirstUse<NewGame2>& invitation,
+                       const settings::OptionsModel& options, ContextHelp& help, OnFirstUse<InvitationDialog>& invitation,
                        const scan::ReplyScan& replyScan)
     : m_window(window), m_newButton(newButton), m_model(model), m_options(options), m_help(help),
       m_invitation(invitation), m_replyScan(replyScan)
@@ -31,7 +31,7 @@ void Activation::activate()
         m_newButton.setFocus();
     }
     if (m_model.invitationPending()) {
-        NewGame2& invitation = m_invitation.get();
+        InvitationDialog& invitation = m_invitation.get();
         invitation.raise();
         invitation.activateWindow();
         invitation.setFocus();

@@ -4,9 +4,9 @@
 #include "game/GameModel.h"
 #include "mail/MailService.h"
 #include "window/app/MainControls.h"
-#include "window/app/TheGame.h"
+#include "window/app/GameWindow.h"
 #include "window/dialogs/Prompt.h"
-#include "window/options/TheOptions.h"
+#include "window/options/OptionsPane.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/TrayPresenter.h"
 
@@ -32,7 +32,7 @@ public:
 }  // namespace
 
 ExitStep::ExitStep(game::GameModel& model, const settings::OptionsModel& options, settings::SettingsStore& store,
-                   const TheOptions& pane, TrayPresenter& tray, const QLineEdit& filePath,
+                   const OptionsPane& pane, TrayPresenter& tray, const QLineEdit& filePath,
                    std::function<void()> endProgram)
     : m_model(model), m_options(options), m_store(store), m_pane(pane), m_tray(tray), m_filePath(filePath),
       m_endProgram(std::move(endProgram))
@@ -98,7 +98,7 @@ ExitStep::Result ExitStep::decide(Prompt& prompt)
     return Result::Ended;
 }
 
-bool logOut(TheGame& game, bool mayAsk)
+bool logOut(GameWindow& game, bool mayAsk)
 {
     if (game.programEnded())
         return false;

@@ -1,8 +1,8 @@
 #include "window/app/MailSetup.h"
 
 #include "mail/ui/MailStack.h"
-#include "window/app/TheGame.h"
-#include "window/options/TheOptions.h"
+#include "window/app/GameWindow.h"
+#include "window/options/OptionsPane.h"
 #include "window/scan/ReplyScan.h"
 
 #include <hivekeep/Registry.h>
@@ -116,13 +116,13 @@ private:
 
 }  // namespace
 
-MailSetup::MailSetup(TheGame& game)
+MailSetup::MailSetup(GameWindow& game)
     : m_game(game), m_settings(std::make_unique<hivekeep::Registry>()),
       m_service(std::make_unique<LazyMailService>(*m_settings, &game))
 {
-    TheOptions& options = game.options();
+    OptionsPane& options = game.options();
     options.setMailService(m_service.get());
-    QObject::connect(&options, &TheOptions::mailAccountRequested, &options, [this] { showAccountDialog(); });
+    QObject::connect(&options, &OptionsPane::mailAccountRequested, &options, [this] { showAccountDialog(); });
     // KESTRIN_IMAP_IDLE=0 leaves the inbox to the 10-second scan alone: for a server whose
     // IDLE misbehaves, and for testing the scan without the push.
     if (qEnvironmentVariable("KESTRIN_IMAP_IDLE") != QLatin1String("0"))

@@ -5,13 +5,13 @@
 #include "game/GameFile.h"
 #include "game/Paths.h"
 #include "window/app/Activation.h"
-#include "window/app/TheGame.h"
+#include "window/app/GameWindow.h"
 #include "window/app/Twips.h"
 #include "window/board/LoadFlow.h"
-#include "window/dialogs/NewGame.h"
+#include "window/dialogs/MailGameDialog.h"
 #include "window/help/ContextHelp.h"
-#include "window/help/HelpForm.h"
-#include "window/options/TheOptions.h"
+#include "window/help/HelpBalloon.h"
+#include "window/options/OptionsPane.h"
 #include "window/scan/ReplyScan.h"
 #include "window/tray/IconHolder.h"
 #include "window/tray/IconTray.h"
@@ -47,7 +47,7 @@ QByteArray resource(const QString& path)
 // Step 9: each setting read by itself; one that is missing reads as nothing, one that cannot
 // be converted leaves its target as it was. The style shown in the pane is the style the
 // program then plays.
-QString readSettings(TheGame& game)
+QString readSettings(GameWindow& game)
 {
     game::GameModel& model = game.model();
     const settings::StoredSettings s = game.settingsStore().readAll();
@@ -64,7 +64,7 @@ QString readSettings(TheGame& game)
 enum class Resumed { No, Waiting, Sleeping };
 
 // Step 15, second branch: the game that waited for the opponent when the program last ended.
-Resumed offerToResume(TheGame& game)
+Resumed offerToResume(GameWindow& game)
 {
     game::GameModel& model = game.model();
     model.setPlayer2Name(
@@ -72,13 +72,13 @@ Resumed offerToResume(TheGame& game)
     const bool sleep = game.optionsModel().sleep();
     const QString text =
         (sleep ? QCoreApplication::translate(
-                     "TheGame",
+                     "GameWindow",
                      "Kestrin' is about to go into sleep mode and await the next move from %1 in the current game.")
                : QCoreApplication::translate(
-                     "TheGame",
+                     "GameWindow",
                      "Kestrin' is about to go into wait mode and await the next move from %1 in the current game."))
             .arg(model.player2Name());
-    if (game.prompt().message(text, QCoreApplication::translate("TheGame", "Resuming Current Game"), Prompt::OkCancel,
+    if (game.prompt().message(text, QCoreApplication::translate("GameWindow", "Resuming Current Game"), Prompt::OkCancel,
                               Prompt::Information) != Prompt::Ok) {
         model.setStartTime(QString());
         return Resumed::No;
@@ -120,14 +120,14 @@ QString gameFileProblem(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return QCoreApplication::translate("TheGame", "The game file %1 could not be found.").arg(path);
+        return QCoreApplication::translate("GameWindow", "The game file %1 could not be found.").arg(path);
     if (!info.isFile())
-        return QCoreApplication::translate("TheGame", "%1 is a folder, not a Kestrin' game file.").arg(path);
+        return QCoreApplication::translate("GameWindow", "%1 is a folder, not a Kestrin' game file.").arg(path);
     QFile file(path);
     if (!info.isReadable() || !file.open(QIODevice::ReadOnly))
-        return QCoreApplication::translate("TheGame", "The game file %1 could not be read.").arg(path);
+        return QCoreApplication::translate("GameWindow", "The game file %1 could not be read.").arg(path);
     if (file.size() < kShortestGameFile)
-        return QCoreApplication::translate("TheGame", "%1 is not a Kestrin' game file.").arg(path);
+        return QCoreApplication::translate("GameWindow", "%1 is not a Kestrin' game file.").arg(path);
     return {};
 }
 
@@ -138,7 +138,7 @@ QString programRealPath()
     return real.isEmpty() ? program.absoluteFilePath() : real;
 }
 
-void writeFileType(TheGame& game)
+void writeFileType(GameWindow& game)
 {
     const QFileInfo program(programRealPath());
     const std::string folder = game::AddTrailingBackslash(program.absolutePath().toStdString());
@@ -151,12 +151,12 @@ void writeFileType(TheGame& game)
                                                          resource(QStringLiteral(":/icons/kestrin-game.svg"))));
 }
 
-void startUp(TheGame& game, const QStringList& arguments)
+void startUp(GameWindow& game, const QStringList& arguments)
 {
     const MainControls& controls = game.controls();
     const GameFlows& flows = game.flows();
     game::GameModel& model = game.model();
-    TheOptions& pane = game.options();
+    OptionsPane& pane = game.options();
     Prompt& prompt = game.prompt();
     writeFileType(game);  // 1
     // 2: the board view paints the clean board from the start.
@@ -167,7 +167,7 @@ void startUp(TheGame& game, const QStringList& arguments)
     game.tray().icon().setTipText(QStringLiteral("Kestrin'"));
     game.tray().icon().add();
     controls.versionLabel->setText(
-        QCoreApplication::translate("TheGame", "Version %1").arg(QString::fromLatin1(kVersion)));  // 5
+        QCoreApplication::translate("GameWindow", "Version %1").arg(QString::fromLatin1(kVersion)));  // 5
     model.setTurn(1, model.currentPlayer());                                                       // 6
     // 7: the pane is built hidden with the main window; Pic_Opt gets its picture as the pane
     // first opens. The help window is made when first shown, and gives the strip, which shows
@@ -188,12 +188,12 @@ void startUp(TheGame& game, const QStringList& arguments)
     QString file = arguments.value(0);
     if (arguments.size() > 1)
         prompt.message(
-            QCoreApplication::translate("TheGame", "Kestrin' opens one game file at a time; only %1 is opened.")
+            QCoreApplication::translate("GameWindow", "Kestrin' opens one game file at a time; only %1 is opened.")
                 .arg(file),
             {}, Prompt::OkOnly, Prompt::Exclamation);
     if (!file.isEmpty()) {
         if (const QString problem = gameFileProblem(file); !problem.isEmpty()) {
-            prompt.message(QCoreApplication::translate("TheGame", "%1 Kestrin' starts without it.").arg(problem), {},
+            prompt.message(QCoreApplication::translate("GameWindow", "%1 Kestrin' starts without it.").arg(problem), {},
                            Prompt::OkOnly, Prompt::Exclamation);
             file.clear();
         }

@@ -5,8 +5,8 @@
 #include "window/app/Activation.h"
 #include "window/app/ExitStep.h"
 #include "window/tray/IconHolder.h"
-#include "window/app/TheGame.h"
-#include "window/options/TheOptions.h"
+#include "window/app/GameWindow.h"
+#include "window/options/OptionsPane.h"
 
 #include <QCoreApplication>
 #include <QApplication>
@@ -32,7 +32,7 @@ const QString kAnyGameFile = QStringLiteral("*.kgm");
 // window, the drag bar with a button held, and the about button.
 class DesktopEvents : public QObject {
 public:
-    explicit DesktopEvents(TheGame& game) : QObject(&game), m_game(game) {}
+    explicit DesktopEvents(GameWindow& game) : QObject(&game), m_game(game) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -106,14 +106,14 @@ private:
             event->ignore();
     }
 
-    TheGame& m_game;
+    GameWindow& m_game;
     QPoint m_grab;
     bool m_systemMove = false;
 };
 
 }  // namespace
 
-void dragWindow(TheGame& game)
+void dragWindow(GameWindow& game)
 {
     game.flows().help->hideBalloon();
     game.controls().helpStrip->hide();
@@ -121,9 +121,9 @@ void dragWindow(TheGame& game)
         game.press(game.controls().optionsButton);
 }
 
-void browseForSaveFile(TheGame& game)
+void browseForSaveFile(GameWindow& game)
 {
-    QFileDialog dialog(&game, QCoreApplication::translate("TheGame", "Kestrin' - Browse for Save file"),
+    QFileDialog dialog(&game, QCoreApplication::translate("GameWindow", "Kestrin' - Browse for Save file"),
                        QDir::currentPath(), kAnyGameFile);
     dialog.setObjectName(QStringLiteral("ComDlg"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -139,7 +139,7 @@ void browseForSaveFile(TheGame& game)
         game.controls().filePath->setText(chosen);
 }
 
-void connectDesktop(TheGame& game)
+void connectDesktop(GameWindow& game)
 {
     installContextHelp(game);
     auto* events = new DesktopEvents(game);

@@ -6,10 +6,10 @@
 #include "window/app/MainControls.h"
 #include "window/board/BoardView.h"
 #include "window/board/ShowResult.h"
-#include "window/dialogs/NewGame2.h"
+#include "window/dialogs/InvitationDialog.h"
 #include "window/dialogs/PlainText.h"
 #include "window/dialogs/Prompt.h"
-#include "window/options/TheOptions.h"
+#include "window/options/OptionsPane.h"
 #include "window/tray/TrayPresenter.h"
 
 #include <settings/OptionsModel.h>
@@ -29,7 +29,7 @@ QString fromText(const std::string& text) { return QString::fromStdString(text);
 }  // namespace
 
 LoadFlow::LoadFlow(QWidget& window, const MainControls& controls, game::GameModel& model,
-                   settings::OptionsModel& options, TheOptions& pane, OnFirstUse<NewGame2>& invitation, Prompt& prompt,
+                   settings::OptionsModel& options, OptionsPane& pane, OnFirstUse<InvitationDialog>& invitation, Prompt& prompt,
                    TrayPresenter& tray)
     : m_window(window), m_controls(controls), m_model(model), m_options(options), m_pane(pane),
       m_invitation(invitation), m_prompt(prompt), m_tray(tray)
@@ -87,7 +87,7 @@ void LoadFlow::load()
         if (loaded.kind == LoadOutcome::Kind::Invitation) {
             m_tray.show(TrayState::Plain);
             m_window.setEnabled(false);
-            NewGame2& dialog = m_invitation.get();
+            InvitationDialog& dialog = m_invitation.get();
             const QString inviter = m_model.player1Name();
             dialog.introLabel()->setText(tr("A new game has been started by %1. Enter your name below. If you "
                                             "have set the mailing option to 'Auto', check that your opponents "

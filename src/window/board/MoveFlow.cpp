@@ -9,7 +9,7 @@
 #include "window/board/Pause.h"
 #include "window/board/ShowResult.h"
 #include "window/dialogs/Prompt.h"
-#include "window/options/TheOptions.h"
+#include "window/options/OptionsPane.h"
 #include "window/scan/ReplyScan.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/TrayPresenter.h"
@@ -22,7 +22,7 @@
 namespace kestrin::window {
 
 MoveFlow::MoveFlow(const MainControls& controls, game::GameModel& model, const settings::OptionsModel& options,
-                   TheOptions& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, scan::ReplyScan& replyScan)
+                   OptionsPane& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, scan::ReplyScan& replyScan)
     : m_controls(controls), m_model(model), m_options(options), m_pane(pane), m_prompt(prompt), m_tray(tray),
       m_mail(mail), m_replyScan(replyScan)
 {}

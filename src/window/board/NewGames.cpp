@@ -4,9 +4,9 @@
 #include "game/TurnText.h"
 #include "window/app/MainControls.h"
 #include "window/board/BoardView.h"
-#include "window/dialogs/LclNewGame.h"
-#include "window/dialogs/NewGame.h"
-#include "window/dialogs/NewGame2.h"
+#include "window/dialogs/LocalGameDialog.h"
+#include "window/dialogs/MailGameDialog.h"
+#include "window/dialogs/InvitationDialog.h"
 #include "window/tray/TrayPresenter.h"
 
 #include <settings/OptionsModel.h>
@@ -36,8 +36,8 @@ void showDialog(QWidget& dialog)
 }  // namespace
 
 NewGameFlow::NewGameFlow(QWidget& window, const MainControls& controls, game::GameModel& model,
-                         settings::OptionsModel& options, TrayPresenter& tray, OnFirstUse<NewGame>& mailDialog,
-                         OnFirstUse<LclNewGame>& localDialog, OnFirstUse<NewGame2>& invitation)
+                         settings::OptionsModel& options, TrayPresenter& tray, OnFirstUse<MailGameDialog>& mailDialog,
+                         OnFirstUse<LocalGameDialog>& localDialog, OnFirstUse<InvitationDialog>& invitation)
     : m_window(window), m_controls(controls), m_model(model), m_options(options), m_tray(tray),
       m_mailDialog(mailDialog), m_localDialog(localDialog), m_invitation(invitation)
 {}

@@ -1,9 +1,9 @@
 #include "window/help/ContextHelp.h"
 
 #include "window/app/MainControls.h"
-#include "window/app/TheGame.h"
-#include "window/help/HelpForm.h"
-#include "window/options/TheOptions.h"
+#include "window/app/GameWindow.h"
+#include "window/help/HelpBalloon.h"
+#include "window/options/OptionsPane.h"
 
 #include <QCoreApplication>
 #include <settings/OptionsModel.h>
@@ -131,10 +131,10 @@ int helpCodeOf(const QWidget* control)
     return code.isValid() ? code.toInt() : -1;
 }
 
-void installContextHelp(TheGame& game)
+void installContextHelp(GameWindow& game)
 {
     auto* handler = new PointerMoveHandler(*game.flows().help);
-    TheOptions& pane = game.options();
+    OptionsPane& pane = game.options();
     const MainControls& c = game.controls();
     const std::pair<QWidget*, int> codes[] = {
         {pane.controls().helpFrame, 0},
@@ -169,14 +169,14 @@ ContextHelp::ContextHelp(QWidget& window, QLabel& helpStrip, const settings::Opt
 
 ContextHelp::~ContextHelp() = default;
 
-HelpForm& ContextHelp::balloon()
+HelpBalloon& ContextHelp::balloon()
 {
     if (!m_balloon)
-        m_balloon = new HelpForm(m_window, m_helpStrip);
+        m_balloon = new HelpBalloon(m_window, m_helpStrip);
     return *m_balloon;
 }
 
-HelpForm* ContextHelp::existingBalloon() const { return m_balloon; }
+HelpBalloon* ContextHelp::existingBalloon() const { return m_balloon; }
 
 void ContextHelp::hideBalloon()
 {
@@ -188,7 +188,7 @@ void ContextHelp::show(uint8_t code)
 {
     if (!m_options.helpOn())
         return;
-    HelpForm& help = balloon();
+    HelpBalloon& help = balloon();
     help.textLabel()->setText(code < kHelpCodeCount ? m_texts[code] : QString());
     help.show();
     help.raise();

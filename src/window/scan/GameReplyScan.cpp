@@ -1,11 +1,11 @@
 #include "window/scan/GameReplyScan.h"
 
 #include "window/app/Activation.h"
-#include "window/app/TheGame.h"
+#include "window/app/GameWindow.h"
 #include "window/app/WidgetFlags.h"
 #include "window/board/LoadFlow.h"
 #include "window/help/ContextHelp.h"
-#include "window/options/TheOptions.h"
+#include "window/options/OptionsPane.h"
 #include "window/scan/ReplyScan.h"
 #include "window/scan/ScanView.h"
 #include "window/tray/IconTray.h"
@@ -25,7 +25,7 @@ namespace {
 
 class GameScanView final : public ScanView {
 public:
-    explicit GameScanView(TheGame& game) : m_game(game) {}
+    explicit GameScanView(GameWindow& game) : m_game(game) {}
 
     void closeOptionsPane() override
     {
@@ -80,7 +80,7 @@ public:
     void setFetchedReply(const FetchedReply& reply) override { m_game.options().fetchedReply = reply; }
 
 private:
-    TheGame& m_game;
+    GameWindow& m_game;
     std::unique_ptr<ReplyNotifier> m_notifier;
 };
 
@@ -107,7 +107,7 @@ private:
 }  // namespace
 
 struct GameReplyScan::Parts {
-    explicit Parts(TheGame& game)
+    explicit Parts(GameWindow& game)
         : view(game), flow(view, game.tray(), game.optionsModel(), game.prompt(), *game.controls().replyScanTimer,
                            IconTray::available())
     {}
@@ -115,7 +115,7 @@ struct GameReplyScan::Parts {
     ReplyScan flow;
 };
 
-GameReplyScan::GameReplyScan(TheGame& game) : m_parts(std::make_unique<Parts>(game)), m_flow(&m_parts->flow)
+GameReplyScan::GameReplyScan(GameWindow& game) : m_parts(std::make_unique<Parts>(game)), m_flow(&m_parts->flow)
 {
     QObject::connect(&game.tray().icon(), &IconTray::clicked, m_flow, &ReplyScan::trayClicked);
     m_labelClick = new ClickFilter(game.controls().sleepLabel, *m_flow);

@@ -8,7 +8,7 @@ class QLabel;
 namespace kestrin::window {
 
 class Prompt;
-class TheGame;
+class GameWindow;
 
 /// The about window: who made the game, and a link to the maker's web page. It hides again as
 /// soon as it loses the focus.
@@ -49,7 +49,7 @@ private:
 };
 
 /// The program's about window, made the first time it is shown.
-AboutBox& aboutBox(TheGame& game);
+AboutBox& aboutBox(GameWindow& game);
 
 /// Whether the desktop names any program that opens web pages.
 bool browserAvailable();

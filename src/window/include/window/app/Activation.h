@@ -14,7 +14,7 @@ class OptionsModel;
 namespace kestrin::window {
 
 class ContextHelp;
-class NewGame2;
+class InvitationDialog;
 namespace scan {
 class ReplyScan;
 }
@@ -24,7 +24,7 @@ class ReplyScan;
 class Activation {
 public:
     Activation(QWidget& window, QPushButton& newButton, const game::GameModel& model,
-               const settings::OptionsModel& options, ContextHelp& help, OnFirstUse<NewGame2>& invitation,
+               const settings::OptionsModel& options, ContextHelp& help, OnFirstUse<InvitationDialog>& invitation,
                const scan::ReplyScan& replyScan);
 
     /// The window has become the active window.
@@ -39,7 +39,7 @@ private:
     const game::GameModel& m_model;
     const settings::OptionsModel& m_options;
     ContextHelp& m_help;
-    OnFirstUse<NewGame2>& m_invitation;
+    OnFirstUse<InvitationDialog>& m_invitation;
     const scan::ReplyScan& m_replyScan;
     bool m_windowPlaced = false;
 };

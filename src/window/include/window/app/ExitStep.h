@@ -18,8 +18,8 @@ class SettingsStore;
 namespace kestrin::window {
 
 class Prompt;
-class TheGame;
-class TheOptions;
+class GameWindow;
+class OptionsPane;
 class TrayPresenter;
 
 /// The only place where the program ends itself: confirms, writes the settings, signs off mail
@@ -32,7 +32,7 @@ public:
 
     /// `pane` holds the mail service; `filePath` names the game file; `endProgram` ends it.
     ExitStep(game::GameModel& model, const settings::OptionsModel& options, settings::SettingsStore& store,
-             const TheOptions& pane, TrayPresenter& tray, const QLineEdit& filePath, std::function<void()> endProgram);
+             const OptionsPane& pane, TrayPresenter& tray, const QLineEdit& filePath, std::function<void()> endProgram);
 
     /// The exit step with its questions put to `prompt`.
     Result run(Prompt& prompt);
@@ -45,7 +45,7 @@ private:
     game::GameModel& m_model;
     const settings::OptionsModel& m_options;
     settings::SettingsStore& m_store;
-    const TheOptions& m_pane;
+    const OptionsPane& m_pane;
     TrayPresenter& m_tray;
     const QLineEdit& m_filePath;
     std::function<void()> m_endProgram;
@@ -55,6 +55,6 @@ private:
 /// The desktop session ends. With `mayAsk` the exit step asks as usual and the result is true
 /// when the player declined (the logout is to be cancelled); without it every question gets
 /// the answer that ends the program and keeps a waiting game for the next start.
-bool logOut(TheGame& game, bool mayAsk);
+bool logOut(GameWindow& game, bool mayAsk);
 
 }  // namespace kestrin::window

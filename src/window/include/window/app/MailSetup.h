@@ -15,13 +15,13 @@ class Registry;
 
 namespace kestrin::window {
 
-class TheGame;
+class GameWindow;
 class LazyMailService;
 
 class MailSetup {
 public:
     /// Gives `game`'s options pane the player's mail service; lives as long as the game.
-    explicit MailSetup(TheGame& game);
+    explicit MailSetup(GameWindow& game);
     ~MailSetup();
     MailSetup(const MailSetup&) = delete;
     MailSetup& operator=(const MailSetup&) = delete;
@@ -33,7 +33,7 @@ public:
     static int runCheckMail(QTextStream& out, QTextStream& err);
 
 private:
-    TheGame& m_game;
+    GameWindow& m_game;
     std::unique_ptr<hivekeep::Registry> m_settings;
     std::unique_ptr<LazyMailService> m_service;
 };

@@ -10,13 +10,13 @@ class QWidget;
 
 namespace kestrin::window {
 
-class TheGame;
+class GameWindow;
 
 /// The start of the program: the file type, the holder window and the tray icon, every
 /// setting, the help texts, then the game file named by `arguments` (none: no file) or the
 /// offer to resume the waiting game. More than one argument, or one that is no game file, is
 /// reported and start-up goes on. Shows the window at its end unless it sleeps.
-void startUp(TheGame& game, const QStringList& arguments);
+void startUp(GameWindow& game, const QStringList& arguments);
 
 /// Why a path named on the command line is no game file to load ("" when it is one): missing,
 /// a folder, unreadable, or too short to hold a game.
@@ -36,6 +36,6 @@ QString programRealPath();
 
 /// Writes the saved-game file type: the four entries through the settings store, and the
 /// desktop's own association in the user's data folder when it is missing or different.
-void writeFileType(TheGame& game);
+void writeFileType(GameWindow& game);
 
 }  // namespace kestrin::window

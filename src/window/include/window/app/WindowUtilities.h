@@ -7,17 +7,17 @@ class QString;
 
 namespace kestrin::window {
 
-class TheGame;
+class GameWindow;
 
 /// Moves the window with the pointer, as a title bar would: puts the help and the options
 /// pane away first (closing the pane writes its settings).
-void dragWindow(TheGame& game);
+void dragWindow(GameWindow& game);
 
 /// The click of btnBrowse: a save-file dialog that names the game file.
-void browseForSaveFile(TheGame& game);
+void browseForSaveFile(GameWindow& game);
 
 /// Hooks the pieces above, context help, the activation handler and every close request into
 /// the windows. Called once, when the windows are built.
-void connectDesktop(TheGame& game);
+void connectDesktop(GameWindow& game);
 
 }  // namespace kestrin::window

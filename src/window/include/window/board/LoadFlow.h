@@ -16,9 +16,9 @@ class OptionsModel;
 namespace kestrin::window {
 
 struct MainControls;
-class NewGame2;
+class InvitationDialog;
 class Prompt;
-class TheOptions;
+class OptionsPane;
 class TrayPresenter;
 
 /// The load: rebuilds the board and the state from the game file, deletes the reply the file
@@ -31,7 +31,7 @@ public:
     /// `window` is enabled and disabled around the load; `pane` holds the mail service and the
     /// reply the scan fetched.
     LoadFlow(QWidget& window, const MainControls& controls, game::GameModel& model, settings::OptionsModel& options,
-             TheOptions& pane, OnFirstUse<NewGame2>& invitation, Prompt& prompt, TrayPresenter& tray);
+             OptionsPane& pane, OnFirstUse<InvitationDialog>& invitation, Prompt& prompt, TrayPresenter& tray);
 
     /// The click of "Btn_LoadGame".
     void load();
@@ -43,8 +43,8 @@ private:
     const MainControls& m_controls;
     game::GameModel& m_model;
     settings::OptionsModel& m_options;
-    TheOptions& m_pane;
-    OnFirstUse<NewGame2>& m_invitation;
+    OptionsPane& m_pane;
+    OnFirstUse<InvitationDialog>& m_invitation;
     Prompt& m_prompt;
     TrayPresenter& m_tray;
     std::function<void()> m_computerMove;

@@ -14,7 +14,7 @@ namespace kestrin::window {
 struct MainControls;
 class MailSender;
 class Prompt;
-class TheOptions;
+class OptionsPane;
 class TrayPresenter;
 namespace scan {
 class ReplyScan;
@@ -27,7 +27,7 @@ class MoveFlow {
 
 public:
     MoveFlow(const MainControls& controls, game::GameModel& model, const settings::OptionsModel& options,
-             TheOptions& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, scan::ReplyScan& replyScan);
+             OptionsPane& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, scan::ReplyScan& replyScan);
 
     /// The click of a cell of the board.
     void cellClicked(int index);
@@ -40,7 +40,7 @@ private:
     const MainControls& m_controls;
     game::GameModel& m_model;
     const settings::OptionsModel& m_options;
-    TheOptions& m_pane;
+    OptionsPane& m_pane;
     Prompt& m_prompt;
     TrayPresenter& m_tray;
     MailSender& m_mail;

@@ -20,10 +20,10 @@ class OptionsModel;
 
 namespace kestrin::window {
 
-class LclNewGame;
+class LocalGameDialog;
 struct MainControls;
-class NewGame;
-class NewGame2;
+class MailGameDialog;
+class InvitationDialog;
 class TrayPresenter;
 
 class NewGameFlow {
@@ -32,8 +32,8 @@ class NewGameFlow {
 public:
     /// `window` is disabled while a new-game dialog is open and enabled as the game starts.
     NewGameFlow(QWidget& window, const MainControls& controls, game::GameModel& model, settings::OptionsModel& options,
-                TrayPresenter& tray, OnFirstUse<NewGame>& mailDialog, OnFirstUse<LclNewGame>& localDialog,
-                OnFirstUse<NewGame2>& invitation);
+                TrayPresenter& tray, OnFirstUse<MailGameDialog>& mailDialog, OnFirstUse<LocalGameDialog>& localDialog,
+                OnFirstUse<InvitationDialog>& invitation);
 
     /// The click of "Btn_New": Mail opens the Mail dialog, Single Player starts at once,
     /// anything else opens the Local dialog. The main window stays disabled while a dialog is
@@ -58,9 +58,9 @@ private:
     game::GameModel& m_model;
     settings::OptionsModel& m_options;
     TrayPresenter& m_tray;
-    OnFirstUse<NewGame>& m_mailDialog;
-    OnFirstUse<LclNewGame>& m_localDialog;
-    OnFirstUse<NewGame2>& m_invitation;
+    OnFirstUse<MailGameDialog>& m_mailDialog;
+    OnFirstUse<LocalGameDialog>& m_localDialog;
+    OnFirstUse<InvitationDialog>& m_invitation;
 };
 
 /// A time of day as the locale writes it with seconds and without a time zone ("14:03:27");

@@ -18,8 +18,8 @@ class OptionsModel;
 
 namespace kestrin::window {
 
-class HelpForm;
-class TheGame;
+class HelpBalloon;
+class GameWindow;
 
 /// Number of help codes (0..100); codes without a text show an empty balloon.
 inline constexpr int kHelpCodeCount = 101;
@@ -51,9 +51,9 @@ public:
     void setTexts(const HelpTextTable& texts) { m_texts = texts; }
 
     /// The balloon, made the first time it is needed (start-up makes it).
-    HelpForm& balloon();
+    HelpBalloon& balloon();
     /// The balloon; null until there is one.
-    HelpForm* existingBalloon() const;
+    HelpBalloon* existingBalloon() const;
 
 private:
     QWidget& m_window;
@@ -61,7 +61,7 @@ private:
     const settings::OptionsModel& m_options;
     HelpTextTable m_texts;
     int m_lastCode = -1;
-    QPointer<HelpForm> m_balloon;
+    QPointer<HelpBalloon> m_balloon;
 };
 
 /// The help code a control carries, or -1 for none.
@@ -69,6 +69,6 @@ int helpCodeOf(const QWidget* control);
 
 /// Gives every control with a help code its pointer-movement handler. Called once, when the
 /// windows are built.
-void installContextHelp(TheGame& game);
+void installContextHelp(GameWindow& game);
 
 }  // namespace kestrin::window

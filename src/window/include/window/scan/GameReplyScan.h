@@ -4,7 +4,7 @@
 #include <memory>
 
 namespace kestrin::window {
-class TheGame;
+class GameWindow;
 }
 
 namespace kestrin::window::scan {
@@ -15,7 +15,7 @@ class ReplyScan;
 /// label and the window itself; built by the window, lives as long as it.
 class GameReplyScan {
 public:
-    explicit GameReplyScan(TheGame& game);
+    explicit GameReplyScan(GameWindow& game);
     ~GameReplyScan();
     GameReplyScan(const GameReplyScan&) = delete;
     GameReplyScan& operator=(const GameReplyScan&) = delete;

@@ -23,7 +23,7 @@ class OptionsModel;
 namespace kestrin::window {
 
 class IntervalTimer;
-class TheGame;
+class GameWindow;
 
 /// The pane's controls; each keeps the control's name as its object name.
 struct OptionsControls {
@@ -51,11 +51,11 @@ struct OptionsControls {
 /// The options pane: a borderless window that opens beside the main window's right edge. It
 /// shows and edits the program's options model (which the moves and loads read), and holds
 /// the mail service.
-class TheOptions : public QWidget {
+class OptionsPane : public QWidget {
     Q_OBJECT
 public:
-    explicit TheOptions(TheGame& game);
-    ~TheOptions() override;
+    explicit OptionsPane(GameWindow& game);
+    ~OptionsPane() override;
 
     const OptionsControls& controls() const { return m_controls; }
 
@@ -106,7 +106,7 @@ private:
     void helpSwitchChange();
     void advanceAboutAnimation();
 
-    TheGame& m_game;
+    GameWindow& m_game;
     settings::OptionsModel& m_model;
     OptionsControls m_controls;
     mail::MailService* m_mail = nullptr;

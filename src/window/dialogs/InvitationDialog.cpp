@@ -1,4 +1,4 @@
-#include "window/dialogs/NewGame2.h"
+#include "window/dialogs/InvitationDialog.h"
 #include "window/dialogs/CancelOnEscape.h"
 
 #include "window/board/Artwork.h"
@@ -24,7 +24,7 @@ QLineEdit* textBox(const QString& name, const QRect& where, QWidget* parent)
 
 }  // namespace
 
-NewGame2::NewGame2(QWidget* mainWindow) : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_mainWindow(mainWindow)
+InvitationDialog::InvitationDialog(QWidget* mainWindow) : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("NewGame2"));
     setWindowTitle(tr("Kestrin'"));
@@ -68,7 +68,7 @@ NewGame2::NewGame2(QWidget* mainWindow) : QDialog(nullptr, Qt::Tool | Qt::Framel
     cancelOnEscapeAndClose(this, m_btnCancel);
 }
 
-void NewGame2::showEvent(QShowEvent* event)
+void InvitationDialog::showEvent(QShowEvent* event)
 {
     // Placed once, when first loaded, over the main window's right-hand column.
     if (!m_loaded && m_mainWindow) {
@@ -79,13 +79,13 @@ void NewGame2::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-const QPixmap& NewGame2::background() const
+const QPixmap& InvitationDialog::background() const
 {
     if (m_background.isNull())
         m_background = artwork::dialogBackground();
     return m_background;
 }
 
-void NewGame2::paintEvent(QPaintEvent*) { QPainter(this).drawPixmap(0, 0, background()); }
+void InvitationDialog::paintEvent(QPaintEvent*) { QPainter(this).drawPixmap(0, 0, background()); }
 
 }  // namespace kestrin::window

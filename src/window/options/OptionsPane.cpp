@@ -1,10 +1,10 @@
-#include "window/options/TheOptions.h"
+#include "window/options/OptionsPane.h"
 
 #include "window/board/Artwork.h"
 #include "window/tray/IntervalTimer.h"
 #include "window/app/WidgetFlags.h"
 #include "window/help/ContextHelp.h"
-#include "window/app/TheGame.h"
+#include "window/app/GameWindow.h"
 #include "window/app/Twips.h"
 
 #include <settings/OptionsModel.h>
@@ -73,7 +73,7 @@ QPixmap aboutPicture(int glow)
 
 }  // namespace
 
-TheOptions::TheOptions(TheGame& game)
+OptionsPane::OptionsPane(GameWindow& game)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_game(game), m_model(game.optionsModel())
 {
     setObjectName(QStringLiteral("TheOptions"));
@@ -157,7 +157,7 @@ TheOptions::TheOptions(TheGame& game)
     accountFont.setPixelSize(9);
     m_controls.mailAccountButton->setFont(accountFont);
     m_controls.mailAccountButton->setGeometry(twipsRect(1350, 1440, 765, 195));
-    connect(m_controls.mailAccountButton, &QToolButton::clicked, this, &TheOptions::mailAccountRequested);
+    connect(m_controls.mailAccountButton, &QToolButton::clicked, this, &OptionsPane::mailAccountRequested);
     m_controls.mailingFrame = new QGroupBox(tr("Mailing Options:"), this);
     m_controls.mailingFrame->setObjectName(QStringLiteral("Frame3"));
     m_controls.mailingFrame->setGeometry(twipsRect(255, 1920, 1875, 1050));
@@ -197,14 +197,14 @@ TheOptions::TheOptions(TheGame& game)
     m_controls.aboutButton->setCursor(Qt::PointingHandCursor);
     // Its picture comes as the pane first shows.
     m_controls.aboutAnimation = new IntervalTimer(QStringLiteral("timAbout"), 100, false, this);
-    connect(m_controls.aboutAnimation, &IntervalTimer::timeout, this, &TheOptions::advanceAboutAnimation);
+    connect(m_controls.aboutAnimation, &IntervalTimer::timeout, this, &OptionsPane::advanceAboutAnimation);
 
     bindToModel();
 }
 
-TheOptions::~TheOptions() = default;
+OptionsPane::~OptionsPane() = default;
 
-void TheOptions::bindToModel()
+void OptionsPane::bindToModel()
 {
     using settings::GameStyle;
     using settings::HelpSwitch;
@@ -251,7 +251,7 @@ void TheOptions::bindToModel()
             m_game.settingsStore().writeComputerLevel(level);
         });
     }
-    connect(&m, &settings::OptionsModel::computerLevelChanged, this, &TheOptions::showModel);
+    connect(&m, &settings::OptionsModel::computerLevelChanged, this, &OptionsPane::showModel);
 
     // A change of the model, whoever made it, runs the handler a click on the pane runs.
     connect(&m, &settings::OptionsModel::sendModeChanged, this, [this](SendMode mode) {
@@ -272,25 +272,25 @@ void TheOptions::bindToModel()
         showModel();
         emit scanClicked();
     });
-    connect(&m, &settings::OptionsModel::sleepChanged, this, &TheOptions::showModel);
-    connect(&m, &settings::OptionsModel::autoPopupChanged, this, &TheOptions::showModel);
+    connect(&m, &settings::OptionsModel::sleepChanged, this, &OptionsPane::showModel);
+    connect(&m, &settings::OptionsModel::autoPopupChanged, this, &OptionsPane::showModel);
     connect(&m, &settings::OptionsModel::opponentAddressChanged, this, [this](const QString& address) {
         if (m_controls.opponentAddressEdit->text() != address)
             m_controls.opponentAddressEdit->setText(address);
     });
 
     // The handlers look at the model, not at who changed it.
-    connect(this, &TheOptions::gameStyleClicked, this, &TheOptions::gameStyleChange);
-    connect(this, &TheOptions::sendModeClicked, this, &TheOptions::sendModeChange);
-    connect(this, &TheOptions::helpSwitchClicked, this, &TheOptions::helpSwitchChange);
-    connect(this, &TheOptions::scanClicked, this, &TheOptions::scanChange);
+    connect(this, &OptionsPane::gameStyleClicked, this, &OptionsPane::gameStyleChange);
+    connect(this, &OptionsPane::sendModeClicked, this, &OptionsPane::sendModeChange);
+    connect(this, &OptionsPane::helpSwitchClicked, this, &OptionsPane::helpSwitchChange);
+    connect(this, &OptionsPane::scanClicked, this, &OptionsPane::scanChange);
     // The controls open and shut as the options stand from the start.
     showModel();
     m_controls.opponentAddressEdit->setText(m.opponentAddress());
     gameStyleChange();
 }
 
-void TheOptions::showModel()
+void OptionsPane::showModel()
 {
     using settings::GameStyle;
     using settings::HelpSwitch;
@@ -315,13 +315,13 @@ void TheOptions::showModel()
     m_controls.levelButton->setEnabled(m_model.gameStyle() == GameStyle::SinglePlayer);
 }
 
-void TheOptions::paintEvent(QPaintEvent*)
+void OptionsPane::paintEvent(QPaintEvent*)
 {
     static const QPixmap background = artwork::optionsBackground();
     QPainter(this).drawPixmap(0, 0, background);
 }
 
-void TheOptions::showEvent(QShowEvent* event)
+void OptionsPane::showEvent(QShowEvent* event)
 {
     // What only a shown pane needs waits for its first showing: measuring the captions polishes
     // the controls, and the about button's picture takes a font of its own.
@@ -347,7 +347,7 @@ void TheOptions::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
-const QPixmap& TheOptions::aboutFrame(int i) const
+const QPixmap& OptionsPane::aboutFrame(int i) const
 {
     QPixmap& frame = m_aboutFrames.at(static_cast<size_t>(i));
     if (frame.isNull())
@@ -355,21 +355,21 @@ const QPixmap& TheOptions::aboutFrame(int i) const
     return frame;
 }
 
-void TheOptions::place()
+void OptionsPane::place()
 {
     // Overlaps the main window's right edge by 120 twips.
     const QRect main = m_game.frameGeometry();
     move(main.left() + main.width() - px(120), main.top());
 }
 
-void TheOptions::changeEvent(QEvent* event)
+void OptionsPane::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         place();
     QWidget::changeEvent(event);
 }
 
-void TheOptions::toggle()
+void OptionsPane::toggle()
 {
     if (!m_open)
         openAction();
@@ -377,7 +377,7 @@ void TheOptions::toggle()
         closeAction();
 }
 
-void TheOptions::openAction()
+void OptionsPane::openAction()
 {
     if (isHidden())
         setVisible(true);
@@ -404,7 +404,7 @@ void TheOptions::openAction()
     place();
 }
 
-void TheOptions::closeAction()
+void OptionsPane::closeAction()
 {
     // The store's answers are not looked at: a write that does not take keeps the old value.
     m_game.model().setStyle(static_cast<game::GameStyle>(m_model.gameStyle()));
@@ -416,7 +416,7 @@ void TheOptions::closeAction()
     m_controls.aboutAnimation->setEnabled(true);
 }
 
-void TheOptions::gameStyleChange()
+void OptionsPane::gameStyleChange()
 {
     if (!m_model.isMailGame()) {
         for (QWidget* w : std::initializer_list<QWidget*>{
@@ -441,26 +441,26 @@ void TheOptions::gameStyleChange()
     }
 }
 
-void TheOptions::sendModeChange(int index)
+void OptionsPane::sendModeChange(int index)
 {
     m_controls.opponentAddressEdit->setEnabled(index == 0);
     m_controls.addressCaption->setEnabled(index == 0);
 }
 
-void TheOptions::scanChange()
+void OptionsPane::scanChange()
 {
     const bool scan = m_model.scan();
     m_controls.sleepBox->setEnabled(scan);
     m_controls.autoPopUpBox->setEnabled(scan);
 }
 
-void TheOptions::helpSwitchChange()
+void OptionsPane::helpSwitchChange()
 {
     m_game.flows().help->hideBalloon();
     m_game.controls().helpStrip->hide();
 }
 
-void TheOptions::advanceAboutAnimation()
+void OptionsPane::advanceAboutAnimation()
 {
     m_aboutFrame += m_aboutReverse ? -1 : 1;
     if (m_aboutFrame == 6)

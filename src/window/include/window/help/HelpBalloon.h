@@ -8,12 +8,12 @@ namespace kestrin::window {
 
 /// The help balloon that hangs below the main window and shows the text of the control under
 /// the pointer. It never takes the focus, so showing it leaves the player typing where they were.
-class HelpForm : public QWidget {
+class HelpBalloon : public QWidget {
     Q_OBJECT
 public:
     /// Hangs below `window`; `helpStrip` is the strip at the window's bottom edge that shows
     /// with it.
-    HelpForm(QWidget& window, QLabel& helpStrip);
+    HelpBalloon(QWidget& window, QLabel& helpStrip);
 
     /// The one label that carries the text.
     QLabel* textLabel() const { return m_label1; }

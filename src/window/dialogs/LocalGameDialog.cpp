@@ -1,11 +1,11 @@
-#include "window/dialogs/LclNewGame.h"
+#include "window/dialogs/LocalGameDialog.h"
 #include "window/dialogs/CancelOnEscape.h"
 
 #include "game/TurnText.h"
 #include "window/dialogs/DialogLook.h"
-#include "window/dialogs/NewGame2.h"
+#include "window/dialogs/InvitationDialog.h"
 #include "window/board/NewGames.h"
-#include "window/app/TheGame.h"
+#include "window/app/GameWindow.h"
 #include "window/app/Twips.h"
 
 #include <QEvent>
@@ -16,7 +16,7 @@
 
 namespace kestrin::window {
 
-LclNewGame::LclNewGame(TheGame& game) : QWidget(nullptr), m_game(game)
+LocalGameDialog::LocalGameDialog(GameWindow& game) : QWidget(nullptr), m_game(game)
 {
     setObjectName(QStringLiteral("LclNewGame"));
     setWindowTitle(tr("Kestrin' - Local Game"));
@@ -44,23 +44,23 @@ LclNewGame::LclNewGame(TheGame& game) : QWidget(nullptr), m_game(game)
     m_btnCancel->setObjectName(QStringLiteral("Btn_Cancel"));
     m_btnCancel->setGeometry(twipsRect(1260, 4035, 795, 435));
     cancelOnEscapeAndClose(this, m_btnCancel);
-    connect(m_btnOK, &QPushButton::clicked, this, &LclNewGame::okClicked);
-    connect(m_btnCancel, &QPushButton::clicked, this, &LclNewGame::cancelClicked);
+    connect(m_btnOK, &QPushButton::clicked, this, &LocalGameDialog::okClicked);
+    connect(m_btnCancel, &QPushButton::clicked, this, &LocalGameDialog::cancelClicked);
 }
 
-void LclNewGame::setPicture(const QPixmap& picture)
+void LocalGameDialog::setPicture(const QPixmap& picture)
 {
     m_picture = picture;
     update();
 }
 
-void LclNewGame::activate()
+void LocalGameDialog::activate()
 {
-    setPicture(m_game.newGame2().background());
+    setPicture(m_game.invitationDialog().background());
     dialoglook::placeBeside(this, m_game);
 }
 
-void LclNewGame::okClicked()
+void LocalGameDialog::okClicked()
 {
     // A Local game has no start time.
     m_game.model().newGame(game::GameStyle::Local, m_txtP1->text(), m_txtP2->text(), QString());
@@ -71,19 +71,19 @@ void LclNewGame::okClicked()
     m_game.flows().newGames->startDisplay();
 }
 
-void LclNewGame::cancelClicked()
+void LocalGameDialog::cancelClicked()
 {
     m_game.setEnabled(true);
     hide();
 }
 
-void LclNewGame::changeEvent(QEvent* event)
+void LocalGameDialog::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         activate();
     QWidget::changeEvent(event);
 }
 
-void LclNewGame::paintEvent(QPaintEvent*) { QPainter(this).drawPixmap(0, 0, m_picture); }
+void LocalGameDialog::paintEvent(QPaintEvent*) { QPainter(this).drawPixmap(0, 0, m_picture); }
 
 }  // namespace kestrin::window

@@ -9,14 +9,14 @@ class QPushButton;
 
 namespace kestrin::window {
 
-class TheGame;
+class GameWindow;
 
 /// The Mail new-game dialog: the local player's name, the opponent's address and a first
 /// message, and whether the player has changed the message (the first mail reads it).
-class NewGame : public QWidget {
+class MailGameDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit NewGame(TheGame& game);
+    explicit MailGameDialog(GameWindow& game);
 
     /// The first message holds at most this many characters.
     static constexpr int kMaxMessageLength = 1000;
@@ -58,7 +58,7 @@ protected:
 private:
     bool sendingIsAuto() const;
 
-    TheGame& m_game;
+    GameWindow& m_game;
     mutable QPixmap m_picture;
     QLabel* m_label2;
     QLineEdit* m_txtP1Name;

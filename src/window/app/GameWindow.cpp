@@ -1,4 +1,4 @@
-#include "window/app/TheGame.h"
+#include "window/app/GameWindow.h"
 #include "window/dialogs/PlainText.h"
 #include "window/dialogs/ByteLimitValidator.h"
 
@@ -15,12 +15,12 @@
 #include "window/board/LoadFlow.h"
 #include "window/board/MoveFlow.h"
 #include "window/board/NewGames.h"
-#include "window/dialogs/LclNewGame.h"
-#include "window/dialogs/NewGame.h"
-#include "window/dialogs/NewGame2.h"
+#include "window/dialogs/LocalGameDialog.h"
+#include "window/dialogs/MailGameDialog.h"
+#include "window/dialogs/InvitationDialog.h"
 #include "window/dialogs/QtPrompt.h"
 #include "window/help/ContextHelp.h"
-#include "window/options/TheOptions.h"
+#include "window/options/OptionsPane.h"
 #include "window/scan/GameReplyScan.h"
 #include "window/tray/IconHolder.h"
 #include "window/tray/IconTray.h"
@@ -70,10 +70,10 @@ QPushButton* button(const QString& name, const QString& caption, const QRect& wh
 
 }  // namespace
 
-TheGame::TheGame(std::unique_ptr<Prompt> prompt)
+GameWindow::GameWindow(std::unique_ptr<Prompt> prompt)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_prompt(std::move(prompt)),
       m_newGame2([this] { return makeInvitation(); }),
-      m_lclNewGame([this] { return std::make_unique<LclNewGame>(*this); }),
+      m_lclNewGame([this] { return std::make_unique<LocalGameDialog>(*this); }),
       m_newGame([this] { return makeMailDialog(); })
 {
     if (!m_prompt)
@@ -91,14 +91,14 @@ TheGame::TheGame(std::unique_ptr<Prompt> prompt)
     buildControls();
     m_help = new ContextHelp(*this, *m_controls.helpStrip, m_optionsModel);
     m_flows.help = m_help;
-    m_options = std::make_unique<TheOptions>(*this);
+    m_options = std::make_unique<OptionsPane>(*this);
     buildFlows();
     connectDesktop(*this);
 }
 
-TheGame::~TheGame() = default;
+GameWindow::~GameWindow() = default;
 
-void TheGame::buildFlows()
+void GameWindow::buildFlows()
 {
     m_mail = std::make_unique<MailSender>(
         m_model, m_optionsModel, *m_prompt, *m_tray, [this] { return m_options->mailService(); }, *m_controls.filePath);
@@ -143,27 +143,27 @@ void TheGame::buildFlows()
     connect(m_controls.newButton, &QPushButton::clicked, this, [this] { m_newGames->newClicked(); });
 }
 
-NewGame& TheGame::newGame() const { return *m_newGame; }
-LclNewGame& TheGame::lclNewGame() const { return *m_lclNewGame; }
-NewGame2& TheGame::newGame2() const { return *m_newGame2; }
+MailGameDialog& GameWindow::mailGameDialog() const { return *m_newGame; }
+LocalGameDialog& GameWindow::localGameDialog() const { return *m_lclNewGame; }
+InvitationDialog& GameWindow::invitationDialog() const { return *m_newGame2; }
 
-std::unique_ptr<NewGame2> TheGame::makeInvitation()
+std::unique_ptr<InvitationDialog> GameWindow::makeInvitation()
 {
-    auto dialog = std::make_unique<NewGame2>(this);
+    auto dialog = std::make_unique<InvitationDialog>(this);
     connect(dialog->okButton(), &QPushButton::clicked, this, [this] { m_newGames->acceptInvitation(); });
     connect(dialog->cancelButton(), &QPushButton::clicked, this, [this] { m_newGames->declineInvitation(); });
     return dialog;
 }
 
-std::unique_ptr<NewGame> TheGame::makeMailDialog()
+std::unique_ptr<MailGameDialog> GameWindow::makeMailDialog()
 {
-    auto dialog = std::make_unique<NewGame>(*this);
+    auto dialog = std::make_unique<MailGameDialog>(*this);
     if (m_presetOpponentAddress)
         dialog->opponentAddressEdit()->setText(*m_presetOpponentAddress);
     return dialog;
 }
 
-void TheGame::presetOpponentAddress(const QString& address)
+void GameWindow::presetOpponentAddress(const QString& address)
 {
     if (m_newGame.made())
         m_newGame->opponentAddressEdit()->setText(address);
@@ -171,9 +171,9 @@ void TheGame::presetOpponentAddress(const QString& address)
         m_presetOpponentAddress = address;
 }
 
-void TheGame::startUpWithArguments(const QStringList& arguments) { startUp(*this, arguments); }
+void GameWindow::startUpWithArguments(const QStringList& arguments) { startUp(*this, arguments); }
 
-void TheGame::buildControls()
+void GameWindow::buildControls()
 {
     // The board lies under every other control of the window and paints the game.
     m_controls.board = new BoardView(m_model, this);
@@ -255,9 +255,9 @@ void TheGame::buildControls()
     m_controls.replyScanTimer = new IntervalTimer(QStringLiteral("Tim_Slp"), 0, true, this);
 }
 
-void TheGame::press(QPushButton* b) { pressFromCode(*b); }
+void GameWindow::press(QPushButton* b) { pressFromCode(*b); }
 
-void TheGame::endProgram()
+void GameWindow::endProgram()
 {
     m_programEnded = true;
     // Nothing more is to happen: no tick, no scan, no animation.

@@ -25,14 +25,14 @@ class ContextHelp;
 class ExitStep;
 class IconHolder;
 class IconTray;
-class LclNewGame;
+class LocalGameDialog;
 class LoadFlow;
 class MailSender;
 class MoveFlow;
-class NewGame;
-class NewGame2;
+class MailGameDialog;
+class InvitationDialog;
 class NewGameFlow;
-class TheOptions;
+class OptionsPane;
 class TrayPresenter;
 namespace scan {
 class GameReplyScan;
@@ -61,12 +61,12 @@ struct GameFlows {
 
 /// The main window: the board view and its controls, the game and options models, the tray
 /// icon, the program's other windows and the game's flows, which it builds and wires.
-class TheGame : public QWidget {
+class GameWindow : public QWidget {
     Q_OBJECT
 public:
     /// `prompt` answers every message and input box; null gives the real dialogs.
-    explicit TheGame(std::unique_ptr<Prompt> prompt = nullptr);
-    ~TheGame() override;
+    explicit GameWindow(std::unique_ptr<Prompt> prompt = nullptr);
+    ~GameWindow() override;
 
     const MainControls& controls() const { return m_controls; }
     const GameFlows& flows() const { return m_flows; }
@@ -83,14 +83,14 @@ public:
     TrayPresenter& tray() const { return *m_tray; }
 
     // --- the program's other windows ---
-    TheOptions& options() const { return *m_options; }
+    OptionsPane& options() const { return *m_options; }
     /// The never-seen window that holds the tray pictures.
     IconHolder& iconHolder() const { return *m_iconHolder; }
     /// The new-game dialogs of Mail and Local games, and the invitation to a Mail game: each is
     /// made when first asked for, as most starts never show them.
-    NewGame& newGame() const;
-    LclNewGame& lclNewGame() const;
-    NewGame2& newGame2() const;
+    MailGameDialog& mailGameDialog() const;
+    LocalGameDialog& localGameDialog() const;
+    InvitationDialog& invitationDialog() const;
     /// The opponent's address the Mail dialog's box holds: set there now if the dialog is made,
     /// else when it is.
     void presetOpponentAddress(const QString& address);
@@ -110,8 +110,8 @@ public:
 private:
     void buildControls();
     void buildFlows();
-    std::unique_ptr<NewGame2> makeInvitation();
-    std::unique_ptr<NewGame> makeMailDialog();
+    std::unique_ptr<InvitationDialog> makeInvitation();
+    std::unique_ptr<MailGameDialog> makeMailDialog();
 
     std::unique_ptr<Prompt> m_prompt;
     game::GameModel m_model;
@@ -120,10 +120,10 @@ private:
     IconTray* m_icoTry = nullptr;
     std::unique_ptr<IconHolder> m_iconHolder;
     TrayPresenter* m_tray = nullptr;
-    std::unique_ptr<TheOptions> m_options;
-    mutable OnFirstUse<NewGame2> m_newGame2;
-    mutable OnFirstUse<LclNewGame> m_lclNewGame;
-    mutable OnFirstUse<NewGame> m_newGame;
+    std::unique_ptr<OptionsPane> m_options;
+    mutable OnFirstUse<InvitationDialog> m_newGame2;
+    mutable OnFirstUse<LocalGameDialog> m_lclNewGame;
+    mutable OnFirstUse<MailGameDialog> m_newGame;
     std::optional<QString> m_presetOpponentAddress;
     hivekeep::Control m_registry;  // the program's one "Hivekeep.Registry"
     settings::SettingsStore m_settingsStore{m_registry};

@@ -8,14 +8,14 @@ class QPushButton;
 
 namespace kestrin::window {
 
-class TheGame;
+class GameWindow;
 
 /// The Local new-game dialog: the two players' names. Hidden, not destroyed, when closed, so
 /// the names stay for the next game.
-class LclNewGame : public QWidget {
+class LocalGameDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit LclNewGame(TheGame& game);
+    explicit LocalGameDialog(GameWindow& game);
 
     QLabel* player1Caption() const { return m_label1; }
     QLineEdit* player1Edit() const { return m_txtP1; }
@@ -41,7 +41,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TheGame& m_game;
+    GameWindow& m_game;
     QPixmap m_picture;
     QLabel* m_label1;
     QLineEdit* m_txtP1;

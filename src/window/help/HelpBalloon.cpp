@@ -1,7 +1,7 @@
-#include "window/help/HelpForm.h"
+#include "window/help/HelpBalloon.h"
 
 #include "window/board/Artwork.h"
-#include "window/app/TheGame.h"
+#include "window/app/GameWindow.h"
 #include "window/app/Twips.h"
 
 #include <QApplication>
@@ -56,14 +56,14 @@ QPixmap helpFormPicture()
     return pm;
 }
 
-QString HelpForm::welcomeText()
+QString HelpBalloon::welcomeText()
 {
     return tr("Welcome to Kestrin' In this box context sensitive help is displayed when you move the mouse "
               "pointer over different items. To disable this help box click the 'Options' button and then set "
               "Help Text to 'Off'. Hope you enjoy our game!");
 }
 
-HelpForm::HelpForm(QWidget& window, QLabel& helpStrip)
+HelpBalloon::HelpBalloon(QWidget& window, QLabel& helpStrip)
     : QWidget(&window, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), m_window(window),
       m_helpStrip(helpStrip), m_picture(helpFormPicture())
 {
@@ -84,13 +84,13 @@ HelpForm::HelpForm(QWidget& window, QLabel& helpStrip)
     place();
 }
 
-void HelpForm::place()
+void HelpBalloon::place()
 {
     const QRect main = m_window.frameGeometry();
     move(main.left(), main.top() + main.height() - px(80));
 }
 
-void HelpForm::showEvent(QShowEvent* event)
+void HelpBalloon::showEvent(QShowEvent* event)
 {
     // The balloon never becomes the active window, so what its activation does happens as it
     // shows: the strip at the main window's bottom edge, and the place below it.
@@ -100,7 +100,7 @@ void HelpForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
-void HelpForm::changeEvent(QEvent* event)
+void HelpBalloon::changeEvent(QEvent* event)
 {
     // Where the window system activates it anyway, the focus goes straight back.
     if (event->type() == QEvent::ActivationChange && QApplication::activeWindow() == this && m_window.isVisible())
@@ -108,6 +108,6 @@ void HelpForm::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-void HelpForm::paintEvent(QPaintEvent*) { QPainter(this).drawPixmap(0, 0, m_picture); }
+void HelpBalloon::paintEvent(QPaintEvent*) { QPainter(this).drawPixmap(0, 0, m_picture); }
 
 }  // namespace kestrin::window

@@ -1,11 +1,11 @@
-#include "window/dialogs/NewGame.h"
+#include "window/dialogs/MailGameDialog.h"
 #include "window/dialogs/CancelOnEscape.h"
 
 #include "game/TurnText.h"
 #include "window/dialogs/DialogLook.h"
 #include "window/board/NewGames.h"
-#include "window/app/TheGame.h"
-#include "window/options/TheOptions.h"
+#include "window/app/GameWindow.h"
+#include "window/options/OptionsPane.h"
 #include "window/app/Twips.h"
 
 #include <QEvent>
@@ -23,7 +23,7 @@
 
 namespace kestrin::window {
 
-NewGame::NewGame(TheGame& game) : QWidget(nullptr), m_game(game)
+MailGameDialog::MailGameDialog(GameWindow& game) : QWidget(nullptr), m_game(game)
 {
     setObjectName(QStringLiteral("NewGame"));
     setWindowTitle(tr("Kestrin' - New Mail Game"));
@@ -59,17 +59,17 @@ NewGame::NewGame(TheGame& game) : QWidget(nullptr), m_game(game)
     m_btnCancel->setGeometry(twipsRect(120, 4260, 1965, 270));
     cancelOnEscapeAndClose(this, m_btnCancel);
 
-    connect(m_txtOppMail, &QLineEdit::textChanged, this, &NewGame::opponentAddressChanged);
-    connect(m_txtOppMsg, &QPlainTextEdit::textChanged, this, &NewGame::messageChanged);
-    connect(m_btnOK, &QPushButton::clicked, this, &NewGame::okClicked);
-    connect(m_btnCancel, &QPushButton::clicked, this, &NewGame::cancelClicked);
+    connect(m_txtOppMail, &QLineEdit::textChanged, this, &MailGameDialog::opponentAddressChanged);
+    connect(m_txtOppMsg, &QPlainTextEdit::textChanged, this, &MailGameDialog::messageChanged);
+    connect(m_btnOK, &QPushButton::clicked, this, &MailGameDialog::okClicked);
+    connect(m_btnCancel, &QPushButton::clicked, this, &MailGameDialog::cancelClicked);
 }
 
-QString NewGame::defaultMessage() { return tr("If you would like to send your opponent a message type it here."); }
+QString MailGameDialog::defaultMessage() { return tr("If you would like to send your opponent a message type it here."); }
 
-bool NewGame::sendingIsAuto() const { return m_game.optionsModel().autoMail(); }
+bool MailGameDialog::sendingIsAuto() const { return m_game.optionsModel().autoMail(); }
 
-void NewGame::activate()
+void MailGameDialog::activate()
 {
     dialoglook::placeBeside(this, m_game);
     m_game.press(m_game.controls().optionsButton);
@@ -88,13 +88,13 @@ void NewGame::activate()
     m_txtP1Name->setFocus();
 }
 
-void NewGame::opponentAddressChanged()
+void MailGameDialog::opponentAddressChanged()
 {
     if (sendingIsAuto())
         m_btnOK->setEnabled(!m_txtOppMail->text().isEmpty());
 }
 
-void NewGame::messageChanged()
+void MailGameDialog::messageChanged()
 {
     // The box takes at most kMaxMessageLength characters; a longer paste is cut there.
     const QString text = m_txtOppMsg->toPlainText();
@@ -109,7 +109,7 @@ void NewGame::messageChanged()
     m_messageEdited = true;
 }
 
-void NewGame::okClicked()
+void MailGameDialog::okClicked()
 {
     game::GameModel& model = m_game.model();
     // The invited player's name comes with the answer; the time of day names the game.
@@ -126,29 +126,29 @@ void NewGame::okClicked()
     m_game.flows().newGames->startDisplay();
 }
 
-void NewGame::cancelClicked()
+void MailGameDialog::cancelClicked()
 {
     m_game.setEnabled(true);
     hide();
 }
 
-void NewGame::changeEvent(QEvent* event)
+void MailGameDialog::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         activate();
     QWidget::changeEvent(event);
 }
 
-const QPixmap& NewGame::picture() const
+const QPixmap& MailGameDialog::picture() const
 {
     if (m_picture.isNull())
         m_picture = backgroundPicture();
     return m_picture;
 }
 
-void NewGame::paintEvent(QPaintEvent*) { QPainter(this).drawPixmap(0, 0, picture()); }
+void MailGameDialog::paintEvent(QPaintEvent*) { QPainter(this).drawPixmap(0, 0, picture()); }
 
-QPixmap NewGame::backgroundPicture()
+QPixmap MailGameDialog::backgroundPicture()
 {
     // An airmail envelope: cream paper inside a border of red and blue stripes, with a stamp
     // of two stones in the corner and a postmark.

@@ -10,11 +10,11 @@ namespace kestrin::window {
 /// The invitation dialog: shown by a load of a Mail game's first file, it asks the invited
 /// player for a name and the inviting player's address. While it waits for an answer the game
 /// model holds the invitation as pending.
-class NewGame2 : public QDialog {
+class InvitationDialog : public QDialog {
     Q_OBJECT
 public:
     /// `mainWindow` is the board the dialog covers the right-hand column of.
-    explicit NewGame2(QWidget* mainWindow);
+    explicit InvitationDialog(QWidget* mainWindow);
 
     QLabel* introLabel() const { return m_label2; }
     QLabel* nameCaption() const { return m_label3; }
