@@ -5,7 +5,7 @@
 
 #include "computer/ComputerChoice.h"
 #include "window/board/ComputerMove.h"
-#include "window/tray/IconHolder.h"
+#include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
 
 #include <QFile>
@@ -108,7 +108,7 @@ TEST_F(ComputerGame, TheComputerAnswersTheOpeningAndTheTrayEndsIdle)
     EXPECT_EQ(game().controls().turnLabel->text(), QStringLiteral("Turn# 2"));
     ASSERT_EQ(m_traysWhileThinking.size(), 1u);
     EXPECT_EQ(m_traysWhileThinking[0].first, QStringLiteral("Kestrin' - Thinking..."));
-    EXPECT_EQ(m_traysWhileThinking[0].second, looks(game().iconHolder().thinkIcon()));
+    EXPECT_EQ(m_traysWhileThinking[0].second, looks(game().trayPictures().thinkIcon()));
     EXPECT_EQ(game().tray().icon().shownTipText(), QStringLiteral("Kestrin'"));
     EXPECT_EQ(looks(game().tray().icon().shownIcon()), looks(game().windowIcon()));
     EXPECT_TRUE(game().isEnabled());

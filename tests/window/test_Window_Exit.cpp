@@ -6,7 +6,7 @@
 #include "mail/MailService.h"
 #include "window/scan/ReplyScan.h"
 #include "window/app/ExitStep.h"
-#include "window/tray/IconHolder.h"
+#include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/IntervalTimer.h"
 
@@ -255,18 +255,15 @@ TEST_F(Exit, SigningOffMailShowsInTheTrayBeforeTheIconGoes)
 TEST_F(Exit, CloseRequestsGoThroughTheExitStepAndAreRefusedWhenDeclined)
 {
     GameWindow& g = start();
-    for (QWidget* target : {static_cast<QWidget*>(&g.iconHolder()), static_cast<QWidget*>(&g)}) {
-        SCOPED_TRACE(target->objectName().toStdString());
-        m_prompt->answers = {Prompt::No};
-        EXPECT_FALSE(target->close());
-        EXPECT_TRUE(target->isVisible());
-        EXPECT_EQ(g.flows().exit->lastResult(), ExitStep::Result::Cancelled);
-        EXPECT_EQ(m_ends, 0);
-        EXPECT_EQ(m_prompt->shown.back().title, QStringLiteral("Are you leaving me?"));
-    }
+    m_prompt->answers = {Prompt::No};
+    EXPECT_FALSE(g.close());
+    EXPECT_TRUE(g.isVisible());
+    EXPECT_EQ(g.flows().exit->lastResult(), ExitStep::Result::Cancelled);
+    EXPECT_EQ(m_ends, 0);
+    EXPECT_EQ(m_prompt->shown.back().title, QStringLiteral("Are you leaving me?"));
     // The next request asks again; this time the player leaves.
     m_prompt->answers = {Prompt::Yes};
-    EXPECT_TRUE(g.iconHolder().close());
+    EXPECT_TRUE(g.close());
     EXPECT_EQ(m_ends, 1);
     EXPECT_EQ(StoreView::type("CurrentGame"), REG_SZ);
 }
@@ -279,12 +276,9 @@ TEST_F(Exit, WhileExitIsDisabledACloseIsRefusedAndALogoutStillRunsTheExitStep)
     waitForReply("10:11:12");
     g.controls().exitButton->setEnabled(false);
     const size_t asked = m_prompt->shown.size();
-    for (QWidget* target : {static_cast<QWidget*>(&g.iconHolder()), static_cast<QWidget*>(&g)}) {
-        SCOPED_TRACE(target->objectName().toStdString());
-        EXPECT_FALSE(target->close());
-        EXPECT_TRUE(g.isVisible());
-        EXPECT_EQ(m_ends, 0);
-    }
+    EXPECT_FALSE(g.close());
+    EXPECT_TRUE(g.isVisible());
+    EXPECT_EQ(m_ends, 0);
     EXPECT_EQ(m_prompt->shown.size(), asked);
 
     // The session ends anyway: nobody is asked, the settings are written and the game stays

@@ -3,7 +3,7 @@
 
 #include "Looks.h"
 #include "WindowFixture.h"
-#include "window/tray/IconHolder.h"
+#include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
 
 #include <QLabel>
@@ -88,7 +88,7 @@ TEST_F(LocalGame, MovesAreSavedAndReloadedUntilTheWin)
     EXPECT_FALSE(game().controls().loadButton->isEnabled());
     EXPECT_FALSE(game().controls().board->markerShown());
     EXPECT_EQ(game().tray().icon().shownTipText(), "Kestrin' - Game Over");
-    EXPECT_EQ(looks(game().tray().icon().shownIcon()), looks(game().iconHolder().gameOverIcon()));
+    EXPECT_EQ(looks(game().tray().icon().shownIcon()), looks(game().trayPictures().gameOverIcon()));
     EXPECT_EQ(read().gameStatus, "1");
     EXPECT_EQ(gameModel().stone(4), game::Stone::Red);
     EXPECT_EQ(gameModel().lastMove(), 4);

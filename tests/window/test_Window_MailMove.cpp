@@ -3,7 +3,7 @@
 
 #include "WindowFixture.h"
 #include "mail/MailService.h"
-#include "window/tray/IconHolder.h"
+#include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/IntervalTimer.h"
 

@@ -1,5 +1,5 @@
 // The "your turn" message through the tray icon, on an X server with a real tray (trayer).
-#include "window/tray/IconHolder.h"
+#include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/ReplyNotifier.h"
 

@@ -6,7 +6,7 @@
 #include "FakeInbox.h"
 #include "WindowFixture.h"
 #include "mail/MailService.h"
-#include "window/tray/IconHolder.h"
+#include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/IntervalTimer.h"
 #include "window/app/WidgetFlags.h"

@@ -5,7 +5,7 @@
 #include "FakeInbox.h"
 
 #include "window/help/HelpBalloon.h"
-#include "window/tray/IconHolder.h"
+#include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/IntervalTimer.h"
 #include "window/dialogs/MailGameDialog.h"
@@ -76,8 +76,6 @@ TEST_F(Startup, FirstStartOnAnEmptyStoreShowsTheDesignedDefaults)
     EXPECT_TRUE(g.model().startTime().isEmpty());
     EXPECT_TRUE(g.tray().icon().isAdded());
     EXPECT_EQ(g.tray().icon().shownTipText(), QStringLiteral("Kestrin'"));
-    EXPECT_TRUE(g.iconHolder().isVisible());
-    EXPECT_TRUE(!g.iconHolder().windowHandle() || !g.iconHolder().windowHandle()->isVisible()) << "never seen";
     EXPECT_TRUE(pane().isHidden());
     EXPECT_TRUE(g.isVisible());
 
@@ -404,7 +402,7 @@ TEST_F(Resume, NoOtherWindowIsShownOnTheWayThroughStartUp)
         qApp->removeEventFilter(&shown);
         shown.names.removeDuplicates();
         shown.names.sort();
-        EXPECT_EQ(shown.names.join(u' ').toStdString(), g.isHidden() ? "IconHolder" : "IconHolder TheGame");
+        EXPECT_EQ(shown.names.join(u' ').toStdString(), g.isHidden() ? "" : "TheGame");
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w == &g)
                 continue;

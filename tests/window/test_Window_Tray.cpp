@@ -2,7 +2,7 @@
 
 #include "Looks.h"
 #include "WindowFixture.h"
-#include "window/tray/IconHolder.h"
+#include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/IntervalTimer.h"
 #include "window/tray/TrayPresenter.h"
@@ -20,27 +20,27 @@ TEST_F(Tray, ShowsWhatWasWrittenFromTheNextRefreshOn)
     IconTray& tray = game().tray().icon();
     // The pictures are told apart by how they look: two that differ must look different.
     ASSERT_FALSE(looks(game().windowIcon()).isNull());
-    ASSERT_NE(looks(game().windowIcon()), looks(game().iconHolder().sleepIcon(0)));
-    ASSERT_NE(looks(game().iconHolder().sleepIcon(0)), looks(game().iconHolder().sleepIcon(1)));
+    ASSERT_NE(looks(game().windowIcon()), looks(game().trayPictures().sleepIcon(0)));
+    ASSERT_NE(looks(game().trayPictures().sleepIcon(0)), looks(game().trayPictures().sleepIcon(1)));
     EXPECT_TRUE(tray.isAdded());
     EXPECT_EQ(tray.shownTipText(), "Kestrin'");
     EXPECT_EQ(looks(tray.shownIcon()), looks(game().windowIcon()));
     EXPECT_FALSE(game().flows().replyScan->asleepInTray());
 
     tray.setTipText(QStringLiteral("Kestrin' - Sleeping"));
-    tray.setIcon(game().iconHolder().sleepIcon(0));
+    tray.setIcon(game().trayPictures().sleepIcon(0));
     EXPECT_EQ(tray.tipText(), "Kestrin' - Sleeping");
     EXPECT_EQ(tray.shownTipText(), "Kestrin'");
     tray.refresh();
     EXPECT_EQ(tray.shownTipText(), "Kestrin' - Sleeping");
-    EXPECT_EQ(looks(tray.shownIcon()), looks(game().iconHolder().sleepIcon(0)));
+    EXPECT_EQ(looks(tray.shownIcon()), looks(game().trayPictures().sleepIcon(0)));
     tray.remove();
     EXPECT_FALSE(tray.isAdded());
 }
 
 TEST_F(Tray, HolderHasEveryPictureAt32Pixels)
 {
-    const IconHolder& h = game().iconHolder();
+    const TrayPictures& h = game().trayPictures();
     std::vector<QIcon> all = {h.yourTurnIcon(), h.gameOverIcon(), h.thinkIcon(),   h.huhIcon(),        h.signOnIcon(),
                               h.loadIcon(),     h.sendIcon(),     h.signOffIcon(), game().windowIcon()};
     for (int i = 0; i < 8; ++i)
@@ -80,7 +80,7 @@ TEST_F(Tray, ProgramIconIsTheSvgDrawingAtEverySize)
 TEST_F(Tray, EveryStateShowsItsTipAndPictureAtOnce)
 {
     TrayPresenter& tray = game().tray();
-    const IconHolder& h = game().iconHolder();
+    const TrayPictures& h = game().trayPictures();
     const struct {
         TrayState state;
         const char* tip;
@@ -144,7 +144,7 @@ TEST_F(Tray, SleepAnimationRunsItsCycleAndStops)
 {
     IntervalTimer& timer = game().tray().sleepTimer();
     timer.setInterval(300);
-    const IconHolder& holder = game().iconHolder();
+    const TrayPictures& holder = game().trayPictures();
     for (int tick = 1; tick <= 30; ++tick) {
         game().tray().sleepTick();
         const int frame = (tick - 1) % 5;
@@ -167,7 +167,7 @@ TEST_F(Tray, WaitAnimationRunsNineTicksAndGoesOnWhereItStopped)
 {
     IntervalTimer& timer = game().tray().waitTimer();
     timer.setInterval(1250);
-    const IconHolder& holder = game().iconHolder();
+    const TrayPictures& holder = game().trayPictures();
     for (int tick = 1; tick <= 9; ++tick) {
         game().tray().waitTick();
         ASSERT_EQ(looks(game().tray().icon().shownIcon()), looks(holder.waitIcon((tick - 1) % 8))) << tick;

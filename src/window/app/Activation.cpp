@@ -14,8 +14,8 @@
 namespace kestrin::window {
 
 Activation::Activation(QWidget& window, QPushButton& newButton, const game::GameModel& model,
-                       const settings::OptionsModel& options, ContextHelp& help, OnFirstUse<InvitationDialog>& invitation,
-                       const scan::ReplyScan& replyScan)
+                       const settings::OptionsModel& options, ContextHelp& help,
+                       OnFirstUse<InvitationDialog>& invitation, const scan::ReplyScan& replyScan)
     : m_window(window), m_newButton(newButton), m_model(model), m_options(options), m_help(help),
       m_invitation(invitation), m_replyScan(replyScan)
 {}

@@ -32,9 +32,9 @@ public:
 }  // namespace
 
 ExitStep::ExitStep(game::GameModel& model, const settings::OptionsModel& options, settings::SettingsStore& store,
-                   const OptionsPane& pane, TrayPresenter& tray, const QLineEdit& filePath,
+                   const OptionsPane& pane, TrayPresenter& tray, const session::GameSession& session,
                    std::function<void()> endProgram)
-    : m_model(model), m_options(options), m_store(store), m_pane(pane), m_tray(tray), m_filePath(filePath),
+    : m_model(model), m_options(options), m_store(store), m_pane(pane), m_tray(tray), m_session(session),
       m_endProgram(std::move(endProgram))
 {}
 
@@ -46,7 +46,7 @@ ExitStep::Result ExitStep::run(Prompt& prompt)
 
 ExitStep::Result ExitStep::decide(Prompt& prompt)
 {
-    const QString savePath = m_filePath.text();
+    const QString savePath = m_session.gameFilePath();
 
     if (m_model.takesMove() && m_model.style() == game::GameStyle::Mail) {
         // The local player's turn in a Mail game: leaving now gives the move up.

@@ -22,7 +22,7 @@
 #include "window/help/ContextHelp.h"
 #include "window/options/OptionsPane.h"
 #include "window/scan/GameReplyScan.h"
-#include "window/tray/IconHolder.h"
+#include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/IntervalTimer.h"
 #include "window/tray/TrayPresenter.h"
@@ -86,10 +86,10 @@ GameWindow::GameWindow(std::unique_ptr<Prompt> prompt)
     setPalette(artwork::panelPalette());
 
     m_icoTry = new IconTray(this);
-    m_iconHolder = std::make_unique<IconHolder>();
-    m_tray = new TrayPresenter(*m_icoTry, *m_iconHolder, windowIcon(), *m_prompt, this);
+    m_trayPictures = std::make_unique<TrayPictures>();
+    m_tray = new TrayPresenter(*m_icoTry, *m_trayPictures, windowIcon(), *m_prompt, this);
     buildControls();
-    m_help = new ContextHelp(*this, *m_controls.helpStrip, m_optionsModel);
+    m_help = new ContextHelp(*this, *m_controls.helpStrip, m_session.options());
     m_flows.help = m_help;
     m_options = std::make_unique<OptionsPane>(*this);
     buildFlows();
@@ -101,7 +101,8 @@ GameWindow::~GameWindow() = default;
 void GameWindow::buildFlows()
 {
     m_mail = std::make_unique<MailSender>(
-        m_model, m_optionsModel, *m_prompt, *m_tray, [this] { return m_options->mailService(); }, *m_controls.filePath);
+        m_session.model(), m_session.options(), *m_prompt, *m_tray, [this] { return m_options->mailService(); },
+        m_session);
     // The first mail carries the typed message only when the player has changed it.
     m_mail->setPersonalMessage([this]() -> std::optional<QString> {
         if (!m_newGame.made() || !m_newGame->messageEdited())
@@ -109,26 +110,27 @@ void GameWindow::buildFlows()
         return m_newGame->messageEdit()->toPlainText();
     });
     m_mail->setNumberSettingWriter(
-        [this](const QString& name, int32_t value) { m_settingsStore.writeNumber(name, value); });
-    m_load = std::make_unique<LoadFlow>(*this, m_controls, m_model, m_optionsModel, *m_options, m_newGame2, *m_prompt,
-                                        *m_tray);
-    m_newGames = std::make_unique<NewGameFlow>(*this, m_controls, m_model, m_optionsModel, *m_tray, m_newGame,
-                                               m_lclNewGame, m_newGame2);
-    m_exit = std::make_unique<ExitStep>(m_model, m_optionsModel, m_settingsStore, *m_options, *m_tray,
-                                        *m_controls.filePath, [this] { endProgram(); });
+        [this](const QString& name, int32_t value) { m_session.settingsStore().writeNumber(name, value); });
+    m_load = std::make_unique<LoadFlow>(*this, m_controls, m_session.model(), m_session.options(), *m_options,
+                                        m_newGame2, *m_prompt, *m_tray, m_session);
+    m_newGames = std::make_unique<NewGameFlow>(*this, m_controls, m_session.model(), m_session.options(), *m_tray,
+                                               m_newGame, m_lclNewGame, m_newGame2);
+    m_exit = std::make_unique<ExitStep>(m_session.model(), m_session.options(), m_session.settingsStore(), *m_options,
+                                        *m_tray, m_session, [this] { endProgram(); });
     m_flows.mail = m_mail.get();
     m_flows.load = m_load.get();
     m_flows.newGames = m_newGames.get();
     m_flows.exit = m_exit.get();
     m_replyScan = std::make_unique<scan::GameReplyScan>(*this);
     m_flows.replyScan = &m_replyScan->flow();
-    m_activation = std::make_unique<Activation>(*this, *m_controls.newButton, m_model, m_optionsModel, *m_help,
-                                                m_newGame2, *m_flows.replyScan);
+    m_activation = std::make_unique<Activation>(*this, *m_controls.newButton, m_session.model(), m_session.options(),
+                                                *m_help, m_newGame2, *m_flows.replyScan);
     m_flows.activation = m_activation.get();
-    m_move = std::make_unique<MoveFlow>(m_controls, m_model, m_optionsModel, *m_options, *m_prompt, *m_tray, *m_mail,
-                                        *m_flows.replyScan);
+    m_move = std::make_unique<MoveFlow>(m_controls, m_session.model(), m_session.options(), *m_options, *m_prompt,
+                                        *m_tray, *m_mail, *m_flows.replyScan, m_session);
     m_flows.move = m_move.get();
-    m_computer = std::make_unique<ComputerPlayer>(m_model, m_optionsModel, *m_move, *m_tray, *m_controls.board, *this);
+    m_computer = std::make_unique<ComputerPlayer>(m_session.model(), m_session.options(), *m_move, *m_tray,
+                                                  *m_controls.board, *this);
     m_load->setComputerMove([this] { m_computer->play(); });
 
     // While the computer thinks the board is not the player's: a click there does nothing.
@@ -176,7 +178,7 @@ void GameWindow::startUpWithArguments(const QStringList& arguments) { startUp(*t
 void GameWindow::buildControls()
 {
     // The board lies under every other control of the window and paints the game.
-    m_controls.board = new BoardView(m_model, this);
+    m_controls.board = new BoardView(m_session.model(), this);
 
     m_controls.startTimeImage = label(QStringLiteral("Image1"), QString(), twipsRect(5820, 2475, 420, 420), this);
 
@@ -226,12 +228,17 @@ void GameWindow::buildControls()
     // The message travels in one record of the game file: stop taking text when it is full.
     m_controls.yourMessage->setValidator(new ByteLimitValidator(kMaxMessageBytes, m_controls.yourMessage));
     // The message goes with the next move.
-    connect(m_controls.yourMessage, &QLineEdit::textChanged, &m_model, &game::GameModel::setOutgoingMessage);
+    connect(m_controls.yourMessage, &QLineEdit::textChanged, &m_session.model(), &game::GameModel::setOutgoingMessage);
     m_controls.filePath = textBox(QStringLiteral("Txt_FilePath"), twipsRect(5010, 3870, 1800, 225),
                                   QStringLiteral("color: yellow; background: black"), this);
-    connect(m_controls.filePath, &QLineEdit::textChanged, m_controls.filePath,
-            [this](const QString& path) { m_controls.filePath->setToolTip(plainToolTip(path)); });
-    m_controls.filePath->setText(defaultSavePath());
+    // The box shows the session's game file and hands what the player types back to it.
+    connect(m_controls.filePath, &QLineEdit::textChanged, &m_session, &session::GameSession::setGameFilePath);
+    connect(&m_session, &session::GameSession::gameFilePathChanged, m_controls.filePath, [this](const QString& path) {
+        if (m_controls.filePath->text() != path)
+            m_controls.filePath->setText(path);
+        m_controls.filePath->setToolTip(plainToolTip(path));
+    });
+    m_session.setGameFilePath(defaultSavePath());
 
     m_controls.exitButton = button(QStringLiteral("Btn_Exit"), tr("E&xit"), twipsRect(6135, 420, 915, 465), this);
     m_controls.newButton = button(QStringLiteral("Btn_New"), tr("&New"), twipsRect(6105, 4200, 945, 465), this);

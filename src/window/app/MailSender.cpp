@@ -20,15 +20,16 @@ int32_t sessionOf(const mail::MailService* mail) { return mail ? mail->sessionId
 }  // namespace
 
 MailSender::MailSender(const game::GameModel& model, settings::OptionsModel& options, Prompt& prompt,
-                       TrayPresenter& tray, std::function<mail::MailService*()> service, const QLineEdit& filePath)
+                       TrayPresenter& tray, std::function<mail::MailService*()> service,
+                       const session::GameSession& session)
     : m_model(model), m_options(options), m_prompt(prompt), m_tray(tray), m_service(std::move(service)),
-      m_filePath(filePath)
+      m_session(session)
 {}
 
 int MailSender::sendGameByMail()
 {
     mail::MailService* mail = m_service ? m_service() : nullptr;
-    const QString path = m_filePath.text();
+    const QString path = m_session.gameFilePath();
     int lastAnswer = 0;
     int result = 0;
 

@@ -13,7 +13,7 @@
 #include "window/help/HelpBalloon.h"
 #include "window/options/OptionsPane.h"
 #include "window/scan/ReplyScan.h"
-#include "window/tray/IconHolder.h"
+#include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/TrayPresenter.h"
 
@@ -68,7 +68,7 @@ Resumed offerToResume(GameWindow& game)
 {
     game::GameModel& model = game.model();
     model.setPlayer2Name(
-        QString::fromStdString(game::readPlayer2Name(game.controls().filePath->text()).value_or(std::string())));
+        QString::fromStdString(game::readPlayer2Name(game.session().gameFilePath()).value_or(std::string())));
     const bool sleep = game.optionsModel().sleep();
     const QString text =
         (sleep ? QCoreApplication::translate(
@@ -78,8 +78,8 @@ Resumed offerToResume(GameWindow& game)
                      "GameWindow",
                      "Kestrin' is about to go into wait mode and await the next move from %1 in the current game."))
             .arg(model.player2Name());
-    if (game.prompt().message(text, QCoreApplication::translate("GameWindow", "Resuming Current Game"), Prompt::OkCancel,
-                              Prompt::Information) != Prompt::Ok) {
+    if (game.prompt().message(text, QCoreApplication::translate("GameWindow", "Resuming Current Game"),
+                              Prompt::OkCancel, Prompt::Information) != Prompt::Ok) {
         model.setStartTime(QString());
         return Resumed::No;
     }
@@ -160,15 +160,13 @@ void startUp(GameWindow& game, const QStringList& arguments)
     Prompt& prompt = game.prompt();
     writeFileType(game);  // 1
     // 2: the board view paints the clean board from the start.
-    // 3: shown, as the tray pictures' holder, but never put on the screen or the task bar.
-    game.iconHolder().setAttribute(Qt::WA_DontShowOnScreen);
-    game.iconHolder().show();
+    // 3: the tray's pictures are read when first shown.
     game.tray().icon().setIcon(game.windowIcon());  // 4
     game.tray().icon().setTipText(QStringLiteral("Kestrin'"));
     game.tray().icon().add();
     controls.versionLabel->setText(
         QCoreApplication::translate("GameWindow", "Version %1").arg(QString::fromLatin1(kVersion)));  // 5
-    model.setTurn(1, model.currentPlayer());                                                       // 6
+    model.setTurn(1, model.currentPlayer());                                                          // 6
     // 7: the pane is built hidden with the main window; Pic_Opt gets its picture as the pane
     // first opens. The help window is made when first shown, and gives the strip, which shows
     // only with it, its picture then.
@@ -179,10 +177,10 @@ void startUp(GameWindow& game, const QStringList& arguments)
     const QString savedPath = readSettings(game);  // 9
     // 10 and 16: the pane is not put on the screen to be taken off again; a window manager
     // would map, place and unmap it, and the player sees nothing of it.
-    game.presetOpponentAddress(game.optionsModel().opponentAddress());                 // 11
-    controls.filePath->setText(!savedPath.isEmpty() ? savedPath : defaultSavePath());  // 12
-    flows.help->setTexts(helpTextTable());                                             // 13
-    pane.scanChange();                                                                 // 14
+    game.presetOpponentAddress(game.optionsModel().opponentAddress());                     // 11
+    game.session().setGameFilePath(!savedPath.isEmpty() ? savedPath : defaultSavePath());  // 12
+    flows.help->setTexts(helpTextTable());                                                 // 13
+    pane.scanChange();                                                                     // 14
 
     Resumed resumed = Resumed::No;  // 15
     QString file = arguments.value(0);
@@ -199,7 +197,7 @@ void startUp(GameWindow& game, const QStringList& arguments)
         }
     }
     if (!file.isEmpty()) {
-        controls.filePath->setText(file);
+        game.session().setGameFilePath(file);
         game.press(controls.loadButton);
     } else if (model.startTime().size() > 3) {
         resumed = offerToResume(game);

@@ -4,7 +4,7 @@
 #include "window/help/ContextHelp.h"
 #include "window/app/Activation.h"
 #include "window/app/ExitStep.h"
-#include "window/tray/IconHolder.h"
+#include "window/tray/TrayPictures.h"
 #include "window/app/GameWindow.h"
 #include "window/options/OptionsPane.h"
 
@@ -28,8 +28,7 @@ namespace {
 
 const QString kAnyGameFile = QStringLiteral("*.kgm");
 
-// The main window's desktop events: activation, close requests to it and to the holder
-// window, the drag bar with a button held, and the about button.
+// The main window's desktop events: activation, close requests to it, the drag bar with a button held, and the about button.
 class DesktopEvents : public QObject {
 public:
     explicit DesktopEvents(GameWindow& game) : QObject(&game), m_game(game) {}
@@ -43,7 +42,7 @@ protected:
                 m_game.flows().activation->activate();
             return false;
         case QEvent::Close:
-            if (watched == &m_game || watched == &m_game.iconHolder()) {
+            if (watched == &m_game) {
                 closeRequest(static_cast<QCloseEvent*>(event));
                 return true;
             }
@@ -136,7 +135,7 @@ void browseForSaveFile(GameWindow& game)
         return;
     const QString chosen = dialog.selectedFiles().constFirst();
     if (QFileInfo(chosen).fileName() != kAnyGameFile)
-        game.controls().filePath->setText(chosen);
+        game.session().setGameFilePath(chosen);
 }
 
 void connectDesktop(GameWindow& game)
@@ -144,7 +143,6 @@ void connectDesktop(GameWindow& game)
     installContextHelp(game);
     auto* events = new DesktopEvents(game);
     game.installEventFilter(events);
-    game.iconHolder().installEventFilter(events);
     game.controls().dragBar->installEventFilter(events);
     game.options().controls().aboutButton->installEventFilter(events);
     QObject::connect(game.controls().browseButton, &QPushButton::clicked, &game, [&game] { browseForSaveFile(game); });

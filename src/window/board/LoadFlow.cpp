@@ -29,9 +29,9 @@ QString fromText(const std::string& text) { return QString::fromStdString(text);
 }  // namespace
 
 LoadFlow::LoadFlow(QWidget& window, const MainControls& controls, game::GameModel& model,
-                   settings::OptionsModel& options, OptionsPane& pane, OnFirstUse<InvitationDialog>& invitation, Prompt& prompt,
-                   TrayPresenter& tray)
-    : m_window(window), m_controls(controls), m_model(model), m_options(options), m_pane(pane),
+                   settings::OptionsModel& options, OptionsPane& pane, OnFirstUse<InvitationDialog>& invitation,
+                   Prompt& prompt, TrayPresenter& tray, const session::GameSession& session)
+    : m_session(session), m_window(window), m_controls(controls), m_model(model), m_options(options), m_pane(pane),
       m_invitation(invitation), m_prompt(prompt), m_tray(tray)
 {}
 
@@ -45,7 +45,7 @@ void LoadFlow::load()
     // Whatever this load reads, the reply the scan fetched is done with: a later load must not
     // delete it.
     const std::optional<FetchedReply> fetched = std::exchange(m_pane.fetchedReply, std::nullopt);
-    const QString path = m_controls.filePath->text();
+    const QString path = m_session.gameFilePath();
     QByteArray bytes;
     if (fetched) {
         QFile file(path);

@@ -22,9 +22,10 @@
 namespace kestrin::window {
 
 MoveFlow::MoveFlow(const MainControls& controls, game::GameModel& model, const settings::OptionsModel& options,
-                   OptionsPane& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, scan::ReplyScan& replyScan)
-    : m_controls(controls), m_model(model), m_options(options), m_pane(pane), m_prompt(prompt), m_tray(tray),
-      m_mail(mail), m_replyScan(replyScan)
+                   OptionsPane& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, scan::ReplyScan& replyScan,
+                   const session::GameSession& session)
+    : m_session(session), m_controls(controls), m_model(model), m_options(options), m_pane(pane), m_prompt(prompt),
+      m_tray(tray), m_mail(mail), m_replyScan(replyScan)
 {}
 
 void MoveFlow::cellClicked(int index)
@@ -42,7 +43,7 @@ void MoveFlow::makeMove(int16_t index)
     if (m_pane.isOpen())
         pressFromCode(*m_controls.optionsButton);
 
-    const QString path = m_controls.filePath->text();
+    const QString path = m_session.gameFilePath();
     if (!game::canOpenGameFile(path)) {
         invalidFileMessage();
         return;
@@ -109,6 +110,6 @@ void MoveFlow::makeMove(int16_t index)
     }
 }
 
-void MoveFlow::invalidFileMessage() { m_prompt.message(game::GameModel::invalidFileText(m_controls.filePath->text())); }
+void MoveFlow::invalidFileMessage() { m_prompt.message(game::GameModel::invalidFileText(m_session.gameFilePath())); }
 
 }  // namespace kestrin::window

@@ -64,7 +64,7 @@ public:
     }
     void keepWindowPlaced() override { m_game.flows().activation->setWindowPlaced(true); }
     void pressLoad() override { m_game.flows().load->load(); }
-    QString savePath() const override { return m_game.controls().filePath->text(); }
+    QString savePath() const override { return m_game.session().gameFilePath(); }
     QString opponentName() const override { return m_game.model().player2Name(); }
     QString opponentAddress() const override { return m_game.optionsModel().opponentAddress(); }
     QString gameStartTime() const override { return m_game.model().startTime(); }

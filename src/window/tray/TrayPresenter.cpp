@@ -1,7 +1,7 @@
 #include "window/tray/TrayPresenter.h"
 
 #include "window/dialogs/Prompt.h"
-#include "window/tray/IconHolder.h"
+#include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/IntervalTimer.h"
 
@@ -10,7 +10,7 @@
 
 namespace kestrin::window {
 
-TrayPresenter::TrayPresenter(IconTray& tray, const IconHolder& pictures, QIcon programIcon, Prompt& prompt,
+TrayPresenter::TrayPresenter(IconTray& tray, const TrayPictures& pictures, QIcon programIcon, Prompt& prompt,
                              QObject* parent)
     : QObject(parent), m_tray(tray), m_pictures(pictures), m_programIcon(std::move(programIcon)), m_prompt(prompt),
       m_sleepTimer(new IntervalTimer(QStringLiteral("Tim_SlpIco"), 0, true, this)),

@@ -1,11 +1,10 @@
 #pragma once
+#include <session/GameSession.h>
 #include <QCoreApplication>
 /// The exit step and the ways the desktop asks the program to end.
 
 #include <functional>
 #include <optional>
-
-class QLineEdit;
 
 namespace kestrin::game {
 class GameModel;
@@ -30,9 +29,10 @@ class ExitStep {
 public:
     enum class Result { Ended, Cancelled };
 
-    /// `pane` holds the mail service; `filePath` names the game file; `endProgram` ends it.
+    /// `pane` holds the mail service; `session` names the game file; `endProgram` ends it.
     ExitStep(game::GameModel& model, const settings::OptionsModel& options, settings::SettingsStore& store,
-             const OptionsPane& pane, TrayPresenter& tray, const QLineEdit& filePath, std::function<void()> endProgram);
+             const OptionsPane& pane, TrayPresenter& tray, const session::GameSession& session,
+             std::function<void()> endProgram);
 
     /// The exit step with its questions put to `prompt`.
     Result run(Prompt& prompt);
@@ -47,7 +47,7 @@ private:
     settings::SettingsStore& m_store;
     const OptionsPane& m_pane;
     TrayPresenter& m_tray;
-    const QLineEdit& m_filePath;
+    const session::GameSession& m_session;
     std::function<void()> m_endProgram;
     std::optional<Result> m_lastResult;
 };

@@ -4,8 +4,8 @@
 #include "window/app/OnFirstUse.h"
 #include "window/dialogs/Prompt.h"
 
-#include <hivekeep/Control.h>
 #include <settings/OptionsModel.h>
+#include <session/GameSession.h>
 #include <settings/SettingsStore.h>
 
 #include <QStringList>
@@ -23,7 +23,7 @@ class Activation;
 class ComputerPlayer;
 class ContextHelp;
 class ExitStep;
-class IconHolder;
+class TrayPictures;
 class IconTray;
 class LocalGameDialog;
 class LoadFlow;
@@ -71,11 +71,13 @@ public:
     const MainControls& controls() const { return m_controls; }
     const GameFlows& flows() const { return m_flows; }
 
-    game::GameModel& model() { return m_model; }
+    game::GameModel& model() { return m_session.model(); }
     /// The options the pane edits; everything else reads them here.
-    settings::OptionsModel& optionsModel() { return m_optionsModel; }
+    settings::OptionsModel& optionsModel() { return m_session.options(); }
     /// The program's settings: every read and write of the store goes through here.
-    settings::SettingsStore& settingsStore() { return m_settingsStore; }
+    settings::SettingsStore& settingsStore() { return m_session.settingsStore(); }
+    /// The game as it runs; the window is a view of it.
+    session::GameSession& session() { return m_session; }
     /// The computer's answer in Single Player, at the level the options hold.
     ComputerPlayer& computerPlayer() const { return *m_computer; }
     Prompt& prompt() const { return *m_prompt; }
@@ -84,8 +86,8 @@ public:
 
     // --- the program's other windows ---
     OptionsPane& options() const { return *m_options; }
-    /// The never-seen window that holds the tray pictures.
-    IconHolder& iconHolder() const { return *m_iconHolder; }
+    /// The tray's pictures.
+    const TrayPictures& trayPictures() const { return *m_trayPictures; }
     /// The new-game dialogs of Mail and Local games, and the invitation to a Mail game: each is
     /// made when first asked for, as most starts never show them.
     MailGameDialog& mailGameDialog() const;
@@ -114,19 +116,16 @@ private:
     std::unique_ptr<MailGameDialog> makeMailDialog();
 
     std::unique_ptr<Prompt> m_prompt;
-    game::GameModel m_model;
-    settings::OptionsModel m_optionsModel;  // outlives the pane that shows it
+    session::GameSession m_session;  // outlives every view of it
     MainControls m_controls;
     IconTray* m_icoTry = nullptr;
-    std::unique_ptr<IconHolder> m_iconHolder;
+    std::unique_ptr<TrayPictures> m_trayPictures;
     TrayPresenter* m_tray = nullptr;
     std::unique_ptr<OptionsPane> m_options;
     mutable OnFirstUse<InvitationDialog> m_newGame2;
     mutable OnFirstUse<LocalGameDialog> m_lclNewGame;
     mutable OnFirstUse<MailGameDialog> m_newGame;
     std::optional<QString> m_presetOpponentAddress;
-    hivekeep::Control m_registry;  // the program's one "Hivekeep.Registry"
-    settings::SettingsStore m_settingsStore{m_registry};
     std::function<void()> m_programEnd;
     bool m_programEnded = false;
     std::unique_ptr<MailSender> m_mail;

@@ -1,12 +1,11 @@
 #pragma once
+#include <session/GameSession.h>
 #include <QCoreApplication>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
-
-class QLineEdit;
 
 namespace kestrin::game {
 class GameModel;
@@ -30,10 +29,10 @@ class MailSender {
     Q_DECLARE_TR_FUNCTIONS(MailSender)
 
 public:
-    /// `service` gives the player's mail service, null until mail is set up; `filePath` names
+    /// `service` gives the player's mail service, null until mail is set up; `session` names
     /// the game file.
     MailSender(const game::GameModel& model, settings::OptionsModel& options, Prompt& prompt, TrayPresenter& tray,
-               std::function<mail::MailService*()> service, const QLineEdit& filePath);
+               std::function<mail::MailService*()> service, const session::GameSession& session);
 
     /// Sends the game file; 1 asks the caller to call again (the player chose Retry once more).
     int sendGameByMail();
@@ -54,7 +53,7 @@ private:
     Prompt& m_prompt;
     TrayPresenter& m_tray;
     std::function<mail::MailService*()> m_service;
-    const QLineEdit& m_filePath;
+    const session::GameSession& m_session;
     std::function<std::optional<QString>()> m_personalMessage;
     std::function<void(const QString&, int32_t)> m_writeNumberSetting;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include <session/GameSession.h>
 #include "window/app/OnFirstUse.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,8 @@ public:
     /// `window` is enabled and disabled around the load; `pane` holds the mail service and the
     /// reply the scan fetched.
     LoadFlow(QWidget& window, const MainControls& controls, game::GameModel& model, settings::OptionsModel& options,
-             OptionsPane& pane, OnFirstUse<InvitationDialog>& invitation, Prompt& prompt, TrayPresenter& tray);
+             OptionsPane& pane, OnFirstUse<InvitationDialog>& invitation, Prompt& prompt, TrayPresenter& tray,
+             const session::GameSession& session);
 
     /// The click of "Btn_LoadGame".
     void load();
@@ -39,6 +41,7 @@ public:
     void setComputerMove(std::function<void()> move) { m_computerMove = std::move(move); }
 
 private:
+    const session::GameSession& m_session;
     QWidget& m_window;
     const MainControls& m_controls;
     game::GameModel& m_model;

@@ -1,4 +1,5 @@
 #pragma once
+#include <session/GameSession.h>
 #include <QCoreApplication>
 #include <cstdint>
 
@@ -27,7 +28,8 @@ class MoveFlow {
 
 public:
     MoveFlow(const MainControls& controls, game::GameModel& model, const settings::OptionsModel& options,
-             OptionsPane& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, scan::ReplyScan& replyScan);
+             OptionsPane& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, scan::ReplyScan& replyScan,
+             const session::GameSession& session);
 
     /// The click of a cell of the board.
     void cellClicked(int index);
@@ -37,6 +39,7 @@ public:
 private:
     void invalidFileMessage();
 
+    const session::GameSession& m_session;
     const MainControls& m_controls;
     game::GameModel& m_model;
     const settings::OptionsModel& m_options;

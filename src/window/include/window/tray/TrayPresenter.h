@@ -7,7 +7,7 @@
 
 namespace kestrin::window {
 
-class IconHolder;
+class TrayPictures;
 class IconTray;
 class IntervalTimer;
 class Prompt;
@@ -35,7 +35,7 @@ class TrayPresenter : public QObject {
     Q_OBJECT
 public:
     /// `prompt` reports a scan frame out of range.
-    TrayPresenter(IconTray& tray, const IconHolder& pictures, QIcon programIcon, Prompt& prompt,
+    TrayPresenter(IconTray& tray, const TrayPictures& pictures, QIcon programIcon, Prompt& prompt,
                   QObject* parent = nullptr);
 
     /// `frame` is the lens picture (0..4) of the Scanning state. Waiting and Sleeping start
@@ -67,7 +67,7 @@ private:
     void set(const QString& tip, const QIcon& picture);
 
     IconTray& m_tray;
-    const IconHolder& m_pictures;
+    const TrayPictures& m_pictures;
     QIcon m_programIcon;
     Prompt& m_prompt;
     IntervalTimer* m_sleepTimer;

@@ -1,4 +1,4 @@
-#include "window/tray/IconHolder.h"
+#include "window/tray/TrayPictures.h"
 
 #include "window/app/Twips.h"
 
@@ -93,29 +93,11 @@ QIcon programIcon()
 
 QIcon programIconFromSvg() { return picture(QStringLiteral("board")); }
 
-IconHolder::IconHolder(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-{
-    setObjectName(QStringLiteral("IconHolder"));
-    setWindowTitle(QStringLiteral("Kestrin'"));
-    setWindowIcon(programIcon());
-    resize(px(5535), px(1665));
-    // Never on the screen, so never painted: showing it would otherwise draw it into a
-    // backing store of its own.
-    setUpdatesEnabled(false);
-}
-
-const QIcon& IconHolder::held(QIcon& slot, const QString& name) const
+const QIcon& TrayPictures::held(QIcon& slot, const QString& name) const
 {
     if (slot.isNull())
         slot = picture(name);
     return slot;
-}
-
-void IconHolder::showEvent(QShowEvent* event)
-{
-    // Just outside the top-left corner of the screen: shown, but never seen.
-    move(-width(), -height());
-    QWidget::showEvent(event);
 }
 
 }  // namespace kestrin::window

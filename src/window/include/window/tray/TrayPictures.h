@@ -1,16 +1,12 @@
 #pragma once
 #include <QIcon>
-#include <QWidget>
 #include <array>
 
 namespace kestrin::window {
 
-/// The never-seen window that holds the tray pictures.
-class IconHolder : public QWidget {
-    Q_OBJECT
+/// The tray's pictures, read from the program's resources when first asked for.
+class TrayPictures {
 public:
-    explicit IconHolder(QWidget* parent = nullptr);
-
     const QIcon& yourTurnIcon() const { return held(m_yourTurn, QStringLiteral("Ico_YourTurn")); }
     const QIcon& gameOverIcon() const { return held(m_win, QStringLiteral("Ico_Win")); }
     const QIcon& waitIcon(int i) const
@@ -31,9 +27,6 @@ public:
     const QIcon& loadIcon() const { return held(m_load, QStringLiteral("ico_Load")); }
     const QIcon& sendIcon() const { return held(m_send, QStringLiteral("Ico_Send")); }
     const QIcon& signOffIcon() const { return held(m_logOff, QStringLiteral("Ico_LogOff")); }
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     // The pictures are read from the resource when first asked for: parsing all of them cost

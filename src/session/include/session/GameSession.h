@@ -1,0 +1,51 @@
+#pragma once
+/// The game as it runs, apart from any window: the game model, the options the player set,
+/// the program's settings and the game file every move is saved to. The window, the pane and
+/// the tray show it and pass the player's wishes on to it.
+
+#include <game/GameModel.h>
+#include <settings/OptionsModel.h>
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace hivekeep {
+class Control;
+}
+namespace kestrin::settings {
+class SettingsStore;
+}
+
+namespace kestrin::session {
+
+class GameSession : public QObject {
+    Q_OBJECT
+public:
+    explicit GameSession(QObject* parent = nullptr);
+    ~GameSession() override;
+
+    game::GameModel& model() { return m_model; }
+    const game::GameModel& model() const { return m_model; }
+    /// The options the pane edits; everything else reads them here.
+    settings::OptionsModel& options() { return m_options; }
+    const settings::OptionsModel& options() const { return m_options; }
+    /// Every read and write of the settings store goes through here.
+    settings::SettingsStore& settingsStore() { return *m_store; }
+
+    /// The game file: every move is saved there and every load reads it.
+    const QString& gameFilePath() const { return m_gameFilePath; }
+    void setGameFilePath(const QString& path);
+
+signals:
+    void gameFilePathChanged(const QString& path);
+
+private:
+    std::unique_ptr<hivekeep::Control> m_registry;  // the program's one "Hivekeep.Registry"
+    std::unique_ptr<settings::SettingsStore> m_store;
+    game::GameModel m_model;
+    settings::OptionsModel m_options;
+    QString m_gameFilePath;
+};
+
+}  // namespace kestrin::session
