@@ -19,6 +19,7 @@
 #include <hivekeep/Registry.h>
 #include <settings/OptionsModel.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -205,7 +206,7 @@ public:
         options.setScan(true);
         options.setSleep(false);
         options.setAutoPopup(true);
-        m_game->press(m_game->controls().loadButton);
+        m_game->controls().actions.load->trigger();
         m_game->model().setTurn(1, 1);
         m_game->model().setStartTime(m_startTime);
     }

@@ -7,6 +7,7 @@
 #include "window/board/LoadFlow.h"
 #include "window/options/OptionsPane.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -15,8 +16,8 @@
 
 namespace {
 
-using kestrin::window::Prompt;
 using kestrin::window::GameWindow;
+using kestrin::window::Prompt;
 
 // Any box would stop a benchmark run: none is expected, and each one answers at once.
 class SilentPrompt final : public Prompt {
@@ -48,7 +49,7 @@ struct LocalGame {
         f.gameStyle = 1;
         int stones = 0;
         kestrin::game::saveGameFile(game.controls().filePath->text(), f, stones);
-        game.press(game.controls().loadButton);
+        game.controls().actions.load->trigger();
         moves = 0;
     }
     int nextCell() { return (moves++ * 13) % 100; }

@@ -19,6 +19,7 @@
 #include "window/tray/TrayPresenter.h"
 #include "window/options/OptionsPane.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -62,7 +63,7 @@ protected:
         EXPECT_TRUE(f.has_value());
         return f.value_or(game::GameFileContents{});
     }
-    void load() { m_game->press(m_game->controls().loadButton); }
+    void load() { m_game->controls().actions.load->trigger(); }
     /// A click on a cell of the board, as the player gives it.
     void click(int cell)
     {

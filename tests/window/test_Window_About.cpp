@@ -4,6 +4,7 @@
 #include "window/about/AboutBox.h"
 #include "window/tray/IntervalTimer.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -23,7 +24,7 @@ protected:
         start();
         game().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&game()));
-        game().press(game().controls().optionsButton);
+        game().controls().actions.options->trigger();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane()));
     }
     AboutBox& openAbout()

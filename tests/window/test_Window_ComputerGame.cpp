@@ -8,6 +8,7 @@
 #include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -198,7 +199,7 @@ TEST_F(ComputerGame, AFullBoardGetsNoStoneButTheTrayAndWindowComeBack)
         full.cells[static_cast<size_t>(i)] = (i / 10 + (i % 10) / 2) % 2 ? "1" : "2";
     int stones = 0;
     ASSERT_TRUE(game::saveGameFile(filePath(), full, stones));
-    game().press(game().controls().loadButton);
+    game().controls().actions.load->trigger();
     const auto saved = file();
     game().setEnabled(false);
     const auto before = game().model().board();
@@ -230,7 +231,7 @@ TEST_F(ComputerGame, ALoadMakesTheComputerMoveOnlyInARunningGame)
         ASSERT_TRUE(game::saveGameFile(filePath(), f, stones));
         const auto before = file();
         m_humanSaves.clear();
-        game().press(game().controls().loadButton);
+        game().controls().actions.load->trigger();
         EXPECT_EQ(m_humanSaves.size(), won ? 0u : 1u);
         if (won) {
             EXPECT_EQ(file(), before);

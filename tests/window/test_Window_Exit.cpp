@@ -10,6 +10,7 @@
 #include "window/tray/IconTray.h"
 #include "window/tray/IntervalTimer.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -54,7 +55,7 @@ protected:
     void exitWith(std::deque<int> answers)
     {
         m_prompt->answers = std::move(answers);
-        game().press(game().controls().exitButton);
+        game().controls().actions.exit->trigger();
     }
     // The player's choices, as the options hold them.
     void chooseOptions()
@@ -274,7 +275,7 @@ TEST_F(Exit, WhileExitIsDisabledACloseIsRefusedAndALogoutStillRunsTheExitStep)
     GameWindow& g = start();
     chooseOptions();
     waitForReply("10:11:12");
-    g.controls().exitButton->setEnabled(false);
+    g.controls().actions.exit->setEnabled(false);
     const size_t asked = m_prompt->shown.size();
     EXPECT_FALSE(g.close());
     EXPECT_TRUE(g.isVisible());

@@ -7,6 +7,7 @@
 #include "window/board/BoardView.h"
 #include "window/board/NewGames.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -38,7 +39,7 @@ protected:
     HelpBalloon& help() { return static_cast<HelpBalloon&>(*game().flows().help->existingBalloon()); }
     void openPane()
     {
-        game().press(game().controls().optionsButton);
+        game().controls().actions.options->trigger();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane()));
     }
     /// The pointer moves onto `w`: at its centre, or for a frame, at a spot none of its

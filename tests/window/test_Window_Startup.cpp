@@ -14,6 +14,7 @@
 #include "window/app/WidgetFlags.h"
 #include "window/scan/ReplyScan.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -273,8 +274,8 @@ TEST_F(Startup, AStyleThatCannotBeReadShowsAndKeepsMail)
         EXPECT_EQ(int(g.model().style()), 0);
         EXPECT_EQ(selectedIn(pane().controls().gameStyleButtons), 0) << "Mail";
         EXPECT_TRUE(isOwnEnabled(pane().controls().scanBox));
-        g.press(g.controls().optionsButton);
-        g.press(g.controls().optionsButton);
+        g.controls().actions.options->trigger();
+        g.controls().actions.options->trigger();
         EXPECT_EQ(StoreView::get("GameStyle"), number(0));
         EXPECT_EQ(int(g.model().style()), 0);
         m_game.reset();
@@ -576,7 +577,7 @@ TEST_F(Startup, TheFirstActivationPlacesTheWindowAndShowsTheWelcome)
     int stones = 0;
     ASSERT_TRUE(kestrin::game::saveGameFile(path(QStringLiteral("invitation.kgm")), invitation, stones));
     g.controls().filePath->setText(path(QStringLiteral("invitation.kgm")));
-    g.press(g.controls().loadButton);
+    g.controls().actions.load->trigger();
     ASSERT_TRUE(g.model().invitationPending());
     g.activateWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &g.invitationDialog(); }));

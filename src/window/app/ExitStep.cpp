@@ -13,7 +13,7 @@
 #include <settings/OptionsModel.h>
 #include <settings/SettingsStore.h>
 
-#include <QLineEdit>
+#include <QAction>
 #include <QPushButton>
 
 namespace kestrin::window {
@@ -104,8 +104,8 @@ bool logOut(GameWindow& game, bool mayAsk)
         return false;
     // While Exit is disabled (a move is being mailed) nobody can be asked: the session ends
     // all the same, so the exit step runs with the answers of a player who leaves.
-    if (mayAsk && game.controls().exitButton->isEnabled()) {
-        game.press(game.controls().exitButton);
+    if (mayAsk && game.controls().actions.exit->isEnabled()) {
+        game.controls().actions.exit->trigger();
         return !game.programEnded();
     }
     LeavingPrompt leaving;

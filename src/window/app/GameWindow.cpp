@@ -27,6 +27,7 @@
 #include "window/tray/IntervalTimer.h"
 #include "window/tray/TrayPresenter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -140,9 +141,7 @@ void GameWindow::buildFlows()
     });
     // The hover ring has come to another cell: the context help is put away.
     connect(m_controls.board, &BoardView::markerMoved, m_help, &ContextHelp::putAway);
-    connect(m_controls.loadButton, &QPushButton::clicked, this, [this] { m_load->load(); });
-    connect(m_controls.exitButton, &QPushButton::clicked, this, [this] { m_exit->run(*m_prompt); });
-    connect(m_controls.newButton, &QPushButton::clicked, this, [this] { m_newGames->newClicked(); });
+    buildActions();
 }
 
 MailGameDialog& GameWindow::mailGameDialog() const { return *m_newGame; }
@@ -248,7 +247,6 @@ void GameWindow::buildControls()
     m_controls.browseButton =
         button(QStringLiteral("btnBrowse"), QStringLiteral("..."), twipsRect(6810, 3870, 255, 225), this);
     m_controls.browseButton->setToolTip(tr("Browse for save file"));
-    connect(m_controls.optionsButton, &QPushButton::clicked, this, [this] { m_options->toggle(); });
 
     m_controls.dragBar = label(QStringLiteral("pctMove"), QString(), twipsRect(4965, 165, 2115, 105), this);
     m_controls.dragBar->setCursor(Qt::SizeAllCursor);
@@ -262,7 +260,25 @@ void GameWindow::buildControls()
     m_controls.replyScanTimer = new IntervalTimer(QStringLiteral("Tim_Slp"), 0, true, this);
 }
 
-void GameWindow::press(QPushButton* b) { pressFromCode(*b); }
+void GameWindow::buildActions()
+{
+    GameActions& a = m_controls.actions;
+    const auto action = [this](const QString& name, QPushButton* button, auto intent) {
+        auto* act = new QAction(button->text(), this);
+        act->setObjectName(name);
+        connect(act, &QAction::triggered, this, intent);
+        // The button shows the action: a click asks it, and it is enabled while the action is.
+        connect(button, &QPushButton::clicked, act, &QAction::trigger);
+        connect(act, &QAction::enabledChanged, button, &QPushButton::setEnabled);
+        button->setEnabled(act->isEnabled());
+        return act;
+    };
+    a.newGame = action(QStringLiteral("actNew"), m_controls.newButton, [this] { m_newGames->newClicked(); });
+    a.load = action(QStringLiteral("actLoad"), m_controls.loadButton, [this] { m_load->load(); });
+    a.options = action(QStringLiteral("actOptions"), m_controls.optionsButton, [this] { m_options->toggle(); });
+    a.exit = action(QStringLiteral("actExit"), m_controls.exitButton, [this] { m_exit->run(*m_prompt); });
+    a.browse = action(QStringLiteral("actBrowse"), m_controls.browseButton, [this] { browseForSaveFile(*this); });
+}
 
 void GameWindow::endProgram()
 {

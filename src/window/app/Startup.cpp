@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -198,7 +199,7 @@ void startUp(GameWindow& game, const QStringList& arguments)
     }
     if (!file.isEmpty()) {
         game.session().setGameFilePath(file);
-        game.press(controls.loadButton);
+        controls.actions.load->trigger();
     } else if (model.startTime().size() > 3) {
         resumed = offerToResume(game);
     }

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -91,8 +92,8 @@ private:
     void closeRequest(QCloseEvent* event)
     {
         if (!m_game.programEnded()) {
-            if (m_game.controls().exitButton->isEnabled()) {
-                m_game.press(m_game.controls().exitButton);
+            if (m_game.controls().actions.exit->isEnabled()) {
+                m_game.controls().actions.exit->trigger();
             } else {
                 QApplication::beep();
                 m_game.raise();
@@ -117,7 +118,7 @@ void dragWindow(GameWindow& game)
     game.flows().help->hideBalloon();
     game.controls().helpStrip->hide();
     if (game.options().isOpen())
-        game.press(game.controls().optionsButton);
+        game.controls().actions.options->trigger();
 }
 
 void browseForSaveFile(GameWindow& game)
@@ -145,7 +146,6 @@ void connectDesktop(GameWindow& game)
     game.installEventFilter(events);
     game.controls().dragBar->installEventFilter(events);
     game.options().controls().aboutButton->installEventFilter(events);
-    QObject::connect(game.controls().browseButton, &QPushButton::clicked, &game, [&game] { browseForSaveFile(game); });
 #if QT_CONFIG(sessionmanager)
     // Logging out ends the program through the exit step, or is cancelled by the player.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, &game, [&game](QSessionManager& manager) {

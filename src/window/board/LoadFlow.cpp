@@ -14,6 +14,7 @@
 
 #include <settings/OptionsModel.h>
 
+#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,11 +105,11 @@ void LoadFlow::load()
                 m_prompt.message(problem);
             switch (m_model.result().kind) {
             case GameResult::Kind::Won:
-                showResult(m_model, *m_controls.statusLabel, *m_controls.loadButton, m_tray);
+                showResult(m_model, *m_controls.statusLabel, *m_controls.actions.load, m_tray);
                 break;
             case GameResult::Kind::Draw:
                 m_controls.statusLabel->setText(tr("The game is a Draw. Press 'New' to play again."));
-                m_controls.loadButton->setEnabled(false);
+                m_controls.actions.load->setEnabled(false);
                 break;
             case GameResult::Kind::Running:
                 m_controls.playerLabel->setText(
@@ -132,7 +133,7 @@ void LoadFlow::load()
     m_controls.startTimeImage->setToolTip(plainToolTip(m_model.startTime()));
     m_controls.startTimeImage->raise();
     // The computer's answer may have ended the game; its own end left the tray idle.
-    showResult(m_model, *m_controls.statusLabel, *m_controls.loadButton, m_tray);
+    showResult(m_model, *m_controls.statusLabel, *m_controls.actions.load, m_tray);
 }
 
 }  // namespace kestrin::window

@@ -16,6 +16,7 @@
 
 #include <settings/OptionsModel.h>
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -41,7 +42,7 @@ void MoveFlow::makeMove(int16_t index)
     if (index < 0 || index >= game::kCellCount)
         return;
     if (m_pane.isOpen())
-        pressFromCode(*m_controls.optionsButton);
+        m_controls.actions.options->trigger();
 
     const QString path = m_session.gameFilePath();
     if (!game::canOpenGameFile(path)) {
@@ -69,7 +70,7 @@ void MoveFlow::makeMove(int16_t index)
     if (mailGame && autoSend && !m_options.opponentAddress().contains(u'@')) {
         m_prompt.message(tr("You've set mailing to 'Auto' but have either forgotten to enter your "
                             "opponents e-mail address or you have entered it incorrectly."));
-        pressFromCode(*m_controls.optionsButton);  // opens the pane, so that the address can be put right
+        m_controls.actions.options->trigger();  // opens the pane, so that the address can be put right
         return;
     }
 
@@ -77,7 +78,7 @@ void MoveFlow::makeMove(int16_t index)
     if (move.kind == game::MoveOutcome::Kind::Refused)
         return;  // a cell that holds a stone: nothing to say
     if (move.kind == game::MoveOutcome::Kind::Won)
-        showResult(m_model, *m_controls.statusLabel, *m_controls.loadButton, m_tray);
+        showResult(m_model, *m_controls.statusLabel, *m_controls.actions.load, m_tray);
 
     // The new stone shows while the move pauses; the ring waits until the move is done.
     m_controls.board->setMoveUnderWay(true);
@@ -99,14 +100,14 @@ void MoveFlow::makeMove(int16_t index)
             while (m_mail.sendGameByMail() == 1) {
             }
             if (m_options.scan()) {
-                m_controls.loadButton->setEnabled(false);
-                m_controls.newButton->setEnabled(false);
-                m_controls.exitButton->setEnabled(false);
+                m_controls.actions.load->setEnabled(false);
+                m_controls.actions.newGame->setEnabled(false);
+                m_controls.actions.exit->setEnabled(false);
                 m_replyScan.startAfterMove();
             }
         }
     } else {
-        pressFromCode(*m_controls.loadButton);
+        m_controls.actions.load->trigger();
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <settings/OptionsModel.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,7 +72,7 @@ void NewGameFlow::startDisplay()
     m_controls.turnLabel->show();
     m_controls.playerLabel->show();
     m_controls.statusLabel->setText(ruleText());
-    m_controls.loadButton->setEnabled(true);
+    m_controls.actions.load->setEnabled(true);
     m_tray.show(TrayState::Plain);
     m_window.setEnabled(true);
     m_controls.sleepLabel->hide();

@@ -5,11 +5,11 @@
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QPushButton>
+#include <QAction>
 
 namespace kestrin::window {
 
-void showResult(const game::GameModel& model, QLabel& statusLabel, QPushButton& loadButton, TrayPresenter& tray)
+void showResult(const game::GameModel& model, QLabel& statusLabel, QAction& load, TrayPresenter& tray)
 {
     const game::GameResult& result = model.result();
     if (result.kind != game::GameResult::Kind::Won)
@@ -19,7 +19,7 @@ void showResult(const game::GameModel& model, QLabel& statusLabel, QPushButton& 
         winner == QStringLiteral("You")
             ? QCoreApplication::translate("ShowResult", "You have won! Press 'New' to play again.")
             : QCoreApplication::translate("ShowResult", "%1 has won! Press 'New' to play again.").arg(winner));
-    loadButton.setEnabled(false);
+    load.setEnabled(false);
     tray.show(TrayState::GameOver);
 }
 

@@ -65,14 +65,17 @@ MailGameDialog::MailGameDialog(GameWindow& game) : QWidget(nullptr), m_game(game
     connect(m_btnCancel, &QPushButton::clicked, this, &MailGameDialog::cancelClicked);
 }
 
-QString MailGameDialog::defaultMessage() { return tr("If you would like to send your opponent a message type it here."); }
+QString MailGameDialog::defaultMessage()
+{
+    return tr("If you would like to send your opponent a message type it here.");
+}
 
 bool MailGameDialog::sendingIsAuto() const { return m_game.optionsModel().autoMail(); }
 
 void MailGameDialog::activate()
 {
     dialoglook::placeBeside(this, m_game);
-    m_game.press(m_game.controls().optionsButton);
+    m_game.controls().actions.options->trigger();
     // The text change itself sets the edited mark, which is then cleared.
     m_txtOppMsg->setPlainText(defaultMessage());
     m_messageEdited = false;

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -42,9 +43,9 @@ public:
     }
     void enableGameButtons() override
     {
-        m_game.controls().loadButton->setEnabled(true);
-        m_game.controls().newButton->setEnabled(true);
-        m_game.controls().exitButton->setEnabled(true);
+        const GameActions& actions = m_game.controls().actions;
+        for (QAction* action : {actions.load, actions.newGame, actions.exit})
+            action->setEnabled(true);
     }
     void showSleepLabel() override { m_game.controls().sleepLabel->show(); }
     void showWindow() override

@@ -97,8 +97,6 @@ public:
     /// else when it is.
     void presetOpponentAddress(const QString& address);
 
-    /// Presses a button from code: runs its click unless the button itself is disabled.
-    void press(QPushButton* button);
     /// The start of the program, given its arguments (see startUp in Startup.h).
     void startUpWithArguments(const QStringList& arguments);
 
@@ -111,6 +109,7 @@ public:
 
 private:
     void buildControls();
+    void buildActions();
     void buildFlows();
     std::unique_ptr<InvitationDialog> makeInvitation();
     std::unique_ptr<MailGameDialog> makeMailDialog();

@@ -2,6 +2,7 @@
 /// The controls of the main window. Each keeps the objectName it was designed with (given in
 /// quotes below), which tests and accessibility find it by.
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -10,6 +11,17 @@ namespace kestrin::window {
 
 class BoardView;
 class IntervalTimer;
+
+/// What the player can ask of the window, each one action whatever control or key asks it:
+/// its button is bound to it, and its Enabled flag is the action's. Wired in one place, where
+/// the window is built.
+struct GameActions {
+    QAction* newGame = nullptr;  ///< "Btn_New"
+    QAction* load = nullptr;     ///< "Btn_LoadGame"
+    QAction* options = nullptr;  ///< "Btn_Options": opens or closes the options pane
+    QAction* exit = nullptr;     ///< "Btn_Exit"
+    QAction* browse = nullptr;   ///< "btnBrowse": names the game file
+};
 
 struct MainControls {
     /// "Board": cells, stones, the hover ring, the win line and the turn token.
@@ -46,6 +58,7 @@ struct MainControls {
     QLabel* helpStrip = nullptr;
     /// "Pic_Opt": the options pane's background beside the window while the pane is open.
     QLabel* optionsStrip = nullptr;
+    GameActions actions;
     /// "Tim_Slp": the clock of the reply scan.
     IntervalTimer* replyScanTimer = nullptr;
 };
