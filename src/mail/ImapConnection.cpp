@@ -434,10 +434,32 @@ void ImapConnection::open()
         verifyPeer(server);
     }
     m_commandStart = Clock::now();
-    check(mailimap_login(m_session, m_account.userName.c_str(), m_account.password.c_str()), "the login");
+    if (m_account.accessToken.empty())
+        check(mailimap_login(m_session, m_account.userName.c_str(), m_account.password.c_str()), "the login");
+    else
+        signOnWithToken();
     // What the server offers after the login may differ from its greeting.
     refreshCapabilities();
     m_used = false;  // a connection counts as kept only once it served a command of its caller
+}
+
+void ImapConnection::signOnWithToken()
+{
+    if (!m_session->imap_connection_info || !m_session->imap_connection_info->imap_capability)
+        refreshCapabilities();
+    if (!mailimap_has_xoauth2(m_session)) {
+        dropSession();
+        throw MailError(kLoginFailed, describe("the server offers no sign-in with a token (AUTH=XOAUTH2), which the "
+                                               "desktop account needs"));
+    }
+    m_commandStart = Clock::now();
+    const int rc = mailimap_oauth2_authenticate(m_session, m_account.userName.c_str(), m_account.accessToken.c_str());
+    if (rc != MAILIMAP_NO_ERROR && isRefusal(rc)) {
+        m_refused = true;
+        throw MailError(kLoginFailed, describe("the sign-in token of the desktop account was refused (it may have "
+                                               "expired or been withdrawn)"));
+    }
+    check(rc, "the sign-in with a token");
 }
 
 void ImapConnection::openOn(_mailstream* stream)

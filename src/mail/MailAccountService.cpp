@@ -82,12 +82,27 @@ void MailAccountService::signOn()
 {
     if (m_sessionId != 0)
         return;
-    if (!mailboxAddress(m_account.address))
+    if (m_source)
+        m_account = m_source(false);
+    try {
+        signOnWith(m_account);
+    } catch (const MailError& e) {
+        // Tokens expire: a refused one is asked for afresh, once.
+        if (!m_source || e.number() != kLoginFailed || m_account.accessToken.empty())
+            throw;
+        m_account = m_source(true);
+        signOnWith(m_account);
+    }
+}
+
+void MailAccountService::signOnWith(const MailAccount& account)
+{
+    if (!mailboxAddress(account.address))
         throw MailError(kBadAccount, "Your own mail address is missing or not a valid address.");
-    auto imap = std::make_unique<ImapConnection>(m_account, m_imapOptions);
+    auto imap = std::make_unique<ImapConnection>(account, m_imapOptions);
     imap->open();
     imap->select("INBOX");
-    auto smtp = std::make_unique<CurlSession>(m_account, m_account.smtpUrl, "smtp");
+    auto smtp = std::make_unique<CurlSession>(account, account.smtpUrl, "smtp");
     smtp->perform(CurlSession::Request::run("", "NOOP"));
     m_imap = std::move(imap);
     m_smtp = std::move(smtp);

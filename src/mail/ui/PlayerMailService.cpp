@@ -22,6 +22,19 @@ void PlayerMailService::signOn()
                         "Mail is not set up yet: enter your account under \"Mail account\" in the options.");
     if (const std::string problem = accountSettingsProblem(settings); !problem.empty())
         throw MailError(kBadAccount, problem);
+    if (settings.fromDesktop()) {
+        // Servers and secret come from the desktop on the worker thread, at this and every
+        // later sign-on, and a refused token is renewed there once.
+        auto service = std::make_unique<MailAccountService>(MailAccount{});
+        service->setAccountSource([settings](bool) { return accountFromDesktop(settings); });
+        MailAccountService* accountService = service.get();
+        auto fresh = std::make_unique<OffThreadMailService>(std::move(service));
+        fresh->signOn();
+        m_service = std::move(fresh);
+        m_accountService = accountService;
+        m_signedOn = accountService->account();
+        return;
+    }
     const auto password = m_passwords.password(settings.userName, hostOf(settings.imapUrl), hostOf(settings.smtpUrl));
     if (!password)
         throw MailError(kLoginFailed, "No password for " + settings.userName +

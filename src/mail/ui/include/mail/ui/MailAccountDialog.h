@@ -22,7 +22,9 @@ class Registry;
 
 namespace kestrin::mail {
 
+class DesktopAccountPicker;
 class KeyringCall;
+struct DesktopAccount;
 class PasswordSource;
 struct AccountSettings;
 struct KeyringAnswer;
@@ -63,6 +65,7 @@ private:
     void showCheck(const ServerCheck& check);
     void setWaiting(Waiting waiting);
     void stored(const KeyringAnswer& answer, const std::string& password);
+    void takeDesktopAccount(const DesktopAccount& account);
 
     hivekeep::Registry& m_registry;
     PasswordSource& m_passwords;
@@ -74,6 +77,7 @@ private:
     QPushButton* m_test;
     QPushButton* m_ok;
     QLabel* m_result;
+    DesktopAccountPicker* m_desktop;
     Waiting m_waiting = Waiting::Nothing;
     std::shared_ptr<KeyringCall> m_keyringCall;  ///< the call waited for
     std::optional<std::string> m_notStored;      ///< a typed password the keyring refused
