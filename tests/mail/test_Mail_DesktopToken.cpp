@@ -177,8 +177,7 @@ TEST_F(DesktopTokenTest, AMoveIsSentAndTheReplyFoundWithTheToken)
     EXPECT_TRUE(service.signedOnAccount()->password.empty());
 
     const std::string start = uniqueToken();
-    const fs::path game = m_dir / "move.kgm";
-    std::ofstream(game) << "game file " << start;
+    const fs::path game = fs::path(std::getenv("KESTRIN_TEST_DATA")) / "first_move.kgm";
     ASSERT_NO_THROW(service.sendGame("bob@example.test", "Kestrin' Game: " + start, "your move", game.string()));
 
     MailAccountService bobService(bob());
