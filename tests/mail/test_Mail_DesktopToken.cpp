@@ -285,3 +285,44 @@ TEST_F(DesktopTokenTest, AnAccountRemovedFromTheDesktopIsNamed)
         EXPECT_NE(e.description().find("no mail account \"gone_account\""), std::string::npos) << e.description();
     }
 }
+
+// Both servers, over STARTTLS and over TLS from the start: a good token signs on to each (IMAP
+// and SMTP with the mechanism each announces), a refused one is named on each, and neither
+// error text shows it.
+TEST(DesktopTokenServers, EachServerTakesOrRefusesTheToken)
+{
+    const std::string ca = std::string(TOKEN_MAILSTACK) + "/tls/cert.pem";
+    ASSERT_TRUE(fs::exists(ca)) << "the token mail stack is not running (CTest fixture token_mailstack)";
+    const struct {
+        const char* what;
+        const char* imapUrl;
+        const char* smtpUrl;
+        const char* token;
+        bool ok;
+    } cases[] = {
+        {"STARTTLS, good", "imap://127.0.0.1:24143", "smtp://127.0.0.1:25525", kGoodToken, true},
+        {"STARTTLS, refused", "imap://127.0.0.1:24143", "smtp://127.0.0.1:25525", "stale-token-42", false},
+        {"TLS, good", "imaps://127.0.0.1:24993", "smtps://127.0.0.1:25465", kGoodToken, true},
+        {"TLS, refused", "imaps://127.0.0.1:24993", "smtps://127.0.0.1:25465", "stale-token-43", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MailAccount a;
+        a.address = a.userName = "alice@example.test";
+        a.accessToken = c.token;
+        a.imapUrl = c.imapUrl;
+        a.smtpUrl = c.smtpUrl;
+        a.caFile = ca;
+        a.startTlsOnLoopback = true;
+        a.timeoutSeconds = 10;
+        const ServerCheck check = checkServers(a);
+        EXPECT_EQ(check.imapOk, c.ok) << check.imap;
+        EXPECT_EQ(check.smtpOk, c.ok) << check.smtp;
+        for (const std::string& error : {check.imap, check.smtp}) {
+            EXPECT_EQ(error.find(c.token), std::string::npos) << error;
+            if (!c.ok) {
+                EXPECT_NE(error.find("sign-in token of the desktop account was refused"), std::string::npos) << error;
+            }
+        }
+    }
+}

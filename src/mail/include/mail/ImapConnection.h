@@ -132,8 +132,10 @@ private:
     [[noreturn]] void fail(int rc, const std::string& what);
     void check(int rc, const std::string& what);
     void refreshCapabilities();
-    /// AUTHENTICATE XOAUTH2 with the account's access token.
+    /// AUTHENTICATE OAUTHBEARER (or XOAUTH2) with the account's access token.
     void signOnWithToken();
+    /// AUTHENTICATE OAUTHBEARER, which libetpan lacks; a libetpan result code.
+    int authenticateBearer();
     int connectSocket(const ServerUrl& server, std::chrono::steady_clock::time_point deadline);
     void verifyPeer(const ServerUrl& server);
     void dropSession();
