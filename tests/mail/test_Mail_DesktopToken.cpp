@@ -89,16 +89,17 @@ protected:
     struct Account {
         std::string id;
         std::vector<std::string> tokens;
+        std::string user = "alice";
     };
-    /// The desktop's accounts from now on: alice's, over STARTTLS to the token stack.
+    /// The desktop's accounts from now on, over STARTTLS to the token stack.
     void writeAccounts(const std::vector<Account>& accounts)
     {
         std::ostringstream json;
         json << "[";
         for (std::size_t i = 0; i < accounts.size(); ++i) {
-            json << (i ? "," : "") << R"({"id":")" << accounts[i].id
-                 << R"(","address":"alice@example.test","provider":"Test Provider","imap":")" << kImap
-                 << R"(","smtp":")" << kSmtp << R"(","imapTls":true,"smtpTls":true,"tokens":[)";
+            json << (i ? "," : "") << R"({"id":")" << accounts[i].id << R"(","address":")" << accounts[i].user
+                 << R"(@example.test","provider":"Test Provider","imap":")" << kImap << R"(","smtp":")" << kSmtp
+                 << R"(","imapTls":true,"smtpTls":true,"tokens":[)";
             for (std::size_t t = 0; t < accounts[i].tokens.size(); ++t)
                 json << (t ? "," : "") << '"' << accounts[i].tokens[t] << '"';
             json << "]}";
@@ -325,4 +326,39 @@ TEST(DesktopTokenServers, EachServerTakesOrRefusesTheToken)
             }
         }
     }
+}
+
+// A token that expires within the session: the inbox connection the server dropped is made
+// afresh with a fresh token, once, and the scan goes on; the watch follows the new token.
+// carol's own tokens and sessions, so that no other test's are touched.
+TEST_F(DesktopTokenTest, ATokenExpiringWithinTheSessionIsRenewed)
+{
+    const fs::path tokens = fs::path(TOKEN_MAILSTACK) / "tokens";
+    const std::string first = "kestrin-token-carol-1-" + uniqueToken();
+    const std::string second = "kestrin-token-carol-2-" + uniqueToken();
+    const std::string before = readAll(tokens);
+    std::ofstream(tokens, std::ios::app) << first << " carol@example.test\n" << second << " carol@example.test\n";
+    writeAccounts({{"carol_token", {first, second}, "carol"}});
+    chooseDesktopAccount("carol_token");
+    hivekeep::Registry registry;
+    PasswordSource passwords;
+    passwords.setUseKeyring(false);
+    PlayerMailService service(registry, passwords);
+    ASSERT_NO_THROW(service.signOn());
+    EXPECT_EQ(service.signedOnAccount()->accessToken, first);
+
+    // The first token expires, and the server ends carol's sessions.
+    {
+        std::string text = readAll(tokens);
+        text.erase(text.find(first), first.size() + std::string(" carol@example.test\n").size());
+        std::ofstream(tokens) << text;
+    }
+    const std::string kick =
+        "doveadm -c " + std::string(TOKEN_MAILSTACK) + "/dovecot/dovecot.conf kick carol@example.test >/dev/null";
+    ASSERT_EQ(std::system(kick.c_str()), 0);
+
+    EXPECT_NO_THROW(service.findReplies(uniqueToken()));
+    EXPECT_EQ(tokenCalls("carol_token"), 2);
+    EXPECT_EQ(service.signedOnAccount()->accessToken, second);
+    std::ofstream(tokens) << before;
 }

@@ -66,6 +66,12 @@ public:
 
 private:
     void signOnWith(const MailAccount& account);
+    /// Whether `e` is a refused token that the account source may renew.
+    bool renewable(const MailError& e) const;
+    /// Takes a fresh account (token) from the source and new connections with it.
+    void renewAccount();
+    /// Opens the inbox afresh, renewing a refused token once.
+    void reopenInbox();
     void requireSession() const;
     void notice(const std::string& line) const;
     /// Runs an operation on the selected inbox, once more on a new connection when the kept
