@@ -445,8 +445,9 @@ void ImapConnection::open()
 
 void ImapConnection::signOnWithToken()
 {
-    if (!m_session->imap_connection_info || !m_session->imap_connection_info->imap_capability)
-        refreshCapabilities();
+    // Asked afresh: what a server offered before STARTTLS does not count, and many offer
+    // their sign-in mechanisms only over TLS.
+    refreshCapabilities();
     // The standard mechanism where the server offers it (as libcurl does for SMTP), else the
     // older XOAUTH2 of the large providers.
     const bool bearer = mailimap_has_authentication(m_session, "OAUTHBEARER");

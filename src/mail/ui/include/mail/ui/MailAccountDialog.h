@@ -4,6 +4,8 @@
 /// plainly what worked and what did not (the window stays usable meanwhile). A password typed here goes to the desktop keyring
 /// when OK is pressed; while the keyring has not answered (it may first ask the player for its
 /// own password, for minutes) the dialog says so and stays open, and OK and Test wait.
+/// Above the fields, the desktop's own mail accounts (where it has any) can be taken with a
+/// click: only the account's id is saved, and Test and every sign-on ask the desktop.
 
 #include <QDialog>
 
