@@ -13,12 +13,14 @@ function(kestrin_warnings target)
     $<$<BOOL:${KESTRIN_WERROR}>:-Werror>)
 endfunction()
 
-# kestrin_test(<name> SOURCES ... [LIBS ...] [WIDGETS] [XVFB] [LABELS ...])
+# kestrin_test(<name> SOURCES ... [LIBS ...] [WIDGETS] [XVFB] [BUS] [FIXTURE <name>] [LABELS ...])
 # One GoogleTest executable, each of its tests a CTest test. WIDGETS gives it a QApplication
 # on Qt's offscreen platform; XVFB gives it one on a real X server (Xvfb, through xvfb-run),
 # for what the offscreen platform does not do (opening web pages, the X11 window system).
+# BUS runs each test on a private session bus of its own (dbus-run-session), which ends with
+# it; FIXTURE names a CTest fixture its tests need (one a set-up test starts).
 function(kestrin_test name)
-  cmake_parse_arguments(T "WIDGETS;XVFB" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WIDGETS;XVFB;BUS" "FIXTURE" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   if(T_XVFB)
@@ -31,12 +33,18 @@ function(kestrin_test name)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
+  if(T_BUS)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "dbus-run-session;--")
+  endif()
   kestrin_warnings(${name})
   # gtest_discover_tests flattens list-valued properties (a second environment variable would
   # be read as a property name), so tests get one variable here and set up the rest themselves.
   set(props ENVIRONMENT "KESTRIN_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data" TIMEOUT 300)
   if(T_LABELS)
     list(APPEND props LABELS ${T_LABELS})
+  endif()
+  if(T_FIXTURE)
+    list(APPEND props FIXTURES_REQUIRED ${T_FIXTURE})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -273,7 +273,10 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& w
     switch (rc) {
     case CURLE_LOGIN_DENIED:
         number = kLoginFailed;
-        description += "the user name or password was refused";
+        description += m_account.accessToken.empty()
+                           ? "the user name or password was refused"
+                           : "the sign-in token of the desktop account was refused (it may have expired or been "
+                             "withdrawn)";
         break;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
@@ -341,22 +344,24 @@ std::string CurlSession::performOnce(const Request& request, bool fresh, bool& w
     const std::string& said = ex.refusal.empty() ? ex.lastServerLine : ex.refusal;
     if (!said.empty() && wordsHelp)
         description += ". The server said: \"" + withoutControls(said) + "\"";
-    // The password never leaves memory, whatever the server echoes.
-    if (!m_account.password.empty()) {
-        for (auto pos = description.find(m_account.password); pos != std::string::npos;
-             pos = description.find(m_account.password, pos))
-            description.replace(pos, m_account.password.size(), "****");
-    }
-    throw MailError(number, description);
+    // The password and token never leave memory, whatever the server echoes.
+    throw MailError(number, maskSecrets(description, m_account));
 }
 
 void setUpServerConnection(CURL* c, const MailAccount& account, const ServerUrl& server, const std::string& protocol)
 {
     initCurl();
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocol == "imap" ? "imap,imaps" : "smtp,smtps");
-    if (!account.userName.empty()) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, account.userName.c_str());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, account.password.c_str());
+    const std::string& user = userNameFor(account, protocol);
+    if (!user.empty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
+        if (account.accessToken.empty()) {
+            curl_easy_setopt(c, CURLOPT_PASSWORD, passwordFor(account, protocol).c_str());
+        } else {
+            // libcurl picks OAUTHBEARER when the server offers it, else XOAUTH2.
+            curl_easy_setopt(c, CURLOPT_PASSWORD, nullptr);
+            curl_easy_setopt(c, CURLOPT_XOAUTH2_BEARER, account.accessToken.c_str());
+        }
     }
     long useSsl = CURLUSESSL_ALL;
     if (!server.implicitTls && server.loopback && !account.startTlsOnLoopback)

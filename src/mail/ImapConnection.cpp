@@ -434,10 +434,93 @@ void ImapConnection::open()
         verifyPeer(server);
     }
     m_commandStart = Clock::now();
-    check(mailimap_login(m_session, m_account.userName.c_str(), m_account.password.c_str()), "the login");
+    if (m_account.accessToken.empty())
+        check(mailimap_login(m_session, m_account.userName.c_str(), m_account.password.c_str()), "the login");
+    else
+        signOnWithToken();
     // What the server offers after the login may differ from its greeting.
     refreshCapabilities();
     m_used = false;  // a connection counts as kept only once it served a command of its caller
+}
+
+void ImapConnection::signOnWithToken()
+{
+    // Asked afresh: what a server offered before STARTTLS does not count, and many offer
+    // their sign-in mechanisms only over TLS.
+    refreshCapabilities();
+    // The standard mechanism where the server offers it (as libcurl does for SMTP), else the
+    // older XOAUTH2 of the large providers.
+    const bool bearer = mailimap_has_authentication(m_session, "OAUTHBEARER");
+    if (!bearer && !mailimap_has_xoauth2(m_session)) {
+        dropSession();
+        throw MailError(kLoginFailed, describe("the server offers no sign-in with a token (AUTH=OAUTHBEARER or "
+                                               "AUTH=XOAUTH2), which the desktop account needs"));
+    }
+    m_commandStart = Clock::now();
+    const int rc =
+        bearer ? authenticateBearer()
+               : mailimap_oauth2_authenticate(m_session, m_account.userName.c_str(), m_account.accessToken.c_str());
+    if (rc != MAILIMAP_NO_ERROR && isRefusal(rc)) {
+        m_refused = true;
+        throw MailError(kLoginFailed, describe("the sign-in token of the desktop account was refused (it may have "
+                                               "expired or been withdrawn)"));
+    }
+    check(rc, "the sign-in with a token");
+}
+
+int ImapConnection::authenticateBearer()
+{
+    // RFC 7628: a GS2 header naming the user, then key=value pairs ended by ^A.
+    const ServerUrl server = parseServerUrl(m_account.imapUrl, "imap");
+    std::string user;
+    for (const char c : m_account.userName)
+        user += c == ',' ? "=2C" : c == '=' ? "=3D" : std::string(1, c);
+    const std::string sep(1, '\x01');
+    const std::string message = "n,a=" + user + "," + sep + "host=" + server.host + sep +
+                                "port=" + std::to_string(server.port) + sep + "auth=Bearer " + m_account.accessToken +
+                                sep + sep;
+    const gnutls_datum_t raw{reinterpret_cast<unsigned char*>(const_cast<char*>(message.data())),
+                             static_cast<unsigned>(message.size())};
+    gnutls_datum_t encoded{};
+    if (gnutls_base64_encode2(&raw, &encoded) < 0)
+        return MAILIMAP_ERROR_MEMORY;
+    const std::string command =
+        "AUTHENTICATE OAUTHBEARER " + std::string(reinterpret_cast<const char*>(encoded.data), encoded.size) + "\r\n";
+    gnutls_free(encoded.data);
+
+    mailstream* stream = m_session->imap_stream;
+    mailstream_set_privacy(stream, 0);  // the token stays out of any protocol log
+    int rc = mailimap_send_current_tag(m_session);
+    if (rc == MAILIMAP_NO_ERROR &&
+        (mailstream_write(stream, command.data(), command.size()) < 0 || mailstream_flush(stream) == -1))
+        rc = MAILIMAP_ERROR_STREAM;
+    mailstream_set_privacy(stream, 1);
+    if (rc != MAILIMAP_NO_ERROR)
+        return rc;
+    if (mailimap_read_line(m_session) == nullptr)
+        return MAILIMAP_ERROR_STREAM;
+    // A refusal comes first as a challenge holding the server's error; the client answers
+    // ^A and only then hears the tagged NO.
+    const MMAPString* line = m_session->imap_stream_buffer;
+    if (line && line->len > 0 && line->str[0] == '+') {
+        if (mailstream_write(stream, "AQ==\r\n", 6) < 0 || mailstream_flush(stream) == -1)
+            return MAILIMAP_ERROR_STREAM;
+    }
+    mailimap_response* response = nullptr;
+    rc = mailimap_parse_response(m_session, &response);
+    if (rc != MAILIMAP_NO_ERROR)
+        return rc;
+    const mailimap_response_done* done = response->rsp_resp_done;
+    const bool ok = done && done->rsp_type == MAILIMAP_RESP_DONE_TYPE_TAGGED &&
+                    done->rsp_data.rsp_tagged->rsp_cond_state->rsp_type == MAILIMAP_RESP_COND_STATE_OK;
+    const bool fatal = !done || done->rsp_type != MAILIMAP_RESP_DONE_TYPE_TAGGED;
+    mailimap_response_free(response);
+    if (fatal)
+        return MAILIMAP_ERROR_FATAL;
+    if (!ok)
+        return MAILIMAP_ERROR_LOGIN;
+    m_session->imap_state = MAILIMAP_STATE_AUTHENTICATED;
+    return MAILIMAP_NO_ERROR;
 }
 
 void ImapConnection::openOn(_mailstream* stream)

@@ -36,6 +36,17 @@ std::string lower(std::string s)
 
 }  // namespace
 
+std::string maskSecrets(std::string text, const MailAccount& account)
+{
+    for (const std::string* secret : {&account.password, &account.smtpPassword, &account.accessToken}) {
+        if (secret->empty())
+            continue;
+        for (auto pos = text.find(*secret); pos != std::string::npos; pos = text.find(*secret, pos))
+            text.replace(pos, secret->size(), "****");
+    }
+    return text;
+}
+
 bool isLoopbackHost(const std::string& rawHost)
 {
     std::string host = lower(rawHost);

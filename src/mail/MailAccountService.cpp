@@ -82,16 +82,58 @@ void MailAccountService::signOn()
 {
     if (m_sessionId != 0)
         return;
-    if (!mailboxAddress(m_account.address))
+    if (m_source)
+        m_account = m_source(false);
+    try {
+        signOnWith(m_account);
+    } catch (const MailError& e) {
+        // Tokens expire: a refused one is asked for afresh, once.
+        if (!m_source || e.number() != kLoginFailed || m_account.accessToken.empty())
+            throw;
+        m_account = m_source(true);
+        signOnWith(m_account);
+    }
+}
+
+void MailAccountService::signOnWith(const MailAccount& account)
+{
+    if (!mailboxAddress(account.address))
         throw MailError(kBadAccount, "Your own mail address is missing or not a valid address.");
-    auto imap = std::make_unique<ImapConnection>(m_account, m_imapOptions);
+    auto imap = std::make_unique<ImapConnection>(account, m_imapOptions);
     imap->open();
     imap->select("INBOX");
-    auto smtp = std::make_unique<CurlSession>(m_account, m_account.smtpUrl, "smtp");
+    auto smtp = std::make_unique<CurlSession>(account, account.smtpUrl, "smtp");
     smtp->perform(CurlSession::Request::run("", "NOOP"));
     m_imap = std::move(imap);
     m_smtp = std::move(smtp);
     m_sessionId = newSessionId();
+}
+
+bool MailAccountService::renewable(const MailError& e) const
+{
+    return m_source && e.number() == kLoginFailed && !m_account.accessToken.empty();
+}
+
+void MailAccountService::renewAccount()
+{
+    // A token that served the sign-on may expire within the session: the connection that met
+    // the refusal is made afresh with a new one, once.
+    m_account = m_source(true);
+    m_imap = std::make_unique<ImapConnection>(m_account, m_imapOptions);
+    m_smtp = std::make_unique<CurlSession>(m_account, m_account.smtpUrl, "smtp");
+}
+
+void MailAccountService::reopenInbox()
+{
+    try {
+        m_imap->open();
+    } catch (const MailError& e) {
+        if (!renewable(e))
+            throw;
+        renewAccount();
+        m_imap->open();
+    }
+    m_imap->select("INBOX");
 }
 
 void MailAccountService::signOff()
@@ -126,10 +168,8 @@ auto MailAccountService::withInbox(Operation&& operation)
     // is reported as it is, within the one timeout.
     const bool kept = m_imap->isOpen();
     try {
-        if (!kept) {
-            m_imap->open();
-            m_imap->select("INBOX");
-        }
+        if (!kept)
+            reopenInbox();
         return operation();
     } catch (const MailError& e) {
         // Fresh, or the server only refused (the connection is as good as it was), or its
@@ -137,8 +177,7 @@ auto MailAccountService::withInbox(Operation&& operation)
         if (!kept || m_imap->isOpen() || e.number() != kGeneralFailure)
             throw;
     }
-    m_imap->open();
-    m_imap->select("INBOX");
+    reopenInbox();
     return operation();
 }
 
@@ -182,7 +221,15 @@ void MailAccountService::sendGame(const std::string& to, const std::string& subj
         std::lock_guard lock(m_markMutex);
         m_beforeSend = before;
     }
-    m_smtp->perform(CurlSession::Request::mail(*from, *recipient, message));
+    try {
+        m_smtp->perform(CurlSession::Request::mail(*from, *recipient, message));
+    } catch (const MailError& e) {
+        // Refused at the login: nothing was sent, so it goes once more with a fresh token.
+        if (!renewable(e))
+            throw;
+        renewAccount();
+        m_smtp->perform(CurlSession::Request::mail(*from, *recipient, message));
+    }
 }
 
 ImapConnection::Mailbox MailAccountService::inboxNow()

@@ -4,6 +4,7 @@
 
 #include "mail/ui/AccountSettings.h"
 #include "mail/ui/CheckMail.h"
+#include "mail/ui/DesktopAccountPicker.h"
 #include "mail/ui/MailAccountDialog.h"
 #include "mail/ui/PasswordSource.h"
 #include "mail/ui/PlayerMailService.h"
@@ -184,6 +185,26 @@ TEST_F(AccountTest, DialogSavesTheAccountButNeverThePassword)
     EXPECT_FALSE(dialog.testResult().isEmpty());
     EXPECT_EQ(loadAccountSettings(registry).imapUrl, "imaps://imap.example.com");
     EXPECT_EQ(storeBytes().find("S3cret-Pass"), std::string::npos);
+}
+
+// Without the desktop's online accounts (here: no session bus at all) the dialog simply has no
+// list of them, and says nothing about it.
+TEST_F(AccountTest, DialogWithoutDesktopAccountsShowsNoList)
+{
+    hivekeep::Registry registry;
+    PasswordSource passwords;
+    passwords.setUseKeyring(false);
+    MailAccountDialog dialog(registry, passwords);
+    dialog.show();
+    auto* picker = dialog.findChild<DesktopAccountPicker*>();
+    ASSERT_NE(picker, nullptr);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!picker->answered() && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(picker->answered());
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_TRUE(dialog.testResult().isEmpty());
+    EXPECT_TRUE(loadAccountSettings(registry).desktopAccount.empty());
 }
 
 TEST_F(AccountTest, DialogTestSaysWhatWorked)

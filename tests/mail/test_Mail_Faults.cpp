@@ -471,3 +471,60 @@ TEST(MailFaults, SignOnTimeoutsAreNotDoubledAndSayWhatRanOut)
         EXPECT_LT(took, std::chrono::milliseconds(kTimeout * 1000 + 700)) << "the timeout ran more than once";
     }
 }
+
+// Token sign-in on servers the test stack cannot be: one that offers only the older XOAUTH2
+// (libetpan's own exchange, a refusal answered with the empty line it asks for), and one that
+// offers no token mechanism at all.
+TEST(MailFaults, TokenSignInWithoutOAuthBearer)
+{
+    // "user=bob@example.test^Aauth=Bearer good-token^A^A" in base64
+    const std::string goodResponse = "dXNlcj1ib2JAZXhhbXBsZS50ZXN0AWF1dGg9QmVhcmVyIGdvb2QtdG9rZW4BAQ==";
+    const struct {
+        const char* what;
+        const char* capabilities;
+        const char* token;
+        int32_t error;  // 0: signs on
+        const char* says;
+    } cases[] = {
+        {"XOAUTH2, good token", "IMAP4rev1 SASL-IR AUTH=XOAUTH2", "good-token", 0, ""},
+        {"XOAUTH2, refused token", "IMAP4rev1 SASL-IR AUTH=XOAUTH2", "stale-token", kLoginFailed,
+         "sign-in token of the desktop account was refused"},
+        {"no token mechanism", "IMAP4rev1 AUTH=PLAIN", "good-token", kLoginFailed, "offers no sign-in with a token"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto tag = std::make_shared<std::string>();
+        const std::string capabilities = c.capabilities;
+        ScriptedServer imap(
+            "* OK fake IMAP\r\n",
+            ScriptedServer::imap(
+                gameMail(), [tag, capabilities, goodResponse](const std::string& line) -> std::optional<std::string> {
+                    const std::string t = line.substr(0, line.find(' '));
+                    if (line.find(" CAPABILITY") != std::string::npos)
+                        return "* CAPABILITY " + capabilities + "\r\n" + t + " OK done\r\n";
+                    if (line.find(" AUTHENTICATE XOAUTH2 ") != std::string::npos) {
+                        if (line == t + " AUTHENTICATE XOAUTH2 " + goodResponse)
+                            return t + " OK signed on\r\n";
+                        *tag = t;  // the refusal comes after the client's empty answer
+                        return std::string("+ eyJzdGF0dXMiOiI0MDEifQ==\r\n");
+                    }
+                    if (line.empty() && !tag->empty())
+                        return *tag + " NO [AUTHENTICATIONFAILED] Authentication failed.\r\n";
+                    return std::nullopt;
+                }));
+        MailAccount a = fakeAccount(imap.port(), 1);
+        a.password.clear();
+        a.accessToken = c.token;
+        ImapConnection connection(a);
+        try {
+            connection.open();
+            EXPECT_EQ(c.error, 0) << "signed on";
+        } catch (const MailError& e) {
+            EXPECT_EQ(e.number(), c.error) << e.description();
+            EXPECT_NE(e.description().find(c.says), std::string::npos) << e.description();
+            EXPECT_EQ(e.description().find(c.token), std::string::npos) << e.description();
+        }
+        for (const auto& step : imap.steps())
+            EXPECT_EQ(step.line.find("LOGIN"), std::string::npos) << "a password login was tried: " << step.line;
+    }
+}

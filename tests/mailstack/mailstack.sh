@@ -9,6 +9,12 @@
 set -euo pipefail
 MT=${MT:-$TMPDIR/mt}
 VUID=${VUID:-5000}            # single static uid/gid owning all mailboxes (needs no /etc/passwd entry)
+# MT_PORTBASE: added to every port, for a second stack beside the shared one (default 0).
+# MT_OAUTH2_URL: an RFC 7662 token introspection URL; when set, the servers also take
+#   XOAUTH2 and OAUTHBEARER sign-ins, whose tokens that URL checks (default: passwords only).
+PB=${MT_PORTBASE:-0}
+OAUTH2_URL=${MT_OAUTH2_URL:-}
+SMTP=$((2525 + PB)) SMTPS=$((2465 + PB)) LMTP=$((2424 + PB)) IMAP=$((1143 + PB)) IMAPS=$((1993 + PB))
 cmd=${1:-start}
 
 gen() {
@@ -28,8 +34,12 @@ alice@example.test:{PLAIN}alice-pw
 bob@example.test:{PLAIN}bob-pw
 carol@example.test:{PLAIN}carol-pw
 EOF
+  # With token sign-in the passwords serve only the password mechanisms: otherwise a password
+  # would pass as a token. "none" keeps LMTP delivery's lookups working.
+  password_mechanisms=
+  [ -n "$OAUTH2_URL" ] && password_mechanisms="  mechanisms = plain login none"
   cat > "$MT/dovecot/dovecot.conf" <<EOF
-instance_name = mailtest
+instance_name = mailtest${PB#0}
 base_dir = $MT/dovecot/run
 state_dir = $MT/dovecot/state
 log_path = $MT/log/dovecot.log
@@ -56,6 +66,7 @@ mailbox_idle_check_interval = 1 secs
 passdb {
   driver = passwd-file
   args = scheme=PLAIN username_format=%u $MT/dovecot/users
+$password_mechanisms
 }
 userdb {
   driver = static
@@ -75,24 +86,43 @@ service auth {
 service imap-login {
   inet_listener imap {
     address = 127.0.0.1
-    port = 1143
+    port = $IMAP
   }
   inet_listener imaps {
     address = 127.0.0.1
-    port = 1993
+    port = $IMAPS
     ssl = yes
   }
 }
 service lmtp {
   inet_listener lmtp {
     address = 127.0.0.1
-    port = 2424
+    port = $LMTP
   }
 }
 protocol lmtp {
   postmaster_address = postmaster@example.test
 }
 EOF
+  if [ -n "$OAUTH2_URL" ]; then
+    # RFC 7662 introspection: a refused token is answered 200 {"active": false}.
+    cat > "$MT/dovecot/oauth2.conf.ext" <<EOF
+introspection_mode = post
+introspection_url = $OAUTH2_URL
+username_attribute = username
+active_attribute = active
+active_value = true
+timeout_msecs = 5000
+EOF
+    cat >> "$MT/dovecot/dovecot.conf" <<EOF
+auth_mechanisms = plain login xoauth2 oauthbearer
+passdb {
+  driver = oauth2
+  mechanisms = xoauth2 oauthbearer
+  args = $MT/dovecot/oauth2.conf.ext
+}
+EOF
+  fi
 
   # ---------------- Postfix ----------------
   P=$MT/postfix
@@ -121,7 +151,7 @@ default_transport = error:outbound mail disabled in test stack
 relay_transport = error:outbound mail disabled in test stack
 virtual_mailbox_domains = example.test
 virtual_mailbox_maps = texthash:$P/etc/vmailbox
-virtual_transport = lmtp:inet:127.0.0.1:2424
+virtual_transport = lmtp:inet:127.0.0.1:$LMTP
 smtpd_relay_restrictions = permit_sasl_authenticated, reject_unauth_destination
 smtpd_recipient_restrictions = reject_unlisted_recipient
 smtpd_tls_cert_file = $MT/tls/cert.pem
@@ -138,8 +168,8 @@ message_size_limit = 20480000
 EOF
   cat > "$P/etc/master.cf" <<EOF
 # service type  private unpriv chroot wakeup maxproc command
-127.0.0.1:2525 inet n   -   n   -   -   smtpd
-127.0.0.1:2465 inet n   -   n   -   -   smtpd -o smtpd_tls_wrappermode=yes
+127.0.0.1:$SMTP inet n   -   n   -   -   smtpd
+127.0.0.1:$SMTPS inet n   -   n   -   -   smtpd -o smtpd_tls_wrappermode=yes
 pickup    unix  n       -       n       60      1       pickup
 cleanup   unix  n       -       n       -       0       cleanup
 qmgr      unix  n       -       n       300     1       qmgr
@@ -173,11 +203,11 @@ case "$cmd" in
     gen
     dovecot -c "$MT/dovecot/dovecot.conf" -F > "$MT/log/dovecot.stderr" 2>&1 &
     echo $! > "$MT/dovecot.pid"
-    waitport 2424; waitport 1143; waitport 1993
+    waitport $LMTP; waitport $IMAP; waitport $IMAPS
     # 'postfix start' checks/creates the queue dirs, daemonizes master and returns once it is initialized
     postfix -c "$MT/postfix/etc" start > "$MT/log/postfix.stderr" 2>&1
     tr -d " " < "$MT/postfix/spool/pid/master.pid" > "$MT/postfix.pid"
-    waitport 2525; waitport 2465
+    waitport $SMTP; waitport $SMTPS
     echo "up: dovecot pid $(cat "$MT/dovecot.pid"), postfix master pid $(cat "$MT/postfix.pid")"
     ;;
   stop)
@@ -192,7 +222,7 @@ case "$cmd" in
     ;;
   status)
     for s in postfix dovecot; do f="$MT/$s.pid"; if [ -f "$f" ] && kill -0 "$(cat "$f")" 2>/dev/null; then echo "$s running pid $(cat "$f")"; else echo "$s not running"; fi; done
-    ss -ltn | grep -E ':(2525|2465|2424|1143|1993)\b' || true
+    ss -ltn | grep -E ":($SMTP|$SMTPS|$LMTP|$IMAP|$IMAPS)\\b" || true
     ;;
   *) echo "usage: $0 start|stop|status|gen" >&2; exit 2 ;;
 esac

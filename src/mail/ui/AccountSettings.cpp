@@ -2,6 +2,7 @@
 
 #include "mail/MailMessage.h"
 #include "mail/MailService.h"
+#include "mail/desktop/DesktopAccount.h"
 
 #include <hivekeep/Registry.h>
 
@@ -36,6 +37,13 @@ MailAccount AccountSettings::account(const std::string& password) const
     return a;
 }
 
+MailAccount accountFromDesktop(const AccountSettings& s)
+{
+    MailAccount a = desktopMailAccount(findDesktopAccount(s.desktopAccount, s.timeoutSeconds), s.timeoutSeconds);
+    a.caFile = s.caFile;
+    return a;
+}
+
 AccountSettings loadAccountSettings(hivekeep::Registry& r)
 {
     AccountSettings s;
@@ -44,6 +52,7 @@ AccountSettings loadAccountSettings(hivekeep::Registry& r)
     s.smtpUrl = text(r, "SMTPURL");
     s.userName = text(r, "UserName");
     s.caFile = text(r, "CAFile");
+    s.desktopAccount = text(r, "DesktopAccount");
     const auto timeout = r.GetSetting(kRoot, kMailSettingsKey, "Timeout");
     if (const auto* n = std::get_if<int32_t>(&timeout); n && *n > 0)
         s.timeoutSeconds = std::min(*n, 600);
@@ -57,11 +66,14 @@ void saveAccountSettings(hivekeep::Registry& r, const AccountSettings& s)
     r.SaveSetting(kRoot, kMailSettingsKey, "SMTPURL", s.smtpUrl, hivekeep::REG_SZ);
     r.SaveSetting(kRoot, kMailSettingsKey, "UserName", s.userName, hivekeep::REG_SZ);
     r.SaveSetting(kRoot, kMailSettingsKey, "CAFile", s.caFile, hivekeep::REG_SZ);
+    r.SaveSetting(kRoot, kMailSettingsKey, "DesktopAccount", s.desktopAccount, hivekeep::REG_SZ);
     r.SaveSetting(kRoot, kMailSettingsKey, "Timeout", static_cast<int32_t>(s.timeoutSeconds), hivekeep::REG_DWORD);
 }
 
 std::string accountSettingsProblem(const AccountSettings& s)
 {
+    if (s.fromDesktop())
+        return {};  // the desktop's own settings, checked at sign-on
     if (!mailboxAddress(s.address))
         return "Enter your own mail address (for example you@example.com).";
     if (s.userName.empty())

@@ -2,6 +2,7 @@
 
 #include "mail/MailAccountService.h"
 #include "mail/ui/AccountSettings.h"
+#include "mail/ui/DesktopAccountPicker.h"
 #include "mail/ui/Keyring.h"
 #include "mail/ui/PasswordSource.h"
 
@@ -55,6 +56,10 @@ MailAccountDialog::MailAccountDialog(hivekeep::Registry& registry, PasswordSourc
     m_userName = field("userName", s.userName, tr("often your mail address"));
     m_password = field("password", "", tr("from the keyring or ~/.netrc when empty"));
     m_password->setEchoMode(QLineEdit::Password);
+    m_desktop = new DesktopAccountPicker(s.desktopAccount);
+    connect(m_desktop, &DesktopAccountPicker::chosen, this, &MailAccountDialog::takeDesktopAccount);
+    for (QLineEdit* edit : {m_address, m_imapUrl, m_smtpUrl, m_userName, m_password})
+        connect(edit, &QLineEdit::textEdited, m_desktop, &DesktopAccountPicker::clearChoice);
     m_test = new QPushButton(tr("&Test"));
     m_test->setObjectName(QStringLiteral("testButton"));
     m_result = new QLabel;
@@ -77,6 +82,7 @@ MailAccountDialog::MailAccountDialog(hivekeep::Registry& registry, PasswordSourc
     connect(m_test, &QPushButton::clicked, this, &MailAccountDialog::test);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_desktop);
     layout->addLayout(form);
     layout->addWidget(m_result);
     layout->addWidget(buttons);
@@ -92,7 +98,22 @@ AccountSettings MailAccountDialog::fields() const
     s.userName = m_userName->text().trimmed().toStdString();
     s.caFile = m_caFile;
     s.timeoutSeconds = m_timeout;
+    s.desktopAccount = m_desktop->chosenId();
     return s;
+}
+
+void MailAccountDialog::takeDesktopAccount(const DesktopAccount& account)
+{
+    // Shown for the player to see; the sign-on reads them from the desktop again each time.
+    m_address->setText(QString::fromStdString(account.address));
+    m_imapUrl->setText(QString::fromStdString(account.imapUrl));
+    m_smtpUrl->setText(QString::fromStdString(account.smtpUrl));
+    m_userName->setText(QString::fromStdString(account.imapUserName));
+    m_password->clear();
+    m_result->setText(account.tokenBased ? tr("The desktop signs in to this account: Kestrin' asks it for a fresh "
+                                              "token at each sign-on.")
+                                         : tr("The desktop keeps this account's password: Kestrin' asks it at each "
+                                              "sign-on."));
 }
 
 std::string MailAccountDialog::passwordFor(const AccountSettings& s)
@@ -139,7 +160,7 @@ void MailAccountDialog::test()
         m_result->setText(QString::fromStdString(problem));
         return;
     }
-    if (m_password->text().isEmpty() && m_passwords.useKeyring()) {
+    if (m_password->text().isEmpty() && m_passwords.useKeyring() && !s.fromDesktop()) {
         m_keyringCall = m_passwords.keyringRead(s.userName);
         if (!m_keyringCall->answer()) {
             setWaiting(Waiting::KeyringRead);
@@ -156,12 +177,19 @@ void MailAccountDialog::test()
 
 void MailAccountDialog::testWith(const AccountSettings& s)
 {
-    const MailAccount account = s.account(passwordFor(s));
+    const MailAccount account = s.fromDesktop() ? MailAccount{} : s.account(passwordFor(s));
     setWaiting(Waiting::Servers);
     // The check runs on a thread of its own and reports back here; a dialog closed meanwhile
-    // hears nothing, and the thread ends with the servers' answers or their time-outs.
+    // hears nothing, and the thread ends with the servers' answers or their time-outs. A
+    // desktop account is read from the desktop there too.
     auto check = std::make_shared<ServerCheck>();
-    QThread* worker = QThread::create([account, check] { *check = checkServers(account); });
+    QThread* worker = QThread::create([account, s, check] {
+        try {
+            *check = checkServers(s.fromDesktop() ? accountFromDesktop(s) : account);
+        } catch (const MailError& e) {
+            check->imap = check->smtp = e.description();
+        }
+    });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &QThread::finished, this, [this, check] { showCheck(*check); });
     worker->start();

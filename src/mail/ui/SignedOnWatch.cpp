@@ -8,7 +8,8 @@ namespace {
 
 bool sameLogin(const MailAccount& a, const MailAccount& b)
 {
-    return a.imapUrl == b.imapUrl && a.userName == b.userName && a.password == b.password && a.caFile == b.caFile;
+    return a.imapUrl == b.imapUrl && a.userName == b.userName && a.password == b.password &&
+           a.accessToken == b.accessToken && a.caFile == b.caFile;
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ public:
     ImapConnection& operator=(const ImapConnection&) = delete;
 
     /// Resolves, connects, sets up TLS as the account requires, checks the certificate and
-    /// logs in. Each step is bounded by the account's timeout, and the error names the step
+    /// logs in (with the access token when the account has one). Each step is bounded by the account's timeout, and the error names the step
     /// that ran out. Throws MailError.
     void open();
     /// Speaks IMAP over a stream someone else opened (the fuzz target's memory stream): reads
@@ -132,6 +132,10 @@ private:
     [[noreturn]] void fail(int rc, const std::string& what);
     void check(int rc, const std::string& what);
     void refreshCapabilities();
+    /// AUTHENTICATE OAUTHBEARER (or XOAUTH2) with the account's access token.
+    void signOnWithToken();
+    /// AUTHENTICATE OAUTHBEARER, which libetpan lacks; a libetpan result code.
+    int authenticateBearer();
     int connectSocket(const ServerUrl& server, std::chrono::steady_clock::time_point deadline);
     void verifyPeer(const ServerUrl& server);
     void dropSession();

@@ -36,8 +36,17 @@ public:
     /// be read (once per mail).
     void setNoticeLog(std::function<void(const std::string&)> log) { m_noticeLog = std::move(log); }
 
+    /// Where the account comes from at each sign-on when it is not fixed (a desktop account:
+    /// its servers and a fresh secret are read every time). `renew` is set for the one more
+    /// try after the servers refused a token, which may have expired. Throws MailError.
+    using AccountSource = std::function<MailAccount(bool renew)>;
+    void setAccountSource(AccountSource source) { m_source = std::move(source); }
+    /// The account of the last sign-on (with its secret: memory only).
+    const MailAccount& account() const { return m_account; }
+
     int32_t sessionId() const override { return m_sessionId; }
-    /// Connects and logs in to both servers; the identifier stays 0 if either fails.
+    /// Connects and logs in to both servers; the identifier stays 0 if either fails. A refused
+    /// token is renewed once.
     void signOn() override;
     void signOff() override;
 
@@ -56,6 +65,13 @@ public:
     int32_t inboxSize();
 
 private:
+    void signOnWith(const MailAccount& account);
+    /// Whether `e` is a refused token that the account source may renew.
+    bool renewable(const MailError& e) const;
+    /// Takes a fresh account (token) from the source and new connections with it.
+    void renewAccount();
+    /// Opens the inbox afresh, renewing a refused token once.
+    void reopenInbox();
     void requireSession() const;
     void notice(const std::string& line) const;
     /// Runs an operation on the selected inbox, once more on a new connection when the kept
@@ -71,6 +87,7 @@ private:
     std::optional<std::string> subjectOf(uint32_t uid);
 
     MailAccount m_account;
+    AccountSource m_source;
     ImapConnection::Options m_imapOptions;
     int32_t m_sessionId = 0;
     std::unique_ptr<ImapConnection> m_imap;

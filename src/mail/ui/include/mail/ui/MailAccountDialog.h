@@ -4,6 +4,8 @@
 /// plainly what worked and what did not (the window stays usable meanwhile). A password typed here goes to the desktop keyring
 /// when OK is pressed; while the keyring has not answered (it may first ask the player for its
 /// own password, for minutes) the dialog says so and stays open, and OK and Test wait.
+/// Above the fields, the desktop's own mail accounts (where it has any) can be taken with a
+/// click: only the account's id is saved, and Test and every sign-on ask the desktop.
 
 #include <QDialog>
 
@@ -22,7 +24,9 @@ class Registry;
 
 namespace kestrin::mail {
 
+class DesktopAccountPicker;
 class KeyringCall;
+struct DesktopAccount;
 class PasswordSource;
 struct AccountSettings;
 struct KeyringAnswer;
@@ -63,6 +67,7 @@ private:
     void showCheck(const ServerCheck& check);
     void setWaiting(Waiting waiting);
     void stored(const KeyringAnswer& answer, const std::string& password);
+    void takeDesktopAccount(const DesktopAccount& account);
 
     hivekeep::Registry& m_registry;
     PasswordSource& m_passwords;
@@ -74,6 +79,7 @@ private:
     QPushButton* m_test;
     QPushButton* m_ok;
     QLabel* m_result;
+    DesktopAccountPicker* m_desktop;
     Waiting m_waiting = Waiting::Nothing;
     std::shared_ptr<KeyringCall> m_keyringCall;  ///< the call waited for
     std::optional<std::string> m_notStored;      ///< a typed password the keyring refused

@@ -31,20 +31,22 @@ public:
     void signOn() override;
     void signOff() override { m_service->signOff(); }
     void sendGame(const std::string& to, const std::string& subject, const std::string& body,
-                  const std::string& filePath) override
-    {
-        m_service->sendGame(to, subject, body, filePath);
-    }
-    std::vector<Reply> findReplies(const std::string& startTime) override { return m_service->findReplies(startTime); }
-    std::string fetchGameFile(const Reply& reply) override { return m_service->fetchGameFile(reply); }
-    void deleteReply(const Reply& reply) override { m_service->deleteReply(reply); }
-    /// The account of the last sign-on that succeeded (nothing before): what a watch of the
-    /// inbox connects with, so that it never asks for the password itself.
+                  const std::string& filePath) override;
+    std::vector<Reply> findReplies(const std::string& startTime) override;
+    std::string fetchGameFile(const Reply& reply) override;
+    void deleteReply(const Reply& reply) override;
+    /// The account of the last sign-on that succeeded (nothing before), with the token the
+    /// service last renewed: what a watch of the inbox connects with, so that it never asks
+    /// for the password itself.
     const std::optional<MailAccount>& signedOnAccount() const { return m_signedOn; }
     /// The inbox just before the last game was mailed, for the watch (zero before any).
     InboxMark inboxBeforeLastSend() const;
 
 private:
+    /// Runs an operation and keeps the signed-on account up with a token renewed meanwhile.
+    template <typename Operation>
+    auto following(Operation&& operation);
+
     hivekeep::Registry& m_registry;
     PasswordSource& m_passwords;
     std::unique_ptr<OffThreadMailService> m_service;
