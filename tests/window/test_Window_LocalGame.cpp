@@ -20,6 +20,12 @@ protected:
         load();
         ASSERT_EQ(model().gameStyle(), kestrin::settings::GameStyle::Local);
     }
+    /// A game that is over shows no one to move: no turn line, no turn token.
+    void expectNoOneToMove()
+    {
+        EXPECT_FALSE(game().controls().playerLabel->isVisible()) << game().controls().playerLabel->text().toStdString();
+        EXPECT_FALSE(game().controls().board->tokenShown());
+    }
 };
 
 TEST_F(LocalGame, LoadedFileOpensTheBoardForPlayerOne)
@@ -90,6 +96,7 @@ TEST_F(LocalGame, MovesAreSavedAndReloadedUntilTheWin)
     EXPECT_EQ(game().tray().icon().shownTipText(), "Kestrin' - Game Over");
     EXPECT_EQ(looks(game().tray().icon().shownIcon()), looks(game().trayPictures().gameOverIcon()));
     EXPECT_EQ(read().gameStatus, "1");
+    expectNoOneToMove();
     EXPECT_EQ(gameModel().stone(4), game::Stone::Red);
     EXPECT_EQ(gameModel().lastMove(), 4);
 
@@ -132,6 +139,7 @@ TEST_F(LocalGame, ReloadOfAWonFileShowsTheWinWithoutComplaint)
     EXPECT_EQ(game().controls().statusLabel->text(), "Ann has won! Press 'New' to play again.");
     EXPECT_FALSE(game().controls().board->markerShown());
     EXPECT_FALSE(game().controls().loadButton->isEnabled());
+    expectNoOneToMove();
 }
 
 TEST_F(LocalGame, ClickOnTheLastMoveDoesNothing)
@@ -160,6 +168,7 @@ TEST_F(LocalGame, HundredthStoneWithoutAWinnerIsADraw)
     EXPECT_EQ(game().controls().statusLabel->text(), "The game is a Draw. Press 'New' to play again.");
     EXPECT_FALSE(game().controls().loadButton->isEnabled());
     EXPECT_FALSE(game().controls().board->winLine().has_value());
+    expectNoOneToMove();
 }
 
 }  // namespace

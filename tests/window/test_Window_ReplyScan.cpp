@@ -153,6 +153,14 @@ TEST_F(ReplyScanTest, FirstTickStartsTheWaitOrEndsTheGame)
         if (c.label1) {
             EXPECT_EQ(game().controls().statusLabel->text(), QString::fromUtf8(c.label1));
         }
+        // The turn line names the player whose move is awaited, or no one once the game is over.
+        if (c.phase == ReplyScan::Phase::Scanning) {
+            EXPECT_EQ(game().controls().playerLabel->text(), QStringLiteral("Awaiting the next move from Bob"));
+            EXPECT_TRUE(isShown(game().controls().playerLabel));
+        } else {
+            EXPECT_FALSE(isShown(game().controls().playerLabel));
+            EXPECT_FALSE(game().controls().board->tokenShown());
+        }
         EXPECT_TRUE(game().controls().loadButton->isEnabled());
         EXPECT_TRUE(game().controls().newButton->isEnabled());
         EXPECT_TRUE(game().controls().exitButton->isEnabled());

@@ -6,6 +6,7 @@
 #include "window/app/ExitStep.h"
 #include "window/app/MailSender.h"
 #include "window/app/Startup.h"
+#include "window/app/StatusPanel.h"
 #include "window/app/Twips.h"
 #include "window/app/WidgetFlags.h"
 #include "window/app/WindowUtilities.h"
@@ -257,6 +258,7 @@ void GameWindow::buildControls()
     m_controls.optionsStrip = label(QStringLiteral("Pic_Opt"), QString(), twipsRect(7140, 0, 2310, 3270), this);
     m_controls.optionsStrip->hide();
 
+    m_statusPanel = new StatusPanel(m_session.model(), *m_controls.playerLabel, *m_controls.board, this);
     m_controls.replyScanTimer = new IntervalTimer(QStringLiteral("Tim_Slp"), 0, true, this);
 }
 

@@ -120,7 +120,7 @@ void LoadFlow::load()
                 break;
             }
         }
-        m_controls.board->setTokenShown(true);
+        m_controls.board->setTokenShown(!m_model.result().isOver());
     }
 
     if (m_options.gameStyle() == settings::GameStyle::SinglePlayer && m_model.computerToMove() && m_computerMove)

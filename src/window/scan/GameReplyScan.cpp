@@ -2,6 +2,7 @@
 
 #include "window/app/Activation.h"
 #include "window/app/GameWindow.h"
+#include "window/app/StatusPanel.h"
 #include "window/app/WidgetFlags.h"
 #include "window/board/LoadFlow.h"
 #include "window/help/ContextHelp.h"
@@ -40,6 +41,7 @@ public:
     {
         m_game.controls().statusLabel->setText(
             QCoreApplication::translate("GameReplyScan", "The Game is a tie! Press 'New' to play again."));
+        m_game.statusPanel().showGameOver();
     }
     void enableGameButtons() override
     {

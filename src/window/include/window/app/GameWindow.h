@@ -23,6 +23,7 @@ class Activation;
 class ComputerPlayer;
 class ContextHelp;
 class ExitStep;
+class StatusPanel;
 class TrayPictures;
 class IconTray;
 class LocalGameDialog;
@@ -86,6 +87,8 @@ public:
 
     // --- the program's other windows ---
     OptionsPane& options() const { return *m_options; }
+    /// The turn line and token, kept true to the game.
+    StatusPanel& statusPanel() const { return *m_statusPanel; }
     /// The tray's pictures.
     const TrayPictures& trayPictures() const { return *m_trayPictures; }
     /// The new-game dialogs of Mail and Local games, and the invitation to a Mail game: each is
@@ -132,6 +135,7 @@ private:
     std::unique_ptr<NewGameFlow> m_newGames;
     std::unique_ptr<ExitStep> m_exit;
     ContextHelp* m_help = nullptr;
+    StatusPanel* m_statusPanel = nullptr;
     std::unique_ptr<scan::GameReplyScan> m_replyScan;  // it uses the window's parts
     std::unique_ptr<Activation> m_activation;
     std::unique_ptr<MoveFlow> m_move;
