@@ -26,7 +26,7 @@ case "$mode" in
     packages+=(
       libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev sqlite3
       xvfb xauth xdotool trayer openbox x11-utils imagemagick dbus gnome-keyring openssl
-      python3 python3-dbus python3-gi
+      python3 python3-dbus python3-gi python3-dnslib
       "${mail_services[@]}"
     ) ;;
   *) echo "usage: $0 [play|test]" >&2; exit 2 ;;
