@@ -22,6 +22,7 @@ class Registry;
 
 namespace kestrin::mail {
 
+class AddressLookup;
 class KeyringCall;
 class PasswordSource;
 struct AccountSettings;
@@ -47,6 +48,8 @@ public:
     /// The result of the last test, or what the dialog waits for, as shown.
     QString testResult() const;
     Waiting waiting() const { return m_waiting; }
+    /// The look-up of the servers from the address.
+    AddressLookup* addressLookup() const { return m_lookup; }
 
     /// Saves the account; a typed password is kept for this run and stored in the keyring,
     /// and the dialog closes once the keyring has taken it.
@@ -74,6 +77,7 @@ private:
     QPushButton* m_test;
     QPushButton* m_ok;
     QLabel* m_result;
+    AddressLookup* m_lookup;
     Waiting m_waiting = Waiting::Nothing;
     std::shared_ptr<KeyringCall> m_keyringCall;  ///< the call waited for
     std::optional<std::string> m_notStored;      ///< a typed password the keyring refused
