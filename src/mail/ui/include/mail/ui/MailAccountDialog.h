@@ -4,6 +4,8 @@
 /// plainly what worked and what did not (the window stays usable meanwhile). A password typed here goes to the desktop keyring
 /// when OK is pressed; while the keyring has not answered (it may first ask the player for its
 /// own password, for minutes) the dialog says so and stays open, and OK and Test wait.
+/// The servers are looked up from the address as it is typed (AddressLookup); settings found
+/// that way are saved only once a Test has passed with them.
 
 #include <QDialog>
 
