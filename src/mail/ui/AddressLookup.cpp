@@ -80,7 +80,16 @@ void AddressLookup::setFinderSetup(const setup::FinderSetup& finderSetup)
     connect(m_finder, &setup::SettingsFinder::progress, this, &AddressLookup::setStatus);
 }
 
-void AddressLookup::addressEdited() { m_pause->start(); }
+void AddressLookup::addressEdited()
+{
+    // What is found for the old address must not land in the fields any more.
+    if (running()) {
+        cancel();
+        m_lookedUp.clear();
+        setStatus({});
+    }
+    m_pause->start();
+}
 
 void AddressLookup::addressLeft()
 {

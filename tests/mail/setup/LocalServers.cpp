@@ -42,7 +42,8 @@ void LocalHttpServer::answer(QTcpSocket* socket)
     const Answer a = m_answers.value(path, Answer{404, "not here", 0, {}});
     const QByteArray bytes = "HTTP/1.1 " + QByteArray::number(a.status) +
                              " Answer\r\nContent-Type: text/xml\r\nConnection: close\r\n" + a.extraHeaders +
-                             "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n\r\n" + a.body;
+                             (a.withLength ? "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n" : "") +
+                             "\r\n" + a.body;
     QTimer::singleShot(a.delayMs, socket, [socket, bytes] {
         socket->write(bytes);
         socket->disconnectFromHost();

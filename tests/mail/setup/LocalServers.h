@@ -23,6 +23,7 @@ public:
         QByteArray body;
         int delayMs = 0;          ///< answers this late
         QByteArray extraHeaders;  ///< raw header lines, each ending in \r\n
+        bool withLength = true;   ///< false: no Content-Length, the body ends when the connection does
     };
     /// `silent`: takes every connection and never answers.
     explicit LocalHttpServer(bool silent = false);

@@ -184,6 +184,8 @@ struct BadInput {
     const char* says;
 };
 
+void PrintTo(const BadInput& c, std::ostream* os) { *os << '"' << c.address << '"'; }
+
 class AddressLookupBadInput : public AddressLookupTest, public ::testing::WithParamInterface<BadInput> {};
 
 TEST_P(AddressLookupBadInput, SaysWhatIsWrong)
@@ -231,6 +233,17 @@ TEST_F(AddressLookupTest, CancelStopsTheLookUp)
     waitFor([] { return false; }, 3000);  // past the slow provider's answer
     EXPECT_EQ(field("imapUrl")->text(), "");
     EXPECT_TRUE(status().startsWith("Stopped looking")) << status().toStdString();
+}
+
+TEST_F(AddressLookupTest, AnAddressChangedMidwayDropsTheOldLookUp)
+{
+    QTest::keyClicks(field("mailAddress"), "bob@slow.test");
+    QTest::keyClick(field("mailAddress"), Qt::Key_Return);
+    ASSERT_TRUE(m_dialog->addressLookup()->running());
+    QTest::keyClick(field("mailAddress"), Qt::Key_Backspace);
+    EXPECT_FALSE(m_dialog->addressLookup()->running());
+    waitFor([] { return false; }, 3000);  // past the slow provider's answer, and the typing pause
+    EXPECT_EQ(field("imapUrl")->text(), "");
 }
 
 TEST_F(AddressLookupTest, ATokenOnlyProviderIsExplainedWithItsHelpPage)

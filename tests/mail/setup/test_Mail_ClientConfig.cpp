@@ -22,6 +22,8 @@ struct ConfigCase {
     const char* problemHas = "";
 };
 
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.what; }
+
 class ClientConfigCases : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ClientConfigCases, GivesTlsSettingsOrSaysWhy)
@@ -201,6 +203,8 @@ struct HelpCase {
     bool needsMore;
     bool tokenOnly;
 };
+
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.what; }
 
 class ClientConfigHelp : public ::testing::TestWithParam<HelpCase> {};
 

@@ -84,6 +84,9 @@ protected:
         // Hostile or broken first answers give way to the next source.
         provider("huge.test", QByteArray(2 * 1024 * 1024, '<'));
         isp("huge.test", clientConfig("imap.huge.test", 993, "SSL", "smtp.huge.test", 465, "SSL"));
+        s_http->serve("/host/endless.test/mail/config-v1.1.xml",
+                      LocalHttpServer::Answer{200, QByteArray(3 * 1024 * 1024, ' '), 0, {}, false});
+        isp("endless.test", clientConfig("imap.endless.test", 993, "SSL", "smtp.endless.test", 465, "SSL"));
         provider("broken.test", "<clientConfig><emailProvider><incomingServer");
         wellKnown("broken.test", clientConfig("imap.broken.test", 993, "SSL", "smtp.broken.test", 465, "SSL"));
         s_http->serve("/host/redirect.test/mail/config-v1.1.xml",
@@ -143,6 +146,8 @@ struct FoundCase {
     const char* wordsHave;
 };
 
+void PrintTo(const FoundCase& c, std::ostream* os) { *os << c.address; }
+
 class SettingsFinderFound : public SettingsFinderTest, public ::testing::WithParamInterface<FoundCase> {};
 
 TEST_P(SettingsFinderFound, TakesTheFirstSourceThatAnswers)
@@ -173,6 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "smtps://smtp.slow.test", "you@slow.test", "provider's"},
                       FoundCase{"you@huge.test", FoundSource::IspDatabase, "imaps://imap.huge.test",
                                 "smtps://smtp.huge.test", "you@huge.test", "shared database"},
+                      FoundCase{"you@endless.test", FoundSource::IspDatabase, "imaps://imap.endless.test",
+                                "smtps://smtp.endless.test", "you@endless.test", "shared database"},
                       FoundCase{"you@broken.test", FoundSource::ProviderConfig, "imaps://imap.broken.test",
                                 "smtps://smtp.broken.test", "you@broken.test", "provider's"},
                       FoundCase{"you@redirect.test", FoundSource::IspDatabase, "imaps://imap.redirect.test",
@@ -214,6 +221,8 @@ struct FailCase {
     const char* address;
     const char* wordsHave;
 };
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << '"' << c.address << '"'; }
 
 class SettingsFinderFails : public SettingsFinderTest, public ::testing::WithParamInterface<FailCase> {};
 
