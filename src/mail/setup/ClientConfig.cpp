@@ -98,6 +98,7 @@ ClientConfigResult parseClientConfig(const QByteArray& bytes, const QString& raw
     std::vector<ServerEntry> servers;
     QString helpUrl;
     QString instructions;
+    bool mustEnable = false;
     bool rootSeen = false;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
@@ -130,6 +131,7 @@ ClientConfigResult parseClientConfig(const QByteArray& bytes, const QString& raw
                 helpUrl = helpPage(xml.attributes().value(QLatin1String("url")).toString());
             xml.skipCurrentElement();
         } else if (name == QLatin1String("enable")) {
+            mustEnable = true;
             if (const QString page = helpPage(xml.attributes().value(QLatin1String("visiturl")).toString());
                 !page.isEmpty())
                 helpUrl = page;  // the page that switches mail access on says more than general help
@@ -188,6 +190,7 @@ ClientConfigResult parseClientConfig(const QByteArray& bytes, const QString& raw
     found.userName = !imapUser.isEmpty() ? imapUser : !smtpUser.isEmpty() ? smtpUser : address;
     found.helpUrl = helpUrl;
     found.instructions = instructions;
+    found.mustEnable = mustEnable;
     result.servers = found;
     return result;
 }

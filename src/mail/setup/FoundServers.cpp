@@ -18,8 +18,7 @@ bool isPasswordMethod(const QString& method)
 
 bool FoundServers::needsMoreThanPassword() const
 {
-    return !helpUrl.isEmpty() || !instructions.isEmpty() ||
-           authentication.contains(QLatin1String("OAuth2"), Qt::CaseInsensitive);
+    return mustEnable || authentication.contains(QLatin1String("OAuth2"), Qt::CaseInsensitive);
 }
 
 bool FoundServers::tokenOnly() const

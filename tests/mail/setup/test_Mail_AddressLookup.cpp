@@ -48,7 +48,11 @@ protected:
         };
         const QByteArray help = "<documentation url=\"https://help.example.test/app-passwords\"/>";
         provider("example.test", clientConfig("127.0.0.1", 1993, "SSL", "127.0.0.1", 2465, "SSL"));
-        provider("help.test", clientConfig("127.0.0.1", 1993, "SSL", "127.0.0.1", 2465, "SSL", "%EMAILADDRESS%", help));
+        // Like the big providers: OAuth 2 first, a password (an app password) still taken.
+        provider("help.test",
+                 clientConfig("127.0.0.1", 1993, "SSL", "127.0.0.1", 2465, "SSL", "%EMAILADDRESS%", help)
+                     .replace("<authentication>password-cleartext",
+                              "<authentication>OAuth2</authentication><authentication>password-cleartext"));
         provider("token.test",
                  clientConfig("imap.token.test", 993, "SSL", "smtp.token.test", 465, "SSL", "%EMAILADDRESS%", help)
                      .replace("password-cleartext", "OAuth2"));

@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "https://help.example.com/mail",
                  {},
-                 true,
+                 false,
                  false},
         HelpCase{"a documentation page over plain HTTP is not offered",
                  "<documentation url=\"http://help.example.com/mail\"/>",

@@ -214,7 +214,7 @@ TEST_F(SettingsFinderTest, LearnsFromTheMxRecordWhereTheHelpPageIs)
     const Outcome out = findWith(finder, "you@mx.test");
     ASSERT_TRUE(out.servers) << out.failure.toStdString();
     EXPECT_EQ(out.servers->helpUrl, "https://help.mailhost.example/imap");
-    EXPECT_TRUE(out.servers->needsMoreThanPassword());
+    EXPECT_FALSE(out.servers->needsMoreThanPassword());  // a help page alone asks for nothing more
 }
 
 struct FailCase {

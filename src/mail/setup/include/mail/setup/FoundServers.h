@@ -19,9 +19,10 @@ struct FoundServers {
     QStringList authentication;  ///< the provider's words ("password-cleartext", "OAuth2", …), when known
     QString helpUrl;             ///< the provider's help page (https only), when it names one
     QString instructions;        ///< the provider's own words on enabling mail access
+    bool mustEnable = false;     ///< mail access must be switched on at the provider first
 
-    /// The provider signs on with OAuth 2 (a browser) or wants something set up first, so the
-    /// account's usual password may be refused: an app password is the usual way out.
+    /// The provider signs on with OAuth 2 (a browser) or wants mail access switched on first, so
+    /// the account's usual password may be refused: an app password is the usual way out.
     bool needsMoreThanPassword() const;
     /// Every password method is gone: only a token (OAuth 2) signs on.
     bool tokenOnly() const;
