@@ -64,12 +64,18 @@ bool isThisComputer(const QString& rawHost)
 
 bool isPlainHost(const QString& host)
 {
-    static const QRegularExpression hostRule(QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9.-]{0,252})$"));
-    if (hostRule.match(host).hasMatch() && !host.contains(QLatin1String("..")))
-        return true;
     // An IPv6 literal is written in brackets in a URL.
-    return host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')) &&
-           QHostAddress(host.mid(1, host.size() - 2)).protocol() == QAbstractSocket::IPv6Protocol;
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        return QHostAddress(host.mid(1, host.size() - 2)).protocol() == QAbstractSocket::IPv6Protocol;
+    // Else DNS labels of letters, digits and inner hyphens (an IPv4 address is one such name).
+    static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    if (host.isEmpty() || host.size() > 253)
+        return false;
+    const QStringList labels = host.split(QLatin1Char('.'));
+    for (const QString& l : labels)
+        if (!label.match(l).hasMatch())
+            return false;
+    return true;
 }
 
 QString serverUrl(const QString& protocol, const QString& host, int port, Security security, QString* why)
