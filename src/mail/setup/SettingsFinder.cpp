@@ -22,6 +22,9 @@ enum Step { ProviderHost, ProviderDomain, IspDatabase, DnsRecords, MailHostIsp, 
 
 enum class State { Idle, Pending, Found, Nothing };
 
+/// Set on a reply this side broke off (an unsafe redirect, too large), which is no time-out.
+constexpr const char* kRefused = "kestrinRefused";
+
 QString withDomain(QString base, const QString& domain)
 {
     base.replace(QLatin1String("{domain}"), domain);
@@ -217,29 +220,33 @@ private:
         request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kestrin"));
         QNetworkReply* reply = m_network->get(request);
         connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& to) {
-            if (allowedUrl(to))
+            if (allowedUrl(to)) {
                 emit reply->redirectAllowed();
-            else
+            } else {
+                reply->setProperty(kRefused, true);
                 reply->abort();
+            }
         });
         // Mail settings are a few kilobytes: anything much larger is not read to its end.
         const auto tooLarge = [reply] {
             return reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxConfigBytes ||
                    reply->bytesAvailable() > kMaxConfigBytes;
         };
-        connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
-            if (tooLarge())
+        const auto refuseTooLarge = [reply, tooLarge] {
+            if (tooLarge()) {
+                reply->setProperty(kRefused, true);
                 reply->abort();
-        });
-        connect(reply, &QNetworkReply::readyRead, reply, [reply, tooLarge] {
-            if (tooLarge())
-                reply->abort();
-        });
+            }
+        };
+        connect(reply, &QNetworkReply::metaDataChanged, reply, refuseTooLarge);
+        connect(reply, &QNetworkReply::readyRead, reply, refuseTooLarge);
         connect(reply, &QNetworkReply::finished, this, [this, step, reply] {
             reply->deleteLater();
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (reply->error() != QNetworkReply::NoError || status != 200) {
-                settle(step, State::Nothing, {}, reply->error() == QNetworkReply::OperationCanceledError);
+                // Cancelled by the time limit, unless it was refused here.
+                settle(step, State::Nothing, {},
+                       reply->error() == QNetworkReply::OperationCanceledError && !reply->property(kRefused).toBool());
                 return;
             }
             const ClientConfigResult config = parseClientConfig(reply->read(kMaxConfigBytes + 1), m_address);
