@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace kestrin::mail::setup {
 
@@ -136,11 +137,12 @@ private:
 
     void tell(int step)
     {
-        if (step == m_told)
+        const FoundSource source = sourceOf(step);
+        if (m_told == source)
             return;
-        m_told = step;
+        m_told = source;
         const QString& d = m_parts.domain;
-        switch (sourceOf(step)) {
+        switch (source) {
         case FoundSource::ProviderConfig:
             onProgress(QObject::tr("Looking for the published mail settings of %1…").arg(d));
             break;
@@ -173,6 +175,11 @@ private:
                             "other than this computer only over TLS. Ask your provider for secure (SSL/TLS) settings, "
                             "or enter the servers by hand.")
                     .arg(d));
+        else if (m_databaseUnreachable && !outOfTime)
+            onFailed(QObject::tr("The mail settings of %1 could not be looked up: the shared database of mail "
+                                 "providers could not be reached. Check the network connection and try again, or "
+                                 "enter the servers by hand.")
+                         .arg(d));
         else if (outOfTime || allTimedOut)
             onFailed(QObject::tr("Looking up the mail settings of %1 took too long: no answer came in time. Check the "
                                  "network connection and try again, or enter the servers by hand.")
@@ -243,6 +250,11 @@ private:
         connect(reply, &QNetworkReply::finished, this, [this, step, reply] {
             reply->deleteLater();
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            // Errors below 100 are the network's (no such host, refused, unreachable), not the server's.
+            if (step == IspDatabase && reply->error() > QNetworkReply::NoError &&
+                reply->error() < QNetworkReply::ProxyConnectionRefusedError &&
+                reply->error() != QNetworkReply::OperationCanceledError)
+                m_databaseUnreachable = true;
             if (reply->error() != QNetworkReply::NoError || status != 200) {
                 // Cancelled by the time limit, unless it was refused here.
                 settle(step, State::Nothing, {},
@@ -382,7 +394,8 @@ private:
     bool m_plainOnly = false;
     bool m_probeTimedOut = false;
     bool m_over = false;
-    int m_told = -1;
+    std::optional<FoundSource> m_told;   ///< the source the player was last told of
+    bool m_databaseUnreachable = false;  ///< the ISP database, always there, could not be reached
 };
 
 SettingsFinder::SettingsFinder(FinderSetup setup, QObject* parent) : QObject(parent), m_setup(std::move(setup))
@@ -433,6 +446,9 @@ void SettingsFinder::find(const QString& rawAddress)
         return;
     }
     m_search = std::make_unique<Search>(m_setup, address, *parts);
+    // A search let go (cancelled, or ended inside its own call) dies with the finder at the
+    // latest, network threads and all, even when no event loop runs again to delete it.
+    m_search->setParent(this);
     m_search->onFound = [this](const FoundServers& servers, FoundSource source, const QString& words) {
         finish();
         emit found(servers, source, words);

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -244,6 +245,24 @@ INSTANTIATE_TEST_SUITE_P(BadInput, SettingsFinderFails,
                                            FailCase{"you@nothing.test", "No mail settings were found for nothing.test"},
                                            FailCase{"you@plain.test", "only unencrypted connections"}),
                          [](const auto& p) { return "case" + std::to_string(p.index); });
+
+TEST_F(SettingsFinderTest, AnUnreachableDatabaseSaysTheNetworkIsDown)
+{
+    FinderSetup s = setup();
+    // A port nothing listens on: connections are refused, as they are off line.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    s.providerHostBase = s.providerDomainBase = s.ispDatabaseBase = nowhere;
+    SettingsFinder finder(s);
+    const Outcome out = findWith(finder, "you@nothing.test");
+    EXPECT_FALSE(out.servers);
+    EXPECT_TRUE(out.failure.contains("could not be reached")) << out.failure.toStdString();
+    // Each kind of source is announced once.
+    EXPECT_EQ(out.progress.count("Looking for the published mail settings of nothing.test…"), 1)
+        << out.progress.join(" | ").toStdString();
+}
 
 TEST_F(SettingsFinderTest, CancelledSearchSaysNothing)
 {
