@@ -18,10 +18,6 @@ namespace {
 /// A typing pause this long starts a look-up.
 constexpr int kTypingPauseMs = 700;
 
-constexpr const char* kHandEdited = "kestrinHandEdited";
-
-bool handEdited(const QLineEdit* field) { return field->property(kHandEdited).toBool(); }
-
 }  // namespace
 
 AddressLookup::AddressLookup(QLineEdit* address, QLineEdit* imapUrl, QLineEdit* smtpUrl, QLineEdit* userName,
@@ -55,7 +51,7 @@ AddressLookup::AddressLookup(QLineEdit* address, QLineEdit* imapUrl, QLineEdit* 
     connect(m_address, &QLineEdit::textEdited, this, &AddressLookup::addressEdited);
     connect(m_address, &QLineEdit::editingFinished, this, &AddressLookup::addressLeft);
     for (QLineEdit* field : {m_imapUrl, m_smtpUrl, m_userName})
-        connect(field, &QLineEdit::textEdited, field, [field] { field->setProperty(kHandEdited, true); });
+        connect(field, &QLineEdit::textEdited, this, [this, field] { m_handEdited.insert(field); });
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         cancel();
         setStatus(tr("Stopped looking: enter the servers by hand, or change the address to look again."));
@@ -111,7 +107,7 @@ void AddressLookup::lookUp()
     if (address == m_lookedUp && !running())
         return;
     // Servers typed by hand are the player's: there is nothing left to look up.
-    if (handEdited(m_imapUrl) && handEdited(m_smtpUrl))
+    if (m_handEdited.contains(m_imapUrl) && m_handEdited.contains(m_smtpUrl))
         return;
     m_lookedUp = address;
     m_helpUrl.clear();
@@ -143,8 +139,8 @@ void AddressLookup::found(const setup::FoundServers& s, const QString& words)
     fill(m_imapUrl, s.imapUrl);
     fill(m_smtpUrl, s.smtpUrl);
     fill(m_userName, s.userName);
-    m_foundImap = handEdited(m_imapUrl) ? QString() : s.imapUrl;
-    m_foundSmtp = handEdited(m_smtpUrl) ? QString() : s.smtpUrl;
+    m_foundImap = m_handEdited.contains(m_imapUrl) ? QString() : s.imapUrl;
+    m_foundSmtp = m_handEdited.contains(m_smtpUrl) ? QString() : s.smtpUrl;
     QString text = words + QLatin1Char('.');
     if (s.tokenOnly())
         text += QLatin1Char(' ') +
@@ -169,7 +165,7 @@ void AddressLookup::failed(const QString& reason)
 
 void AddressLookup::fill(QLineEdit* field, const QString& text)
 {
-    if (!handEdited(field))
+    if (!m_handEdited.contains(field))
         field->setText(text);
 }
 

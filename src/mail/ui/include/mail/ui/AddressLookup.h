@@ -8,6 +8,7 @@
 
 #include "mail/setup/SettingsFinder.h"
 
+#include <QSet>
 #include <QWidget>
 
 class QLabel;
@@ -65,7 +66,8 @@ private:
     QLabel* m_status;
     QPushButton* m_cancel;
     QPushButton* m_help;
-    QString m_lookedUp;  ///< the address of the last look-up
+    QSet<const QLineEdit*> m_handEdited;  ///< fields the player typed into: never filled
+    QString m_lookedUp;                   ///< the address of the last look-up
     QString m_helpUrl;
     QString m_foundImap;  ///< what the look-up filled in, until a Test passes with it
     QString m_foundSmtp;
