@@ -422,6 +422,7 @@ ServerCheck checkServers(const MailAccount& account)
         check.imapOk = true;
     } catch (const MailError& e) {
         check.imap = e.description();
+        check.imapError = e.number();
     }
     try {
         if (!mailboxAddress(account.address))
@@ -431,6 +432,7 @@ ServerCheck checkServers(const MailAccount& account)
         check.smtpOk = true;
     } catch (const MailError& e) {
         check.smtp = e.description();
+        check.smtpError = e.number();
     }
     return check;
 }

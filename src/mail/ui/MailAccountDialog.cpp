@@ -3,6 +3,7 @@
 #include "mail/MailAccountService.h"
 #include "mail/ui/AccountSettings.h"
 #include "mail/ui/DesktopAccountPicker.h"
+#include "mail/ui/AddressLookup.h"
 #include "mail/ui/Keyring.h"
 #include "mail/ui/PasswordSource.h"
 
@@ -81,9 +82,17 @@ MailAccountDialog::MailAccountDialog(hivekeep::Registry& registry, PasswordSourc
     connect(buttons, &QDialogButtonBox::rejected, this, &MailAccountDialog::reject);
     connect(m_test, &QPushButton::clicked, this, &MailAccountDialog::test);
 
+    // The servers are looked up from the address; what is found is checked by a Test.
+    m_lookup = new AddressLookup(m_address, m_imapUrl, m_smtpUrl, m_userName);
+    connect(m_lookup, &AddressLookup::filled, this, [this] {
+        if (!m_password->text().isEmpty())
+            test();
+    });
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_desktop);
     layout->addLayout(form);
+    layout->addWidget(m_lookup);
     layout->addWidget(m_result);
     layout->addWidget(buttons);
     setMinimumWidth(420);
@@ -104,6 +113,8 @@ AccountSettings MailAccountDialog::fields() const
 
 void MailAccountDialog::takeDesktopAccount(const DesktopAccount& account)
 {
+    // A look-up still running would fill its own servers over the account's.
+    m_lookup->cancel();
     // Shown for the player to see; the sign-on reads them from the desktop again each time.
     m_address->setText(QString::fromStdString(account.address));
     m_imapUrl->setText(QString::fromStdString(account.imapUrl));
@@ -209,6 +220,7 @@ void MailAccountDialog::showCheck(const ServerCheck& check)
     else
         text += tr("Outgoing mail (SMTP) failed: %1").arg(QString::fromStdString(check.smtp));
     m_result->setText(text);
+    m_lookup->tested(check);
 }
 
 void MailAccountDialog::accept()
@@ -218,6 +230,12 @@ void MailAccountDialog::accept()
     const AccountSettings s = fields();
     if (const std::string problem = accountSettingsProblem(s); !problem.empty()) {
         m_result->setText(QString::fromStdString(problem));
+        return;
+    }
+    m_lookup->cancel();
+    if (m_lookup->unchecked()) {
+        m_result->setText(tr("The servers found from your address have not been checked yet: enter your password "
+                             "and press Test, then OK."));
         return;
     }
     saveAccountSettings(m_registry, s);

@@ -115,9 +115,11 @@ private:
 struct ServerCheck {
     bool imapOk = false;
     std::string imap;        ///< "" when fine, else what failed
+    int32_t imapError = 0;   ///< the MailError number of the failure, else 0
     int32_t inboxSize = -1;  ///< messages in the inbox, when IMAP worked
     bool smtpOk = false;
     std::string smtp;
+    int32_t smtpError = 0;
 };
 /// Signs on to both servers on their own (one failing does not hide the other) and signs off.
 ServerCheck checkServers(const MailAccount& account);

@@ -6,6 +6,8 @@
 /// own password, for minutes) the dialog says so and stays open, and OK and Test wait.
 /// Above the fields, the desktop's own mail accounts (where it has any) can be taken with a
 /// click: only the account's id is saved, and Test and every sign-on ask the desktop.
+/// The servers are looked up from the address as it is typed (AddressLookup); settings found
+/// that way are saved only once a Test has passed with them.
 
 #include <QDialog>
 
@@ -25,6 +27,7 @@ class Registry;
 namespace kestrin::mail {
 
 class DesktopAccountPicker;
+class AddressLookup;
 class KeyringCall;
 struct DesktopAccount;
 class PasswordSource;
@@ -51,6 +54,8 @@ public:
     /// The result of the last test, or what the dialog waits for, as shown.
     QString testResult() const;
     Waiting waiting() const { return m_waiting; }
+    /// The look-up of the servers from the address.
+    AddressLookup* addressLookup() const { return m_lookup; }
 
     /// Saves the account; a typed password is kept for this run and stored in the keyring,
     /// and the dialog closes once the keyring has taken it.
@@ -80,6 +85,7 @@ private:
     QPushButton* m_ok;
     QLabel* m_result;
     DesktopAccountPicker* m_desktop;
+    AddressLookup* m_lookup;
     Waiting m_waiting = Waiting::Nothing;
     std::shared_ptr<KeyringCall> m_keyringCall;  ///< the call waited for
     std::optional<std::string> m_notStored;      ///< a typed password the keyring refused
