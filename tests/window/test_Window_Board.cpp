@@ -104,7 +104,7 @@ TEST_F(Board, PaintsTheGameFromTheModel)
     const QRect ring = boardGeometry::marker(0);
     EXPECT_EQ(QColor(shot.pixel(ring.left() + 1, ring.center().y())), QColor(255, 255, 0));
 
-    // A won game: the line through the five's centres, no ring, blue's token in front.
+    // A won game: the line through the five's centres, no ring, and no token: no one is to move.
     f = fileOf(5, 2, "Ann", "Bob", 1);
     for (int i : {20, 21, 22, 23, 24})
         f.cells[static_cast<size_t>(i)] = "1";
@@ -118,7 +118,8 @@ TEST_F(Board, PaintsTheGameFromTheModel)
     EXPECT_EQ(QColor(shot.pixel(boardGeometry::cell(22).left() + 30, boardGeometry::centre(22).y())),
               QColor(255, 255, 0));
     EXPECT_NE(QColor(shot.pixel(ring.left() + 1, ring.center().y())), QColor(255, 255, 0));
-    EXPECT_EQ(shot.pixel(boardGeometry::token().topLeft() + middle), blue.pixel(middle));
+    EXPECT_EQ(shot.pixel(boardGeometry::token().topLeft() + middle),
+              clean.pixel(boardGeometry::token().topLeft() + middle));
 }
 
 TEST_F(Board, MessageStopsAtWhatTheGameFileHolds)
