@@ -14,7 +14,7 @@
 #include "window/app/MailSetup.h"
 #include "window/dialogs/Prompt.h"
 #include "window/app/GameWindow.h"
-#include "window/scan/ReplyScan.h"
+#include "session/ReplyScan.h"
 
 #include <hivekeep/Registry.h>
 #include <settings/OptionsModel.h>
@@ -221,7 +221,7 @@ public:
     }
 
     window::GameWindow& game() { return *m_game; }
-    window::scan::ReplyScan& scan() { return *m_game->flows().replyScan; }
+    session::ReplyScan& scan() { return *m_game->flows().replyScan; }
     const QString& startTime() const { return m_startTime; }
     int messagesShown() const { return m_prompt->shown; }
 
@@ -235,7 +235,7 @@ public:
     {
         QTest::mouseClick(m_game->controls().board, Qt::LeftButton, {},
                           window::boardGeometry::cell(bobsCell(move)).center());
-        if (!processUntil([&] { return scan().phase() == window::scan::ReplyScan::Phase::Scanning; }, 30000))
+        if (!processUntil([&] { return scan().phase() == session::ReplyScan::Phase::Scanning; }, 30000))
             throw std::runtime_error("the window does not wait for the reply after Bob's move (stone drawn: " +
                                      std::string(stoneOn(bobsCell(move)) ? "yes" : "no") + ")");
     }

@@ -153,7 +153,7 @@ int main(int argc, char** argv)
 
         BobsWindow bob(home);
         bob.bobMoves(0);
-        bob.game().controls().replyScanTimer->setEnabled(false);
+        bob.game().flows().replyScan->stopTicking();
         const std::string token = "tickbench" + std::to_string(::getpid());
         Filler filler;
 
@@ -174,7 +174,7 @@ int main(int argc, char** argv)
                              "  +%d mails, tick %d: blocked %.1f ms (CPU %.1f ms), tick CPU %.1f ms, wall %.1f ms\n",
                              size, i + 1, b.longestGapMs, b.longestCpuGapMs, b.cpuMs, b.wallMs);
             }
-            if (bob.scan().phase() != window::scan::ReplyScan::Phase::Scanning)
+            if (bob.scan().phase() != session::ReplyScan::Phase::Scanning)
                 throw std::runtime_error("the scan stopped waiting");
             std::printf("inbox +%d mails (%d in all):\n", size, inbox);
             printSpread("  UI thread blocked, wall gap", column(runs, &Blocking::longestGapMs));

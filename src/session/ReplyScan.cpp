@@ -1,12 +1,8 @@
-#include "window/scan/ReplyScan.h"
+#include "session/ReplyScan.h"
 
 #include "game/GameFile.h"
 #include "game/ReplyRule.h"
-#include "window/tray/IntervalTimer.h"
-#include "window/dialogs/Prompt.h"
-#include "window/scan/ScanView.h"
-#include "window/tray/IconTray.h"
-#include "window/tray/TrayPresenter.h"
+#include "session/ScanView.h"
 
 #include <settings/OptionsModel.h>
 
@@ -15,7 +11,7 @@
 
 #include <utility>
 
-namespace kestrin::window::scan {
+namespace kestrin::session {
 namespace {
 
 /// Holds the scan's busy mark for the length of a tick or a question.
@@ -44,11 +40,12 @@ QString errorText(const mail::MailError& error)
 
 }  // namespace
 
-ReplyScan::ReplyScan(ScanView& view, TrayPresenter& tray, const settings::OptionsModel& options, Prompt& prompt,
-                     IntervalTimer& clock, bool trayAvailable)
-    : m_view(view), m_tray(tray), m_options(options), m_prompt(prompt), m_clock(clock), m_trayAvailable(trayAvailable)
+ReplyScan::ReplyScan(ScanView& view, TrayView& tray, const settings::OptionsModel& options, Prompt& prompt,
+                     bool trayAvailable)
+    : m_view(view), m_tray(tray), m_options(options), m_prompt(prompt), m_trayAvailable(trayAvailable)
 {
-    connect(&m_clock, &IntervalTimer::timeout, this, &ReplyScan::tick);
+    m_clock.setObjectName(QStringLiteral("Tim_Slp"));
+    connect(&m_clock, &QTimer::timeout, this, &ReplyScan::tick);
 }
 
 ReplyScan::~ReplyScan()
@@ -78,8 +75,12 @@ void ReplyScan::setPhase(Phase phase)
 {
     const bool watched = watches(m_phase);
     m_phase = phase;
-    m_clock.setInterval(phase == Phase::FirstTick ? kFirstTickMs : phase == Phase::Scanning ? kScanTickMs : 0);
-    m_clock.setEnabled(phase == Phase::FirstTick || phase == Phase::Scanning);
+    if (phase == Phase::FirstTick)
+        m_clock.start(kFirstTickMs);
+    else if (phase == Phase::Scanning)
+        m_clock.start(kScanTickMs);
+    else
+        m_clock.stop();
     m_view.setAwaitingReply(phase == Phase::Scanning);
     if (m_announcer && watched != watches(phase)) {
         if (watches(phase))
@@ -140,16 +141,21 @@ void ReplyScan::putAwaitedBoardBack()
 void ReplyScan::tick()
 {
     // A question of an earlier tick is still open: that tick decides what comes next.
-    if (m_busy)
+    if (m_busy) {
+        emit ticked();
         return;
-    BusyMark busy(m_busy);
-    if (m_phase == Phase::FirstTick)
-        firstTick();
-    else if (m_phase == Phase::Scanning)
-        scanTick();
-    else
-        m_clock.setEnabled(false);
-    m_tray.refresh();
+    }
+    {
+        BusyMark busy(m_busy);
+        if (m_phase == Phase::FirstTick)
+            firstTick();
+        else if (m_phase == Phase::Scanning)
+            scanTick();
+        else
+            m_clock.stop();
+        m_tray.refresh();
+    }
+    emit ticked();
 }
 
 void ReplyScan::newMailAnnounced()
@@ -183,7 +189,7 @@ void ReplyScan::firstTick()
     m_view.closeOptionsPane();
     m_view.hideHelp();
     // Off until the wait is set up; the push keeps running into the wait.
-    m_clock.setEnabled(false);
+    m_clock.stop();
     if (!m_view.gameOver() && m_view.stoneCount() < game::kCellCount) {
         if (m_options.sleep()) {
             m_tray.show(TrayState::Sleeping);
@@ -477,7 +483,7 @@ void ReplyScan::trayClicked()
         m_view.showWindow();
         m_phase = Phase::Off;
         m_view.pressLoad();
-        m_tray.icon().setTrayFlag(false);
+        m_tray.setTrayFlag(false);
     }
 }
 
@@ -500,4 +506,4 @@ void ReplyScan::sleepClicked()
     goToSleep();
 }
 
-}  // namespace kestrin::window::scan
+}  // namespace kestrin::session

@@ -14,7 +14,7 @@
 #include "window/board/MoveFlow.h"
 #include "window/board/NewGames.h"
 #include "window/help/ContextHelp.h"
-#include "window/scan/ReplyScan.h"
+#include "session/ReplyScan.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/TrayPresenter.h"
 #include "window/options/OptionsPane.h"

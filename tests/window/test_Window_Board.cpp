@@ -19,9 +19,9 @@ TEST_F(Board, ControlsCarryTheirDesignNames)
     EXPECT_EQ(game().size(), QSize(484, 368));
     EXPECT_EQ(game().windowTitle(), "Kestrin'");
     for (const char* name :
-         {"Board",   "Image1",  "Lbl_Turn",     "Lbl_Player", "Label1",     "Label2",       "lbl_Ver",     "lblSleep",
-          "Txt_Opp", "Txt_You", "Txt_FilePath", "Btn_Exit",   "Btn_New",    "Btn_LoadGame", "Btn_Options", "btnBrowse",
-          "pctMove", "Pic_Hlp", "Pic_Opt",      "Tim_Slp",    "Tim_SlpIco", "Tim_WaitIco"})
+         {"Board",       "Image1",    "Lbl_Turn", "Lbl_Player",   "Label1",   "Label2",     "lbl_Ver",
+          "lblSleep",    "Txt_Opp",   "Txt_You",  "Txt_FilePath", "Btn_Exit", "Btn_New",    "Btn_LoadGame",
+          "Btn_Options", "btnBrowse", "pctMove",  "Pic_Hlp",      "Pic_Opt",  "Tim_SlpIco", "Tim_WaitIco"})
         EXPECT_NE(game().findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(game().controls().board->geometry(), QRect(0, 0, 484, 368));
     EXPECT_EQ(boardGeometry::cell(0), QRect(5, 8, 32, 32));

@@ -4,7 +4,7 @@
 #include "DesktopFixture.h"
 
 #include "mail/MailService.h"
-#include "window/scan/ReplyScan.h"
+#include "session/ReplyScan.h"
 #include "window/app/ExitStep.h"
 #include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"

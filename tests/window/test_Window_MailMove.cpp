@@ -128,7 +128,8 @@ TEST_F(MailMove, FirstMoveIsMailedAsTheChallengeAndStartsTheWait)
     EXPECT_FALSE(game().controls().loadButton->isEnabled());
     EXPECT_FALSE(game().controls().newButton->isEnabled());
     EXPECT_FALSE(game().controls().exitButton->isEnabled());
-    EXPECT_EQ(game().controls().replyScanTimer->interval(), 3000);
+    EXPECT_EQ(game().flows().replyScan->phase(), kestrin::session::ReplyScan::Phase::FirstTick);
+    EXPECT_TRUE(game().flows().replyScan->ticking());
 
     // A later move of the game carries the plain subject.
     game().model().setTurn(2, game().model().currentPlayer());
@@ -190,7 +191,7 @@ TEST_F(MailMove, LoadWithAutoDeletesTheMailThatBroughtTheGame)
 
     QFile file(path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    options().fetchedReply = FetchedReply{reply, path(), file.readAll()};
+    options().fetchedReply = session::FetchedReply{reply, path(), file.readAll()};
     load();
     EXPECT_EQ(m_mail.deleted, std::vector<mail::Reply>{reply});
     EXPECT_FALSE(options().fetchedReply) << "the load is done with it";

@@ -10,7 +10,7 @@
 #include "window/tray/IconTray.h"
 #include "window/tray/IntervalTimer.h"
 #include "window/app/WidgetFlags.h"
-#include "window/scan/ReplyScan.h"
+#include "session/ReplyScan.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -30,7 +30,7 @@
 namespace kestrin::window::testing {
 namespace {
 
-using scan::ReplyScan;
+using session::ReplyScan;
 
 const std::string kSubject = "Kestrin' Game: 14:03:27";
 
@@ -73,7 +73,8 @@ protected:
         game().model().setStartTime(QStringLiteral("14:03:27"));
         click(44);
         ASSERT_EQ(scan().phase(), ReplyScan::Phase::FirstTick);
-        ASSERT_EQ(game().controls().replyScanTimer->interval(), 3000);
+        ASSERT_EQ(game().flows().replyScan->phase(), kestrin::session::ReplyScan::Phase::FirstTick);
+        ASSERT_TRUE(game().flows().replyScan->ticking());
     }
     /// The same, past the first tick: the inbox is scanned from now on.
     void waitForReply(bool sleep = false, bool popup = false)
@@ -144,7 +145,7 @@ TEST_F(ReplyScanTest, FirstTickStartsTheWaitOrEndsTheGame)
         scan().tick();
         EXPECT_FALSE(options().isOpen());
         EXPECT_EQ(scan().phase(), c.phase);
-        EXPECT_EQ(game().controls().replyScanTimer->interval(), c.phase == ReplyScan::Phase::Scanning ? 10000 : 0);
+        EXPECT_EQ(game().flows().replyScan->ticking(), c.phase == ReplyScan::Phase::Scanning);
         EXPECT_EQ(scan().waitingForReply(), c.phase == ReplyScan::Phase::Scanning);
         EXPECT_EQ(tip(), QString::fromUtf8(c.tip));
         EXPECT_EQ(game().isVisible(), c.windowShown);
@@ -244,14 +245,15 @@ TEST_F(ReplyScanTest, ScanLoadsTheFirstMailThatContinuesTheGameAndLeavesTheRest)
         EXPECT_EQ(gameModel().style(), game::GameStyle::Mail);
         if (c.loads) {
             EXPECT_EQ(scan().phase(), ReplyScan::Phase::Off);
-            EXPECT_EQ(game().controls().replyScanTimer->interval(), 0);
+            EXPECT_FALSE(game().flows().replyScan->ticking());
             EXPECT_TRUE(loaded(c.cell));
             EXPECT_EQ(m_mail.deleted, std::vector<uint32_t>{*c.loads});
             EXPECT_EQ(tip(), "Kestrin'");
             EXPECT_FALSE(options().fetchedReply.has_value());
         } else {
             EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
-            EXPECT_EQ(game().controls().replyScanTimer->interval(), 10000);
+            EXPECT_EQ(game().flows().replyScan->phase(), kestrin::session::ReplyScan::Phase::Scanning);
+            EXPECT_TRUE(game().flows().replyScan->ticking());
             EXPECT_EQ(tip(), "Kestrin' - Waiting");
             EXPECT_TRUE(m_mail.deleted.empty());
             EXPECT_EQ(read(), board) << "the game file is left as it was";
@@ -466,7 +468,8 @@ TEST_F(ReplyScanTest, SleepLabelSleepsOnlyInAMailGameThatGoesOn)
             EXPECT_EQ(tip(), "Kestrin' - Sleeping");
             EXPECT_EQ(game().tray().sleepTimer().interval(), 300);
             EXPECT_EQ(game().tray().waitTimer().interval(), 0);
-            EXPECT_EQ(game().controls().replyScanTimer->interval(), 10000);
+            EXPECT_EQ(game().flows().replyScan->phase(), kestrin::session::ReplyScan::Phase::Scanning);
+            EXPECT_TRUE(game().flows().replyScan->ticking());
         }
     }
 }
@@ -496,7 +499,8 @@ TEST_F(ReplyScanTest, FetchFailureAsksRetryOrCancelAndTheNextTickTriesAgain)
     EXPECT_EQ(m_prompt->shown[2].buttons, Prompt::OkOnly);
     EXPECT_EQ(m_mail.finds, 2);
     EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
-    EXPECT_EQ(game().controls().replyScanTimer->interval(), 10000);
+    EXPECT_EQ(game().flows().replyScan->phase(), kestrin::session::ReplyScan::Phase::Scanning);
+    EXPECT_TRUE(game().flows().replyScan->ticking());
     EXPECT_EQ(tip(), "Kestrin' - Waiting");
     EXPECT_FALSE(loaded());
 
@@ -593,7 +597,7 @@ TEST_F(ReplyScanTest, NothingOfTheScanStartsWhileItsQuestionIsOpen)
         scan().newMailAnnounced();
         scan().trayClicked();
         scan().sleepClicked();
-        emit game().controls().replyScanTimer->timeout();
+        game().flows().replyScan->tick();
     };
     m_prompt->answers = {Prompt::Cancel};
     scan().tick();
@@ -603,7 +607,7 @@ TEST_F(ReplyScanTest, NothingOfTheScanStartsWhileItsQuestionIsOpen)
     m_prompt->whileOpen = nullptr;
 
     // Afterwards the timer's tick and the announcement of new mail scan as before.
-    emit game().controls().replyScanTimer->timeout();
+    game().flows().replyScan->tick();
     EXPECT_EQ(m_mail.finds, 2);
     EXPECT_EQ(tip(), "Kestrin' - Your Turn");
 }
@@ -639,7 +643,7 @@ TEST_F(ReplyScanTest, AnnouncedMailScansFromTheMailedMoveUntilTheReplyIsIn)
 }
 
 /// Records what the scan asks of the push of new mail.
-class RecordingAnnouncer final : public scan::MailAnnouncer {
+class RecordingAnnouncer final : public session::MailAnnouncer {
 public:
     explicit RecordingAnnouncer(std::vector<std::string>& calls) : m_calls(calls) {}
     void start() override { m_calls.push_back("start"); }

@@ -12,7 +12,7 @@
 #include "window/dialogs/InvitationDialog.h"
 #include "window/app/Startup.h"
 #include "window/app/WidgetFlags.h"
-#include "window/scan/ReplyScan.h"
+#include "session/ReplyScan.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -335,13 +335,14 @@ TEST_F(Resume, TheOfferAndItsAnswers)
         EXPECT_FALSE(g.flows().activation->windowPlaced());
         if (c.answer == Prompt::Cancel) {
             EXPECT_TRUE(g.model().startTime().isEmpty());
-            EXPECT_EQ(g.controls().replyScanTimer->interval(), 0);
+            EXPECT_FALSE(g.flows().replyScan->ticking());
             EXPECT_EQ(g.tray().icon().shownTipText(), QStringLiteral("Kestrin'"));
             EXPECT_TRUE(g.isVisible());
             continue;
         }
         EXPECT_EQ(g.model().startTime(), QStringLiteral("14:03:27"));
-        EXPECT_EQ(g.controls().replyScanTimer->interval(), 10000);
+        EXPECT_EQ(g.flows().replyScan->phase(), kestrin::session::ReplyScan::Phase::Scanning);
+        EXPECT_TRUE(g.flows().replyScan->ticking());
         if (c.sleep) {
             EXPECT_EQ(g.tray().icon().shownTipText(), QStringLiteral("Kestrin' - Sleeping"));
             EXPECT_EQ(g.tray().sleepTimer().interval(), 300);
@@ -437,7 +438,7 @@ TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
         reply.currentPlayer = 1;
         inbox.inbox = {{11, "Kestrin' Game: 14:03:27", reply, {}}};
         g.options().setMailService(&inbox);
-        emit g.controls().replyScanTimer->timeout();
+        g.flows().replyScan->tick();
         EXPECT_EQ(inbox.finds, 1);
         if (sleep && IconTray::available()) {
             EXPECT_EQ(g.tray().icon().shownTipText(), QStringLiteral("Kestrin' - Your Turn"));
@@ -445,7 +446,7 @@ TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
             EXPECT_EQ(g.model().stone(45), kestrin::game::Stone::Blue);
             EXPECT_EQ(inbox.deleted, std::vector<uint32_t>{11});
         }
-        EXPECT_EQ(g.controls().replyScanTimer->interval(), 0);
+        EXPECT_FALSE(g.flows().replyScan->ticking());
         EXPECT_TRUE(m_prompt->shown.size() == 1u) << m_prompt->texts().join(u'|').toStdString();
         g.options().setMailService(nullptr);
         m_game.reset();
@@ -464,7 +465,8 @@ TEST_F(Resume, NoOfferForAShortStartTimeAndAnEmptyNameForAMissingFile)
     EXPECT_EQ(
         m_prompt->shown[0].text,
         QStringLiteral("Kestrin' is about to go into wait mode and await the next move from  in the current game."));
-    EXPECT_EQ(g.controls().replyScanTimer->interval(), 10000);
+    EXPECT_EQ(g.flows().replyScan->phase(), kestrin::session::ReplyScan::Phase::Scanning);
+    EXPECT_TRUE(g.flows().replyScan->ticking());
 }
 
 TEST_F(Resume, AGameFileOnTheCommandLineIsLoadedInstead)
@@ -478,7 +480,7 @@ TEST_F(Resume, AGameFileOnTheCommandLineIsLoadedInstead)
     EXPECT_EQ(g.controls().filePath->text(), other);
     EXPECT_EQ(g.model().player2Name(), QStringLiteral("Carl"));
     EXPECT_EQ(g.controls().turnLabel->text(), QStringLiteral("Turn# 4"));
-    EXPECT_EQ(g.controls().replyScanTimer->interval(), 0);
+    EXPECT_FALSE(g.flows().replyScan->ticking());
     EXPECT_TRUE(g.isVisible());
 }
 

@@ -5,7 +5,7 @@
 #include "window/dialogs/InvitationDialog.h"
 #include "window/help/ContextHelp.h"
 #include "window/help/HelpBalloon.h"
-#include "window/scan/ReplyScan.h"
+#include "session/ReplyScan.h"
 
 #include <settings/OptionsModel.h>
 
@@ -15,7 +15,7 @@ namespace kestrin::window {
 
 Activation::Activation(QWidget& window, QPushButton& newButton, const game::GameModel& model,
                        const settings::OptionsModel& options, ContextHelp& help,
-                       OnFirstUse<InvitationDialog>& invitation, const scan::ReplyScan& replyScan)
+                       OnFirstUse<InvitationDialog>& invitation, const session::ReplyScan& replyScan)
     : m_window(window), m_newButton(newButton), m_model(model), m_options(options), m_help(help),
       m_invitation(invitation), m_replyScan(replyScan)
 {}

@@ -23,6 +23,7 @@
 #include "window/help/ContextHelp.h"
 #include "window/options/OptionsPane.h"
 #include "window/scan/GameReplyScan.h"
+#include "session/ReplyScan.h"
 #include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/IntervalTimer.h"
@@ -259,7 +260,6 @@ void GameWindow::buildControls()
     m_controls.optionsStrip->hide();
 
     m_statusPanel = new StatusPanel(m_session.model(), *m_controls.playerLabel, *m_controls.board, this);
-    m_controls.replyScanTimer = new IntervalTimer(QStringLiteral("Tim_Slp"), 0, true, this);
 }
 
 void GameWindow::buildActions()
@@ -286,7 +286,7 @@ void GameWindow::endProgram()
 {
     m_programEnded = true;
     // Nothing more is to happen: no tick, no scan, no animation.
-    m_controls.replyScanTimer->setEnabled(false);
+    m_flows.replyScan->stopTicking();
     m_tray->stopAll();
     m_options->controls().aboutAnimation->setEnabled(false);
     if (m_programEnd) {

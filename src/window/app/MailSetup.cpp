@@ -3,7 +3,7 @@
 #include "mail/ui/MailStack.h"
 #include "window/app/GameWindow.h"
 #include "window/options/OptionsPane.h"
-#include "window/scan/ReplyScan.h"
+#include "session/ReplyScan.h"
 
 #include <hivekeep/Registry.h>
 
@@ -89,9 +89,9 @@ private:
 namespace {
 
 /// The inbox watch of the mail module as the reply scan's announcer of new mail.
-class WatchAnnouncer final : public scan::MailAnnouncer {
+class WatchAnnouncer final : public session::MailAnnouncer {
 public:
-    WatchAnnouncer(LazyMailService& service, scan::ReplyScan& flow) : m_service(service), m_flow(flow) {}
+    WatchAnnouncer(LazyMailService& service, session::ReplyScan& flow) : m_service(service), m_flow(flow) {}
 
     void start() override
     {
@@ -110,7 +110,7 @@ public:
 
 private:
     LazyMailService& m_service;
-    scan::ReplyScan& m_flow;
+    session::ReplyScan& m_flow;
     std::unique_ptr<mail::NewMailWatch> m_watch;
 };
 

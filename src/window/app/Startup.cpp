@@ -12,7 +12,7 @@
 #include "window/help/ContextHelp.h"
 #include "window/help/HelpBalloon.h"
 #include "window/options/OptionsPane.h"
-#include "window/scan/ReplyScan.h"
+#include "session/ReplyScan.h"
 #include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/TrayPresenter.h"

@@ -45,7 +45,7 @@ void LoadFlow::load()
 
     // Whatever this load reads, the reply the scan fetched is done with: a later load must not
     // delete it.
-    const std::optional<FetchedReply> fetched = std::exchange(m_pane.fetchedReply, std::nullopt);
+    const std::optional<session::FetchedReply> fetched = std::exchange(m_pane.fetchedReply, std::nullopt);
     const QString path = m_session.gameFilePath();
     QByteArray bytes;
     if (fetched) {

@@ -10,7 +10,7 @@
 #include "window/board/ShowResult.h"
 #include "window/dialogs/Prompt.h"
 #include "window/options/OptionsPane.h"
-#include "window/scan/ReplyScan.h"
+#include "session/ReplyScan.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/TrayPresenter.h"
 
@@ -23,8 +23,8 @@
 namespace kestrin::window {
 
 MoveFlow::MoveFlow(const MainControls& controls, game::GameModel& model, const settings::OptionsModel& options,
-                   OptionsPane& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, scan::ReplyScan& replyScan,
-                   const session::GameSession& session)
+                   OptionsPane& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail,
+                   session::ReplyScan& replyScan, const session::GameSession& session)
     : m_session(session), m_controls(controls), m_model(model), m_options(options), m_pane(pane), m_prompt(prompt),
       m_tray(tray), m_mail(mail), m_replyScan(replyScan)
 {}

@@ -7,8 +7,8 @@
 #include "window/board/LoadFlow.h"
 #include "window/help/ContextHelp.h"
 #include "window/options/OptionsPane.h"
-#include "window/scan/ReplyScan.h"
-#include "window/scan/ScanView.h"
+#include "session/ReplyScan.h"
+#include "session/ScanView.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/ReplyNotifier.h"
 #include "window/tray/TrayPresenter.h"
@@ -25,7 +25,7 @@
 namespace kestrin::window::scan {
 namespace {
 
-class GameScanView final : public ScanView {
+class GameScanView final : public session::ScanView {
 public:
     explicit GameScanView(GameWindow& game) : m_game(game) {}
 
@@ -80,7 +80,7 @@ public:
         m_notifier->notifyYourTurn(m_game.model().player2Name());
     }
     mail::MailService* mailService() override { return m_game.options().mailService(); }
-    void setFetchedReply(const FetchedReply& reply) override { m_game.options().fetchedReply = reply; }
+    void setFetchedReply(const session::FetchedReply& reply) override { m_game.options().fetchedReply = reply; }
 
 private:
     GameWindow& m_game;
@@ -90,7 +90,10 @@ private:
 /// The "Sleep" label takes a click like a button.
 class ClickFilter final : public QObject {
 public:
-    ClickFilter(QObject* target, ReplyScan& flow) : QObject(target), m_flow(flow) { target->installEventFilter(this); }
+    ClickFilter(QObject* target, session::ReplyScan& flow) : QObject(target), m_flow(flow)
+    {
+        target->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -104,23 +107,22 @@ protected:
     }
 
 private:
-    ReplyScan& m_flow;
+    session::ReplyScan& m_flow;
 };
 
 }  // namespace
 
 struct GameReplyScan::Parts {
     explicit Parts(GameWindow& game)
-        : view(game), flow(view, game.tray(), game.optionsModel(), game.prompt(), *game.controls().replyScanTimer,
-                           IconTray::available())
+        : view(game), flow(view, game.tray(), game.optionsModel(), game.prompt(), IconTray::available())
     {}
     GameScanView view;
-    ReplyScan flow;
+    session::ReplyScan flow;
 };
 
 GameReplyScan::GameReplyScan(GameWindow& game) : m_parts(std::make_unique<Parts>(game)), m_flow(&m_parts->flow)
 {
-    QObject::connect(&game.tray().icon(), &IconTray::clicked, m_flow, &ReplyScan::trayClicked);
+    QObject::connect(&game.tray().icon(), &IconTray::clicked, m_flow, &session::ReplyScan::trayClicked);
     m_labelClick = new ClickFilter(game.controls().sleepLabel, *m_flow);
     // The wake question's way back to sleep: "press 'S'" while the label offers it.
     auto* sleepKey = new QShortcut(QKeySequence(Qt::Key_S), &game);

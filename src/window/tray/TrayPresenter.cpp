@@ -118,6 +118,8 @@ void TrayPresenter::waitTick()
         m_waitTimer->setEnabled(false);
 }
 
+void TrayPresenter::setTrayFlag(bool asleep) { m_tray.setTrayFlag(asleep); }
+
 int TrayPresenter::nextScanFrame(int current)
 {
     // Seeded afresh from the clock at every call.

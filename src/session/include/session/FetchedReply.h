@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace kestrin::window {
+namespace kestrin::session {
 
 /// A reply whose game file the scan wrote over the game file: the mail may go from the inbox
 /// once that very file, at that path, has been loaded.
@@ -20,4 +20,4 @@ struct FetchedReply {
     }
 };
 
-}  // namespace kestrin::window
+}  // namespace kestrin::session

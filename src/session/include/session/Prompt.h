@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace kestrin::window {
+namespace kestrin::session {
 
 class Prompt {
 public:
@@ -26,4 +26,4 @@ public:
     virtual QString input(const QString& prompt, const QString& title = {}, const QString& defaultText = {}) = 0;
 };
 
-}  // namespace kestrin::window
+}  // namespace kestrin::session

@@ -1,10 +1,13 @@
 #pragma once
 #include "game/GameFile.h"
 #include "mail/MailService.h"
-#include "window/scan/FetchedReply.h"
+#include "session/FetchedReply.h"
+#include "session/Prompt.h"
+#include "session/TrayState.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 
@@ -18,13 +21,7 @@ namespace kestrin::settings {
 class OptionsModel;
 }
 
-namespace kestrin::window {
-class IntervalTimer;
-class Prompt;
-class TrayPresenter;
-}  // namespace kestrin::window
-
-namespace kestrin::window::scan {
+namespace kestrin::session {
 
 class ScanView;
 
@@ -53,12 +50,16 @@ public:
     static constexpr int kFirstTickMs = 3000;
     static constexpr int kScanTickMs = 10000;
 
-    /// `clock` ticks the scan; its interval follows the phase, for whoever reads it.
-    ReplyScan(ScanView& view, TrayPresenter& tray, const settings::OptionsModel& options, Prompt& prompt,
-              IntervalTimer& clock, bool trayAvailable);
+    ReplyScan(ScanView& view, TrayView& tray, const settings::OptionsModel& options, Prompt& prompt,
+              bool trayAvailable);
     ~ReplyScan() override;
 
     Phase phase() const { return m_phase; }
+    /// Whether the next tick is coming: in the first-tick and scanning phases, unless a tick is
+    /// under way or the program is ending.
+    bool ticking() const { return m_clock.isActive(); }
+    /// The program ends: no tick comes any more.
+    void stopTicking() { m_clock.stop(); }
     /// Whether a game waits for the opponent's reply (the exit step offers to resume it).
     bool waitingForReply() const { return m_phase == Phase::Scanning; }
     /// The window is away: hidden in the tray, or minimised where there is no tray.
@@ -88,6 +89,10 @@ public:
     /// The "Sleep" label was clicked (or its key pressed). A reply that waits in the tray goes
     /// back to the inbox and the scan finds it again.
     void sleepClicked();
+
+signals:
+    /// A tick has run to its end (or found one still under way).
+    void ticked();
 
 private:
     void firstTick();
@@ -122,10 +127,10 @@ private:
     void putAwaitedBoardBack();
 
     ScanView& m_view;
-    TrayPresenter& m_tray;
+    TrayView& m_tray;
     const settings::OptionsModel& m_options;
     Prompt& m_prompt;
-    IntervalTimer& m_clock;
+    QTimer m_clock;
     bool m_trayAvailable;
     std::unique_ptr<MailAnnouncer> m_announcer;
     Phase m_phase = Phase::Off;
@@ -151,4 +156,4 @@ private:
     std::optional<FetchedReply> m_written;
 };
 
-}  // namespace kestrin::window::scan
+}  // namespace kestrin::session

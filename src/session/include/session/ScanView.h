@@ -3,11 +3,11 @@
 /// and tests can watch it through the real window.
 
 #include "mail/MailService.h"
-#include "window/scan/FetchedReply.h"
+#include "session/FetchedReply.h"
 
 #include <QString>
 
-namespace kestrin::window::scan {
+namespace kestrin::session {
 
 class ScanView {
 public:
@@ -51,4 +51,4 @@ public:
     virtual void minimiseWindow() = 0;
 };
 
-}  // namespace kestrin::window::scan
+}  // namespace kestrin::session

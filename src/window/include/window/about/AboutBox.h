@@ -1,4 +1,5 @@
 #pragma once
+#include "window/dialogs/Prompt.h"
 #include <QPixmap>
 #include <QUrl>
 #include <QWidget>
@@ -7,7 +8,6 @@ class QLabel;
 
 namespace kestrin::window {
 
-class Prompt;
 class GameWindow;
 
 /// The about window: who made the game, and a link to the maker's web page. It hides again as

@@ -11,13 +11,14 @@ namespace kestrin::settings {
 class OptionsModel;
 }
 
+namespace kestrin::session {
+class ReplyScan;
+}
+
 namespace kestrin::window {
 
 class ContextHelp;
 class InvitationDialog;
-namespace scan {
-class ReplyScan;
-}
 
 /// The main window's activation: the first one places the window (and shows the help balloon
 /// while help is "On"), every one hands the focus to the invitation dialog while it is open.
@@ -25,7 +26,7 @@ class Activation {
 public:
     Activation(QWidget& window, QPushButton& newButton, const game::GameModel& model,
                const settings::OptionsModel& options, ContextHelp& help, OnFirstUse<InvitationDialog>& invitation,
-               const scan::ReplyScan& replyScan);
+               const session::ReplyScan& replyScan);
 
     /// The window has become the active window.
     void activate();
@@ -40,7 +41,7 @@ private:
     const settings::OptionsModel& m_options;
     ContextHelp& m_help;
     OnFirstUse<InvitationDialog>& m_invitation;
-    const scan::ReplyScan& m_replyScan;
+    const session::ReplyScan& m_replyScan;
     bool m_windowPlaced = false;
 };
 

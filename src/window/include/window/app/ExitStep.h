@@ -1,4 +1,5 @@
 #pragma once
+#include "window/dialogs/Prompt.h"
 #include <session/GameSession.h>
 #include <QCoreApplication>
 /// The exit step and the ways the desktop asks the program to end.
@@ -16,7 +17,6 @@ class SettingsStore;
 
 namespace kestrin::window {
 
-class Prompt;
 class GameWindow;
 class OptionsPane;
 class TrayPresenter;

@@ -17,6 +17,10 @@
 class QLabel;
 class QPushButton;
 
+namespace kestrin::session {
+class ReplyScan;
+}
+
 namespace kestrin::window {
 
 class Activation;
@@ -37,7 +41,6 @@ class OptionsPane;
 class TrayPresenter;
 namespace scan {
 class GameReplyScan;
-class ReplyScan;
 }  // namespace scan
 
 /// The game's flows, each an object of its own that the main window builds and owns.
@@ -51,7 +54,7 @@ struct GameFlows {
     /// "Btn_New", the new-game dialogs' start and the invitation's answer.
     NewGameFlow* newGames = nullptr;
     /// The wait for the opponent's reply to a mailed move.
-    scan::ReplyScan* replyScan = nullptr;
+    session::ReplyScan* replyScan = nullptr;
     /// The help balloon and its texts.
     ContextHelp* help = nullptr;
     /// The window's activation and whether it has been placed.

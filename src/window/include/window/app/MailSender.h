@@ -1,4 +1,5 @@
 #pragma once
+#include "window/dialogs/Prompt.h"
 #include <session/GameSession.h>
 #include <QCoreApplication>
 #include <QString>
@@ -19,7 +20,6 @@ class OptionsModel;
 
 namespace kestrin::window {
 
-class Prompt;
 class TrayPresenter;
 
 /// Mails the game file to the opponent after a move: signs on (asking Retry or Cancel, and

@@ -10,7 +10,6 @@ class QPushButton;
 namespace kestrin::window {
 
 class BoardView;
-class IntervalTimer;
 
 /// What the player can ask of the window, each one action whatever control or key asks it:
 /// its button is bound to it, and its Enabled flag is the action's. Wired in one place, where
@@ -59,8 +58,6 @@ struct MainControls {
     /// "Pic_Opt": the options pane's background beside the window while the pane is open.
     QLabel* optionsStrip = nullptr;
     GameActions actions;
-    /// "Tim_Slp": the clock of the reply scan.
-    IntervalTimer* replyScanTimer = nullptr;
 };
 
 }  // namespace kestrin::window

@@ -1,4 +1,5 @@
 #pragma once
+#include "window/dialogs/Prompt.h"
 #include <session/GameSession.h>
 #include "window/app/OnFirstUse.h"
 
@@ -18,7 +19,6 @@ namespace kestrin::window {
 
 struct MainControls;
 class InvitationDialog;
-class Prompt;
 class OptionsPane;
 class TrayPresenter;
 

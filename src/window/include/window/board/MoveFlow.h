@@ -1,4 +1,5 @@
 #pragma once
+#include "window/dialogs/Prompt.h"
 #include <session/GameSession.h>
 #include <QCoreApplication>
 #include <cstdint>
@@ -10,16 +11,16 @@ namespace kestrin::settings {
 class OptionsModel;
 }
 
+namespace kestrin::session {
+class ReplyScan;
+}
+
 namespace kestrin::window {
 
 struct MainControls;
 class MailSender;
-class Prompt;
 class OptionsPane;
 class TrayPresenter;
-namespace scan {
-class ReplyScan;
-}
 
 /// A move: places a stone of the player to move, shows a win, saves the game file and hands the
 /// game on (mailed, and the reply awaited, in a Mail game; loaded again in the other styles).
@@ -28,7 +29,7 @@ class MoveFlow {
 
 public:
     MoveFlow(const MainControls& controls, game::GameModel& model, const settings::OptionsModel& options,
-             OptionsPane& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, scan::ReplyScan& replyScan,
+             OptionsPane& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, session::ReplyScan& replyScan,
              const session::GameSession& session);
 
     /// The click of a cell of the board.
@@ -47,7 +48,7 @@ private:
     Prompt& m_prompt;
     TrayPresenter& m_tray;
     MailSender& m_mail;
-    scan::ReplyScan& m_replyScan;
+    session::ReplyScan& m_replyScan;
 };
 
 }  // namespace kestrin::window

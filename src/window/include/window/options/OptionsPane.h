@@ -12,7 +12,7 @@ class QRadioButton;
 class QToolButton;
 
 #include "mail/MailService.h"
-#include "window/scan/FetchedReply.h"
+#include "session/FetchedReply.h"
 
 #include <optional>
 
@@ -68,7 +68,7 @@ public:
     void setMailService(mail::MailService* service) { m_mail = service; }
     /// The reply whose game file the scan put in place of the game file; the next load drops
     /// it, and deletes the reply from the inbox when it read that very file.
-    std::optional<FetchedReply> fetchedReply;
+    std::optional<session::FetchedReply> fetchedReply;
 
     /// The Options button's click: opens the pane when it is closed, closes it when open.
     void toggle();

@@ -1,5 +1,7 @@
 #pragma once
+#include "window/dialogs/Prompt.h"
 #include "game/TrayAnimation.h"
+#include "session/TrayState.h"
 
 #include <QIcon>
 #include <QObject>
@@ -10,28 +12,12 @@ namespace kestrin::window {
 class TrayPictures;
 class IconTray;
 class IntervalTimer;
-class Prompt;
 
-/// What the tray icon says about the program, each one a tip text and a picture.
-enum class TrayState {
-    Plain,          ///< "Kestrin'" with the program's icon
-    Loading,        ///< a game file is being read
-    Thinking,       ///< the computer chooses its move
-    GameOver,       ///< the game has been won
-    Sending,        ///< a move is being mailed
-    SigningOn,      ///< signing on to mail for the reply scan
-    SigningOff,     ///< signing off mail as the program ends
-    Waiting,        ///< the clock, animated, while the reply is awaited on screen
-    Sleeping,       ///< the letters Z, animated, while the reply is awaited in the tray
-    Scanning,       ///< the lens at a frame of its own
-    YourTurn,       ///< the reply waits for a click
-    YourTurnTaken,  ///< "Kestrin'" with the your-turn picture, as the click loads the reply
-    Huh,            ///< the sleep was disturbed
-};
+using session::TrayState;
 
 /// The tray icon of the whole window: shows a state as its tip, its picture and a refresh, in
 /// that order, and runs the sleep and wait animations and the scanning lens.
-class TrayPresenter : public QObject {
+class TrayPresenter : public QObject, public session::TrayView {
     Q_OBJECT
 public:
     /// `prompt` reports a scan frame out of range.
@@ -40,12 +26,12 @@ public:
 
     /// `frame` is the lens picture (0..4) of the Scanning state. Waiting and Sleeping start
     /// their animation and stop the other one; YourTurn stops both.
-    void show(TrayState state, int frame = 0);
+    void show(TrayState state, int frame = 0) override;
     /// Shows the picture and tip written last again.
-    void refresh();
+    void refresh() override;
     /// Stops both animations by their intervals.
-    void stopAnimations();
-    void stopSleepAnimation();
+    void stopAnimations() override;
+    void stopSleepAnimation() override;
     /// Stops every animation for good: the program ends.
     void stopAll();
 
@@ -61,7 +47,8 @@ public:
     const game::SleepAnimation& sleepAnimation() const { return m_sleepAnimation; }
 
     /// The next picture of the scanning lens (0..4); reports and returns 0 for a frame above 4.
-    int nextScanFrame(int current);
+    int nextScanFrame(int current) override;
+    void setTrayFlag(bool asleep) override;
 
 private:
     void set(const QString& tip, const QIcon& picture);
