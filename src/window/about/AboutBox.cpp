@@ -1,5 +1,6 @@
 #include "window/about/AboutBox.h"
 
+#include "window/app/ScreenPlacement.h"
 #include "window/board/Artwork.h"
 #include "window/dialogs/Prompt.h"
 #include "window/app/GameWindow.h"
@@ -44,7 +45,7 @@ QLabel* aboutLabel(const QString& name, const QString& text, const QRect& where,
 QPixmap aboutPicture()
 {
     const QSize size(px(4800), px(3195));
-    QPixmap pm(size);
+    QPixmap pm = artwork::canvas(size);
     pm.fill(Qt::black);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -163,8 +164,9 @@ void AboutBox::showAbout()
     if (!m_placed) {
         m_placed = true;
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->geometry();
-            move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+            const QRect area = screen->availableGeometry();
+            moveInsideScreen(
+                *this, QPoint(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2));
         }
     }
     show();

@@ -4,6 +4,8 @@
 
 #include "window/app/Activation.h"
 #include "window/app/ExitStep.h"
+#include "window/app/AccessibleNames.h"
+#include "window/app/KeyboardAccess.h"
 #include "window/app/MailSender.h"
 #include "window/app/Startup.h"
 #include "window/app/Twips.h"
@@ -95,6 +97,8 @@ GameWindow::GameWindow(std::unique_ptr<Prompt> prompt)
     m_options = std::make_unique<OptionsPane>(*this);
     buildFlows();
     connectDesktop(*this);
+    setUpKeyboard(*this);
+    describeForScreenReaders(*this);
 }
 
 GameWindow::~GameWindow() = default;

@@ -1,6 +1,7 @@
 #include "window/dialogs/DialogLook.h"
 
 #include "window/board/Artwork.h"
+#include "window/app/ScreenPlacement.h"
 #include "window/app/Twips.h"
 
 #include <QFont>
@@ -39,7 +40,7 @@ void makeTextBox(QWidget* box, QColor text)
 
 void placeBeside(QWidget* dialog, const QWidget& mainWindow)
 {
-    dialog->move(mainWindow.x() + px(kOffsetLeftTwips), mainWindow.y() + px(kOffsetTopTwips));
+    moveInsideScreen(*dialog, QPoint(mainWindow.x() + px(kOffsetLeftTwips), mainWindow.y() + px(kOffsetTopTwips)));
 }
 
 }  // namespace kestrin::window::dialoglook

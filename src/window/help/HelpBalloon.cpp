@@ -2,6 +2,7 @@
 
 #include "window/board/Artwork.h"
 #include "window/app/GameWindow.h"
+#include "window/app/ScreenPlacement.h"
 #include "window/app/Twips.h"
 
 #include <QApplication>
@@ -15,15 +16,15 @@ namespace kestrin::window {
 QPixmap helpFormPicture()
 {
     const QSize size(px(7275), px(1365));
-    QPixmap pm(size);
+    QPixmap pm = artwork::canvas(size);
     pm.fill(QColor(192, 192, 192));
     QPainter p(&pm);
+    const QRect r(QPoint(), size);
     QLinearGradient g(0, 0, 0, size.height());
     g.setColorAt(0, QColor(214, 214, 214));
     g.setColorAt(1, QColor(184, 184, 184));
-    p.fillRect(pm.rect(), g);
+    p.fillRect(r, g);
     // A classic raised edge, so the balloon reads as part of the board's panel.
-    const QRect r = pm.rect();
     p.setPen(Qt::white);
     p.drawLine(r.topLeft(), r.topRight());
     p.drawLine(r.topLeft(), r.bottomLeft());
@@ -87,7 +88,11 @@ HelpBalloon::HelpBalloon(QWidget& window, QLabel& helpStrip)
 void HelpBalloon::place()
 {
     const QRect main = m_window.frameGeometry();
-    move(main.left(), main.top() + main.height() - px(80));
+    QPoint below(main.left(), main.top() + main.height() - px(80));
+    // Where the screen ends below the window, the balloon goes above it.
+    if (below.y() + height() > availableAreaAt(main.center(), &m_window).bottom() + 1)
+        below.setY(main.top() - height());
+    moveInsideScreen(*this, below);
 }
 
 void HelpBalloon::showEvent(QShowEvent* event)

@@ -5,6 +5,7 @@
 #include "window/app/WidgetFlags.h"
 #include "window/help/ContextHelp.h"
 #include "window/app/GameWindow.h"
+#include "window/app/ScreenPlacement.h"
 #include "window/app/Twips.h"
 
 #include <settings/OptionsModel.h>
@@ -48,8 +49,7 @@ protected:
 // Frame `glow` (0..6) of the about button: its stones with a halo that swells and fades.
 QPixmap aboutPicture(int glow)
 {
-    QPixmap pm(16, 27);
-    pm.fill(Qt::transparent);
+    QPixmap pm = artwork::canvas(QSize(16, 27));
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     if (glow > 0) {
@@ -317,7 +317,10 @@ void OptionsPane::showModel()
 
 void OptionsPane::paintEvent(QPaintEvent*)
 {
-    static const QPixmap background = artwork::optionsBackground();
+    // Drawn again only for a screen of another scale.
+    static QPixmap background;
+    if (background.isNull() || background.devicePixelRatio() != devicePixelRatioF())
+        background = artwork::optionsBackground(devicePixelRatioF());
     QPainter(this).drawPixmap(0, 0, background);
 }
 
@@ -359,7 +362,7 @@ void OptionsPane::place()
 {
     // Overlaps the main window's right edge by 120 twips.
     const QRect main = m_game.frameGeometry();
-    move(main.left() + main.width() - px(120), main.top());
+    moveInsideScreen(*this, QPoint(main.left() + main.width() - px(120), main.top()));
 }
 
 void OptionsPane::changeEvent(QEvent* event)
@@ -383,11 +386,11 @@ void OptionsPane::openAction()
         setVisible(true);
     m_open = true;
     const QRect main = m_game.frameGeometry();
-    move(main.left() + main.width(), main.top());
+    moveInsideScreen(*this, QPoint(main.left() + main.width(), main.top()));
     QLabel* strip = m_game.controls().optionsStrip;
     // The strip shows only with the pane: its picture is drawn when the pane first opens.
     if (strip->pixmap().isNull())
-        strip->setPixmap(artwork::optionsBackground());
+        strip->setPixmap(artwork::optionsBackground(strip->devicePixelRatioF()));
     strip->show();
     // Repairs a group left empty by start-up: help gets "Off"; with help "On", sending "Auto".
     if (!m_model.helpOn())
