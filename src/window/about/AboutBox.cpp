@@ -128,9 +128,7 @@ AboutBox::AboutBox(QWidget* owner, Prompt& prompt)
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(tr("About Kestrin'"));
     setFixedSize(px(4800), px(3195));
-    QFont f(QStringLiteral("Sans Serif"));
-    f.setPointSizeF(8.25);
-    setFont(f);
+    setFont(artwork::panelFont());
 
     m_version = aboutLabel(QStringLiteral("lblAbout(0)"), tr("Version %1 for Linux").arg(QString::fromLatin1(kVersion)),
                            twipsRect(105, 1935, 1410, 390), QStringLiteral("white"), this);
@@ -139,13 +137,15 @@ AboutBox::AboutBox(QWidget* owner, Prompt& prompt)
                            QRect(px(1650), px(1920), px(3375 + 1335 - 1650), px(420)), QStringLiteral("white"), this);
     m_contact->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_link = aboutLabel(QStringLiteral("Label1"), webPageText(), twipsRect(1350, 2430, 2205, 270),
-                        QStringLiteral("rgb(0, 0, 255)"), this);
+                        QStringLiteral("rgb(120, 160, 255)"), this);
     m_link->setWordWrap(false);
     m_link->setAlignment(Qt::AlignCenter);
     QFont link(QStringLiteral("Times New Roman"));
     link.setPointSize(12);
     link.setUnderline(true);
     m_link->setFont(link);
+    // The line as high as the face needs, down to the notice below it.
+    m_link->resize(m_link->width(), std::max(m_link->height(), m_link->fontMetrics().height()));
     m_link->setCursor(Qt::PointingHandCursor);
     m_link->installEventFilter(this);
     // Losing the focus to any other window hides it.

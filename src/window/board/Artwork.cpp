@@ -184,15 +184,24 @@ QPalette panelPalette()
     pal.setColor(QPalette::WindowText, Qt::black);
     pal.setColor(QPalette::ButtonText, Qt::black);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        pal.setColor(QPalette::Disabled, role, QColor(110, 110, 110));
+        pal.setColor(QPalette::Disabled, role, disabledText());
     return pal;
 }
 
+QColor disabledText() { return QColor(60, 60, 60); }
+
 QFont panelFont(bool bold)
 {
-    QFont f(QStringLiteral("Sans Serif"));
-    f.setPixelSize(11);
+    QFont f = QGuiApplication::font();
+    f.setPointSizeF(8.25);
     f.setBold(bold);
+    return f;
+}
+
+QFont smallPanelFont()
+{
+    QFont f = QGuiApplication::font();
+    f.setPointSizeF(7.5);
     return f;
 }
 

@@ -32,7 +32,8 @@ InvitationDialog::InvitationDialog(QWidget* mainWindow)
     setWindowTitle(tr("Kestrin'"));
     setModal(false);
     setFixedSize(px(2220), px(4680));
-    setFont(artwork::panelFont());
+    // The new-game dialogs' face: a size smaller, so that the captions fit the narrow window.
+    setFont(artwork::smallPanelFont());
     setPalette(artwork::panelPalette());
 
     m_label2 = new QLabel(this);

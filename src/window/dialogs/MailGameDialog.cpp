@@ -32,7 +32,9 @@ MailGameDialog::MailGameDialog(GameWindow& game) : QWidget(nullptr), m_game(game
 
     m_label2 = new QLabel(tr("Your Name:"), this);
     m_label2->setObjectName(QStringLiteral("Label2"));
-    m_label2->setGeometry(twipsRect(105, -15, 1215, 210));
+    // On the paper's top edge, the whole line inside the window.
+    m_label2->setGeometry(twipsRect(105, 0, 1215, 210));
+    m_label2->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     m_txtP1Name = new QLineEdit(tr("Player1"), this);
     m_txtP1Name->setObjectName(QStringLiteral("Txt_P1Name"));
     m_txtP1Name->setGeometry(twipsRect(120, 285, 1965, 225));

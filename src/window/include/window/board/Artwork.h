@@ -14,8 +14,13 @@ constexpr int kStoneSize = 26;
 
 /// The grey of the panels, with disabled texts dark enough to read on it.
 QPalette panelPalette();
-/// The small sans-serif face of the panels' captions, sized so that captions fit their controls.
+/// A disabled caption on the panels' grey: dimmer than black, and still 4.5:1 against the grey.
+QColor disabledText();
+/// The desktop's font at the program's size (8.25 points, 11 pixels at 96 dots per inch).
 QFont panelFont(bool bold = false);
+/// The desktop's font a size smaller (7.5 points), for the pane and the new-game dialogs,
+/// whose captions were laid out for a narrower face.
+QFont smallPanelFont();
 
 /// The ratio pictures are drawn at: the highest device pixel ratio of the screens (1 at 100 %,
 /// 1.5 at 150 %), so that no picture is stretched up.
