@@ -15,6 +15,7 @@
 #include <string>
 
 class QLabel;
+class QScrollArea;
 class QLineEdit;
 class QPushButton;
 
@@ -61,6 +62,8 @@ signals:
     void waitingChanged();
 
 private:
+    /// Shows the outcome of a test or a wait under the fields.
+    void showResult(const QString& text);
     AccountSettings fields() const;
     std::string passwordFor(const AccountSettings& settings);
     void testWith(const AccountSettings& settings);
@@ -79,6 +82,7 @@ private:
     QPushButton* m_test;
     QPushButton* m_ok;
     QLabel* m_result;
+    QScrollArea* m_resultArea;
     DesktopAccountPicker* m_desktop;
     Waiting m_waiting = Waiting::Nothing;
     std::shared_ptr<KeyringCall> m_keyringCall;  ///< the call waited for
