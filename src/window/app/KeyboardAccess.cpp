@@ -57,9 +57,12 @@ void setUpKeyboard(GameWindow& game)
     closePane->setObjectName(QStringLiteral("actClosePane"));
     closePane->setShortcut(QKeySequence(Qt::Key_Escape));
     closePane->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(closePane, &QAction::triggered, &pane, [&pane, options = a.options] {
-        if (pane.isOpen() && options->isEnabled())
-            options->trigger();
+    QObject::connect(closePane, &QAction::triggered, &pane, [&pane, &game, options = a.options] {
+        if (!pane.isOpen() || !options->isEnabled())
+            return;
+        options->trigger();
+        // The keys go back to the window the pane belongs to.
+        game.activateWindow();
     });
     pane.addAction(closePane);
 

@@ -222,6 +222,10 @@ private:
         const auto before = m_stones;
         const QString said = m_description;
         remember();
+        // Without a screen reader nothing is told, and no accessible object is made (the first
+        // one loads Qt's accessibility plugins).
+        if (!QAccessible::isActive())
+            return;
         auto* table = static_cast<BoardTable*>(QAccessible::queryAccessibleInterface(&m_board));
         for (int i = 0; i < game::kCellCount; ++i) {
             if (before[static_cast<size_t>(i)] == m_stones[static_cast<size_t>(i)])
@@ -237,7 +241,7 @@ private:
 
     void markerMoved(int index)
     {
-        if (!m_board.hasFocus())
+        if (!QAccessible::isActive() || !m_board.hasFocus())
             return;
         auto* table = static_cast<BoardTable*>(QAccessible::queryAccessibleInterface(&m_board));
         QAccessibleEvent event(table->cell(index), QAccessible::Focus);
