@@ -205,6 +205,16 @@ TEST_F(Keyboard, TabFollowsTheReadingOrder)
         tabRound(options().controls().helpSwitchButtons[0]),
         QStringList({"OptSet2(0)", "OptSet2(1)", "Btn_Level", "OptSet4(0)", "OptSet4(1)", "OptSet4(2)",
                      "Btn_MailAccount", "OptSet1(0)", "OptSet1(1)", "Chk_Scan", "Chk_Slp", "Chk_APop", "Txt_Email"}));
+    const std::pair<QWidget*, QStringList> dialogs[] = {
+        {&game().localGameDialog(), {"Txt_P1", "Txt_P2", "Btn_OK", "Btn_Cancel"}},
+        {&game().mailGameDialog(), {"Txt_P1Name", "Txt_OppMail", "Txt_OppMsg", "Btn_OK", "Btn_Cancel"}},
+        {&game().invitationDialog(), {"Txt_P2Name", "Txt_OppMail", "Btn_OK", "Btn_Cancel"}},
+    };
+    for (const auto& [dialog, order] : dialogs) {
+        for (QWidget* w : dialog->findChildren<QWidget*>())
+            w->setEnabled(true);
+        EXPECT_EQ(tabRound(dialog->findChild<QWidget*>(order.first())), order) << dialog->objectName().toStdString();
+    }
 }
 
 }  // namespace
