@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The board and the window's controls as a screen reader meets them: read through the real
-accessibility bus (AT-SPI) from a kestrin program on an X server of its own.
+accessibility bus (AT-SPI) from a kestrin program on an X server of its own, with the events
+that announce a move.
 
 Run inside `xvfb-run dbus-run-session`: the session bus starts the accessibility bus on demand.
 Usage: screen_reader.py KESTRIN GAME_FILE
@@ -14,6 +15,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 
 def fail(text):
@@ -98,7 +100,14 @@ def main():
         if find(app, "text", "Game file") is None:
             fail("no text box named 'Game file'")
 
-        # Pressing a cell plays there, as a click would: red takes row 1, column 1.
+        # Pressing a cell plays there, as a click would: red takes row 1, column 1. The new
+        # stone and the board's new description are announced as events on the bus.
+        heard = []
+        def listen(event):
+            heard.append((event.type, event.source.name if event.source else ""))
+        kinds = ("object:property-change:accessible-description", "object:property-change:accessible-name")
+        for kind in kinds:
+            pyatspi.Registry.registerEventListener(listen, kind)
         cell = table.getAccessibleAt(0, 0)
         action = cell.queryAction()
         names = [action.getName(i) for i in range(action.nActions)]
@@ -107,8 +116,22 @@ def main():
         action.doAction([n.lower() for n in names].index("press"))
         wait_for("the stone on row 1, column 1",
                  lambda: table.getAccessibleAt(0, 0).name == "row 1, column 1, red")
-        wait_for("the last move announced",
+        wait_for("the last move in the board's description",
                  lambda: "Last move: row 1, column 1, red" in board.description)
+        context = GLib.MainContext.default()
+
+        def announced(kind, name):
+            return any(k == kind and n == name for k, n in heard)
+
+        def hear(kind, name):
+            while context.pending():
+                context.iteration(False)
+            return announced(kind, name)
+
+        wait_for("the new stone announced", lambda: hear(kinds[1], "row 1, column 1, red"), timeout=10)
+        wait_for("the board's description announced", lambda: hear(kinds[0], "Board"), timeout=10)
+        for kind in kinds:
+            pyatspi.Registry.deregisterEventListener(listen, kind)
         print("PASS")
     finally:
         program.terminate()
