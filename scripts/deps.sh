@@ -27,6 +27,8 @@ case "$mode" in
       libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev sqlite3
       xvfb xauth xdotool trayer openbox x11-utils imagemagick dbus gnome-keyring openssl
       python3 python3-dbus python3-gi python3-dnslib
+      # the screen-reader test reads the window through the accessibility bus (AT-SPI)
+      at-spi2-core python3-pyatspi
       # the desktop's online accounts, run on a private bus by the mail tests
       gnome-online-accounts libsecret-tools gir1.2-goa-1.0
       "${mail_services[@]}"

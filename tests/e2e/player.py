@@ -48,7 +48,7 @@ MAIN = {
     "Btn_Exit": rect(6135, 420, 915, 465),
     "Btn_LoadGame": rect(5040, 4200, 930, 465),
     "Btn_New": rect(6105, 4200, 945, 465),
-    "lblSleep": rect(6645, 3555, 450, 210),
+    "lblSleep": rect(6570, 2565, 480, 210),  # beside the turn token
 }
 
 

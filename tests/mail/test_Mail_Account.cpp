@@ -13,8 +13,10 @@
 #include <hivekeep/Registry.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextStream>
 #include <gtest/gtest.h>
 
@@ -205,6 +207,34 @@ TEST_F(AccountTest, DialogWithoutDesktopAccountsShowsNoList)
     EXPECT_FALSE(picker->isVisible());
     EXPECT_TRUE(dialog.testResult().isEmpty());
     EXPECT_TRUE(loadAccountSettings(registry).desktopAccount.empty());
+}
+
+// A long answer of the servers (a long word among them) wraps under the fields: every field
+// keeps the height its text needs and stays inside the dialog, and the dialog inside the screen.
+TEST_F(AccountTest, DialogKeepsItsFieldsWholeUnderALongResult)
+{
+    hivekeep::Registry registry;
+    PasswordSource passwords;
+    passwords.setUseKeyring(false);
+    MailAccountDialog dialog(registry, passwords);
+    dialog.show();
+    QString longResult;
+    for (int i = 0; i < 40; ++i)
+        longResult += QStringLiteral("Incoming mail (IMAP): the server answered imaps://imap.a-very-long-host-name."
+                                     "example.test:993/INBOX;UIDVALIDITY=%1 and closed the connection. ")
+                          .arg(i);
+    dialog.findChild<QLabel*>("testResult")->setText(longResult);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const QRect screen = dialog.screen()->availableGeometry();
+    EXPECT_LE(dialog.frameGeometry().height(), screen.height());
+    for (auto* field : dialog.findChildren<QLineEdit*>()) {
+        if (!field->isVisible())
+            continue;
+        EXPECT_GE(field->height(), field->sizeHint().height()) << field->objectName().toStdString();
+        EXPECT_TRUE(dialog.rect().contains(QRect(field->mapTo(&dialog, QPoint()), field->size())))
+            << field->objectName().toStdString();
+    }
 }
 
 TEST_F(AccountTest, DialogTestSaysWhatWorked)

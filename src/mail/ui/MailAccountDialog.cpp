@@ -8,6 +8,7 @@
 #include "mail/ui/PasswordSource.h"
 
 #include <QDialogButtonBox>
+#include <QScrollArea>
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -89,13 +90,28 @@ MailAccountDialog::MailAccountDialog(hivekeep::Registry& registry, PasswordSourc
             test();
     });
 
+    // A long answer of the servers scrolls within eight lines instead of squeezing the fields.
+    m_resultArea = new QScrollArea;
+    m_resultArea->setObjectName(QStringLiteral("testResultArea"));
+    m_resultArea->setWidget(m_result);
+    m_resultArea->setWidgetResizable(true);
+    m_resultArea->setFrameShape(QFrame::NoFrame);
+    m_resultArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_resultArea->setMaximumHeight(8 * fontMetrics().lineSpacing() + 4);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_desktop);
     layout->addLayout(form);
     layout->addWidget(m_lookup);
-    layout->addWidget(m_result);
+    layout->addWidget(m_resultArea);
     layout->addWidget(buttons);
     setMinimumWidth(420);
+}
+
+void MailAccountDialog::showResult(const QString& text)
+{
+    m_result->setText(text);
+    m_resultArea->updateGeometry();
 }
 
 AccountSettings MailAccountDialog::fields() const
@@ -121,10 +137,10 @@ void MailAccountDialog::takeDesktopAccount(const DesktopAccount& account)
     m_smtpUrl->setText(QString::fromStdString(account.smtpUrl));
     m_userName->setText(QString::fromStdString(account.imapUserName));
     m_password->clear();
-    m_result->setText(account.tokenBased ? tr("The desktop signs in to this account: Kestrin' asks it for a fresh "
-                                              "token at each sign-on.")
-                                         : tr("The desktop keeps this account's password: Kestrin' asks it at each "
-                                              "sign-on."));
+    showResult(account.tokenBased ? tr("The desktop signs in to this account: Kestrin' asks it for a fresh "
+                                       "token at each sign-on.")
+                                  : tr("The desktop keeps this account's password: Kestrin' asks it at each "
+                                       "sign-on."));
 }
 
 std::string MailAccountDialog::passwordFor(const AccountSettings& s)
@@ -147,16 +163,16 @@ void MailAccountDialog::setWaiting(Waiting waiting)
         m_keyringCall.reset();
         break;
     case Waiting::KeyringRead:
-        m_result->setText(tr("Waiting for the desktop keyring to give the password. If it asks for its own "
-                             "password in a window of its own, answer there."));
+        showResult(tr("Waiting for the desktop keyring to give the password. If it asks for its own "
+                      "password in a window of its own, answer there."));
         break;
     case Waiting::KeyringStore:
-        m_result->setText(tr("Waiting for the desktop keyring to store the password. If it asks for its own "
-                             "password in a window of its own, answer there. The account is saved: Cancel "
-                             "stops waiting, and the password is kept until Kestrin' ends."));
+        showResult(tr("Waiting for the desktop keyring to store the password. If it asks for its own "
+                      "password in a window of its own, answer there. The account is saved: Cancel "
+                      "stops waiting, and the password is kept until Kestrin' ends."));
         break;
     case Waiting::Servers:
-        m_result->setText(tr("Signing on to both servers…"));
+        showResult(tr("Signing on to both servers…"));
         break;
     }
     emit waitingChanged();
@@ -168,7 +184,7 @@ void MailAccountDialog::test()
         return;
     const AccountSettings s = fields();
     if (const std::string problem = accountSettingsProblem(s); !problem.empty()) {
-        m_result->setText(QString::fromStdString(problem));
+        showResult(QString::fromStdString(problem));
         return;
     }
     if (m_password->text().isEmpty() && m_passwords.useKeyring() && !s.fromDesktop()) {
@@ -219,7 +235,7 @@ void MailAccountDialog::showCheck(const ServerCheck& check)
         text += tr("Outgoing mail (SMTP): signed on.");
     else
         text += tr("Outgoing mail (SMTP) failed: %1").arg(QString::fromStdString(check.smtp));
-    m_result->setText(text);
+    showResult(text);
     m_lookup->tested(check);
 }
 
@@ -229,12 +245,12 @@ void MailAccountDialog::accept()
         return;
     const AccountSettings s = fields();
     if (const std::string problem = accountSettingsProblem(s); !problem.empty()) {
-        m_result->setText(QString::fromStdString(problem));
+        showResult(QString::fromStdString(problem));
         return;
     }
     m_lookup->cancel();
     if (m_lookup->unchecked()) {
-        m_result->setText(tr("The servers found from your address have not been checked yet: enter your password "
+        showResult(tr("The servers found from your address have not been checked yet: enter your password "
                              "and press Test, then OK."));
         return;
     }
@@ -265,9 +281,9 @@ void MailAccountDialog::stored(const KeyringAnswer& answer, const std::string& p
     }
     // Kept for this run only; the player learns how to keep it, and OK closes the dialog.
     m_notStored = password;
-    m_result->setText(tr("The password is kept until Kestrin' ends: the desktop keyring did not take it (%1). "
-                         "To keep it, add it to ~/.netrc, or press OK to go on without.")
-                          .arg(QString::fromStdString(answer.why.empty() ? "no reason given" : answer.why)));
+    showResult(tr("The password is kept until Kestrin' ends: the desktop keyring did not take it (%1). "
+                  "To keep it, add it to ~/.netrc, or press OK to go on without.")
+                   .arg(QString::fromStdString(answer.why.empty() ? "no reason given" : answer.why)));
 }
 
 }  // namespace kestrin::mail

@@ -1,5 +1,6 @@
 #include "window/about/AboutBox.h"
 
+#include "window/app/ScreenPlacement.h"
 #include "window/board/Artwork.h"
 #include "window/dialogs/Prompt.h"
 #include "window/app/GameWindow.h"
@@ -44,7 +45,7 @@ QLabel* aboutLabel(const QString& name, const QString& text, const QRect& where,
 QPixmap aboutPicture()
 {
     const QSize size(px(4800), px(3195));
-    QPixmap pm(size);
+    QPixmap pm = artwork::canvas(size);
     pm.fill(Qt::black);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -127,9 +128,7 @@ AboutBox::AboutBox(QWidget* owner, Prompt& prompt)
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(tr("About Kestrin'"));
     setFixedSize(px(4800), px(3195));
-    QFont f(QStringLiteral("Sans Serif"));
-    f.setPointSizeF(8.25);
-    setFont(f);
+    setFont(artwork::panelFont());
 
     m_version = aboutLabel(QStringLiteral("lblAbout(0)"), tr("Version %1 for Linux").arg(QString::fromLatin1(kVersion)),
                            twipsRect(105, 1935, 1410, 390), QStringLiteral("white"), this);
@@ -138,13 +137,15 @@ AboutBox::AboutBox(QWidget* owner, Prompt& prompt)
                            QRect(px(1650), px(1920), px(3375 + 1335 - 1650), px(420)), QStringLiteral("white"), this);
     m_contact->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_link = aboutLabel(QStringLiteral("Label1"), webPageText(), twipsRect(1350, 2430, 2205, 270),
-                        QStringLiteral("rgb(0, 0, 255)"), this);
+                        QStringLiteral("rgb(120, 160, 255)"), this);
     m_link->setWordWrap(false);
     m_link->setAlignment(Qt::AlignCenter);
     QFont link(QStringLiteral("Times New Roman"));
     link.setPointSize(12);
     link.setUnderline(true);
     m_link->setFont(link);
+    // The line as high as the face needs, down to the notice below it.
+    m_link->resize(m_link->width(), std::max(m_link->height(), m_link->fontMetrics().height()));
     m_link->setCursor(Qt::PointingHandCursor);
     m_link->installEventFilter(this);
     // Losing the focus to any other window hides it.
@@ -163,8 +164,9 @@ void AboutBox::showAbout()
     if (!m_placed) {
         m_placed = true;
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->geometry();
-            move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+            const QRect area = screen->availableGeometry();
+            moveInsideScreen(
+                *this, QPoint(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2));
         }
     }
     show();

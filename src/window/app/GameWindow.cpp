@@ -4,6 +4,8 @@
 
 #include "window/app/Activation.h"
 #include "window/app/ExitStep.h"
+#include "window/app/AccessibleNames.h"
+#include "window/app/KeyboardAccess.h"
 #include "window/app/MailSender.h"
 #include "window/app/Startup.h"
 #include "window/app/StatusPanel.h"
@@ -97,6 +99,8 @@ GameWindow::GameWindow(std::unique_ptr<Prompt> prompt)
     m_options = std::make_unique<OptionsPane>(*this);
     buildFlows();
     connectDesktop(*this);
+    setUpKeyboard(*this);
+    describeForScreenReaders(*this);
 }
 
 GameWindow::~GameWindow() = default;
@@ -211,11 +215,16 @@ void GameWindow::buildControls()
     for (QLabel* l : {m_controls.creditLabel, m_controls.versionLabel})
         l->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
 
+    // Beside the turn token, where no other words lie (under the rule it covered its last word).
     m_controls.sleepLabel =
-        label(QStringLiteral("lblSleep"), QStringLiteral("Sleep"), twipsRect(6645, 3555, 450, 210), this);
+        label(QStringLiteral("lblSleep"), QStringLiteral("Sleep"), twipsRect(6570, 2565, 480, 210), this);
     QFont link = font();
     link.setUnderline(true);
     m_controls.sleepLabel->setFont(link);
+    m_controls.sleepLabel->resize(
+        std::max(m_controls.sleepLabel->width(),
+                 m_controls.sleepLabel->fontMetrics().horizontalAdvance(QStringLiteral("Sleep")) + 1),
+        m_controls.sleepLabel->height());
     m_controls.sleepLabel->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255); background: transparent;"));
     m_controls.sleepLabel->setCursor(Qt::PointingHandCursor);
     m_controls.sleepLabel->hide();
@@ -225,7 +234,7 @@ void GameWindow::buildControls()
     m_controls.opponentMessage->setReadOnly(true);
     m_controls.opponentMessage->setText(tr("If you wish to send your opponent a message, type it below."));
     m_controls.yourMessage = textBox(QStringLiteral("Txt_You"), twipsRect(120, 5220, 7005, 210),
-                                     QStringLiteral("color: rgb(80, 80, 255); background: black"), this);
+                                     QStringLiteral("color: rgb(120, 120, 255); background: black"), this);
     // The message travels in one record of the game file: stop taking text when it is full.
     m_controls.yourMessage->setValidator(new ByteLimitValidator(kMaxMessageBytes, m_controls.yourMessage));
     // The message goes with the next move.

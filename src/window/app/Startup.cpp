@@ -6,6 +6,7 @@
 #include "game/Paths.h"
 #include "window/app/Activation.h"
 #include "window/app/GameWindow.h"
+#include "window/app/ScreenPlacement.h"
 #include "window/app/Twips.h"
 #include "window/board/LoadFlow.h"
 #include "window/dialogs/MailGameDialog.h"
@@ -107,7 +108,9 @@ Resumed offerToResume(GameWindow& game)
 QPoint placedPositionOf(const QWidget& window)
 {
     const QScreen* s = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    return placedPosition(s ? s->geometry() : QRect(), window.frameGeometry().size());
+    const QSize size = window.frameGeometry().size();
+    // The screen's panels are not covered: the place is kept inside the available area.
+    return insideArea(s ? s->availableGeometry() : QRect(), placedPosition(s ? s->geometry() : QRect(), size), size);
 }
 
 QPoint placedPosition(const QRect& screen, const QSize& window)

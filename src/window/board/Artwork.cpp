@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -149,24 +150,28 @@ void drawStone(QPainter& p, const QRectF& r, int player, bool lastMove)
     p.restore();
 }
 
-QPixmap drawBoardBackground();
+QPixmap drawBoardBackground(qreal ratio);
 
 // Raise when the board's drawing changes, so that no player keeps an older picture.
 constexpr int kBoardDrawing = 1;
 constexpr QSize kBoardSize(484, 368);
 
+// The picture's size in device pixels at a ratio, as QPixmap rounds it.
+QSize devicePixels(QSize size, qreal ratio) { return (QSizeF(size) * ratio).toSize(); }
+
 // The board's picture in the user's cache folder, named by drawing, Qt (the rasteriser) and
-// size, so that a stale picture is never read.
-QString boardCacheFile()
+// size in device pixels, so that a stale picture or one of another ratio is never read.
+QString boardCacheFile(qreal ratio)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (folder.isEmpty())
         return {};
+    const QSize pixels = devicePixels(kBoardSize, ratio);
     return folder + QStringLiteral("/kestrin/board-%1-qt%2-%3x%4.rgb32")
                         .arg(kBoardDrawing)
                         .arg(QStringLiteral(QT_VERSION_STR))
-                        .arg(kBoardSize.width())
-                        .arg(kBoardSize.height());
+                        .arg(pixels.width())
+                        .arg(pixels.height());
 }
 
 }  // namespace
@@ -179,43 +184,68 @@ QPalette panelPalette()
     pal.setColor(QPalette::WindowText, Qt::black);
     pal.setColor(QPalette::ButtonText, Qt::black);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        pal.setColor(QPalette::Disabled, role, QColor(110, 110, 110));
+        pal.setColor(QPalette::Disabled, role, disabledText());
     return pal;
 }
 
+QColor disabledText() { return QColor(60, 60, 60); }
+
 QFont panelFont(bool bold)
 {
-    QFont f(QStringLiteral("Sans Serif"));
-    f.setPixelSize(11);
+    QFont f = QGuiApplication::font();
+    f.setPointSizeF(8.25);
     f.setBold(bold);
     return f;
 }
 
-QPixmap stone(int player, bool lastMove)
+QFont smallPanelFont()
 {
-    QPixmap pm(kStoneSize, kStoneSize);
+    QFont f = QGuiApplication::font();
+    f.setPointSizeF(7.5);
+    return f;
+}
+
+qreal drawingRatio()
+{
+    const qreal ratio = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? qApp->devicePixelRatio() : 1.0;
+    return ratio > 0 ? ratio : 1.0;
+}
+
+QPixmap canvas(QSize size, qreal ratio)
+{
+    QPixmap pm(devicePixels(size, ratio));
+    pm.setDevicePixelRatio(ratio);
     pm.fill(Qt::transparent);
+    return pm;
+}
+
+QPixmap stone(int player, bool lastMove, qreal ratio)
+{
+    QPixmap pm = canvas(QSize(kStoneSize, kStoneSize), ratio);
     QPainter p(&pm);
     drawStone(p, QRectF(0, 0, kStoneSize, kStoneSize), player, lastMove);
     return pm;
 }
 
-QPixmap boardBackground()
+QPixmap boardBackground(qreal ratio)
 {
     // The wood grain takes tens of milliseconds to draw, so the picture is drawn once and read
     // back from the cache at every later start, as raw pixels (decoding a PNG cost more than
     // reading the file). A file of any other length is drawn again and replaced.
-    const QString cached = boardCacheFile();
-    const qsizetype bytes = qsizetype(kBoardSize.width()) * kBoardSize.height() * 4;
+    const QString cached = boardCacheFile(ratio);
+    const QSize pixels = devicePixels(kBoardSize, ratio);
+    const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
     if (!cached.isEmpty()) {
         QFile file(cached);
         if (file.open(QIODevice::ReadOnly) && file.size() == bytes) {
-            QImage image(kBoardSize, QImage::Format_RGB32);
-            if (file.read(reinterpret_cast<char*>(image.bits()), bytes) == bytes)
+            QImage image(pixels, QImage::Format_RGB32);
+            if (file.read(reinterpret_cast<char*>(image.bits()), bytes) == bytes) {
+                image.setDevicePixelRatio(ratio);
                 return QPixmap::fromImage(std::move(image));
+            }
         }
     }
-    QPixmap pm = drawBoardBackground();
+    QPixmap pm = drawBoardBackground(ratio);
     if (!cached.isEmpty() && QDir().mkpath(QFileInfo(cached).absolutePath())) {
         const QImage image = pm.toImage().convertToFormat(QImage::Format_RGB32);
         QSaveFile file(cached);  // written whole or not at all, also when two starts race
@@ -228,14 +258,14 @@ QPixmap boardBackground()
 
 namespace {
 
-QPixmap drawBoardBackground()
+QPixmap drawBoardBackground(qreal ratio)
 {
-    QPixmap pm(kBoardSize);
+    QPixmap pm = canvas(kBoardSize, ratio);
     pm.fill(kPanelGrey);
     QPainter p(&pm);
 
     // The window's raised edge.
-    bevel(p, pm.rect(), true);
+    bevel(p, QRect(QPoint(), kBoardSize), true);
 
     // The board: a dark frame of hard wood around a lighter playing surface.
     const QRect frame(0, 0, 327, 329);
@@ -310,12 +340,13 @@ QPixmap drawBoardBackground()
 
 }  // namespace
 
-QPixmap optionsBackground()
+QPixmap optionsBackground(qreal ratio)
 {
-    QPixmap pm(152, 260);
+    const QSize size(152, 260);
+    QPixmap pm = canvas(size, ratio);
     pm.fill(kPanelGrey);
     QPainter p(&pm);
-    bevel(p, pm.rect(), true);
+    bevel(p, QRect(QPoint(), size), true);
     QLinearGradient bar(0, 0, 152, 0);
     bar.setColorAt(0, QColor(0, 0, 128));
     bar.setColorAt(1, QColor(16, 132, 208));
@@ -324,12 +355,13 @@ QPixmap optionsBackground()
     return pm;
 }
 
-QPixmap dialogBackground()
+QPixmap dialogBackground(qreal ratio)
 {
-    QPixmap pm(148, 312);
+    const QSize size(148, 312);
+    QPixmap pm = canvas(size, ratio);
     pm.fill(kPanelGrey);
     QPainter p(&pm);
-    bevel(p, pm.rect(), true);
+    bevel(p, QRect(QPoint(), size), true);
     logo(p, QRectF(2, 6, 144, 30), 24);
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < 5; ++i)

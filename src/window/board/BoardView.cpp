@@ -4,6 +4,7 @@
 #include "window/board/Artwork.h"
 #include "window/app/Twips.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -47,10 +48,12 @@ const QColor kYellow(255, 255, 0);
 }  // namespace
 
 BoardView::BoardView(const game::GameModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_wood(artwork::boardBackground())
+    : QWidget(parent), m_model(model), m_wood(artwork::boardBackground(devicePixelRatioF()))
 {
     setObjectName(QStringLiteral("Board"));
     setMouseTracking(true);
+    // Tab reaches the board like any control; a click on it gives it the keys as well.
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (parent)
         setGeometry(parent->rect());
@@ -61,8 +64,8 @@ BoardView::BoardView(const game::GameModel& model, QWidget* parent)
 const QPixmap& BoardView::stonePicture(int player, bool lastMove)
 {
     QPixmap& picture = m_stones[player - 1][lastMove];
-    if (picture.isNull())
-        picture = artwork::stone(player, lastMove);
+    if (picture.isNull() || picture.devicePixelRatio() != devicePixelRatioF())
+        picture = artwork::stone(player, lastMove, devicePixelRatioF());
     return picture;
 }
 
@@ -100,6 +103,9 @@ void BoardView::setCellsEnabled(bool enabled) { m_cellsEnabled = enabled; }
 
 void BoardView::paintEvent(QPaintEvent*)
 {
+    // A screen of another scale gets pictures of its own pixels.
+    if (m_wood.devicePixelRatio() != devicePixelRatioF())
+        m_wood = artwork::boardBackground(devicePixelRatioF());
     QPainter p(this);
     p.drawPixmap(0, 0, m_wood);
     for (int i = 0; i < game::kCellCount; ++i) {
@@ -129,11 +135,73 @@ void BoardView::paintEvent(QPaintEvent*)
 void BoardView::mouseMoveEvent(QMouseEvent* event)
 {
     const int index = boardGeometry::cellAt(event->position().toPoint());
-    if (!cellReacts(index) || index == m_markerCell)
+    if (cellReacts(index))
+        moveMarker(index);
+}
+
+void BoardView::moveMarker(int index)
+{
+    if (!game::isCell(index) || index == m_markerCell)
         return;
     m_markerCell = index;
     update();
     emit markerMoved(index);
+}
+
+void BoardView::playAt(int index)
+{
+    if (cellReacts(index))
+        emit cellClicked(index);
+}
+
+void BoardView::keyPressEvent(QKeyEvent* event)
+{
+    // The keys walk every cell, stones included, so that a row can be read out cell by cell;
+    // playing takes only a cell that a click would take.
+    const int row = m_markerCell / 10, column = m_markerCell % 10;
+    int to = -1;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        to = 10 * row + std::max(column - 1, 0);
+        break;
+    case Qt::Key_Right:
+        to = 10 * row + std::min(column + 1, 9);
+        break;
+    case Qt::Key_Up:
+        to = 10 * std::max(row - 1, 0) + column;
+        break;
+    case Qt::Key_Down:
+        to = 10 * std::min(row + 1, 9) + column;
+        break;
+    case Qt::Key_Home:
+        to = 10 * row;
+        break;
+    case Qt::Key_End:
+        to = 10 * row + 9;
+        break;
+    case Qt::Key_PageUp:
+        to = column;
+        break;
+    case Qt::Key_PageDown:
+        to = 90 + column;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat())
+            playAt(m_markerCell);
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    moveMarker(to);
+    event->accept();
 }
 
 void BoardView::mousePressEvent(QMouseEvent* event)

@@ -1,6 +1,7 @@
 #include "window/dialogs/DialogLook.h"
 
 #include "window/board/Artwork.h"
+#include "window/app/ScreenPlacement.h"
 #include "window/app/Twips.h"
 
 #include <QFont>
@@ -18,9 +19,7 @@ void makeDialogWindow(QWidget* w)
     w->setFixedSize(px(kDialogWidthTwips), px(kDialogHeightTwips));
     // The face the pane uses: this desktop's sans runs wider than the one the layout was drawn
     // for, so a pixel smaller keeps the captions within their labels.
-    QFont f = artwork::panelFont();
-    f.setPixelSize(10);
-    w->setFont(f);
+    w->setFont(artwork::smallPanelFont());
     w->setPalette(artwork::panelPalette());
     w->setAutoFillBackground(true);
 }
@@ -30,7 +29,7 @@ void makeTextBox(QWidget* box, QColor text)
     const QString cls = QString::fromLatin1(box->metaObject()->className());
     box->setStyleSheet(QStringLiteral("%1 { color: %2; background: black; border: none; padding: 0 2px; }"
                                       " %1:disabled { color: %3; }")
-                           .arg(cls, text.name(), text.darker(200).name()));
+                           .arg(cls, text.name(), text.darker(170).name()));
     if (auto* line = qobject_cast<QLineEdit*>(box))
         line->setFrame(false);
     else if (auto* frame = qobject_cast<QFrame*>(box))
@@ -39,7 +38,7 @@ void makeTextBox(QWidget* box, QColor text)
 
 void placeBeside(QWidget* dialog, const QWidget& mainWindow)
 {
-    dialog->move(mainWindow.x() + px(kOffsetLeftTwips), mainWindow.y() + px(kOffsetTopTwips));
+    moveInsideScreen(*dialog, QPoint(mainWindow.x() + px(kOffsetLeftTwips), mainWindow.y() + px(kOffsetTopTwips)));
 }
 
 }  // namespace kestrin::window::dialoglook

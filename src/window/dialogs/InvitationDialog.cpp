@@ -2,6 +2,7 @@
 #include "window/dialogs/CancelOnEscape.h"
 
 #include "window/board/Artwork.h"
+#include "window/app/ScreenPlacement.h"
 #include "window/app/Twips.h"
 
 #include <QLabel>
@@ -24,13 +25,15 @@ QLineEdit* textBox(const QString& name, const QRect& where, QWidget* parent)
 
 }  // namespace
 
-InvitationDialog::InvitationDialog(QWidget* mainWindow) : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_mainWindow(mainWindow)
+InvitationDialog::InvitationDialog(QWidget* mainWindow)
+    : QDialog(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("NewGame2"));
     setWindowTitle(tr("Kestrin'"));
     setModal(false);
     setFixedSize(px(2220), px(4680));
-    setFont(artwork::panelFont());
+    // The new-game dialogs' face: a size smaller, so that the captions fit the narrow window.
+    setFont(artwork::smallPanelFont());
     setPalette(artwork::panelPalette());
 
     m_label2 = new QLabel(this);
@@ -66,6 +69,10 @@ InvitationDialog::InvitationDialog(QWidget* mainWindow) : QDialog(nullptr, Qt::T
     m_btnCancel->setObjectName(QStringLiteral("Btn_Cancel"));
     m_btnCancel->setGeometry(twipsRect(1260, 4035, 795, 435));
     cancelOnEscapeAndClose(this, m_btnCancel);
+    // The name caption names its box for a screen reader; the address caption carries a
+    // player's name, so it is not made a buddy (an ampersand in it would turn into a key).
+    m_label3->setBuddy(m_txtP2Name);
+    m_txtOppMail->setAccessibleName(tr("Opponent's e-mail address"));
 }
 
 void InvitationDialog::showEvent(QShowEvent* event)
@@ -74,7 +81,7 @@ void InvitationDialog::showEvent(QShowEvent* event)
     if (!m_loaded && m_mainWindow) {
         m_loaded = true;
         const QRect main = m_mainWindow->frameGeometry();
-        move(main.left() + px(4920), main.top() + px(120));
+        moveInsideScreen(*this, QPoint(main.left() + px(4920), main.top() + px(120)));
     }
     QDialog::showEvent(event);
 }

@@ -44,6 +44,10 @@ LocalGameDialog::LocalGameDialog(GameWindow& game) : QWidget(nullptr), m_game(ga
     m_btnCancel->setObjectName(QStringLiteral("Btn_Cancel"));
     m_btnCancel->setGeometry(twipsRect(1260, 4035, 795, 435));
     cancelOnEscapeAndClose(this, m_btnCancel);
+    acceptOnEnter(this, m_btnOK);
+    // The captions name their boxes for a screen reader.
+    m_label1->setBuddy(m_txtP1);
+    m_label2->setBuddy(m_txtP2);
     connect(m_btnOK, &QPushButton::clicked, this, &LocalGameDialog::okClicked);
     connect(m_btnCancel, &QPushButton::clicked, this, &LocalGameDialog::cancelClicked);
 }

@@ -2,6 +2,7 @@
 #include "window/dialogs/CancelOnEscape.h"
 
 #include "game/TurnText.h"
+#include "window/board/Artwork.h"
 #include "window/dialogs/DialogLook.h"
 #include "window/board/NewGames.h"
 #include "window/app/GameWindow.h"
@@ -31,7 +32,9 @@ MailGameDialog::MailGameDialog(GameWindow& game) : QWidget(nullptr), m_game(game
 
     m_label2 = new QLabel(tr("Your Name:"), this);
     m_label2->setObjectName(QStringLiteral("Label2"));
-    m_label2->setGeometry(twipsRect(105, -15, 1215, 210));
+    // On the paper's top edge, the whole line inside the window.
+    m_label2->setGeometry(twipsRect(105, 0, 1215, 210));
+    m_label2->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     m_txtP1Name = new QLineEdit(tr("Player1"), this);
     m_txtP1Name->setObjectName(QStringLiteral("Txt_P1Name"));
     m_txtP1Name->setGeometry(twipsRect(120, 285, 1965, 225));
@@ -58,6 +61,11 @@ MailGameDialog::MailGameDialog(GameWindow& game) : QWidget(nullptr), m_game(game
     m_btnCancel->setObjectName(QStringLiteral("Btn_Cancel"));
     m_btnCancel->setGeometry(twipsRect(120, 4260, 1965, 270));
     cancelOnEscapeAndClose(this, m_btnCancel);
+    acceptOnEnter(this, m_btnOK);
+    // The captions name their boxes for a screen reader.
+    m_label2->setBuddy(m_txtP1Name);
+    m_label3->setBuddy(m_txtOppMail);
+    m_txtOppMsg->setAccessibleName(tr("Message to your opponent"));
 
     connect(m_txtOppMail, &QLineEdit::textChanged, this, &MailGameDialog::opponentAddressChanged);
     connect(m_txtOppMsg, &QPlainTextEdit::textChanged, this, &MailGameDialog::messageChanged);
@@ -156,7 +164,7 @@ QPixmap MailGameDialog::backgroundPicture()
     // An airmail envelope: cream paper inside a border of red and blue stripes, with a stamp
     // of two stones in the corner and a postmark.
     const QSize size(px(dialoglook::kDialogWidthTwips), px(dialoglook::kDialogHeightTwips));
-    QPixmap pm(size);
+    QPixmap pm = artwork::canvas(size);
     QPainter p(&pm);
     const QRectF all(QPointF(0, 0), QSizeF(size));
     QLinearGradient paper(all.topLeft(), all.bottomRight());

@@ -189,7 +189,7 @@ void ContextHelp::show(uint8_t code)
     if (!m_options.helpOn())
         return;
     HelpBalloon& help = balloon();
-    help.textLabel()->setText(code < kHelpCodeCount ? m_texts[code] : QString());
+    help.setText(code < kHelpCodeCount ? m_texts[code] : QString());
     help.show();
     help.raise();
     m_lastCode = code;

@@ -2,6 +2,7 @@
 
 #include "window/board/Artwork.h"
 #include "window/app/GameWindow.h"
+#include "window/app/ScreenPlacement.h"
 #include "window/app/Twips.h"
 
 #include <QApplication>
@@ -15,15 +16,15 @@ namespace kestrin::window {
 QPixmap helpFormPicture()
 {
     const QSize size(px(7275), px(1365));
-    QPixmap pm(size);
+    QPixmap pm = artwork::canvas(size);
     pm.fill(QColor(192, 192, 192));
     QPainter p(&pm);
+    const QRect r(QPoint(), size);
     QLinearGradient g(0, 0, 0, size.height());
     g.setColorAt(0, QColor(214, 214, 214));
     g.setColorAt(1, QColor(184, 184, 184));
-    p.fillRect(pm.rect(), g);
+    p.fillRect(r, g);
     // A classic raised edge, so the balloon reads as part of the board's panel.
-    const QRect r = pm.rect();
     p.setPen(Qt::white);
     p.drawLine(r.topLeft(), r.topRight());
     p.drawLine(r.topLeft(), r.bottomLeft());
@@ -78,16 +79,35 @@ HelpBalloon::HelpBalloon(QWidget& window, QLabel& helpStrip)
     m_label1->setGeometry(twipsRect(180, 240, 6945, 975));
     m_label1->setWordWrap(true);
     m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_label1->setStyleSheet(QStringLiteral("color: rgb(0, 192, 0); background: transparent;"));
+    // A dark green: the help is body text, 4.5:1 at least against the balloon's grey.
+    m_label1->setStyleSheet(QStringLiteral("color: rgb(0, 80, 0); background: transparent;"));
     // The strip along the main window's bottom edge shows only with this window.
     m_helpStrip.setPixmap(m_picture);
     place();
 }
 
+void HelpBalloon::setText(const QString& text)
+{
+    // The window keeps its size: a text too long for the program's size steps down, never
+    // below 7 points, rather than be cut at the bottom.
+    QFont f = m_window.font();
+    const QRect room = m_label1->contentsRect();
+    while (f.pointSizeF() > 7.0 &&
+           QFontMetrics(f).boundingRect(room, int(m_label1->alignment()) | Qt::TextWordWrap, text).height() >
+               room.height())
+        f.setPointSizeF(f.pointSizeF() - 0.25);
+    m_label1->setFont(f);
+    m_label1->setText(text);
+}
+
 void HelpBalloon::place()
 {
     const QRect main = m_window.frameGeometry();
-    move(main.left(), main.top() + main.height() - px(80));
+    QPoint below(main.left(), main.top() + main.height() - px(80));
+    // Where the screen ends below the window, the balloon goes above it.
+    if (below.y() + height() > availableAreaAt(main.center(), &m_window).bottom() + 1)
+        below.setY(main.top() - height());
+    moveInsideScreen(*this, below);
 }
 
 void HelpBalloon::showEvent(QShowEvent* event)

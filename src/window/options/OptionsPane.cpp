@@ -5,6 +5,7 @@
 #include "window/app/WidgetFlags.h"
 #include "window/help/ContextHelp.h"
 #include "window/app/GameWindow.h"
+#include "window/app/ScreenPlacement.h"
 #include "window/app/Twips.h"
 
 #include <settings/OptionsModel.h>
@@ -48,8 +49,7 @@ protected:
 // Frame `glow` (0..6) of the about button: its stones with a halo that swells and fades.
 QPixmap aboutPicture(int glow)
 {
-    QPixmap pm(16, 27);
-    pm.fill(Qt::transparent);
+    QPixmap pm = artwork::canvas(QSize(16, 27));
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     if (glow > 0) {
@@ -82,16 +82,17 @@ OptionsPane::OptionsPane(GameWindow& game)
     setFont(artwork::panelFont());
     setPalette(artwork::panelPalette());
 
-    QFont small = artwork::panelFont();
-    small.setPixelSize(10);
-    setFont(small);
+    setFont(artwork::smallPanelFont());
     // Frames as the pane was designed: the caption sits on the frame's top line.
     setStyleSheet(
         QStringLiteral("QGroupBox { border: 1px solid rgb(128, 128, 128); border-radius: 2px; margin-top: 5px; }"
                        "QGroupBox::title { subcontrol-origin: margin; left: 5px; padding: 0 2px; top: -1px; }"
                        "QRadioButton, QCheckBox { spacing: 2px; }"
                        "QRadioButton::indicator, QCheckBox::indicator { width: 11px; height: 11px; }"
-                       "QRadioButton:disabled, QCheckBox:disabled, QLabel:disabled { color: rgb(110, 110, 110); }"));
+                       "QRadioButton:disabled, QCheckBox:disabled, QLabel:disabled, QGroupBox:disabled,"
+                       " QToolButton:disabled"
+                       " { color: %1; }")
+            .arg(artwork::disabledText().name()));
 
     m_controls.helpFrame = new QGroupBox(tr("Help Text"), this);
     m_controls.helpFrame->setObjectName(QStringLiteral("Frame1"));
@@ -124,7 +125,7 @@ OptionsPane::OptionsPane(GameWindow& game)
     m_controls.levelButton->setPopupMode(QToolButton::InstantPopup);
     m_controls.levelButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     QFont levelFont = m_controls.levelButton->font();
-    levelFont.setPixelSize(9);
+    levelFont.setPointSizeF(6.75);
     m_controls.levelButton->setFont(levelFont);
     m_controls.levelButton->setGeometry(twipsRect(1230, 630, 885, 195));
     auto* levels = new QMenu(m_controls.levelButton);
@@ -153,9 +154,6 @@ OptionsPane::OptionsPane(GameWindow& game)
     m_controls.mailAccountButton->setText(tr("Account..."));
     m_controls.mailAccountButton->setToolTip(tr("Mail account: your address, servers and password"));
     m_controls.mailAccountButton->setAutoRaise(true);
-    QFont accountFont = m_controls.mailAccountButton->font();
-    accountFont.setPixelSize(9);
-    m_controls.mailAccountButton->setFont(accountFont);
     m_controls.mailAccountButton->setGeometry(twipsRect(1350, 1440, 765, 195));
     connect(m_controls.mailAccountButton, &QToolButton::clicked, this, &OptionsPane::mailAccountRequested);
     m_controls.mailingFrame = new QGroupBox(tr("Mailing Options:"), this);
@@ -167,7 +165,7 @@ OptionsPane::OptionsPane(GameWindow& game)
     // smaller, so that it reads in full.
     m_controls.scanBox->setGeometry(twipsRect(105, 210, 1755, 255));
     QFont scanFont = m_controls.scanBox->font();
-    scanFont.setPixelSize(9);
+    scanFont.setPointSizeF(6.75);
     m_controls.scanBox->setFont(scanFont);
     m_controls.scanBox->setEnabled(false);
     m_controls.sleepBox = new QCheckBox(tr("Sleep"), m_controls.mailingFrame);
@@ -317,7 +315,10 @@ void OptionsPane::showModel()
 
 void OptionsPane::paintEvent(QPaintEvent*)
 {
-    static const QPixmap background = artwork::optionsBackground();
+    // Drawn again only for a screen of another scale.
+    static QPixmap background;
+    if (background.isNull() || background.devicePixelRatio() != devicePixelRatioF())
+        background = artwork::optionsBackground(devicePixelRatioF());
     QPainter(this).drawPixmap(0, 0, background);
 }
 
@@ -336,13 +337,19 @@ void OptionsPane::showEvent(QShowEvent* event)
             const int room = w->parentWidget()->width() - w->x() - 3;
             w->resize(std::clamp(w->sizeHint().width(), w->width(), std::max(w->width(), room)), w->height());
         }
-        // The level starts where the Game Style caption ends and keeps to the frame.
-        QToolButton* level = m_controls.levelButton;
-        const QGroupBox* frame = m_controls.gameStyleFrame;
-        const int captionEnd = frame->x() + 7 + frame->fontMetrics().horizontalAdvance(frame->title()) + 4;
-        const int left = std::max(level->x(), captionEnd);
-        level->setGeometry(left, level->y(), frame->geometry().right() - 2 - left, level->height());
-        level->raise();
+        // The level and the account buttons start where their frame's caption ends and keep to
+        // the frame; the account button takes the room its caption needs, up to the caption.
+        const auto onTopLine = [](QToolButton* button, const QGroupBox* frame, bool fitCaption) {
+            const int captionEnd = frame->x() + 7 + frame->fontMetrics().horizontalAdvance(frame->title()) + 4;
+            const int right = frame->geometry().right() - 2;
+            int left = std::max(button->x(), captionEnd);
+            if (fitCaption)
+                left = std::max(captionEnd, std::min(left, right - button->sizeHint().width()));
+            button->setGeometry(left, button->y(), right - left, button->height());
+            button->raise();
+        };
+        onTopLine(m_controls.levelButton, m_controls.gameStyleFrame, false);
+        onTopLine(m_controls.mailAccountButton, m_controls.sendFrame, true);
     }
     QWidget::showEvent(event);
 }
@@ -359,7 +366,7 @@ void OptionsPane::place()
 {
     // Overlaps the main window's right edge by 120 twips.
     const QRect main = m_game.frameGeometry();
-    move(main.left() + main.width() - px(120), main.top());
+    moveInsideScreen(*this, QPoint(main.left() + main.width() - px(120), main.top()));
 }
 
 void OptionsPane::changeEvent(QEvent* event)
@@ -383,11 +390,11 @@ void OptionsPane::openAction()
         setVisible(true);
     m_open = true;
     const QRect main = m_game.frameGeometry();
-    move(main.left() + main.width(), main.top());
+    moveInsideScreen(*this, QPoint(main.left() + main.width(), main.top()));
     QLabel* strip = m_game.controls().optionsStrip;
     // The strip shows only with the pane: its picture is drawn when the pane first opens.
     if (strip->pixmap().isNull())
-        strip->setPixmap(artwork::optionsBackground());
+        strip->setPixmap(artwork::optionsBackground(strip->devicePixelRatioF()));
     strip->show();
     // Repairs a group left empty by start-up: help gets "Off"; with help "On", sending "Auto".
     if (!m_model.helpOn())

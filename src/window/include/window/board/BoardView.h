@@ -32,11 +32,14 @@ int cellAt(QPoint at);
 
 /// The board as the player sees it, painted from the game model: the wood, the stones (the last
 /// move lightened), the win line, the hover ring and the turn token. It lies under the window's
-/// other controls and reports clicks and hovering on cells.
+/// other controls and reports clicks and hovering on cells. It takes the keyboard too: the arrows,
+/// Home/End and PgUp/PgDn move the ring, Enter or Space plays where it stands, as a click would.
 class BoardView : public QWidget {
     Q_OBJECT
 public:
     BoardView(const game::GameModel& model, QWidget* parent);
+
+    const game::GameModel& model() const { return m_model; }
 
     /// Whether the hover ring shows: while the board takes a move and no move is under way.
     bool markerShown() const;
@@ -55,10 +58,14 @@ public:
     void setMoveUnderWay(bool busy);
     /// No game: no cell reacts until a game starts (the state at start-up).
     void setCellsEnabled(bool enabled);
+    /// Moves the ring to a cell, as the pointer or a key does.
+    void moveMarker(int index);
+    /// Plays at a cell as a click there does: only a cell that reacts.
+    void playAt(int index);
 
 signals:
     void cellClicked(int index);
-    /// The pointer has come to another cell and the ring has moved there.
+    /// The pointer or a key has taken the ring to another cell.
     void markerMoved(int index);
 
 protected:
@@ -66,6 +73,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     /// A stone of `player` (1 or 2), drawn the first time one is shown: a board without a

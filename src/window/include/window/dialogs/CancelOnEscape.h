@@ -10,4 +10,8 @@ namespace kestrin::window {
 /// disabled is never left locked.
 void cancelOnEscapeAndClose(QWidget* dialog, QAbstractButton* cancel);
 
+/// Makes Enter press the button that has the focus, and `ok` when a text box has it, as in
+/// every dialog of the desktop (a dialog that is a plain window does neither by itself).
+void acceptOnEnter(QWidget* dialog, QAbstractButton* ok);
+
 }  // namespace kestrin::window

@@ -17,6 +17,8 @@ public:
 
     /// The one label that carries the text.
     QLabel* textLabel() const { return m_label1; }
+    /// Shows `text`, a size smaller where the longest texts would not fit the window.
+    void setText(const QString& text);
     /// The window's background picture (its top edge is also the main window's help strip).
     const QPixmap& picture() const { return m_picture; }
     /// The text it shows before any help code: the welcome.

@@ -17,6 +17,7 @@
 #include <string>
 
 class QLabel;
+class QScrollArea;
 class QLineEdit;
 class QPushButton;
 
@@ -66,6 +67,8 @@ signals:
     void waitingChanged();
 
 private:
+    /// Shows the outcome of a test or a wait under the fields.
+    void showResult(const QString& text);
     AccountSettings fields() const;
     std::string passwordFor(const AccountSettings& settings);
     void testWith(const AccountSettings& settings);
@@ -84,6 +87,7 @@ private:
     QPushButton* m_test;
     QPushButton* m_ok;
     QLabel* m_result;
+    QScrollArea* m_resultArea;
     DesktopAccountPicker* m_desktop;
     AddressLookup* m_lookup;
     Waiting m_waiting = Waiting::Nothing;
