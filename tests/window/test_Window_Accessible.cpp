@@ -38,11 +38,14 @@ TEST_F(Accessible, EveryControlThatTakesTheKeysHasAName)
 {
     std::vector<QWidget*> windows = {&game(), &options(), &game().localGameDialog(), &game().mailGameDialog(),
                                      &game().invitationDialog()};
-    for (QWidget* window : windows)
-        for (QWidget* w : window->findChildren<QWidget*>())
-            if ((w->focusPolicy() & Qt::TabFocus) && w->window() == window)
+    for (QWidget* window : windows) {
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->window() == window) {
                 EXPECT_FALSE(text(w, QAccessible::Name).trimmed().isEmpty())
                     << window->objectName().toStdString() << "/" << w->objectName().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(Accessible, ControlsAreNamedAsThePlayerKnowsThem)

@@ -163,12 +163,13 @@ protected:
             const QRect text = textRect(w);
             const auto* label = qobject_cast<QLabel*>(w);
             // A text box scrolls its text; every other control shows its words whole.
-            if (!qobject_cast<QLineEdit*>(w))
+            if (!qobject_cast<QLineEdit*>(w)) {
                 EXPECT_TRUE(own.adjusted(0, -1, 0, 1).contains(text))
                     << window->objectName().toStdString() << "/" << w->objectName().toStdString() << " " << state
                     << ": the text needs " << text.width() << "x" << text.height() << " at " << text.x() - own.x()
                     << "," << text.y() - own.y() << " in " << own.width() << "x" << own.height()
                     << (label && label->wordWrap() ? " (wrapped)" : "");
+            }
         }
         for (size_t i = 0; i < all.size(); ++i)
             for (size_t j = i + 1; j < all.size(); ++j)
