@@ -10,6 +10,7 @@
 #include "window/scan/ScanView.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/ReplyNotifier.h"
+#include "window/app/ProgramRequests.h"
 #include "window/tray/TrayPresenter.h"
 
 #include <QCoreApplication>
@@ -73,8 +74,10 @@ public:
     void notifyYourTurn() override
     {
         // Made at first use: the session bus is not worth a connection in every start-up.
-        if (!m_notifier)
+        if (!m_notifier) {
             m_notifier = std::make_unique<ReplyNotifier>(&m_game, &m_game.tray().icon());
+            QObject::connect(m_notifier.get(), &ReplyNotifier::boardWanted, &m_game, [this] { bringToFront(m_game); });
+        }
         m_notifier->notifyYourTurn(m_game.model().player2Name());
     }
     mail::MailService* mailService() override { return m_game.options().mailService(); }

@@ -11,6 +11,7 @@ class QWidget;
 namespace kestrin::window {
 
 class GameWindow;
+class Prompt;
 
 /// The start of the program: the file type, the holder window and the tray icon, every
 /// setting, the help texts, then the game file named by `arguments` (none: no file) or the
@@ -21,6 +22,12 @@ void startUp(GameWindow& game, const QStringList& arguments);
 /// Why a path named on the command line is no game file to load ("" when it is one): missing,
 /// a folder, unreadable, or too short to hold a game.
 QString gameFileProblem(const QString& path);
+
+/// When a game file named from outside is opened: at start, or handed to the running program.
+enum class FileOpening { AtStart, WhileRunning };
+/// The file of `files` to open, once checked: more than one is reported and only the first
+/// taken; one that is no game file is reported (with what happens instead) and "" returned.
+QString gameFileToOpen(Prompt& prompt, const QStringList& files, FileOpening when);
 
 /// Where the first activation puts a window of `window` size: centred on a screen of at least
 /// 12000 by 9000 twips, else at the screen's left or top edge.

@@ -1,4 +1,6 @@
 #pragma once
+#include "window/app/ManualSendNotice.h"
+
 #include <session/GameSession.h>
 #include <QCoreApplication>
 #include <cstdint>
@@ -48,6 +50,7 @@ private:
     TrayPresenter& m_tray;
     MailSender& m_mail;
     scan::ReplyScan& m_replyScan;
+    ManualSendNotice m_manualNotice{m_prompt};
 };
 
 }  // namespace kestrin::window
