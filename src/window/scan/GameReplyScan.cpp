@@ -9,6 +9,7 @@
 #include "window/scan/ReplyScan.h"
 #include "window/scan/ScanView.h"
 #include "window/tray/IconTray.h"
+#include "game/GameFile.h"
 #include "window/tray/ReplyNotifier.h"
 #include "window/app/ProgramRequests.h"
 #include "window/tray/TrayPresenter.h"
@@ -78,7 +79,17 @@ public:
             m_notifier = std::make_unique<ReplyNotifier>(&m_game, &m_game.tray().icon());
             QObject::connect(m_notifier.get(), &ReplyNotifier::boardWanted, &m_game, [this] { bringToFront(m_game); });
         }
-        m_notifier->notifyYourTurn(m_game.model().player2Name());
+        m_notifier->notifyYourTurn(replySender());
+    }
+    // Who made the move the reply brings: the player not to move in the file it has just
+    // written (the board still shows the game before it, where the first reply's sender is
+    // not yet named).
+    QString replySender() const
+    {
+        const std::optional<game::GameFileContents> reply = game::loadGameFile(m_game.session().gameFilePath());
+        if (!reply)
+            return m_game.model().player2Name();
+        return QString::fromStdString(reply->currentPlayer == 1 ? reply->player2Name : reply->player1Name);
     }
     mail::MailService* mailService() override { return m_game.options().mailService(); }
     void setFetchedReply(const FetchedReply& reply) override { m_game.options().fetchedReply = reply; }
