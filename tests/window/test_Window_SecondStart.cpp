@@ -13,6 +13,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCall>
+#include "window/help/HelpBalloon.h"
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
@@ -161,6 +163,37 @@ TEST_P(SecondStart, WithoutAFileBringsTheMinimisedWindowBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, SecondStart, ::testing::Values(Channel::Bus, Channel::Socket), channelName);
+
+// The desktop calls the program by its application id, as D-Bus activation and a click on one
+// of its notifications do: Activate brings the window back, ActivateAction runs an action.
+TEST_F(SecondStart, TheDesktopReachesTheRunningProgramByItsApplicationId)
+{
+    ASSERT_FALSE(busAddress().isEmpty()) << "no private session bus";
+    GameWindow& g = runningProgram(Channel::Bus);
+    g.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g.isMinimized(); }, 5000));
+    QDBusConnection desktop = QDBusConnection::connectToBus(busAddress(), QStringLiteral("desktop"));
+    const auto call = [&](const QString& member, const QVariantList& args) {
+        QDBusMessage m = QDBusMessage::createMethodCall(QString::fromLatin1(kestrin::instance::kApplicationId),
+                                                        QString::fromLatin1(kestrin::instance::kObjectPath),
+                                                        QStringLiteral("org.freedesktop.Application"), member);
+        m.setArguments(args);
+        return desktop.asyncCall(m);
+    };
+
+    QDBusPendingCall activated = call(QStringLiteral("Activate"), {QVariantMap()});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activated.isFinished(); }, 10000));
+    EXPECT_FALSE(activated.isError()) << activated.error().message().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !g.isMinimized() && g.isVisible(); }, 10000));
+
+    QDBusPendingCall rules = call(QStringLiteral("ActivateAction"),
+                                  {QStringLiteral("rules"), QVariant::fromValue(QVariantList()), QVariantMap()});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rules.isFinished(); }, 10000));
+    EXPECT_FALSE(rules.isError()) << rules.error().message().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return g.flows().help->existingBalloon() && g.flows().help->existingBalloon()->isVisible(); }, 10000));
+    QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
+}
 
 // Two HOMEs (two settings folders) on one bus are two programs: the second start runs, and
 // owns a name of its own beside the first.
