@@ -221,4 +221,30 @@ TEST_F(SecondStart, AnotherSettingsFolderIsAnotherProgram)
     other.waitForFinished(10000);
 }
 
+// The same without a bus: each settings folder has a socket of its own in the runtime folder.
+TEST_F(SecondStart, AnotherSettingsFolderIsAnotherProgramWithoutABus)
+{
+    runningProgram(Channel::Socket);
+    QTemporaryDir otherHome;
+    const QString otherConfig = otherHome.filePath(QStringLiteral("config"));
+    const QString ours = SingleInstance::socketPath(m_runtime.path(), SingleInstance::keyFor(settingsFolder()));
+    const QString theirs =
+        SingleInstance::socketPath(m_runtime.path(), SingleInstance::keyFor(otherConfig + QStringLiteral("/hivekeep")));
+    ASSERT_NE(ours, theirs);
+
+    QProcess other;
+    startProgram(other, Channel::Socket, {}, otherConfig);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(theirs); }, 20000))
+        << other.readAllStandardError().toStdString();
+    QTest::qWait(500);
+    EXPECT_EQ(other.state(), QProcess::Running);
+    EXPECT_TRUE(QFileInfo::exists(ours));
+    // Only this user may connect.
+    EXPECT_EQ(QFileInfo(theirs).permissions() &
+                  (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup),
+              QFileDevice::Permissions());
+    other.terminate();
+    other.waitForFinished(10000);
+}
+
 }  // namespace
