@@ -8,10 +8,18 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
+#include <QSocketNotifier>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace kestrin::instance {
@@ -21,7 +29,6 @@ const QString kInterface = QStringLiteral("org.freedesktop.Application");
 // A running program answers at once from its event loop; one that has not answered by then
 // is stuck, and a second program beside it would be worse than none.
 constexpr int kHandOverMilliseconds = 10000;
-constexpr int kSocketMilliseconds = 3000;
 // What one start hands over: a few paths. Anything longer is not from a start of ours.
 constexpr qint64 kLongestRequest = 256 * 1024;
 
@@ -55,6 +62,10 @@ SingleInstance::SingleInstance(const QString& key, QDBusConnection bus, const QS
 
 SingleInstance::~SingleInstance()
 {
+    if (m_listenFd >= 0) {
+        ::close(m_listenFd);
+        ::unlink(m_socketFile.constData());
+    }
     if (m_adaptor && m_bus.isConnected()) {
         m_bus.unregisterObject(QString::fromLatin1(kObjectPath));
         m_bus.unregisterService(busName(m_key));
@@ -126,66 +137,126 @@ SingleInstance::Start SingleInstance::startOnBus(const QStringList& uris)
     return Start::Alone;
 }
 
+namespace {
+
+// The socket's address, or nothing when the path is too long for one.
+std::optional<sockaddr_un> socketAddress(const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (bytes.size() >= qsizetype(sizeof(address.sun_path)))
+        return std::nullopt;
+    std::memcpy(address.sun_path, bytes.constData(), std::size_t(bytes.size()));
+    return address;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Plain local sockets rather than QtNetwork: the library would cost every start-up its load,
+// for the few bytes a second start sends.
 SingleInstance::Start SingleInstance::startOnSocket(const QStringList& uris)
 {
     if (m_runtimeFolder.isEmpty() || !privateFolder(m_runtimeFolder))
         return Start::Alone;
     const QString path = socketPath(m_runtimeFolder, m_key);
+    const std::optional<sockaddr_un> address = socketAddress(path);
+    if (!address)
+        return Start::Alone;
 
-    QLocalSocket client;
-    client.connectToServer(path);
-    if (client.waitForConnected(kSocketMilliseconds)) {
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (client < 0)
+        return Start::Alone;
+    if (::connect(client, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0) {
         QByteArray request;
         QDataStream out(&request, QIODevice::WriteOnly);
         out << (uris.isEmpty() ? QStringList{QStringLiteral("Activate")} : QStringList{QStringLiteral("Open")} + uris);
-        client.write(request);
-        client.waitForBytesWritten(kSocketMilliseconds);
-        client.disconnectFromServer();
-        if (client.state() != QLocalSocket::UnconnectedState)
-            client.waitForDisconnected(kSocketMilliseconds);
-        return Start::HandedOver;
+        const bool sent = writeAll(client, request);
+        ::close(client);
+        return sent ? Start::HandedOver : Start::Alone;
     }
+    ::close(client);
 
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(path)) {
-        // Nobody answered on it: the socket of a program that ended without removing it.
-        QLocalServer::removeServer(path);
-        if (!m_server->listen(path)) {
-            delete m_server;
-            m_server = nullptr;
-            return Start::Alone;
-        }
+    m_listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_listenFd < 0)
+        return Start::Alone;
+    const QByteArray file = QFile::encodeName(path);
+    const auto bindIt = [&] {
+        return ::bind(m_listenFd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0;
+    };
+    // Nobody answered on it: the socket of a program that ended without removing it.
+    if (!bindIt() && !(errno == EADDRINUSE && ::unlink(file.constData()) == 0 && bindIt())) {
+        ::close(m_listenFd);
+        m_listenFd = -1;
+        return Start::Alone;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::readSocketClient);
+    m_socketFile = file;
+    // Only this user may connect; the folder is the user's alone as well.
+    ::chmod(file.constData(), S_IRUSR | S_IWUSR);
+    if (::listen(m_listenFd, 8) != 0) {
+        ::close(m_listenFd);
+        m_listenFd = -1;
+        return Start::Alone;
+    }
+    auto* listener = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
+    connect(listener, &QSocketNotifier::activated, this, &SingleInstance::acceptSocketClients);
     return Start::First;
 }
 
-void SingleInstance::readSocketClient()
+void SingleInstance::acceptSocketClients()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        auto* received = new QByteArray;
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, received] {
-            received->append(socket->readAll());
-            if (received->size() > kLongestRequest)
-                socket->abort();
-        });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket, received] {
-            received->append(socket->readAll());
-            QDataStream in(*received);
-            QStringList request;
-            in >> request;
-            if (in.status() == QDataStream::Ok && received->size() <= kLongestRequest && !request.isEmpty()) {
-                const QString what = request.takeFirst();
-                if (what == QLatin1String("Open"))
-                    deliverOpen(request);
-                else if (what == QLatin1String("Activate"))
-                    deliverActivate();
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;
+        auto* reader = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        auto received = std::make_shared<QByteArray>();
+        connect(reader, &QSocketNotifier::activated, this, [this, reader, fd, received] {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::read(fd, buffer, sizeof(buffer))) > 0) {
+                received->append(buffer, n);
+                if (received->size() > kLongestRequest)
+                    break;
             }
-            delete received;
-            socket->deleteLater();
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                return;  // more to come
+            // The sender has finished (or sent more than any start sends, or failed).
+            reader->setEnabled(false);
+            reader->deleteLater();
+            ::close(fd);
+            if (n == 0 && received->size() <= kLongestRequest)
+                deliverRequest(*received);
         });
     }
+}
+
+void SingleInstance::deliverRequest(const QByteArray& bytes)
+{
+    QDataStream in(bytes);
+    QStringList request;
+    in >> request;
+    if (in.status() != QDataStream::Ok || request.isEmpty())
+        return;
+    const QString what = request.takeFirst();
+    if (what == QLatin1String("Open"))
+        deliverOpen(request);
+    else if (what == QLatin1String("Activate"))
+        deliverActivate();
 }
 
 // Each is handed on from the event loop, after the call has been answered: what the window does

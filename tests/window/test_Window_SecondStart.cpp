@@ -110,8 +110,9 @@ std::string channelName(const ::testing::TestParamInfo<Channel>& info)
 
 TEST_P(SecondStart, HandsItsFileToTheRunningProgramWhichLoadsItAsStartUpWould)
 {
-    if (GetParam() == Channel::Bus)
+    if (GetParam() == Channel::Bus) {
         ASSERT_FALSE(busAddress().isEmpty()) << "no private session bus";
+    }
     GameWindow& g = runningProgram(GetParam());
     const QString startPath = g.session().gameFilePath();
     writeGame(path(QStringLiteral("local game.kgm")), 7, 2, "Ann", "Bo", 1);
@@ -132,8 +133,9 @@ TEST_P(SecondStart, HandsItsFileToTheRunningProgramWhichLoadsItAsStartUpWould)
 
 TEST_P(SecondStart, FileThatIsNoGameIsReportedAndTheBoardStays)
 {
-    if (GetParam() == Channel::Bus)
+    if (GetParam() == Channel::Bus) {
         ASSERT_FALSE(busAddress().isEmpty()) << "no private session bus";
+    }
     GameWindow& g = runningProgram(GetParam());
     const QString startPath = g.session().gameFilePath();
 
@@ -149,8 +151,9 @@ TEST_P(SecondStart, FileThatIsNoGameIsReportedAndTheBoardStays)
 
 TEST_P(SecondStart, WithoutAFileBringsTheMinimisedWindowBack)
 {
-    if (GetParam() == Channel::Bus)
+    if (GetParam() == Channel::Bus) {
         ASSERT_FALSE(busAddress().isEmpty()) << "no private session bus";
+    }
     GameWindow& g = runningProgram(GetParam());
     g.showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return g.isMinimized(); }, 5000));

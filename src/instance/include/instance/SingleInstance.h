@@ -7,12 +7,11 @@
 
 #include <desktop/DesktopAssociation.h>
 
+#include <QByteArray>
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-class QLocalServer;
 
 namespace kestrin::instance {
 
@@ -65,13 +64,15 @@ signals:
 private:
     Start startOnBus(const QStringList& uris);
     Start startOnSocket(const QStringList& uris);
-    void readSocketClient();
+    void acceptSocketClients();
+    void deliverRequest(const QByteArray& bytes);
 
     QString m_key;
     QDBusConnection m_bus;
     QString m_runtimeFolder;
     ApplicationAdaptor* m_adaptor = nullptr;
-    QLocalServer* m_server = nullptr;
+    int m_listenFd = -1;
+    QByteArray m_socketFile;
 };
 
 }  // namespace kestrin::instance
