@@ -74,7 +74,7 @@ public:
     void setAwaitingReply(bool awaiting) override { m_game.model().setAwaitingReply(awaiting); }
     void notifyYourTurn() override
     {
-        // Made at first use: the session bus is not worth a connection in every start-up.
+        // Made at first use: most runs never tell of a reply.
         if (!m_notifier) {
             m_notifier = std::make_unique<ReplyNotifier>(&m_game, &m_game.tray().icon());
             QObject::connect(m_notifier.get(), &ReplyNotifier::boardWanted, &m_game, [this] { bringToFront(m_game); });
