@@ -2,11 +2,18 @@
 
 #include "window/app/MailSetup.h"
 #include "window/app/GameWindow.h"
+#include "window/app/ProgramRequests.h"
+
+#include <hivekeep/Registry.h>
+#include <instance/SingleInstance.h>
 
 #include <kestrin/Version.h>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
 #include <QStringList>
@@ -73,12 +80,28 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrin'"));
     QApplication::setApplicationVersion(QString::fromLatin1(kestrin::kVersion));
-    // The main window has no task bar entry: the program ends through its Exit button.
+    // The desktop entry and the window are one application for task bars and notifications.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kestrin::instance::kApplicationId));
+    // Closing the window asks the exit step; the program ends only through it.
     QApplication::setQuitOnLastWindowClosed(false);
 
     QStringList args = QApplication::arguments();
     args.removeFirst();
+
+    // One program per user and settings folder: a second start (a saved game opened from the
+    // file manager while the game runs) hands its file to the running one and ends.
+    const QString settingsFolder =
+        QFileInfo(QString::fromStdString(hivekeep::Registry::storeFile(hivekeep::RootKeys::HKEY_CURRENT_USER)))
+            .absolutePath();
+    const QString runtimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    kestrin::instance::SingleInstance instance(kestrin::instance::SingleInstance::keyFor(settingsFolder),
+                                               QDBusConnection::sessionBus(),
+                                               QDir::isAbsolutePath(runtimeFolder) ? runtimeFolder : QString());
+    if (instance.start(args) == kestrin::instance::SingleInstance::Start::HandedOver)
+        return 0;
+
     kestrin::window::GameWindow game;
+    kestrin::window::answerProgramRequests(game, instance);
     kestrin::window::MailSetup mail(game);
     // For the start-up benchmark only: end as soon as the window has first been painted.
     if (qEnvironmentVariableIsSet("KESTRIN_QUIT_AFTER_SHOW"))

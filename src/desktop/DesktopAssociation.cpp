@@ -1,5 +1,7 @@
 #include "desktop/DesktopAssociation.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,6 +55,7 @@ QByteArray desktopEntry(const QString& programPath)
                                    "GenericName=Five in a Row\n"
                                    "Comment=Five in a row by mail, on one computer or against the computer\n"
                                    "Exec=%1 %f\n"
+                                   "DBusActivatable=true\n"
                                    "Icon=kestrin\n"
                                    "Terminal=false\n"
                                    "Categories=Game;BoardGame;\n"
@@ -60,12 +63,34 @@ QByteArray desktopEntry(const QString& programPath)
     return entry.arg(quoteExecArgument(programPath)).toUtf8();
 }
 
+QByteArray dbusService(const QString& programPath)
+{
+    // The bus reads Exec as a shell would: double quotes keep spaces, and a backslash keeps
+    // the characters special inside them.
+    QString exec = programPath;
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    if (std::any_of(exec.begin(), exec.end(), [](QChar c) { return reserved.contains(c); })) {
+        QString quoted;
+        for (QChar c : exec) {
+            if (c == u'"' || c == u'\\' || c == u'$' || c == u'`')
+                quoted += u'\\';
+            quoted += c;
+        }
+        exec = u'"' + quoted + u'"';
+    }
+    return QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n")
+        .arg(QString::fromLatin1(kApplicationId), exec)
+        .toUtf8();
+}
+
 QList<AssociationFile> associationFiles(const QString& programPath, const QByteArray& appIconSvg,
                                         const QByteArray& mimeIconSvg)
 {
     QList<AssociationFile> files{
         {QStringLiteral("mime/packages/kestrin.xml"), mimePackage()},
-        {QStringLiteral("applications/kestrin.desktop"), desktopEntry(programPath)},
+        {QStringLiteral("applications/%1.desktop").arg(QString::fromLatin1(kApplicationId)), desktopEntry(programPath)},
+        {QStringLiteral("dbus-1/services/%1.service").arg(QString::fromLatin1(kApplicationId)),
+         dbusService(programPath)},
     };
     if (!appIconSvg.isEmpty())
         files.append({QStringLiteral("icons/hicolor/scalable/apps/kestrin.svg"), appIconSvg});
@@ -73,6 +98,8 @@ QList<AssociationFile> associationFiles(const QString& programPath, const QByteA
         files.append({QStringLiteral("icons/hicolor/scalable/mimetypes/application-x-kestrin-game.svg"), mimeIconSvg});
     return files;
 }
+
+QStringList retiredAssociationFiles() { return {QStringLiteral("applications/kestrin.desktop")}; }
 
 QString userDataHome()
 {
@@ -110,6 +137,10 @@ QStringList ensureAssociation(const QString& dataHome, const QList<AssociationFi
 {
     QStringList written;
     const QDir base(dataHome);
+    // The entry's name before it was the application id: two entries would show twice in menus.
+    for (const QString& retired : retiredAssociationFiles())
+        if (QFile::exists(base.filePath(retired)) && QFile::remove(base.filePath(retired)))
+            written.append(retired);
     for (const AssociationFile& file : files) {
         const QString path = base.filePath(file.relativePath);
         if (sameContents(path, file.contents))

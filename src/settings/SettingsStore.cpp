@@ -2,11 +2,15 @@
 
 #include <settings/OptionsModel.h>
 
+#include <variant>
+
 namespace kestrin::settings {
 namespace {
 
 constexpr auto kUser = hivekeep::RootKeys::HKEY_CURRENT_USER;
 constexpr auto kClasses = hivekeep::RootKeys::HKEY_CLASSES_ROOT;
+// The mail account's own key, which the mail module writes.
+constexpr const char* kMailKeyPath = "SOFTWARE\\Ambrel\\Kestrin'\\Mail";
 
 int32_t stored(bool on) { return on ? kTrue : 0; }
 int32_t checkState(bool ticked) { return ticked ? 1 : 0; }
@@ -44,6 +48,25 @@ StoredSettings SettingsStore::readAll()
     s.currentGame = toText(read(name::CurrentGame));
     s.gameStyle = toGameStyle(read(name::GameStyleRead));
     return s;
+}
+
+bool SettingsStore::firstStart()
+{
+    for (const char* value : {name::SaveFilePath, name::AutoMail, name::Name, name::LastOpponentEMail, name::HelpText,
+                              name::Scan, name::Sleep, name::AutoPopup, name::CurrentGame, name::GameStyleRead})
+        if (!std::holds_alternative<std::monostate>(read(value)))
+            return false;
+    return true;
+}
+
+bool SettingsStore::mailAccountSetUp()
+{
+    const auto text = [this](const char* value) {
+        const Stored v = m_control.GetSetting(kUser, kMailKeyPath, value);
+        const auto* s = std::get_if<std::string>(&v);
+        return s && !s->empty();
+    };
+    return text("DesktopAccount") || (text("Address") && text("IMAPURL") && text("SMTPURL") && text("UserName"));
 }
 
 void SettingsStore::writePaneClose(const OptionsModel& o)
@@ -107,6 +130,16 @@ void applyStartupReads(const StoredSettings& s, uint8_t gameStyle, OptionsModel&
     if (s.autoPopup)
         options.setAutoPopup(*s.autoPopup == 1);
     options.setGameStyle(OptionsModel::styleFor(gameStyle));
+}
+
+GameStyle applyFirstStartDefaults(bool mailAccountSetUp, OptionsModel& options)
+{
+    options.setSendMode(mailAccountSetUp ? SendMode::Auto : SendMode::Manual);
+    options.setScan(true);
+    options.setHelpSwitch(HelpSwitch::On);
+    const GameStyle style = mailAccountSetUp ? GameStyle::Mail : GameStyle::SinglePlayer;
+    options.setGameStyle(style);
+    return style;
 }
 
 }  // namespace kestrin::settings

@@ -45,7 +45,7 @@ TEST(DesktopAssociation, FilesAreValidForTheDesktopTools)
     if (validator.isEmpty())
         GTEST_SKIP() << "desktop-file-validate is not installed";
     QProcess p;
-    p.start(validator, {dir.filePath(QStringLiteral("applications/kestrin.desktop"))});
+    p.start(validator, {dir.filePath(QStringLiteral("applications/org.ambrel.Kestrin.desktop"))});
     ASSERT_TRUE(p.waitForFinished());
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
 }
@@ -57,14 +57,18 @@ TEST(DesktopAssociation, WrittenOnceAndOnlyWhenDifferent)
     const QByteArray icon = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
     auto files = associationFiles(QStringLiteral("/usr/bin/kestrin"), icon, icon);
 
-    EXPECT_EQ(ensureAssociation(dir.path(), files, false).size(), 4);
+    EXPECT_EQ(ensureAssociation(dir.path(), files, false).size(), 5);
     EXPECT_TRUE(ensureAssociation(dir.path(), files, false).isEmpty());
 
-    // The program moved: only the desktop entry changes.
+    // The program moved: the desktop entry and the bus's service file change.
     files = associationFiles(QStringLiteral("/usr/local/bin/kestrin"), icon, icon);
-    EXPECT_EQ(ensureAssociation(dir.path(), files, false), QStringList{QStringLiteral("applications/kestrin.desktop")});
-    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("applications/kestrin.desktop")))
+    EXPECT_EQ(ensureAssociation(dir.path(), files, false),
+              (QStringList{QStringLiteral("applications/org.ambrel.Kestrin.desktop"),
+                           QStringLiteral("dbus-1/services/org.ambrel.Kestrin.service")}));
+    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("applications/org.ambrel.Kestrin.desktop")))
                     .contains("Exec=/usr/local/bin/kestrin %f\n"));
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("dbus-1/services/org.ambrel.Kestrin.service"))),
+              "[D-BUS Service]\nName=org.ambrel.Kestrin\nExec=/usr/local/bin/kestrin\n");
 
     // A file mended by hand (or damaged) is put right again.
     QFile mime(dir.filePath(QStringLiteral("mime/packages/kestrin.xml")));
@@ -73,6 +77,43 @@ TEST(DesktopAssociation, WrittenOnceAndOnlyWhenDifferent)
     mime.close();
     EXPECT_EQ(ensureAssociation(dir.path(), files, false), QStringList{QStringLiteral("mime/packages/kestrin.xml")});
     EXPECT_EQ(readAll(mime.fileName()), mimePackage());
+}
+
+// The desktop starts the program by its application id, over the bus, with a file or without.
+TEST(DesktopAssociation, TheEntryIsActivatedOverTheBusByTheProgramsServiceFile)
+{
+    const struct {
+        QString program;
+        QByteArray exec;
+    } cases[] = {
+        {QStringLiteral("/usr/bin/kestrin"), "Exec=/usr/bin/kestrin\n"},
+        {QStringLiteral("/opt/my games/kestrin"), "Exec=\"/opt/my games/kestrin\"\n"},
+        {QStringLiteral("/opt/a\"b$c/kestrin"), "Exec=\"/opt/a\\\"b\\$c/kestrin\"\n"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray service = dbusService(c.program);
+        EXPECT_TRUE(service.startsWith("[D-BUS Service]\nName=org.ambrel.Kestrin\n")) << service.toStdString();
+        EXPECT_TRUE(service.endsWith(c.exec)) << service.toStdString();
+    }
+    EXPECT_TRUE(desktopEntry(QStringLiteral("/usr/bin/kestrin")).contains("\nDBusActivatable=true\n"));
+}
+
+// The entry's old name goes, so that the menus do not show the game twice.
+TEST(DesktopAssociation, TheEntryOfItsOldNameIsRemoved)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("applications")));
+    QFile old(dir.filePath(QStringLiteral("applications/kestrin.desktop")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("[Desktop Entry]\nType=Application\nName=Kestrin'\nExec=/usr/bin/kestrin %f\n");
+    old.close();
+
+    const QStringList written =
+        ensureAssociation(dir.path(), associationFiles(QStringLiteral("/usr/bin/kestrin"), {}, {}), false);
+    EXPECT_TRUE(written.contains(QStringLiteral("applications/kestrin.desktop")));
+    EXPECT_FALSE(QFile::exists(old.fileName()));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("applications/org.ambrel.Kestrin.desktop"))));
 }
 
 TEST(DesktopAssociation, UnwritableDataFolderWritesNothingAndDoesNotFail)

@@ -10,6 +10,7 @@ import os
 import re
 import shutil
 import subprocess
+import threading
 import time
 
 # A session bus that starts no services: a program that asks for the desktop keyring finds
@@ -79,9 +80,11 @@ class Desk:
     # Room for the main window, the options pane beside it and the tray, wherever the window lands.
     WIDTH, HEIGHT = 1280, 1024
 
-    def __init__(self, name, folder):
+    def __init__(self, name, folder, tray=True):
         self.name = name
         self.folder = folder
+        self.tray = tray
+        self.notifier = None
         self.shots = os.path.join(folder, "screens")
         self.logs = os.path.join(folder, "logs")
         self.display = None
@@ -111,6 +114,8 @@ class Desk:
         env = self.env()
         self._spawn("openbox", ["openbox", "--sm-disable"], env)
         wait_for("the window manager", self._wm_running)
+        if not self.tray:
+            return
         # The tray must own its selection before a program looks for it.
         self._spawn("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
                                "--width", "160", "--heighttype", "pixel", "--height", "28",
@@ -181,6 +186,11 @@ class Desk:
 
     def _tray_running(self):
         return self.xdotool("search", "--class", "trayer", check=False).strip()
+
+    def start_notifier(self, program):
+        """Starts the desk's notification server (`program`, notification_server.cpp)."""
+        self.notifier = Notifier(self, program)
+        return self.notifier
 
     # --- tools ---
 
@@ -275,6 +285,42 @@ class Desk:
         self.xdotool("type", "--clearmodifiers", "--delay", "40", text)
         time.sleep(0.2)
 
+    def window_property(self, window, name):
+        """A property of the window as xprop prints it ("" when it is not set)."""
+        return self.run(["xprop", "-id", str(window.id), name], check=False)
+
     def focus_is(self, window):
         active = self.active_window()
         return active is not None and active.id == window.id
+
+
+class Notifier:
+    """The desk's notification server: what it was given to show, and a hand that clicks it."""
+
+    def __init__(self, desk, program):
+        self._lock = threading.Lock()
+        self._shown = []          # (id, summary, body, actions)
+        self._process = subprocess.Popen([program], env=desk.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                         stderr=open(os.path.join(desk.logs, "notifier.log"), "ab"),
+                                         text=True, start_new_session=True)
+        desk._processes.append(("notifier", self._process))
+        if self._process.stdout.readline().strip() != "ready":
+            raise HarnessError("the notification server did not start")
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self._process.stdout:
+            if line.startswith("notify "):
+                number, rest = line[len("notify "):].rstrip("\n").split(" ", 1)
+                summary, body, actions = rest.split("|", 2)
+                with self._lock:
+                    self._shown.append((int(number), summary, body, actions.split(",")))
+
+    def shown(self):
+        with self._lock:
+            return list(self._shown)
+
+    def click(self, number):
+        """Clicks the notification: its default action, as the server sends it."""
+        self._process.stdin.write(f"click {number}\n")
+        self._process.stdin.flush()

@@ -16,6 +16,9 @@ Scenarios:
              the scan goes on until the game ends.
   polling    The popup game with IMAP IDLE switched off (KESTRIN_IMAP_IDLE=0), so that every
              reply is found by the 10-second scan alone.
+  notify     The whole game asleep on desks without a tray: the window waits minimised, in
+             the task bar; each reply is loaded, the window asks for attention and a desktop
+             notification tells the player, who clicks it to bring the board back.
 
 Run them through CTest with the loopback mail servers up (scripts/test.sh starts them):
     export KESTRIN_MAILSTACK_DIR=/path/of/the/running/mailstack
@@ -64,20 +67,24 @@ def check(condition, what):
 class Match:
     """Two desks, two players, two inboxes; and the start time that names this game's mails."""
 
-    def __init__(self, args):
+    def __init__(self, args, tray=True):
         self.args = args
+        self.tray = tray
         self.start_time = None
         self.desks = []
         self.players = {}
         self.inboxes = {}
+        self.notifications_followed = {}
 
     def __enter__(self):
         out = self.args.out
         try:
             for key, address, password, _ in (ALICE, BOB):
-                desk = Desk(key, os.path.join(out, f"{key}-desk"))
+                desk = Desk(key, os.path.join(out, f"{key}-desk"), tray=self.tray)
                 desk.__enter__()
                 self.desks.append(desk)
+                if not self.tray:
+                    desk.start_notifier(self.args.notifier)
                 self.players[key] = Player(desk, key, address, password, os.path.join(out, key),
                                            self.args.kestrin, self.args.hivekeep)
                 self.inboxes[key] = Mailbox(address, password)
@@ -193,12 +200,51 @@ def scenario_challenge(m):
 
 # --- the whole game: waits for the reply scan ---
 
+def follow_notification(m, key):
+    """Without a tray: the reply is loaded while the window waits minimised; the window asks
+    for attention and the desktop's notification tells the player, who clicks it."""
+    player = m.players[key]
+    notifier = player.desk.notifier
+    opponent = BOB[3] if key == "alice" else ALICE[3]
+    # Each reply is told once: the notifications before this one were followed already.
+    told_before = m.notifications_followed.get(key, 0)
+    shown = wait_for(f"{key}'s notification of the reply",
+                     lambda: notifier.shown()[told_before:], 60)
+    check(len(shown) == 1, f"{key} was told of one reply {len(shown)} times: {shown}")
+    m.notifications_followed[key] = told_before + 1
+    number, summary, body, actions = shown[-1]
+    check(summary == "Kestrin'" and body == f"Your turn in the game against {opponent}",
+          f"{key}'s notification: {shown[-1]}")
+    check("default" in actions, f"{key}'s notification has no default action: {actions}")
+    check(not player.main_shown(), f"{key}'s window is on screen before the click")
+    seen = []
+
+    def wants_attention():
+        seen[:] = [player.desk.window_property(player.main, "_NET_WM_STATE")]
+        return seen[0] if "_NET_WM_STATE_DEMANDS_ATTENTION" in seen[0] else None
+    try:
+        state = wait_for(f"{key}'s window to ask for attention", wants_attention, 20)
+    except HarnessError as e:
+        raise HarnessError(f"{e}; its state: {seen} {player.main!r} "
+                           f"{player.desk.window_property(player.main, 'WM_HINTS')}")
+    player.shot("wants-attention")
+    # A normal window, which task bars and switchers list (a utility window they leave out).
+    check("SKIP_TASKBAR" not in state, f"{key}'s window is left out of the task bar: {state}")
+    kind = player.desk.window_property(player.main, "_NET_WM_WINDOW_TYPE")
+    check("_NET_WM_WINDOW_TYPE_NORMAL" in kind and "UTILITY" not in kind, f"{key}'s window is a {kind}")
+    notifier.click(number)
+    player.wait_main()
+    wait_for(f"{key}'s window to be the active one", lambda: player.desk.focus_is(player.main), 20)
+
+
 def wait_reply_loaded(m, key, stones, sleeping):
     """Waits until the player's program has found the opponent's mail by itself: the reply is
     copied over its game file and, once loaded, deleted from the inbox. Asleep, the reply waits
-    in the tray and the player clicks the tray icon to load it."""
+    in the tray and the player clicks the tray icon to load it; without a tray the player
+    follows the desktop's notification."""
     player = m.players[key]
     path = player.current_file
+    notifier = player.desk.notifier
 
     def copied():
         try:
@@ -208,7 +254,9 @@ def wait_reply_loaded(m, key, stones, sleeping):
         return g if len(g.stones()) == stones else None
     game = wait_for(f"the reply to reach {key}'s game file", copied, 60)
     player.shot("reply-arrived")
-    if sleeping:
+    if sleeping and notifier:
+        follow_notification(m, key)
+    elif sleeping:
         check(not player.main_shown(), f"{key}'s window is on screen while asleep")
         # The tray's tool tip should read "Kestrin' - Your Turn": left to the screenshot.
         player.point_at_tray()
@@ -284,6 +332,10 @@ def scenario_resume(m):
     full_game(m, ticks=("Auto Pop-up",), exit_and_resume=True)
 
 
+def scenario_notify(m):
+    full_game(m, ticks=("Sleep",), sleeping=True)
+
+
 def scenario_polling(m):
     # Asks both programs to leave IMAP IDLE alone, so that only the 10-second scan finds mail.
     os.environ["KESTRIN_IMAP_IDLE"] = "0"
@@ -296,6 +348,7 @@ SCENARIOS = {
     "sleep": scenario_sleep,
     "resume": scenario_resume,
     "polling": scenario_polling,
+    "notify": scenario_notify,
 }
 
 
@@ -304,6 +357,7 @@ def main():
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument("--kestrin", required=True)
     parser.add_argument("--hivekeep", required=True)
+    parser.add_argument("--notifier", required=True, help="the desks' notification server")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
 
@@ -325,7 +379,7 @@ def main():
     os.makedirs(args.out)
 
     try:
-        with Match(args) as m:
+        with Match(args, tray=args.scenario != "notify") as m:
             SCENARIOS[args.scenario](m)
     except HarnessError as e:
         print(f"FAILED: {e}\nscreenshots: {args.out}/*-desk/screens", file=sys.stderr)

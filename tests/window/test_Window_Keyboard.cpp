@@ -133,9 +133,12 @@ TEST_F(Keyboard, StandardShortcutsAskTheWindowsActions)
         EXPECT_EQ(asked.size(), 2) << c.name << " in the options pane";
         game().options().hide();
     }
-    // Help's F1 belongs to the help window's own action.
+    // F1 belongs to the rules alone.
+    QStringList onF1;
     for (QAction* a : game().actions())
-        EXPECT_FALSE(a->shortcuts().contains(QKeySequence(Qt::Key_F1))) << a->objectName().toStdString();
+        if (a->shortcuts().contains(QKeySequence(Qt::Key_F1)))
+            onF1 << a->objectName();
+    EXPECT_EQ(onF1, QStringList{QStringLiteral("actRules")});
 }
 
 TEST_F(Keyboard, EscapeClosesTheOptionsPaneAsTheOptionsButtonDoes)

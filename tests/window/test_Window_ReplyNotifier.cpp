@@ -204,12 +204,48 @@ TEST_F(ReplyNotifierTest, AwayPlayerIsToldWhoseTurnWithTheNameShownAsTyped)
         EXPECT_EQ(call.icon, "kestrin");
         EXPECT_EQ(call.summary, "Kestrin'");
         EXPECT_EQ(call.body, cases[i].body);
-        EXPECT_TRUE(call.actions.isEmpty());
-        EXPECT_EQ(call.hints.value(QStringLiteral("desktop-entry")).toString(), "kestrin");
+        // A click on the notification is its default action.
+        EXPECT_EQ(call.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Show the board")}));
+        EXPECT_EQ(call.hints.value(QStringLiteral("desktop-entry")).toString(), "org.ambrel.Kestrin");
         EXPECT_GT(call.timeout, 0);
     }
     EXPECT_EQ(ReplyNotifier::yourTurnText(cases[1].name), "Your turn in the game against Tom & <b>Jerry</b>");
     EXPECT_EQ(countOf(QtWarningMsg) + countOf(QtCriticalMsg), 0);
+}
+
+// The service tells every client of every click; only a click on this notification itself (its
+// default action, as a notification server sends it) asks for the board.
+TEST_F(ReplyNotifierTest, ClickOnTheNotificationAsksForTheBoard)
+{
+    startServer();
+    ReplyNotifier notifier(&m_window, &m_tray, client());
+    int wanted = 0;
+    QObject::connect(&notifier, &ReplyNotifier::boardWanted, [&] { ++wanted; });
+    EXPECT_TRUE(notifier.notifyYourTurn(QStringLiteral("Ann")));
+    ASSERT_TRUE(waitForCalls(1));
+    const uint ours = 41;  // the server's first id
+    QTest::qWait(200);     // the id comes back to the notifier asynchronously
+
+    const struct {
+        uint id;
+        QString key;
+        int wantedAfter;
+    } clicks[] = {
+        {ours + 7, QStringLiteral("default"), 0},  // another program's notification
+        {ours, QStringLiteral("dismiss"), 0},      // another action of ours
+        {ours, QStringLiteral("default"), 1},      // the notification itself
+    };
+    QDBusConnection server(m_serverName);
+    for (const auto& c : clicks) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                         QStringLiteral("org.freedesktop.Notifications"),
+                                                         QStringLiteral("ActionInvoked"));
+        signal << c.id << c.key;
+        ASSERT_TRUE(server.send(signal));
+        // A signal that does nothing is waited for as long as one that does.
+        QTest::qWait(300);
+        EXPECT_EQ(wanted, c.wantedAfter) << c.id << " " << c.key.toStdString();
+    }
 }
 
 TEST_F(ReplyNotifierTest, PlayerAtTheBoardIsNotDisturbed)

@@ -51,7 +51,7 @@ protected:
     }
 };
 
-TEST_F(Startup, FirstStartOnAnEmptyStoreShowsTheDesignedDefaults)
+TEST_F(Startup, FirstStartOnAnEmptyStoreLeadsToAGameThatWorks)
 {
     GameWindow& g = start();
 
@@ -62,13 +62,15 @@ TEST_F(Startup, FirstStartOnAnEmptyStoreShowsTheDesignedDefaults)
     EXPECT_EQ(g.controls().filePath->text(), QDir::cleanPath(folder) + QStringLiteral("/Kestrin.kgm"));
     EXPECT_EQ(g.controls().filePath->toolTip(), g.controls().filePath->text());
 
-    EXPECT_EQ(selectedIn(pane().controls().gameStyleButtons), 0) << "Mail";
-    EXPECT_EQ(selectedIn(pane().controls().sendModeButtons), -1) << "neither Auto nor Manual";
-    EXPECT_EQ(selectedIn(pane().controls().helpSwitchButtons), -1) << "neither On nor Off";
-    for (QCheckBox* box : {pane().controls().scanBox, pane().controls().sleepBox, pane().controls().autoPopUpBox})
+    // No mail account yet: New plays against the computer at once, and a Mail game's moves are
+    // sent by hand; the reply is scanned for once sending is Auto; help explains the controls.
+    EXPECT_EQ(selectedIn(pane().controls().gameStyleButtons), 2) << "Single Player";
+    EXPECT_EQ(g.model().style(), kestrin::game::GameStyle::SinglePlayer);
+    EXPECT_EQ(selectedIn(pane().controls().sendModeButtons), 1) << "Manual";
+    EXPECT_EQ(selectedIn(pane().controls().helpSwitchButtons), 0) << "On";
+    EXPECT_TRUE(pane().controls().scanBox->isChecked());
+    for (QCheckBox* box : {pane().controls().sleepBox, pane().controls().autoPopUpBox})
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
-    EXPECT_FALSE(pane().controls().sleepBox->isEnabled());
-    EXPECT_FALSE(pane().controls().autoPopUpBox->isEnabled());
     EXPECT_TRUE(m_prompt->shown.empty()) << "no resume offered";
 
     EXPECT_EQ(g.controls().versionLabel->text(), QStringLiteral("Version 1.5"));
@@ -80,15 +82,76 @@ TEST_F(Startup, FirstStartOnAnEmptyStoreShowsTheDesignedDefaults)
     EXPECT_TRUE(pane().isHidden());
     EXPECT_TRUE(g.isVisible());
 
-    // The help window stays away at the first activation, since help is not "On".
+    // The help window welcomes the player at the first activation.
     g.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
     EXPECT_TRUE(g.flows().activation->windowPlaced());
-    EXPECT_TRUE(!g.flows().help->existingBalloon() || g.flows().help->existingBalloon()->isHidden());
+    ASSERT_TRUE(g.flows().help->existingBalloon());
+    EXPECT_TRUE(g.flows().help->existingBalloon()->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), g.controls().newButton);
 
     // Start-up writes the file type but none of the player's settings.
     EXPECT_EQ(StoreView::valueCount(), 0u);
+}
+
+// With a mail account set up before the first game (its own key of the store), the first start
+// mails every move and plays Mail; an account that lacks a part is no account.
+TEST_F(Startup, FirstStartWithAMailAccountMailsEachMove)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> account;
+        bool usable;
+    } cases[] = {
+        {"servers and user",
+         {{"Address", "ann@example.test"}, {"IMAPURL", "imaps://h"}, {"SMTPURL", "smtps://h"}, {"UserName", "ann"}},
+         true},
+        {"an account of the desktop", {{"DesktopAccount", "account_1"}}, true},
+        {"no user name", {{"Address", "ann@example.test"}, {"IMAPURL", "imaps://h"}, {"SMTPURL", "smtps://h"}}, false},
+    };
+    for (const auto& c : cases) {
+        hivekeep::Registry reg;
+        reg.DeleteKey(RootKeys::HKEY_CURRENT_USER, "SOFTWARE\\Ambrel\\Kestrin'\\Mail");
+        for (const auto& [name, value] : c.account)
+            reg.SaveSetting(RootKeys::HKEY_CURRENT_USER, "SOFTWARE\\Ambrel\\Kestrin'\\Mail", name, text(value),
+                            hivekeep::REG_SZ);
+        start();
+        EXPECT_EQ(selectedIn(pane().controls().sendModeButtons), c.usable ? 0 : 1) << c.what;
+        EXPECT_EQ(selectedIn(pane().controls().gameStyleButtons), c.usable ? 0 : 2) << c.what;
+        EXPECT_TRUE(pane().controls().scanBox->isChecked()) << c.what;
+    }
+}
+
+// A player who has played before keeps what the store holds, also where it chooses nothing.
+TEST_F(Startup, StoredSettingsOfAPlayerWhoHasPlayedAreKept)
+{
+    StoreView::put("AutoMail", number(0), hivekeep::REG_DWORD);
+    StoreView::put("HelpText", number(0), hivekeep::REG_DWORD);
+    StoreView::put("Scan", number(0), hivekeep::REG_DWORD);
+    StoreView::put("GameStyle", number(0), hivekeep::REG_DWORD);
+    start();
+    EXPECT_EQ(selectedIn(pane().controls().gameStyleButtons), 0) << "Mail";
+    EXPECT_EQ(selectedIn(pane().controls().sendModeButtons), -1) << "neither Auto nor Manual";
+    EXPECT_EQ(selectedIn(pane().controls().helpSwitchButtons), -1) << "neither On nor Off";
+    EXPECT_FALSE(pane().controls().scanBox->isChecked());
+}
+
+// F1 shows the rules in the help window, whether pointing at controls explains them or not.
+TEST_F(Startup, F1ShowsTheRulesInTheHelpWindow)
+{
+    for (int help : {0, -1}) {
+        StoreView::put("HelpText", number(help), hivekeep::REG_DWORD);
+        GameWindow& g = start();
+        g.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
+        QTest::keyClick(&g, Qt::Key_F1);
+        ASSERT_TRUE(g.flows().help->existingBalloon()) << help;
+        EXPECT_TRUE(g.flows().help->existingBalloon()->isVisible()) << help;
+        EXPECT_EQ(g.flows().help->existingBalloon()->objectName(), QStringLiteral("HelpForm"));
+        EXPECT_TRUE(g.flows().help->existingBalloon()->textLabel()->text().contains(
+            QStringLiteral("The first player to get 5 in a row, down, across or diagonally, wins")))
+            << help;
+    }
 }
 
 TEST_F(Startup, HelpTextsNameTheMailAccountAndKeepEveryOtherWord)
@@ -97,7 +160,7 @@ TEST_F(Startup, HelpTextsNameTheMailAccountAndKeepEveryOtherWord)
     int filled = 0;
     for (int code = 0; code < 101; ++code)
         filled += g.flows().help->texts()[static_cast<size_t>(code)].isEmpty() ? 0 : 1;
-    EXPECT_EQ(filled, 18);
+    EXPECT_EQ(filled, 19);
     EXPECT_EQ(g.flows().help->texts()[15],
               QStringLiteral("Press and hold this bar to move the Kestrin' board around on your desktop."));
     for (const QString& t : g.flows().help->texts()) {
@@ -130,7 +193,8 @@ TEST_F(Startup, FileTypeEntriesAndTheDesktopAssociationNameTheProgramsRealPath)
     EXPECT_EQ(StoreView::get("", HKCR, "Kestrin'\\Shell\\open\\command"), hivekeep::Variant(program + " %1"));
     EXPECT_EQ(StoreView::get("", HKCR, "Kestrin'\\DefaultIcon"), hivekeep::Variant(program + ",0"));
 
-    EXPECT_TRUE(dataFile(QStringLiteral("applications/kestrin.desktop")).contains(("Exec=" + program).c_str()));
+    EXPECT_TRUE(
+        dataFile(QStringLiteral("applications/org.ambrel.Kestrin.desktop")).contains(("Exec=" + program).c_str()));
     EXPECT_TRUE(dataFile(QStringLiteral("mime/packages/kestrin.xml")).contains("*.kgm"));
     EXPECT_FALSE(dataFile(QStringLiteral("icons/hicolor/scalable/mimetypes/application-x-kestrin-game.svg")).isEmpty());
 }
@@ -138,7 +202,7 @@ TEST_F(Startup, FileTypeEntriesAndTheDesktopAssociationNameTheProgramsRealPath)
 TEST_F(Startup, TheAssociationIsWrittenOnceAndMendedWhenItDiffers)
 {
     start();
-    const QString entry = m_dir.filePath(QStringLiteral("data/applications/kestrin.desktop"));
+    const QString entry = m_dir.filePath(QStringLiteral("data/applications/org.ambrel.Kestrin.desktop"));
     const QString mime = m_dir.filePath(QStringLiteral("data/mime/packages/kestrin.xml"));
     const QDateTime long_ago = QDateTime::currentDateTimeUtc().addDays(-30);
     for (const QString& f : {entry, mime}) {
@@ -146,7 +210,7 @@ TEST_F(Startup, TheAssociationIsWrittenOnceAndMendedWhenItDiffers)
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(long_ago, QFileDevice::FileModificationTime));
     }
-    const QByteArray good = dataFile(QStringLiteral("applications/kestrin.desktop"));
+    const QByteArray good = dataFile(QStringLiteral("applications/org.ambrel.Kestrin.desktop"));
 
     start();  // unchanged: nothing rewritten
     EXPECT_EQ(QFileInfo(entry).lastModified().toSecsSinceEpoch(), long_ago.toSecsSinceEpoch());
@@ -158,7 +222,7 @@ TEST_F(Startup, TheAssociationIsWrittenOnceAndMendedWhenItDiffers)
         file.write("[Desktop Entry]\nExec=/somewhere/else %f\n");
     }
     start();
-    EXPECT_EQ(dataFile(QStringLiteral("applications/kestrin.desktop")), good);
+    EXPECT_EQ(dataFile(QStringLiteral("applications/org.ambrel.Kestrin.desktop")), good);
     EXPECT_EQ(QFileInfo(mime).lastModified().toSecsSinceEpoch(), long_ago.toSecsSinceEpoch());
 }
 

@@ -76,7 +76,8 @@ QPushButton* button(const QString& name, const QString& caption, const QRect& wh
 }  // namespace
 
 GameWindow::GameWindow(std::unique_ptr<Prompt> prompt)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_prompt(std::move(prompt)),
+    // A normal window for task bars and switchers, without the desktop's frame: the drag bar moves it.
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_prompt(std::move(prompt)),
       m_newGame2([this] { return makeInvitation(); }),
       m_lclNewGame([this] { return std::make_unique<LocalGameDialog>(*this); }),
       m_newGame([this] { return makeMailDialog(); })
@@ -289,6 +290,12 @@ void GameWindow::buildActions()
     a.options = action(QStringLiteral("actOptions"), m_controls.optionsButton, [this] { m_options->toggle(); });
     a.exit = action(QStringLiteral("actExit"), m_controls.exitButton, [this] { m_exit->run(*m_prompt); });
     a.browse = action(QStringLiteral("actBrowse"), m_controls.browseButton, [this] { browseForSaveFile(*this); });
+    a.rules = new QAction(tr("Rules"), this);
+    a.rules->setObjectName(QStringLiteral("actRules"));
+    a.rules->setShortcut(QKeySequence::HelpContents);
+    a.rules->setShortcutContext(Qt::WindowShortcut);
+    connect(a.rules, &QAction::triggered, this, [this] { m_help->showRules(); });
+    addAction(a.rules);
 }
 
 void GameWindow::endProgram()

@@ -52,6 +52,7 @@ QByteArray resource(const QString& path)
 QString readSettings(GameWindow& game)
 {
     game::GameModel& model = game.model();
+    const bool firstStart = game.settingsStore().firstStart();
     const settings::StoredSettings s = game.settingsStore().readAll();
     if (s.name)
         model.setUserName(*s.name);
@@ -60,6 +61,12 @@ QString readSettings(GameWindow& game)
     if (s.gameStyle)
         model.setStyle(static_cast<game::GameStyle>(*s.gameStyle));
     settings::applyStartupReads(s, static_cast<uint8_t>(model.style()), game.optionsModel());
+    if (firstStart) {
+        // Nothing stored yet: options that make the first game work, never half a mail game.
+        const settings::GameStyle style =
+            settings::applyFirstStartDefaults(game.settingsStore().mailAccountSetUp(), game.optionsModel());
+        model.setStyle(static_cast<game::GameStyle>(style));
+    }
     return s.saveFilePath.value_or(QString());
 }
 
@@ -135,6 +142,26 @@ QString gameFileProblem(const QString& path)
     return {};
 }
 
+QString gameFileToOpen(Prompt& prompt, const QStringList& files, FileOpening when)
+{
+    QString file = files.value(0);
+    if (files.size() > 1)
+        prompt.message(
+            QCoreApplication::translate("GameWindow", "Kestrin' opens one game file at a time; only %1 is opened.")
+                .arg(file),
+            {}, Prompt::OkOnly, Prompt::Exclamation);
+    if (file.isEmpty())
+        return {};
+    const QString problem = gameFileProblem(file);
+    if (problem.isEmpty())
+        return file;
+    prompt.message(when == FileOpening::AtStart
+                       ? QCoreApplication::translate("GameWindow", "%1 Kestrin' starts without it.").arg(problem)
+                       : QCoreApplication::translate("GameWindow", "%1 The game on the board stays.").arg(problem),
+                   {}, Prompt::OkOnly, Prompt::Exclamation);
+    return {};
+}
+
 QString programRealPath()
 {
     const QFileInfo program(QCoreApplication::applicationFilePath());
@@ -187,19 +214,7 @@ void startUp(GameWindow& game, const QStringList& arguments)
     pane.scanChange();                                                                     // 14
 
     Resumed resumed = Resumed::No;  // 15
-    QString file = arguments.value(0);
-    if (arguments.size() > 1)
-        prompt.message(
-            QCoreApplication::translate("GameWindow", "Kestrin' opens one game file at a time; only %1 is opened.")
-                .arg(file),
-            {}, Prompt::OkOnly, Prompt::Exclamation);
-    if (!file.isEmpty()) {
-        if (const QString problem = gameFileProblem(file); !problem.isEmpty()) {
-            prompt.message(QCoreApplication::translate("GameWindow", "%1 Kestrin' starts without it.").arg(problem), {},
-                           Prompt::OkOnly, Prompt::Exclamation);
-            file.clear();
-        }
-    }
+    const QString file = gameFileToOpen(prompt, arguments, FileOpening::AtStart);
     if (!file.isEmpty()) {
         game.session().setGameFilePath(file);
         controls.actions.load->trigger();

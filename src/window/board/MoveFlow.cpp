@@ -105,6 +105,8 @@ void MoveFlow::makeMove(int16_t index)
                 m_controls.actions.exit->setEnabled(false);
                 m_replyScan.startAfterMove();
             }
+        } else {
+            m_manualNotice.moveNotMailed(path);
         }
     } else {
         m_controls.actions.load->trigger();

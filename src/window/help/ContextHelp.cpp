@@ -66,6 +66,10 @@ HelpTextTable helpTextTable()
 {
     HelpTextTable t;
     t[0] = QCoreApplication::translate("ContextHelp", "Turns this help message On or Off");
+    t[kRulesHelpCode] = QCoreApplication::translate(
+        "ContextHelp", "The rules: red and blue take turns to place a stone on an empty cell. The first player to "
+                       "get 5 in a row, down, across or diagonally, wins; a full board is a tie. Click a cell to play, "
+                       "'Options' to pick Mail, Local or Single Player, 'New' to start.");
     t[10] = QCoreApplication::translate("ContextHelp", "Set game options such as e-mail addresses, game style, etc.");
     t[11] = QCoreApplication::translate(
         "ContextHelp", "Enter the full path to where you wish to store the current game. Each time you make "
@@ -193,6 +197,16 @@ void ContextHelp::show(uint8_t code)
     help.show();
     help.raise();
     m_lastCode = code;
+}
+
+void ContextHelp::showRules()
+{
+    // Asked for: shown whether pointing at controls explains them or not.
+    HelpBalloon& help = balloon();
+    help.textLabel()->setText(m_texts[kRulesHelpCode]);
+    help.show();
+    help.raise();
+    m_lastCode = kRulesHelpCode;
 }
 
 void ContextHelp::putAway()

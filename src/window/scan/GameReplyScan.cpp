@@ -10,7 +10,9 @@
 #include "session/ReplyScan.h"
 #include "session/ScanView.h"
 #include "window/tray/IconTray.h"
+#include "game/GameFile.h"
 #include "window/tray/ReplyNotifier.h"
+#include "window/app/ProgramRequests.h"
 #include "window/tray/TrayPresenter.h"
 
 #include <QCoreApplication>
@@ -74,10 +76,22 @@ public:
     void setAwaitingReply(bool awaiting) override { m_game.model().setAwaitingReply(awaiting); }
     void notifyYourTurn() override
     {
-        // Made at first use: the session bus is not worth a connection in every start-up.
-        if (!m_notifier)
+        // Made at first use: most runs never tell of a reply.
+        if (!m_notifier) {
             m_notifier = std::make_unique<ReplyNotifier>(&m_game, &m_game.tray().icon());
-        m_notifier->notifyYourTurn(m_game.model().player2Name());
+            QObject::connect(m_notifier.get(), &ReplyNotifier::boardWanted, &m_game, [this] { bringToFront(m_game); });
+        }
+        m_notifier->notifyYourTurn(replySender());
+    }
+    // Who made the move the reply brings: the player not to move in the file it has just
+    // written (the board still shows the game before it, where the first reply's sender is
+    // not yet named).
+    QString replySender() const
+    {
+        const std::optional<game::GameFileContents> reply = game::loadGameFile(m_game.session().gameFilePath());
+        if (!reply)
+            return m_game.model().player2Name();
+        return QString::fromStdString(reply->currentPlayer == 1 ? reply->player2Name : reply->player1Name);
     }
     mail::MailService* mailService() override { return m_game.options().mailService(); }
     void setFetchedReply(const session::FetchedReply& reply) override { m_game.options().fetchedReply = reply; }

@@ -1,6 +1,9 @@
 #include "window/tray/ReplyNotifier.h"
 #include "window/tray/IconTray.h"
 
+#include <desktop/DesktopAssociation.h>
+
+#include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -38,7 +41,19 @@ bool trayReadsMarkup()
 
 ReplyNotifier::ReplyNotifier(QWidget* window, IconTray* tray, QDBusConnection bus, QObject* parent)
     : QObject(parent), m_window(window), m_tray(tray), m_bus(std::move(bus))
-{}
+{
+    // The service tells every client of every click; the id says which notification was ours.
+    if (m_bus.isConnected())
+        m_bus.connect(QString(), QStringLiteral("/org/freedesktop/Notifications"),
+                      QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"), this,
+                      SLOT(actionInvoked(uint, QString)));
+}
+
+void ReplyNotifier::actionInvoked(uint id, const QString& key)
+{
+    if (id != 0 && id == m_lastId && key == QLatin1String(kDefaultAction))
+        emit boardWanted();
+}
 
 QString ReplyNotifier::yourTurnText(const QString& opponent)
 {
@@ -51,8 +66,13 @@ bool ReplyNotifier::notifyYourTurn(const QString& opponent)
 {
     if (!playerIsAway())
         return false;
-    if (!showInTray(opponent))
+    if (!showInTray(opponent)) {
         notifyOverBus(opponent);
+        // Nothing in a tray to click: the window itself asks for the player (the task bar
+        // flashes it, or the window manager marks it urgent).
+        if (m_window && m_window->isVisible())
+            QApplication::alert(m_window);
+    }
     return true;
 }
 
@@ -81,9 +101,11 @@ void ReplyNotifier::notifyOverBus(const QString& opponent)
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), kIconName);
+    hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(desktop::kApplicationId));
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
-    call << kTitle << m_lastId << kIconName << kTitle << yourTurnMarkup(opponent) << QStringList() << hints
+    // A click on the notification itself is its default action: the board comes to the front.
+    const QStringList actions{QString::fromLatin1(kDefaultAction), tr("Show the board")};
+    call << kTitle << m_lastId << kIconName << kTitle << yourTurnMarkup(opponent) << actions << hints
          << kShowMilliseconds;
     // Asynchronous: the board stays responsive whether the service is slow, missing or stuck.
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMilliseconds), this);

@@ -10,6 +10,8 @@
 namespace kestrin::desktop {
 
 inline constexpr char kMimeType[] = "application/x-kestrin-game";
+/// The desktop's id of the program: its desktop entry's and its D-Bus service's name.
+inline constexpr char kApplicationId[] = "org.ambrel.Kestrin";
 
 /// The files of the association, as paths relative to the XDG data folder and their bytes.
 struct AssociationFile {
@@ -21,6 +23,11 @@ struct AssociationFile {
 QByteArray mimePackage();
 /// The desktop entry that starts `programPath` with the chosen file.
 QByteArray desktopEntry(const QString& programPath);
+/// The session bus's service file that starts `programPath` when the desktop calls the
+/// program by its application id (the desktop entry is D-Bus activatable).
+QByteArray dbusService(const QString& programPath);
+/// Files an older program wrote that the association no longer has; removed when found.
+QStringList retiredAssociationFiles();
 /// A program path quoted as a desktop entry's Exec key needs it (spaces, quotes, "%").
 QString quoteExecArgument(const QString& path);
 

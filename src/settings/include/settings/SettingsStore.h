@@ -16,6 +16,7 @@ namespace kestrin::settings {
 
 class OptionsModel;
 enum class ComputerLevel : uint8_t;
+enum class GameStyle : uint8_t;
 
 /// Every setting as start-up reads it, each read by itself, in start-up's order. An empty
 /// optional means "leave the target as it was".
@@ -39,6 +40,13 @@ public:
     explicit SettingsStore(hivekeep::Control& control) : m_control(control) {}
 
     StoredSettings readAll();
+
+    /// Whether the store holds none of the settings start-up reads: the program's first start
+    /// for this player.
+    bool firstStart();
+    /// Whether the store keeps a mail account that can sign on: one of the desktop's, or an
+    /// address with both servers and a user name (under "SOFTWARE\Ambrel\Kestrin'\Mail").
+    bool mailAccountSetUp();
 
     /// The pane's close: "AutoMail", "LastOpponentEMail", "HelpText", "Scan", "Sleep",
     /// "Auto-Popup", then "GameStyle" (the selected style), in that order.
@@ -73,5 +81,11 @@ private:
 /// sets its option, the others leave theirs as they were. The style selection follows
 /// `gameStyle`, the style the program runs with once the reads are done.
 void applyStartupReads(const StoredSettings& read, uint8_t gameStyle, OptionsModel& options);
+
+/// The options of a first start, so that the first game leads somewhere: moves are mailed
+/// ("Auto") when a mail account is set up, else sent by hand ("Manual"); the inbox is scanned
+/// for replies; the help shows. The style is Mail with an account, else Single Player, which
+/// plays at once. Returns the style chosen.
+GameStyle applyFirstStartDefaults(bool mailAccountSetUp, OptionsModel& options);
 
 }  // namespace kestrin::settings

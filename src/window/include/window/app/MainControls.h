@@ -20,6 +20,7 @@ struct GameActions {
     QAction* options = nullptr;  ///< "Btn_Options": opens or closes the options pane
     QAction* exit = nullptr;     ///< "Btn_Exit"
     QAction* browse = nullptr;   ///< "btnBrowse": names the game file
+    QAction* rules = nullptr;    ///< F1: the game's rules in the help window "HelpForm"
 };
 
 struct MainControls {

@@ -1,6 +1,7 @@
 #pragma once
 /// The start of the program, and start-up helpers that tests and the program share.
 
+#include "window/dialogs/Prompt.h"
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -21,6 +22,12 @@ void startUp(GameWindow& game, const QStringList& arguments);
 /// Why a path named on the command line is no game file to load ("" when it is one): missing,
 /// a folder, unreadable, or too short to hold a game.
 QString gameFileProblem(const QString& path);
+
+/// When a game file named from outside is opened: at start, or handed to the running program.
+enum class FileOpening { AtStart, WhileRunning };
+/// The file of `files` to open, once checked: more than one is reported and only the first
+/// taken; one that is no game file is reported (with what happens instead) and "" returned.
+QString gameFileToOpen(Prompt& prompt, const QStringList& files, FileOpening when);
 
 /// Where the first activation puts a window of `window` size: centred on a screen of at least
 /// 12000 by 9000 twips, else at the screen's left or top edge.

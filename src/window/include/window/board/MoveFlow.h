@@ -1,5 +1,7 @@
 #pragma once
 #include "window/dialogs/Prompt.h"
+#include "window/app/ManualSendNotice.h"
+
 #include <session/GameSession.h>
 #include <QCoreApplication>
 #include <cstdint>
@@ -49,6 +51,7 @@ private:
     TrayPresenter& m_tray;
     MailSender& m_mail;
     session::ReplyScan& m_replyScan;
+    ManualSendNotice m_manualNotice{m_prompt};
 };
 
 }  // namespace kestrin::window

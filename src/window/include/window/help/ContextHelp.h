@@ -24,6 +24,8 @@ class GameWindow;
 /// Number of help codes (0..100); codes without a text show an empty balloon.
 inline constexpr int kHelpCodeCount = 101;
 using HelpTextTable = std::array<QString, kHelpCodeCount>;
+/// The code of the game's rules, which F1 shows.
+inline constexpr uint8_t kRulesHelpCode = 1;
 
 /// The texts start-up gives the context help.
 HelpTextTable helpTextTable();
@@ -38,6 +40,8 @@ public:
 
     /// Shows the help text of `code` below the window while help is "On".
     void show(uint8_t code);
+    /// Shows the game's rules below the window, whether help is "On" or not.
+    void showRules();
     /// The pointer has come to another cell of the board: the balloon and the strip go, and the
     /// next control pointed at shows its text again.
     void putAway();

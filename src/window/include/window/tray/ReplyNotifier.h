@@ -12,8 +12,10 @@ class IconTray;
 
 /// Tells a player who is away from the board (window hidden in the tray or minimised) that the
 /// opponent's reply has come: through the tray icon's message where the tray shows one, else
-/// through the desktop's notification service on the session bus. Never waits for the desktop,
-/// and a desktop without a notification service is not an error.
+/// through the desktop's notification service on the session bus, whose default action (a
+/// click on the notification) asks for the board; without a tray the window is also marked as
+/// wanting attention. Never waits for the desktop, and a desktop without a notification
+/// service is not an error.
 class ReplyNotifier : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +34,15 @@ public:
 
     /// How long the notification stays on screen, in milliseconds.
     static constexpr int kShowMilliseconds = 10000;
+    /// The key of the notification's default action.
+    static constexpr char kDefaultAction[] = "default";
+
+signals:
+    /// The player clicked the notification: the board is wanted in front.
+    void boardWanted();
+
+private slots:
+    void actionInvoked(uint id, const QString& key);
 
 private:
     bool playerIsAway() const;
