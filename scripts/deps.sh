@@ -13,6 +13,8 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
+  # a minimised window asks the X window manager for attention itself
+  libxcb1-dev
   # libcurl's GnuTLS flavour: libetpan's headers depend on it, and the OpenSSL one would remove them
   libcurl4-gnutls-dev libgmime-3.0-dev libsqlite3-dev libetpan-dev libgnutls28-dev
   libsecret-1-dev qtkeychain-qt6-dev

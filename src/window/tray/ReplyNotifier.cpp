@@ -1,4 +1,5 @@
 #include "window/tray/ReplyNotifier.h"
+#include "window/tray/Attention.h"
 #include "window/tray/IconTray.h"
 
 #include <desktop/DesktopAssociation.h>
@@ -71,7 +72,7 @@ bool ReplyNotifier::notifyYourTurn(const QString& opponent)
         // Nothing in a tray to click: the window itself asks for the player (the task bar
         // flashes it, or the window manager marks it urgent).
         if (m_window && m_window->isVisible())
-            QApplication::alert(m_window);
+            askForAttention(*m_window);
     }
     return true;
 }
