@@ -108,6 +108,9 @@ def main():
         kinds = ("object:property-change:accessible-description", "object:property-change:accessible-name")
         for kind in kinds:
             pyatspi.Registry.registerEventListener(listen, kind)
+        # The program learns of new listeners from the registry's signal, and sends events only
+        # to listeners it knows of: under load that signal can come after the press below.
+        time.sleep(1.5)
         cell = table.getAccessibleAt(0, 0)
         action = cell.queryAction()
         names = [action.getName(i) for i in range(action.nActions)]
@@ -128,8 +131,8 @@ def main():
                 context.iteration(False)
             return announced(kind, name)
 
-        wait_for("the new stone announced", lambda: hear(kinds[1], "row 1, column 1, red"), timeout=10)
-        wait_for("the board's description announced", lambda: hear(kinds[0], "Board"), timeout=10)
+        wait_for("the new stone announced", lambda: hear(kinds[1], "row 1, column 1, red"), timeout=20)
+        wait_for("the board's description announced", lambda: hear(kinds[0], "Board"), timeout=20)
         for kind in kinds:
             pyatspi.Registry.deregisterEventListener(listen, kind)
         print("PASS")
