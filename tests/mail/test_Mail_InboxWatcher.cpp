@@ -17,6 +17,7 @@
 #include <chrono>
 #include <iostream>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -41,15 +42,21 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds wit
     return true;
 }
 
-/// Counts announcements and keeps the watcher's debug lines.
+/// Counts announcements and keeps the watcher's debug lines. What the watcher calls shares
+/// the counts with the listener: the watcher's thread may still log a last line after the
+/// test that made the listener has ended.
 struct Listener {
-    std::atomic<int> announced{0};
-    std::mutex mutex;
-    std::string log;
+    struct Heard {
+        std::atomic<int> announced{0};
+        std::mutex mutex;
+        std::string log;
+    };
+    std::shared_ptr<Heard> heard = std::make_shared<Heard>();
+    std::atomic<int>& announced = heard->announced;
 
     std::function<void()> onNewMail()
     {
-        return [this] { ++announced; };
+        return [heard = heard] { ++heard->announced; };
     }
     InboxWatcher::Options options(std::chrono::milliseconds reissue = 25min)
     {
@@ -57,16 +64,16 @@ struct Listener {
         o.reissueInterval = reissue;
         o.firstRetryDelay = 50ms;
         o.longestRetryDelay = 200ms;
-        o.debugLog = [this](const std::string& line) {
-            std::lock_guard lock(mutex);
-            log += line + "\n";
+        o.debugLog = [heard = heard](const std::string& line) {
+            std::lock_guard lock(heard->mutex);
+            heard->log += line + "\n";
         };
         return o;
     }
     std::string debugLines()
     {
-        std::lock_guard lock(mutex);
-        return log;
+        std::lock_guard lock(heard->mutex);
+        return heard->log;
     }
 };
 

@@ -32,6 +32,10 @@ case "$cmd" in
     MT_OAUTH2_URL="http://127.0.0.1:$endpoint_port/introspect" "$here/../../mailstack/mailstack.sh" start ||
       { stop; exit 1; }
     ;;
-  stop) stop ;;
+  stop)
+    stop
+    # The stack's own folder only (its mailboxes and keys): never a folder it was not given.
+    case "$(basename "$dir")" in kestrin-token-mailstack-*) rm -rf "$dir" ;; esac
+    ;;
   *) echo "usage: $0 start|stop FOLDER" >&2; exit 2 ;;
 esac
