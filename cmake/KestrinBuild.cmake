@@ -23,6 +23,7 @@ function(kestrin_test name)
   cmake_parse_arguments(T "WIDGETS;XVFB;BUS" "FIXTURE" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   if(T_XVFB)
     target_link_libraries(${name} PRIVATE kestrin_qt_test_main)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR

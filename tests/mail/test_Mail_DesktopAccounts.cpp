@@ -2,6 +2,7 @@
 // session bus (with its keyring, in a home of the test's own): a password account of its
 // "IMAP and SMTP" kind pointing at the loopback mail servers is listed by the account dialog,
 // taken with a click, and the game signs on with it and mails a move.
+#include "RunEvents.h"
 #include "MailStack.h"
 
 #include "mail/MailAccountService.h"
@@ -38,16 +39,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <typename Done>
-bool runEventsUntil(const Done& done, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
-}
+using kestrin::testing::runEventsUntil;
 
 std::string run(const std::string& command)
 {

@@ -1,6 +1,7 @@
 // The desktop keyring through QtKeychain and libsecret, against a stand-in Secret Service on a
 // private session bus whose prompts answer late: the answer is heard whenever it comes, no job
 // dies under its pending call, and the account dialog waits for it in sight.
+#include "RunEvents.h"
 #include "MailStack.h"
 
 #include "mail/ui/AccountSettings.h"
@@ -45,17 +46,7 @@ std::string readText(const fs::path& path)
     return text.str();
 }
 
-/// Runs the UI thread's events (as the program's own loop would) until `done` or `limit`.
-template <typename Done>
-bool runEventsUntil(const Done& done, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
-}
+using kestrin::testing::runEventsUntil;
 
 /// A private session bus (no service activation, so no real keyring can start on it) with
 /// the stand-in keyring on it, for the whole test program: libsecret keeps its connection

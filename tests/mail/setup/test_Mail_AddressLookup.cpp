@@ -1,5 +1,6 @@
 // The account dialog's look-up from the address, on the offscreen platform: published settings
 // served on loopback that point at the loopback mail servers, typed in as the player would.
+#include "RunEvents.h"
 #include "../MailStack.h"
 #include "LocalServers.h"
 
@@ -28,11 +29,7 @@ namespace {
 
 bool waitFor(const std::function<bool()>& done, int ms = 15000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return kestrin::testing::runEventsUntil(done, std::chrono::milliseconds(ms));
 }
 
 /// A settings store of the test's own, an HTTP server with the providers' published settings
