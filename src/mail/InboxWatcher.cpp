@@ -104,15 +104,16 @@ void InboxWatcher::stop()
         std::lock_guard callbacks(run->callbackMutex);
         run->stopping = true;
     }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(run->wakeFd, &one, sizeof one);
     {
         // Connecting, signing on or waiting for an answer: only cutting the connection ends
-        // that at once. An idling thread wakes and says goodbye itself.
+        // that at once. An idling thread wakes and says goodbye itself; it is woken only after
+        // this, since once awake it is no longer only waiting.
         std::lock_guard lock(run->connectionMutex);
         if (run->connection && !run->onlyWaiting)
             run->connection->cut();
     }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(run->wakeFd, &one, sizeof one);
     std::lock_guard lock(m_shared->mutex);
     if (m_shared->state != State::Unsupported)
         m_shared->state = State::Stopped;
@@ -246,15 +247,15 @@ Outcome InboxWatcher::Watch::once()
             if (!idling)
                 shared->debug("idling");
             idling = true;
+            // Only waiting from here on, so a stop says goodbye; the state says so after that.
+            bool stopping = !waiting(true);
             setState(InboxWatcher::State::Idling);
             const auto idleStart = Clock::now();
 
             // Until the interval is over, the server says something, or stop().
             const auto reissueAt = idleStart + shared->options.reissueInterval;
             // News that came before the server took IDLE is already read.
-            bool woken = conn.selected().exists > box.exists, stopping = false;
-            if (!waiting(true))
-                stopping = true;
+            bool woken = conn.selected().exists > box.exists;
             while (!stopping && !woken) {
                 if (conn.hasBufferedInput()) {
                     woken = true;
@@ -278,7 +279,8 @@ Outcome InboxWatcher::Watch::once()
                 conn.setTimeout(1);
                 try {
                     conn.idleDone();
-                } catch (const MailError&) {
+                } catch (const MailError& e) {
+                    shared->debug(std::string("no goodbye: ") + e.what());
                 }
                 conn.close();
                 return Outcome::Stopping;

@@ -123,8 +123,19 @@ protected:
                 ::kill(pid, SIGTERM);
         if (s_daemon > 0)
             ::waitpid(s_daemon, nullptr, 0);
-        if (!s_dir.empty())
-            fs::remove_all(s_dir);
+        // The keyring is no child of ours: it removes its own files as it ends, so its end is
+        // awaited, and what it still removes under our feet is no fault.
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (s_keyring > 0 && ::kill(static_cast<pid_t>(s_keyring), 0) == 0 &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(20ms);
+        for (int attempt = 0; !s_dir.empty() && attempt < 5; ++attempt) {
+            std::error_code error;
+            fs::remove_all(s_dir, error);
+            if (!error)
+                break;
+            std::this_thread::sleep_for(100ms);
+        }
     }
     void SetUp() override
     {

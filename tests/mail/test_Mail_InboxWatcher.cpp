@@ -408,13 +408,18 @@ TEST(InboxWatcher, StopEndsEveryWait)
         a.timeoutSeconds = 3600;
         InboxWatcher watcher(a, listener.onNewMail(), listener.options(24h));
         watcher.start();
-        ASSERT_TRUE(eventually([&] { return server.idling(); }, 10s)) << listener.debugLines();
+        // Idling on both sides: a stop while the server's answer to IDLE is still on its way
+        // cuts the connection instead.
+        ASSERT_TRUE(eventually([&] { return server.idling() && watcher.state() == InboxWatcher::State::Idling; },
+                               10s))
+            << listener.debugLines();
         watcher.stop();
         EXPECT_EQ(watcher.state(), InboxWatcher::State::Stopped);
         // Said goodbye: DONE, then LOGOUT.
         ASSERT_TRUE(eventually(
             [&] { return server.lines().size() >= 2 && server.lines().back().find("LOGOUT") != std::string::npos; },
-            10s));
+            10s))
+            << listener.debugLines();
         // And it starts again after a stop.
         watcher.start();
         EXPECT_TRUE(eventually([&] { return server.sessions() == 2 && server.idling(); }, 10s));
