@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace kestrin::window {
 
@@ -48,12 +49,19 @@ QPixmap helpFormPicture()
     const QRect mark(r.right() - 44, r.bottom() - 42, 34, 34);
     p.drawPixmap(mark, artwork::stone(2, false));
     p.setOpacity(0.3);
-    QFont f(QStringLiteral("serif"));
-    f.setPixelSize(24);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(mark, Qt::AlignCenter, QStringLiteral("?"));
+    // The question mark is drawn, not set in a font: a face and size of its own would cost
+    // every start with help on a font look-up and load for one faint glyph.
+    QPen pen(Qt::white, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    const QPointF c = QRectF(mark).center();
+    QPainterPath hook;
+    hook.arcMoveTo(QRectF(c.x() - 6, c.y() - 13, 12, 12), 160);
+    hook.arcTo(QRectF(c.x() - 6, c.y() - 13, 12, 12), 160, -250);
+    hook.quadTo(QPointF(c.x(), c.y() - 0.5), QPointF(c.x(), c.y() + 3));
+    p.drawPath(hook);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(c.x(), c.y() + 9.5), 2.6, 2.6);
     return pm;
 }
 
