@@ -11,6 +11,7 @@
 #include "window/dialogs/MailGameDialog.h"
 #include "window/dialogs/InvitationDialog.h"
 #include "window/board/NewGames.h"
+#include "session/StartTime.h"
 #include "window/app/WidgetFlags.h"
 
 #include <QFile>
@@ -252,9 +253,9 @@ TEST_F(NewGames, AMailGameIsNamedByItsStartTime)
     QApplication::processEvents();  // the dialog becomes the active window
     mail().nameEdit()->setText(QStringLiteral("Ann"));
     mail().opponentAddressEdit()->setText(QStringLiteral("bob@example.org"));
-    const QString earliest = timeOfDayText();
+    const QString earliest = session::timeOfDayText();
     click(mail().okButton());
-    const QString latest = timeOfDayText();
+    const QString latest = session::timeOfDayText();
 
     const game::GameModel& s = game().model();
     EXPECT_TRUE(s.startTime() == earliest || s.startTime() == latest) << s.startTime().toStdString();

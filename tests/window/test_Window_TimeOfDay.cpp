@@ -1,11 +1,11 @@
 // The time of day that names a Mail game: the locale's time with seconds, without a zone.
-#include "window/board/NewGames.h"
+#include "session/StartTime.h"
 
 #include <QLocale>
 #include <QTime>
 #include <gtest/gtest.h>
 
-using namespace kestrin::window;
+using namespace kestrin::session;
 
 TEST(TimeOfDay, TheLocaleTimeWithSecondsAndNoZone)
 {

@@ -79,7 +79,7 @@ GameWindow::GameWindow(std::unique_ptr<Prompt> prompt)
     // A normal window for task bars and switchers, without the desktop's frame: the drag bar moves it.
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_prompt(std::move(prompt)),
       m_newGame2([this] { return makeInvitation(); }),
-      m_lclNewGame([this] { return std::make_unique<LocalGameDialog>(*this); }),
+      m_lclNewGame([this] { return makeLocalDialog(); }),
       m_newGame([this] { return makeMailDialog(); })
 {
     if (!m_prompt)
@@ -112,17 +112,14 @@ void GameWindow::buildFlows()
         m_session.model(), m_session.options(), *m_prompt, *m_tray, [this] { return m_options->mailService(); },
         m_session);
     // The first mail carries the typed message only when the player has changed it.
-    m_mail->setPersonalMessage([this]() -> std::optional<QString> {
-        if (!m_newGame.made() || !m_newGame->messageEdited())
-            return std::nullopt;
-        return m_newGame->messageEdit()->toPlainText();
-    });
+    m_mail->setPersonalMessage([this] { return m_session.firstMessage(); });
     m_mail->setNumberSettingWriter(
         [this](const QString& name, int32_t value) { m_session.settingsStore().writeNumber(name, value); });
     m_load = std::make_unique<LoadFlow>(*this, m_controls, m_session.model(), m_session.options(), *m_options,
                                         m_newGame2, *m_prompt, *m_tray, m_session);
-    m_newGames = std::make_unique<NewGameFlow>(*this, m_controls, m_session.model(), m_session.options(), *m_tray,
-                                               m_newGame, m_lclNewGame, m_newGame2);
+    m_newGames = std::make_unique<NewGameFlow>(*this, m_controls, m_session, *m_tray, m_newGame, m_lclNewGame,
+                                               m_newGame2);
+    connect(&m_session, &session::GameSession::gameStarted, this, [this] { m_newGames->showNewGame(); });
     m_exit = std::make_unique<ExitStep>(m_session.model(), m_session.options(), m_session.settingsStore(), *m_options,
                                         *m_tray, m_session, [this] { endProgram(); });
     m_flows.mail = m_mail.get();
@@ -158,14 +155,29 @@ InvitationDialog& GameWindow::invitationDialog() const { return *m_newGame2; }
 std::unique_ptr<InvitationDialog> GameWindow::makeInvitation()
 {
     auto dialog = std::make_unique<InvitationDialog>(this);
-    connect(dialog->okButton(), &QPushButton::clicked, this, [this] { m_newGames->acceptInvitation(); });
-    connect(dialog->cancelButton(), &QPushButton::clicked, this, [this] { m_newGames->declineInvitation(); });
+    connect(dialog.get(), &InvitationDialog::answered, this,
+            [this](const session::InvitationAnswer& answer) { m_newGames->acceptInvitation(answer); });
+    connect(dialog.get(), &InvitationDialog::declined, this, [this] { m_newGames->declineInvitation(); });
+    return dialog;
+}
+
+std::unique_ptr<LocalGameDialog> GameWindow::makeLocalDialog()
+{
+    auto dialog = std::make_unique<LocalGameDialog>(*this, [this] { return m_newGame2->background(); });
+    connect(dialog.get(), &LocalGameDialog::gameRequested, this,
+            [this](const session::LocalGameRequest& request) { m_session.startLocalGame(request); });
+    connect(dialog.get(), &LocalGameDialog::cancelled, this, [this] { m_newGames->dialogCancelled(); });
     return dialog;
 }
 
 std::unique_ptr<MailGameDialog> GameWindow::makeMailDialog()
 {
-    auto dialog = std::make_unique<MailGameDialog>(*this);
+    auto dialog = std::make_unique<MailGameDialog>(*this, m_session.model(), m_session.options());
+    connect(dialog.get(), &MailGameDialog::gameRequested, this,
+            [this](const session::MailGameRequest& request) { m_session.startMailGame(request); });
+    connect(dialog.get(), &MailGameDialog::cancelled, this, [this] { m_newGames->dialogCancelled(); });
+    // As the Options button does.
+    connect(dialog.get(), &MailGameDialog::optionsPaneWanted, this, [this] { m_options->toggle(); });
     if (m_presetOpponentAddress)
         dialog->opponentAddressEdit()->setText(*m_presetOpponentAddress);
     return dialog;

@@ -9,13 +9,11 @@
 #include "window/dialogs/InvitationDialog.h"
 #include "window/tray/TrayPresenter.h"
 
+#include <session/GameSession.h>
 #include <settings/OptionsModel.h>
 
 #include <QAction>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRegularExpression>
 
 namespace kestrin::window {
 namespace {
@@ -36,27 +34,40 @@ void showDialog(QWidget& dialog)
 
 }  // namespace
 
-NewGameFlow::NewGameFlow(QWidget& window, const MainControls& controls, game::GameModel& model,
-                         settings::OptionsModel& options, TrayPresenter& tray, OnFirstUse<MailGameDialog>& mailDialog,
+NewGameFlow::NewGameFlow(QWidget& window, const MainControls& controls, session::GameSession& session,
+                         TrayPresenter& tray, OnFirstUse<MailGameDialog>& mailDialog,
                          OnFirstUse<LocalGameDialog>& localDialog, OnFirstUse<InvitationDialog>& invitation)
-    : m_window(window), m_controls(controls), m_model(model), m_options(options), m_tray(tray),
-      m_mailDialog(mailDialog), m_localDialog(localDialog), m_invitation(invitation)
+    : m_window(window), m_controls(controls), m_session(session), m_tray(tray), m_mailDialog(mailDialog),
+      m_localDialog(localDialog), m_invitation(invitation)
 {}
 
 void NewGameFlow::newClicked()
 {
     m_window.setEnabled(false);
-    if (m_options.isMailGame()) {
+    const settings::OptionsModel& options = m_session.options();
+    if (options.isMailGame())
         showDialog(m_mailDialog.get());
-    } else if (m_options.gameStyle() == settings::GameStyle::SinglePlayer) {
-        m_model.newGame(game::GameStyle::SinglePlayer, QStringLiteral("You"), QStringLiteral("The Computer"),
-                        m_model.startTime());
-        boardReset();
-        m_controls.playerLabel->setText(turnLabel(m_model.player1Name(), true));
-        startDisplay();
-    } else {
+    else if (options.gameStyle() == settings::GameStyle::SinglePlayer)
+        m_session.startSinglePlayerGame();
+    else
         showDialog(m_localDialog.get());
+}
+
+void NewGameFlow::dialogCancelled() { m_window.setEnabled(true); }
+
+void NewGameFlow::showNewGame()
+{
+    const game::GameModel& model = m_session.model();
+    boardReset();
+    // Only against the computer is the first player "You".
+    m_controls.playerLabel->setText(
+        turnLabel(model.player1Name(), model.style() == game::GameStyle::SinglePlayer));
+    if (model.style() == game::GameStyle::Mail) {
+        // Pointing at the turn token shows the start time that names this game.
+        m_controls.startTimeImage->setToolTip(model.startTime());
+        m_controls.startTimeImage->raise();
     }
+    startDisplay();
 }
 
 void NewGameFlow::boardReset()
@@ -68,7 +79,7 @@ void NewGameFlow::boardReset()
 
 void NewGameFlow::startDisplay()
 {
-    m_controls.turnLabel->setText(tr("Turn# ") + QString::number(m_model.turnNumber()));
+    m_controls.turnLabel->setText(tr("Turn# ") + QString::number(m_session.model().turnNumber()));
     m_controls.turnLabel->show();
     m_controls.playerLabel->show();
     m_controls.statusLabel->setText(ruleText());
@@ -78,12 +89,10 @@ void NewGameFlow::startDisplay()
     m_controls.sleepLabel->hide();
 }
 
-void NewGameFlow::acceptInvitation()
+void NewGameFlow::acceptInvitation(const session::InvitationAnswer& answer)
 {
-    m_model.acceptInvitation(m_invitation->nameEdit()->text());
-    // This player's moves go to the inviting player's address.
-    m_options.setOpponentAddress(m_invitation->opponentAddressEdit()->text());
-    m_controls.playerLabel->setText(turnLabel(m_model.player2Name(), false));
+    m_session.acceptInvitation(answer);
+    m_controls.playerLabel->setText(turnLabel(m_session.model().player2Name(), false));
     m_controls.playerLabel->show();
     m_controls.statusLabel->setText(ruleText());
     m_window.setEnabled(true);
@@ -97,39 +106,10 @@ void NewGameFlow::declineInvitation()
     m_controls.playerLabel->setText(QString());
     m_controls.turnLabel->setText(QString());
     m_controls.board->setTokenShown(false);
-    m_model.declineInvitation();
+    m_session.declineInvitation();
     m_controls.board->setCellsEnabled(true);
     m_window.setEnabled(true);
     m_invitation->hide();
-}
-
-QString timeFormatWithoutZone(const QString& format)
-{
-    // Field letters outside quotes are format; quoted text is kept as it stands.
-    QString out;
-    bool quoted = false;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format.at(i);
-        if (c == u'\'') {
-            quoted = !quoted;
-            out += c;
-        } else if (!quoted && c == u't') {
-            continue;
-        } else {
-            out += c;
-        }
-    }
-    // What stood around the zone: empty brackets, doubled or trailing blanks.
-    static const QRegularExpression emptyBrackets(QStringLiteral("[(\\[]\\s*[)\\]]"));
-    static const QRegularExpression blanks(QStringLiteral("\\s{2,}"));
-    out.replace(emptyBrackets, QString());
-    out.replace(blanks, QStringLiteral(" "));
-    return out.trimmed();
-}
-
-QString timeOfDayText(const QTime& time, const QLocale& locale)
-{
-    return locale.toString(time, timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
 }
 
 }  // namespace kestrin::window

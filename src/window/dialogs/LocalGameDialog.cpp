@@ -1,11 +1,7 @@
 #include "window/dialogs/LocalGameDialog.h"
 #include "window/dialogs/CancelOnEscape.h"
 
-#include "game/TurnText.h"
 #include "window/dialogs/DialogLook.h"
-#include "window/dialogs/InvitationDialog.h"
-#include "window/board/NewGames.h"
-#include "window/app/GameWindow.h"
 #include "window/app/Twips.h"
 
 #include <QEvent>
@@ -16,7 +12,8 @@
 
 namespace kestrin::window {
 
-LocalGameDialog::LocalGameDialog(GameWindow& game) : QWidget(nullptr), m_game(game)
+LocalGameDialog::LocalGameDialog(QWidget& window, std::function<QPixmap()> background)
+    : QWidget(nullptr), m_window(window), m_background(std::move(background))
 {
     setObjectName(QStringLiteral("LclNewGame"));
     setWindowTitle(tr("Kestrin' - Local Game"));
@@ -60,24 +57,20 @@ void LocalGameDialog::setPicture(const QPixmap& picture)
 
 void LocalGameDialog::activate()
 {
-    setPicture(m_game.invitationDialog().background());
-    dialoglook::placeBeside(this, m_game);
+    setPicture(m_background());
+    dialoglook::placeBeside(this, m_window);
 }
 
 void LocalGameDialog::okClicked()
 {
-    // A Local game has no start time.
-    m_game.model().newGame(game::GameStyle::Local, m_txtP1->text(), m_txtP2->text(), QString());
-    m_game.flows().newGames->boardReset();
-    m_game.controls().playerLabel->setText(
-        QString::fromStdString(game::TurnLabelText(m_game.model().player1Name().toStdString(), false)));
     hide();
-    m_game.flows().newGames->startDisplay();
+    emit gameRequested({m_txtP1->text(), m_txtP2->text()});
 }
 
 void LocalGameDialog::cancelClicked()
 {
-    m_game.setEnabled(true);
+    // The main window is given back before this one goes, so that it takes the focus.
+    emit cancelled();
     hide();
 }
 

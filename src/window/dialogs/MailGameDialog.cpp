@@ -1,13 +1,12 @@
 #include "window/dialogs/MailGameDialog.h"
 #include "window/dialogs/CancelOnEscape.h"
 
-#include "game/TurnText.h"
+#include "game/GameModel.h"
 #include "window/board/Artwork.h"
 #include "window/dialogs/DialogLook.h"
-#include "window/board/NewGames.h"
-#include "window/app/GameWindow.h"
-#include "window/options/OptionsPane.h"
 #include "window/app/Twips.h"
+
+#include <settings/OptionsModel.h>
 
 #include <QEvent>
 #include <QLabel>
@@ -24,7 +23,8 @@
 
 namespace kestrin::window {
 
-MailGameDialog::MailGameDialog(GameWindow& game) : QWidget(nullptr), m_game(game)
+MailGameDialog::MailGameDialog(QWidget& window, const game::GameModel& model, const settings::OptionsModel& options)
+    : QWidget(nullptr), m_window(window), m_model(model), m_options(options)
 {
     setObjectName(QStringLiteral("NewGame"));
     setWindowTitle(tr("Kestrin' - New Mail Game"));
@@ -78,12 +78,12 @@ QString MailGameDialog::defaultMessage()
     return tr("If you would like to send your opponent a message type it here.");
 }
 
-bool MailGameDialog::sendingIsAuto() const { return m_game.optionsModel().autoMail(); }
+bool MailGameDialog::sendingIsAuto() const { return m_options.autoMail(); }
 
 void MailGameDialog::activate()
 {
-    dialoglook::placeBeside(this, m_game);
-    m_game.controls().actions.options->trigger();
+    dialoglook::placeBeside(this, m_window);
+    emit optionsPaneWanted();
     // The text change itself sets the edited mark, which is then cleared.
     m_txtOppMsg->setPlainText(defaultMessage());
     m_messageEdited = false;
@@ -95,7 +95,7 @@ void MailGameDialog::activate()
         m_btnOK->setEnabled(true);
         m_txtOppMail->setEnabled(false);
     }
-    m_txtP1Name->setText(m_game.model().userName());
+    m_txtP1Name->setText(m_model.userName());
     m_txtP1Name->setFocus();
 }
 
@@ -122,24 +122,15 @@ void MailGameDialog::messageChanged()
 
 void MailGameDialog::okClicked()
 {
-    game::GameModel& model = m_game.model();
-    // The invited player's name comes with the answer; the time of day names the game.
-    model.newGame(game::GameStyle::Mail, m_txtP1Name->text(), model.player2Name(), timeOfDayText());
-    model.setUserName(model.player1Name());
-    m_game.flows().newGames->boardReset();
-    m_game.controls().playerLabel->setText(
-        QString::fromStdString(game::TurnLabelText(model.player1Name().toStdString(), false)));
-    m_game.optionsModel().setOpponentAddress(m_txtOppMail->text());
     hide();
-    // Pointing at the turn token shows the start time that names this game.
-    m_game.controls().startTimeImage->setToolTip(model.startTime());
-    m_game.controls().startTimeImage->raise();
-    m_game.flows().newGames->startDisplay();
+    emit gameRequested({m_txtP1Name->text(), m_txtOppMail->text(),
+                        m_messageEdited ? std::optional(m_txtOppMsg->toPlainText()) : std::nullopt});
 }
 
 void MailGameDialog::cancelClicked()
 {
-    m_game.setEnabled(true);
+    // The main window is given back before this one goes, so that it takes the focus.
+    emit cancelled();
     hide();
 }
 

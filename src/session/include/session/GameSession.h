@@ -3,12 +3,15 @@
 /// the program's settings and the game file every move is saved to. The window, the pane and
 /// the tray show it and pass the player's wishes on to it.
 
+#include "session/GameRequests.h"
+
 #include <game/GameModel.h>
 #include <settings/OptionsModel.h>
 
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace hivekeep {
 class Control;
@@ -37,8 +40,23 @@ public:
     const QString& gameFilePath() const { return m_gameFilePath; }
     void setGameFilePath(const QString& path);
 
+    /// New games, each started here only. The game model says what changed; `gameStarted`
+    /// follows every new game from here (not an accepted invitation, which goes on a game).
+    void startSinglePlayerGame();
+    void startLocalGame(const LocalGameRequest& request);
+    /// The time of day names the game from now on.
+    void startMailGame(const MailGameRequest& request);
+    /// The invited player takes up the loaded challenge, to answer the inviting player's address.
+    void acceptInvitation(const InvitationAnswer& answer);
+    /// The invited player turns the challenge down: the board empties; nothing is sent.
+    void declineInvitation();
+
+    /// What the first mail of the game challenged from here says beside the game file.
+    const std::optional<QString>& firstMessage() const { return m_firstMessage; }
+
 signals:
     void gameFilePathChanged(const QString& path);
+    void gameStarted();
 
 private:
     std::unique_ptr<hivekeep::Control> m_registry;  // the program's one "Hivekeep.Registry"
@@ -46,6 +64,7 @@ private:
     game::GameModel m_model;
     settings::OptionsModel m_options;
     QString m_gameFilePath;
+    std::optional<QString> m_firstMessage;
 };
 
 }  // namespace kestrin::session

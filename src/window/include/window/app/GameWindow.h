@@ -118,6 +118,7 @@ private:
     void buildActions();
     void buildFlows();
     std::unique_ptr<InvitationDialog> makeInvitation();
+    std::unique_ptr<LocalGameDialog> makeLocalDialog();
     std::unique_ptr<MailGameDialog> makeMailDialog();
 
     std::unique_ptr<Prompt> m_prompt;

@@ -1,4 +1,6 @@
 #pragma once
+#include <session/GameRequests.h>
+
 #include <QDialog>
 
 class QLabel;
@@ -9,7 +11,7 @@ namespace kestrin::window {
 
 /// The invitation dialog: shown by a load of a Mail game's first file, it asks the invited
 /// player for a name and the inviting player's address. While it waits for an answer the game
-/// model holds the invitation as pending.
+/// model holds the invitation as pending. It decides nothing: it says what the player answered.
 class InvitationDialog : public QDialog {
     Q_OBJECT
 public:
@@ -25,6 +27,12 @@ public:
     QPushButton* cancelButton() const { return m_btnCancel; }
     /// The dialog's own background picture (the Local dialog shows it too).
     const QPixmap& background() const;
+
+signals:
+    /// OK: the name and the address as typed.
+    void answered(const session::InvitationAnswer& answer);
+    /// Cancel.
+    void declined();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,6 +1,10 @@
 #pragma once
+#include <session/GameRequests.h>
+
 #include <QPixmap>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -8,14 +12,14 @@ class QPushButton;
 
 namespace kestrin::window {
 
-class GameWindow;
-
 /// The Local new-game dialog: the two players' names. Hidden, not destroyed, when closed, so
-/// the names stay for the next game.
+/// the names stay for the next game. It starts nothing: it says what the player chose.
 class LocalGameDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit LocalGameDialog(GameWindow& game);
+    /// `window` is the main window the dialog covers the right-hand column of; `background`
+    /// gives the picture it shares with the invitation.
+    LocalGameDialog(QWidget& window, std::function<QPixmap()> background);
 
     QLabel* player1Caption() const { return m_label1; }
     QLineEdit* player1Edit() const { return m_txtP1; }
@@ -31,17 +35,22 @@ public:
     /// Each time the dialog becomes the active window: take the invitation dialog's picture
     /// and cover the main window's right-hand column.
     void activate();
-    /// Starts the Local game with the two names.
+    /// Closes the dialog with the two names.
     void okClicked();
-    /// Gives the main window back; the old game, if any, plays on.
+    /// Closes the dialog without a game.
     void cancelClicked();
+
+signals:
+    void gameRequested(const session::LocalGameRequest& request);
+    void cancelled();
 
 protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    GameWindow& m_game;
+    QWidget& m_window;
+    std::function<QPixmap()> m_background;
     QPixmap m_picture;
     QLabel* m_label1;
     QLineEdit* m_txtP1;

@@ -1,4 +1,6 @@
 #pragma once
+#include <session/GameRequests.h>
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -7,16 +9,24 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace kestrin::game {
+class GameModel;
+}
+namespace kestrin::settings {
+class OptionsModel;
+}
+
 namespace kestrin::window {
 
-class GameWindow;
-
 /// The Mail new-game dialog: the local player's name, the opponent's address and a first
-/// message, and whether the player has changed the message (the first mail reads it).
+/// message, and whether the player has changed the message (only then does the first mail
+/// carry it). It starts nothing: it says what the player chose.
 class MailGameDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit MailGameDialog(GameWindow& game);
+    /// `window` is the main window the dialog covers the right-hand column of; the name comes
+    /// from the model and the Auto/Manual rule from the options.
+    MailGameDialog(QWidget& window, const game::GameModel& model, const settings::OptionsModel& options);
 
     /// The first message holds at most this many characters.
     static constexpr int kMaxMessageLength = 1000;
@@ -34,8 +44,8 @@ public:
     /// The envelope, drawn when first needed: the window is seldom opened.
     const QPixmap& picture() const;
 
-    /// Each time the dialog becomes the active window: place it, press Options, reset the
-    /// message, apply the Auto/Manual rule to OK and the address box, fill in the name.
+    /// Each time the dialog becomes the active window: place it, ask for the options pane,
+    /// reset the message, apply the Auto/Manual rule to OK and the address box, fill in the name.
     void activate();
     /// With "Auto", OK is enabled exactly while the address box is not empty.
     void opponentAddressChanged();
@@ -43,13 +53,19 @@ public:
     void messageChanged();
     /// Whether the message has changed since the dialog gave it its own text.
     bool messageEdited() const { return m_messageEdited; }
-    /// Starts the Mail game; its start time (the time of day) names it from now on.
+    /// Closes the dialog with the name, the address and the message if the player changed it.
     void okClicked();
-    /// Gives the main window back; the old game, if any, plays on.
+    /// Closes the dialog without a game.
     void cancelClicked();
 
     /// The dialog's own background picture (148 by 312): an airmail envelope.
     static QPixmap backgroundPicture();
+
+signals:
+    void gameRequested(const session::MailGameRequest& request);
+    void cancelled();
+    /// The options pane belongs beside this dialog, as the Options button shows it.
+    void optionsPaneWanted();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -58,7 +74,9 @@ protected:
 private:
     bool sendingIsAuto() const;
 
-    GameWindow& m_game;
+    QWidget& m_window;
+    const game::GameModel& m_model;
+    const settings::OptionsModel& m_options;
     mutable QPixmap m_picture;
     QLabel* m_label2;
     QLineEdit* m_txtP1Name;
