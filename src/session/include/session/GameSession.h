@@ -10,9 +10,6 @@
 #include <QString>
 #include <memory>
 
-namespace hivekeep {
-class Control;
-}
 namespace kestrin::settings {
 class SettingsStore;
 }
@@ -41,8 +38,7 @@ signals:
     void gameFilePathChanged(const QString& path);
 
 private:
-    std::unique_ptr<hivekeep::Control> m_registry;  // the program's one "Hivekeep.Registry"
-    std::unique_ptr<settings::SettingsStore> m_store;
+    std::unique_ptr<settings::SettingsStore> m_store;  // over the program's one "Hivekeep.Registry"
     game::GameModel m_model;
     settings::OptionsModel m_options;
     QString m_gameFilePath;
