@@ -4,8 +4,8 @@
 #include "window/app/GameWindow.h"
 #include "window/app/ProgramRequests.h"
 
-#include <hivekeep/Registry.h>
 #include <instance/SingleInstance.h>
+#include <settings/SettingsStore.h>
 
 #include <kestrin/Version.h>
 #include <QApplication>
@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
 #include <QStringList>
@@ -90,9 +89,7 @@ int main(int argc, char** argv)
 
     // One program per user and settings folder: a second start (a saved game opened from the
     // file manager while the game runs) hands its file to the running one and ends.
-    const QString settingsFolder =
-        QFileInfo(QString::fromStdString(hivekeep::Registry::storeFile(hivekeep::RootKeys::HKEY_CURRENT_USER)))
-            .absolutePath();
+    const QString settingsFolder = kestrin::settings::SettingsStore::folder();
     const QString runtimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
     kestrin::instance::SingleInstance instance(kestrin::instance::SingleInstance::keyFor(settingsFolder),
                                                QDBusConnection::sessionBus(),

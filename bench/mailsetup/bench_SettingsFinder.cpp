@@ -14,7 +14,7 @@
 #include "mail/ui/MailAccountDialog.h"
 #include "mail/ui/PasswordSource.h"
 
-#include <hivekeep/Registry.h>
+#include <settings/SettingsStore.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -121,14 +121,14 @@ int main(int argc, char** argv)
 
     // 1. The dialog, every source answering.
     {
-        hivekeep::Registry registry;
+        kestrin::settings::SettingsStore store;
         PasswordSource passwords;
         passwords.setUseKeyring(false);
         std::vector<double> left;
         std::vector<double> paused;
         for (int i = 0; i < rounds; ++i) {
             for (const bool pause : {false, true}) {
-                MailAccountDialog dialog(registry, passwords);
+                MailAccountDialog dialog(store.mailAccount(), passwords);
                 dialog.addressLookup()->setFinderSetup(setupFor(http, dns));
                 dialog.show();
                 auto* address = dialog.findChild<QLineEdit*>("mailAddress");

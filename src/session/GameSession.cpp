@@ -1,14 +1,12 @@
 #include "session/GameSession.h"
 #include "session/StartTime.h"
 
-#include <hivekeep/Control.h>
 #include <settings/SettingsStore.h>
 
 namespace kestrin::session {
 
 GameSession::GameSession(QObject* parent)
-    : QObject(parent), m_registry(std::make_unique<hivekeep::Control>()),
-      m_store(std::make_unique<settings::SettingsStore>(*m_registry))
+    : QObject(parent), m_store(std::make_unique<settings::SettingsStore>())
 {}
 
 GameSession::~GameSession() = default;

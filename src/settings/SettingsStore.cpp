@@ -2,6 +2,12 @@
 
 #include <settings/OptionsModel.h>
 
+#include <hivekeep/Control.h>
+#include <hivekeep/Registry.h>
+
+#include <QFileInfo>
+
+#include <type_traits>
 #include <variant>
 
 namespace kestrin::settings {
@@ -9,24 +15,34 @@ namespace {
 
 constexpr auto kUser = hivekeep::RootKeys::HKEY_CURRENT_USER;
 constexpr auto kClasses = hivekeep::RootKeys::HKEY_CLASSES_ROOT;
-// The mail account's own key, which the mail module writes.
-constexpr const char* kMailKeyPath = "SOFTWARE\\Ambrel\\Kestrin'\\Mail";
+static_assert(std::is_same_v<Stored, hivekeep::Variant>, "a stored value is the store's own value");
 
 int32_t stored(bool on) { return on ? kTrue : 0; }
 int32_t checkState(bool ticked) { return ticked ? 1 : 0; }
 
 }  // namespace
 
-Stored SettingsStore::read(const char* valueName) { return m_control.GetSetting(kUser, kKeyPath, valueName); }
+SettingsStore::SettingsStore()
+    : m_control(std::make_unique<hivekeep::Control>()), m_mailAccount(std::make_unique<MailAccountStore>(*m_control))
+{}
+
+SettingsStore::~SettingsStore() = default;
+
+QString SettingsStore::folder()
+{
+    return QFileInfo(QString::fromStdString(hivekeep::Registry::storeFile(kUser))).absolutePath();
+}
+
+Stored SettingsStore::read(const char* valueName) { return m_control->GetSetting(kUser, kKeyPath, valueName); }
 
 void SettingsStore::putText(const char* valueName, const QString& text)
 {
-    m_control.SaveSetting(kUser, kKeyPath, valueName, text.toStdString(), hivekeep::REG_SZ);
+    m_control->SaveSetting(kUser, kKeyPath, valueName, text.toStdString(), hivekeep::REG_SZ);
 }
 
 void SettingsStore::putNumber(const char* valueName, int32_t number)
 {
-    m_control.SaveSetting(kUser, kKeyPath, valueName, number, hivekeep::REG_DWORD);
+    m_control->SaveSetting(kUser, kKeyPath, valueName, number, hivekeep::REG_DWORD);
 }
 
 void SettingsStore::writeNumber(const QString& valueName, int32_t number)
@@ -59,15 +75,7 @@ bool SettingsStore::firstStart()
     return true;
 }
 
-bool SettingsStore::mailAccountSetUp()
-{
-    const auto text = [this](const char* value) {
-        const Stored v = m_control.GetSetting(kUser, kMailKeyPath, value);
-        const auto* s = std::get_if<std::string>(&v);
-        return s && !s->empty();
-    };
-    return text("DesktopAccount") || (text("Address") && text("IMAPURL") && text("SMTPURL") && text("UserName"));
-}
+bool SettingsStore::mailAccountSetUp() { return m_mailAccount->read().complete(); }
 
 void SettingsStore::writePaneClose(const OptionsModel& o)
 {
@@ -109,10 +117,10 @@ void SettingsStore::writeCurrentGame(const QString& startTime) { putText(name::C
 
 void SettingsStore::writeFileType(const std::string& programFile)
 {
-    m_control.SaveSetting(kClasses, ".kgm", "", std::string("Kestrin'"), hivekeep::REG_SZ);
-    m_control.SaveSetting(kClasses, "Kestrin'", "", std::string("Kestrin' Save Game"), hivekeep::REG_SZ);
-    m_control.SaveSetting(kClasses, "Kestrin'\\Shell\\open\\command", "", programFile + " %1", hivekeep::REG_SZ);
-    m_control.SaveSetting(kClasses, "Kestrin'\\DefaultIcon", "", programFile + ",0", hivekeep::REG_SZ);
+    m_control->SaveSetting(kClasses, ".kgm", "", std::string("Kestrin'"), hivekeep::REG_SZ);
+    m_control->SaveSetting(kClasses, "Kestrin'", "", std::string("Kestrin' Save Game"), hivekeep::REG_SZ);
+    m_control->SaveSetting(kClasses, "Kestrin'\\Shell\\open\\command", "", programFile + " %1", hivekeep::REG_SZ);
+    m_control->SaveSetting(kClasses, "Kestrin'\\DefaultIcon", "", programFile + ",0", hivekeep::REG_SZ);
 }
 
 void applyStartupReads(const StoredSettings& s, uint8_t gameStyle, OptionsModel& options)

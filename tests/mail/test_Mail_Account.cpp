@@ -10,7 +10,7 @@
 #include "mail/ui/PlayerMailService.h"
 #include "mail/ui/SignedOnWatch.h"
 
-#include <hivekeep/Registry.h>
+#include <settings/SettingsStore.h>
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -160,8 +160,8 @@ TEST_F(AccountTest, DialogSavesTheAccountButNeverThePassword)
     PasswordSource passwords;
     passwords.setUseKeyring(false);
     {
-        hivekeep::Registry registry;
-        MailAccountDialog dialog(registry, passwords);
+        kestrin::settings::SettingsStore store;
+        MailAccountDialog dialog(store.mailAccount(), passwords);
         dialog.findChild<QLineEdit*>("mailAddress")->setText("bob@example.test");
         dialog.findChild<QLineEdit*>("imapUrl")->setText("imaps://imap.example.com");
         dialog.findChild<QLineEdit*>("smtpUrl")->setText("smtp://smtp.example.com:587");
@@ -170,8 +170,8 @@ TEST_F(AccountTest, DialogSavesTheAccountButNeverThePassword)
         dialog.accept();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
-    hivekeep::Registry registry;
-    const AccountSettings s = loadAccountSettings(registry);
+    kestrin::settings::SettingsStore store;
+    const AccountSettings s = loadAccountSettings(store.mailAccount());
     EXPECT_EQ(s.address, "bob@example.test");
     EXPECT_EQ(s.imapUrl, "imaps://imap.example.com");
     EXPECT_EQ(s.smtpUrl, "smtp://smtp.example.com:587");
@@ -180,12 +180,12 @@ TEST_F(AccountTest, DialogSavesTheAccountButNeverThePassword)
     EXPECT_EQ(passwords.password("bob", "imap.example.com", "smtp.example.com").value_or(""), "S3cret-Pass");
 
     // Unusable input is refused in words, and nothing is stored.
-    MailAccountDialog dialog(registry, passwords);
+    MailAccountDialog dialog(store.mailAccount(), passwords);
     dialog.findChild<QLineEdit*>("imapUrl")->setText("imaps://bob:S3cret-Pass@imap.example.com");
     dialog.accept();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.testResult().isEmpty());
-    EXPECT_EQ(loadAccountSettings(registry).imapUrl, "imaps://imap.example.com");
+    EXPECT_EQ(loadAccountSettings(store.mailAccount()).imapUrl, "imaps://imap.example.com");
     EXPECT_EQ(storeBytes().find("S3cret-Pass"), std::string::npos);
 }
 
@@ -193,10 +193,10 @@ TEST_F(AccountTest, DialogSavesTheAccountButNeverThePassword)
 // list of them, and says nothing about it.
 TEST_F(AccountTest, DialogWithoutDesktopAccountsShowsNoList)
 {
-    hivekeep::Registry registry;
+    kestrin::settings::SettingsStore store;
     PasswordSource passwords;
     passwords.setUseKeyring(false);
-    MailAccountDialog dialog(registry, passwords);
+    MailAccountDialog dialog(store.mailAccount(), passwords);
     dialog.show();
     auto* picker = dialog.findChild<DesktopAccountPicker*>();
     ASSERT_NE(picker, nullptr);
@@ -206,17 +206,17 @@ TEST_F(AccountTest, DialogWithoutDesktopAccountsShowsNoList)
     EXPECT_TRUE(picker->answered());
     EXPECT_FALSE(picker->isVisible());
     EXPECT_TRUE(dialog.testResult().isEmpty());
-    EXPECT_TRUE(loadAccountSettings(registry).desktopAccount.empty());
+    EXPECT_TRUE(loadAccountSettings(store.mailAccount()).desktopAccount.empty());
 }
 
 // A long answer of the servers (a long word among them) wraps under the fields: every field
 // keeps the height its text needs and stays inside the dialog, and the dialog inside the screen.
 TEST_F(AccountTest, DialogKeepsItsFieldsWholeUnderALongResult)
 {
-    hivekeep::Registry registry;
+    kestrin::settings::SettingsStore store;
     PasswordSource passwords;
     passwords.setUseKeyring(false);
-    MailAccountDialog dialog(registry, passwords);
+    MailAccountDialog dialog(store.mailAccount(), passwords);
     dialog.show();
     QString longResult;
     for (int i = 0; i < 40; ++i)
@@ -240,8 +240,8 @@ TEST_F(AccountTest, DialogKeepsItsFieldsWholeUnderALongResult)
 TEST_F(AccountTest, DialogTestSaysWhatWorked)
 {
     REQUIRE_MAILSTACK();
-    hivekeep::Registry registry;
-    saveAccountSettings(registry, bob());  // brings the CA file for the test certificate
+    kestrin::settings::SettingsStore store;
+    saveAccountSettings(store.mailAccount(), bob());  // brings the CA file for the test certificate
     PasswordSource passwords;
     passwords.setUseKeyring(false);
     struct Case {
@@ -255,7 +255,7 @@ TEST_F(AccountTest, DialogTestSaysWhatWorked)
         {"SMTP server stopped", "bob-pw", "smtp://127.0.0.1:9", true, false},
     };
     for (const auto& c : cases) {
-        MailAccountDialog dialog(registry, passwords);
+        MailAccountDialog dialog(store.mailAccount(), passwords);
         dialog.findChild<QLineEdit*>("password")->setText(c.password);
         dialog.findChild<QLineEdit*>("smtpUrl")->setText(QString::fromStdString(c.smtpUrl));
         dialog.test();
@@ -276,17 +276,17 @@ TEST_F(AccountTest, DialogTestSaysWhatWorked)
 TEST_F(AccountTest, GameServiceSignsOnWithTheStoredAccount)
 {
     REQUIRE_MAILSTACK();
-    hivekeep::Registry registry;
+    kestrin::settings::SettingsStore store;
     PasswordSource passwords;
     passwords.setUseKeyring(false);
-    PlayerMailService service(registry, passwords);
+    PlayerMailService service(store.mailAccount(), passwords);
     try {
         service.signOn();
         ADD_FAILURE() << "signed on without an account";
     } catch (const MailError& e) {
         EXPECT_EQ(e.number(), kBadAccount);
     }
-    saveAccountSettings(registry, bob());
+    saveAccountSettings(store.mailAccount(), bob());
     // Quoted as curl allows: the servers take it only when it is read as curl reads it.
     writeNetrc("machine 127.0.0.1\n  login \"bob@example.test\"\n  password \"bob-pw\"\n");
     service.signOn();
@@ -301,16 +301,16 @@ TEST_F(AccountTest, GameServiceSignsOnWithTheStoredAccount)
 TEST_F(AccountTest, InboxWatchFollowsTheSignedOnAccount)
 {
     REQUIRE_MAILSTACK();
-    hivekeep::Registry registry;
+    kestrin::settings::SettingsStore store;
     PasswordSource passwords;
     passwords.setUseKeyring(false);
-    PlayerMailService service(registry, passwords);
+    PlayerMailService service(store.mailAccount(), passwords);
     std::atomic<int> announced{0};
     SignedOnWatch watch(service, [&] { ++announced; });
     watch.start();
     EXPECT_FALSE(watch.running()) << "nothing signed on, nothing to watch";
 
-    saveAccountSettings(registry, bob());
+    saveAccountSettings(store.mailAccount(), bob());
     writeNetrc("machine 127.0.0.1 login bob@example.test password bob-pw\n");
     service.signOn();
     ASSERT_TRUE(service.signedOnAccount().has_value());
@@ -345,8 +345,8 @@ TEST_F(AccountTest, CheckMail)
     EXPECT_EQ(checkMail(out, err), 2) << "not set up";
     EXPECT_NE(err.find("not set up"), std::string::npos) << err;
 
-    hivekeep::Registry registry;
-    saveAccountSettings(registry, bob());
+    kestrin::settings::SettingsStore store;
+    saveAccountSettings(store.mailAccount(), bob());
     // An account without any password source (no keyring, no ~/.netrc, no terminal) is not
     // set up either.
     EXPECT_EQ(checkMail(out, err), 2) << out << err;

@@ -13,7 +13,7 @@
 #include "mail/ui/PasswordSource.h"
 #include "mail/ui/PlayerMailService.h"
 
-#include <hivekeep/Registry.h>
+#include <settings/SettingsStore.h>
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -193,16 +193,16 @@ void click(QListWidget* list, QListWidgetItem* item)
 // id. The game then signs on with it and mails a move that reaches alice.
 TEST_F(DesktopAccountsTest, TheDialogTakesTheDesktopAccountAndTheGameMailsWithIt)
 {
-    hivekeep::Registry registry;
+    kestrin::settings::SettingsStore store;
     {
         AccountSettings trust;
         trust.caFile = mailStackDir() + "/tls/cert.pem";  // the stack's own certificate
         trust.timeoutSeconds = 10;
-        saveAccountSettings(registry, trust);
+        saveAccountSettings(store.mailAccount(), trust);
     }
     PasswordSource passwords;
     passwords.setUseKeyring(false);
-    MailAccountDialog dialog(registry, passwords);
+    MailAccountDialog dialog(store.mailAccount(), passwords);
     dialog.show();
     auto* picker = dialog.findChild<DesktopAccountPicker*>();
     ASSERT_NE(picker, nullptr);
@@ -230,10 +230,10 @@ TEST_F(DesktopAccountsTest, TheDialogTakesTheDesktopAccountAndTheGameMailsWithIt
 
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(loadAccountSettings(registry).desktopAccount, s_accountId);
+    EXPECT_EQ(loadAccountSettings(store.mailAccount()).desktopAccount, s_accountId);
     EXPECT_EQ(storeBytes().find("bob-pw"), std::string::npos) << "the desktop's password reached the store";
 
-    PlayerMailService service(registry, passwords);
+    PlayerMailService service(store.mailAccount(), passwords);
     ASSERT_NO_THROW(service.signOn());
     EXPECT_EQ(service.signedOnAccount()->password, "bob-pw");
     const std::string start = uniqueToken();
@@ -257,10 +257,10 @@ TEST_F(DesktopAccountsTest, TheDialogTakesTheDesktopAccountAndTheGameMailsWithIt
 // Editing a field after taking the desktop's account goes back to the account typed in.
 TEST_F(DesktopAccountsTest, EditingAFieldLeavesTheDesktopAccount)
 {
-    hivekeep::Registry registry;
+    kestrin::settings::SettingsStore store;
     PasswordSource passwords;
     passwords.setUseKeyring(false);
-    MailAccountDialog dialog(registry, passwords);
+    MailAccountDialog dialog(store.mailAccount(), passwords);
     auto* picker = dialog.findChild<DesktopAccountPicker*>();
     ASSERT_TRUE(runEventsUntil([&] { return picker->answered(); }, 20s));
     auto* list = picker->findChild<QListWidget*>(QStringLiteral("desktopAccountList"));

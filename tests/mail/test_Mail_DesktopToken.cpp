@@ -12,7 +12,7 @@
 #include "mail/ui/PasswordSource.h"
 #include "mail/ui/PlayerMailService.h"
 
-#include <hivekeep/Registry.h>
+#include <settings/SettingsStore.h>
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -110,12 +110,12 @@ protected:
     /// The settings of a player who took desktop account `id`.
     void chooseDesktopAccount(const std::string& id)
     {
-        hivekeep::Registry registry;
+        kestrin::settings::SettingsStore store;
         AccountSettings s;
         s.desktopAccount = id;
         s.caFile = std::string(TOKEN_MAILSTACK) + "/tls/cert.pem";
         s.timeoutSeconds = 10;
-        saveAccountSettings(registry, s);
+        saveAccountSettings(store.mailAccount(), s);
     }
     int tokenCalls(const std::string& id) const
     {
@@ -168,10 +168,10 @@ TEST_F(DesktopTokenTest, AMoveIsSentAndTheReplyFoundWithTheToken)
 {
     writeAccounts({{"alice_token", {kGoodToken}}});
     chooseDesktopAccount("alice_token");
-    hivekeep::Registry registry;
+    kestrin::settings::SettingsStore store;
     PasswordSource passwords;
     passwords.setUseKeyring(false);
-    PlayerMailService service(registry, passwords);
+    PlayerMailService service(store.mailAccount(), passwords);
     ASSERT_NO_THROW(service.signOn());
     ASSERT_TRUE(service.signedOnAccount());
     EXPECT_EQ(service.signedOnAccount()->accessToken, kGoodToken);
@@ -212,10 +212,10 @@ TEST_F(DesktopTokenTest, ARefusedTokenIsRenewedOnce)
         const std::string id = "alice_case" + std::to_string(++n);
         writeAccounts({{id, c.tokens}});
         chooseDesktopAccount(id);
-        hivekeep::Registry registry;
+        kestrin::settings::SettingsStore store;
         PasswordSource passwords;
         passwords.setUseKeyring(false);
-        PlayerMailService service(registry, passwords);
+        PlayerMailService service(store.mailAccount(), passwords);
         if (c.signsOn) {
             ASSERT_NO_THROW(service.signOn());
             EXPECT_EQ(service.signedOnAccount()->accessToken, kGoodToken);
@@ -274,10 +274,10 @@ TEST_F(DesktopTokenTest, AnAccountRemovedFromTheDesktopIsNamed)
 {
     writeAccounts({});
     chooseDesktopAccount("gone_account");
-    hivekeep::Registry registry;
+    kestrin::settings::SettingsStore store;
     PasswordSource passwords;
     passwords.setUseKeyring(false);
-    PlayerMailService service(registry, passwords);
+    PlayerMailService service(store.mailAccount(), passwords);
     try {
         service.signOn();
         ADD_FAILURE() << "signed on without the account";
@@ -340,10 +340,10 @@ TEST_F(DesktopTokenTest, ATokenExpiringWithinTheSessionIsRenewed)
     std::ofstream(tokens, std::ios::app) << first << " carol@example.test\n" << second << " carol@example.test\n";
     writeAccounts({{"carol_token", {first, second}, "carol"}});
     chooseDesktopAccount("carol_token");
-    hivekeep::Registry registry;
+    kestrin::settings::SettingsStore store;
     PasswordSource passwords;
     passwords.setUseKeyring(false);
-    PlayerMailService service(registry, passwords);
+    PlayerMailService service(store.mailAccount(), passwords);
     ASSERT_NO_THROW(service.signOn());
     EXPECT_EQ(service.signedOnAccount()->accessToken, first);
 

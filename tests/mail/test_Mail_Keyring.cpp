@@ -9,7 +9,7 @@
 #include "mail/ui/MailAccountDialog.h"
 #include "mail/ui/PasswordSource.h"
 
-#include <hivekeep/Registry.h>
+#include <settings/SettingsStore.h>
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -189,9 +189,9 @@ TEST_F(KeyringTest, TheAccountDialogWaitsInSightForALateStore)
         const std::string password = "pw-" + uniqueToken();
         setDelay(kLate);
         const int promptsBefore = prompts();
-        hivekeep::Registry registry;
+        kestrin::settings::SettingsStore store;
         PasswordSource passwords;
-        auto dialog = std::make_unique<MailAccountDialog>(registry, passwords);
+        auto dialog = std::make_unique<MailAccountDialog>(store.mailAccount(), passwords);
         fillAccount(*dialog, user, password);
         dialog->show();
         const auto started = std::chrono::steady_clock::now();
@@ -264,7 +264,7 @@ TEST_F(KeyringTest, TheAccountDialogTestWaitsForALateRead)
     seed(user, "bob-pw");
     setDelay(kLate);
 
-    hivekeep::Registry registry;
+    kestrin::settings::SettingsStore store;
     AccountSettings account;
     account.address = user;
     account.imapUrl = "imaps://127.0.0.1:1993";
@@ -272,9 +272,9 @@ TEST_F(KeyringTest, TheAccountDialogTestWaitsForALateRead)
     account.userName = user;
     account.caFile = mailStackDir() + "/tls/cert.pem";  // trusts the loopback servers' certificate
     account.timeoutSeconds = 10;
-    saveAccountSettings(registry, account);
+    saveAccountSettings(store.mailAccount(), account);
     PasswordSource passwords;
-    MailAccountDialog dialog(registry, passwords);
+    MailAccountDialog dialog(store.mailAccount(), passwords);
     fillAccount(dialog, user, "");
     dialog.show();
     dialog.test();

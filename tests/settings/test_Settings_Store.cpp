@@ -5,7 +5,6 @@
 #include <settings/OptionsModel.h>
 #include <settings/SettingsStore.h>
 
-#include <hivekeep/Control.h>
 #include <hivekeep/Registry.h>
 
 #include <algorithm>
@@ -78,9 +77,7 @@ TEST(StoredValue, EachKindOfStoredValueConvertsOrLeavesTheTargetAlone)
 
 TEST_F(Store, AnEmptyStoreReadsAsNothingForEverySetting)
 {
-    hivekeep::Control reg;
-    ASSERT_TRUE(reg.valid());
-    const auto s = SettingsStore(reg).readAll();
+    const auto s = SettingsStore().readAll();
     EXPECT_EQ(s.saveFilePath, QString());
     EXPECT_EQ(s.autoMail, false);
     EXPECT_EQ(s.name, QString());
@@ -95,8 +92,7 @@ TEST_F(Store, AnEmptyStoreReadsAsNothingForEverySetting)
 
 TEST_F(Store, WhatTheExitWritesStartUpReadsBack)
 {
-    hivekeep::Control reg;
-    SettingsStore store(reg);
+    SettingsStore store;
     const QString path = QStringLiteral("/home/ann/Spiele/Kestrin \"neu\".kgm");
     const QString name = QStringLiteral("Ærøskøbing 名人 \"Ann\"");
     OptionsModel o;
@@ -150,8 +146,7 @@ TEST_F(Store, WhatTheExitWritesStartUpReadsBack)
 
 TEST_F(Store, ThePaneCloseWritesItsSevenValuesAndNothingElse)
 {
-    hivekeep::Control reg;
-    SettingsStore store(reg);
+    SettingsStore store;
     OptionsModel o;
     o.setOpponentAddress(QString(500, QChar(u'x')) + QStringLiteral("\t\"'\x01@example.org"));
     o.setGameStyle(GameStyle::SinglePlayer);
@@ -173,8 +168,7 @@ TEST_F(Store, ValuesOfTheWrongKindLeaveTheirTargetsAlone)
     put("Scan", int32_t{5}, hivekeep::REG_DWORD);
     put("Gamestyle", int32_t{7}, hivekeep::REG_DWORD);
     put("Name", int32_t{42}, hivekeep::REG_DWORD);
-    hivekeep::Control reg;
-    const auto s = SettingsStore(reg).readAll();
+    const auto s = SettingsStore().readAll();
     EXPECT_EQ(s.autoMail, std::nullopt);
     EXPECT_EQ(s.scan, std::nullopt);
     EXPECT_EQ(s.gameStyle, 7);
@@ -242,8 +236,7 @@ TEST_F(Store, StartUpReadsLeaveEveryOptionThatCannotBeReadAsItWas)
         hivekeep::Registry().removeKey(HKCU, kKeyPath);
         for (const auto& [name, value, type] : c.stored)
             put(name, value, type);
-        hivekeep::Control reg;
-        SettingsStore store(reg);
+        SettingsStore store;
         const StoredSettings s = store.readAll();
         const uint8_t played = s.gameStyle.value_or(0);
         EXPECT_EQ(played, c.playedStyle);
@@ -264,8 +257,7 @@ TEST_F(Store, AStoreThatCannotBeWrittenReadsAsNothingAndNeverThrows)
     const std::string blocker = m_root + "/not-a-folder";
     writeFile(blocker, "x");
     ::setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
-    hivekeep::Control reg;
-    SettingsStore store(reg);
+    SettingsStore store;
     OptionsModel o;
     o.setSendMode(SendMode::Auto);
     store.writePaneClose(o);
@@ -276,8 +268,7 @@ TEST_F(Store, AStoreThatCannotBeWrittenReadsAsNothingAndNeverThrows)
 
 TEST_F(Store, TheFileTypeGoesUnderTheUsersClasses)
 {
-    hivekeep::Control reg;
-    SettingsStore(reg).writeFileType("/opt/kestrin/bin/kestrin");
+    SettingsStore().writeFileType("/opt/kestrin/bin/kestrin");
     hivekeep::Registry direct;
     const auto HKCR = RootKeys::HKEY_CLASSES_ROOT;
     EXPECT_EQ(direct.GetSetting(HKCR, ".kgm", ""), hivekeep::Variant(std::string("Kestrin'")));
@@ -293,8 +284,7 @@ TEST_F(Store, TheFileTypeGoesUnderTheUsersClasses)
 // anything that is no level leaves the level the program has (Classic from a fresh start).
 TEST_F(Store, TheComputerLevelIsKeptApartAndReadsBackOnlyAsALevel)
 {
-    hivekeep::Control reg;
-    SettingsStore store(reg);
+    SettingsStore store;
     EXPECT_EQ(store.readComputerLevel(), ComputerLevel::Classic) << "nothing stored";
     EXPECT_EQ(OptionsModel().computerLevel(), ComputerLevel::Classic);
 

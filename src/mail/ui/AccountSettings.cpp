@@ -4,25 +4,7 @@
 #include "mail/MailService.h"
 #include "mail/desktop/DesktopAccount.h"
 
-#include <hivekeep/Registry.h>
-
-#include <algorithm>
-
 namespace kestrin::mail {
-
-namespace {
-
-constexpr auto kRoot = hivekeep::RootKeys::HKEY_CURRENT_USER;
-
-std::string text(hivekeep::Registry& r, const char* name)
-{
-    const auto v = r.GetSetting(kRoot, kMailSettingsKey, name);
-    if (const auto* s = std::get_if<std::string>(&v))
-        return *s;
-    return {};
-}
-
-}  // namespace
 
 MailAccount AccountSettings::account(const std::string& password) const
 {
@@ -44,31 +26,9 @@ MailAccount accountFromDesktop(const AccountSettings& s)
     return a;
 }
 
-AccountSettings loadAccountSettings(hivekeep::Registry& r)
-{
-    AccountSettings s;
-    s.address = text(r, "Address");
-    s.imapUrl = text(r, "IMAPURL");
-    s.smtpUrl = text(r, "SMTPURL");
-    s.userName = text(r, "UserName");
-    s.caFile = text(r, "CAFile");
-    s.desktopAccount = text(r, "DesktopAccount");
-    const auto timeout = r.GetSetting(kRoot, kMailSettingsKey, "Timeout");
-    if (const auto* n = std::get_if<int32_t>(&timeout); n && *n > 0)
-        s.timeoutSeconds = std::min(*n, 600);
-    return s;
-}
+AccountSettings loadAccountSettings(settings::MailAccountStore& store) { return {store.read()}; }
 
-void saveAccountSettings(hivekeep::Registry& r, const AccountSettings& s)
-{
-    r.SaveSetting(kRoot, kMailSettingsKey, "Address", s.address, hivekeep::REG_SZ);
-    r.SaveSetting(kRoot, kMailSettingsKey, "IMAPURL", s.imapUrl, hivekeep::REG_SZ);
-    r.SaveSetting(kRoot, kMailSettingsKey, "SMTPURL", s.smtpUrl, hivekeep::REG_SZ);
-    r.SaveSetting(kRoot, kMailSettingsKey, "UserName", s.userName, hivekeep::REG_SZ);
-    r.SaveSetting(kRoot, kMailSettingsKey, "CAFile", s.caFile, hivekeep::REG_SZ);
-    r.SaveSetting(kRoot, kMailSettingsKey, "DesktopAccount", s.desktopAccount, hivekeep::REG_SZ);
-    r.SaveSetting(kRoot, kMailSettingsKey, "Timeout", static_cast<int32_t>(s.timeoutSeconds), hivekeep::REG_DWORD);
-}
+void saveAccountSettings(settings::MailAccountStore& store, const AccountSettings& s) { store.write(s); }
 
 std::string accountSettingsProblem(const AccountSettings& s)
 {

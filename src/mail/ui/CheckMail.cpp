@@ -5,7 +5,7 @@
 #include "mail/ui/PasswordSource.h"
 #include "mail/desktop/DesktopAccount.h"
 
-#include <hivekeep/Registry.h>
+#include <settings/SettingsStore.h>
 
 #include <QCoreApplication>
 #include <QString>
@@ -98,8 +98,8 @@ int checkDesktopAccount(QTextStream& out, QTextStream& err, const AccountSetting
 
 int runCheckMail(QTextStream& out, QTextStream& err)
 {
-    hivekeep::Registry registry;
-    const AccountSettings s = loadAccountSettings(registry);
+    settings::SettingsStore store;
+    const AccountSettings s = loadAccountSettings(store.mailAccount());
     if (!s.complete()) {
         err << tr(
             "Mail is not set up: open the options, press \"Account...\" on the Send frame, and enter your address, "

@@ -45,11 +45,11 @@ std::function<std::optional<std::string>(const std::string&, const std::string&)
     };
 }
 
-MailAccountDialog::MailAccountDialog(hivekeep::Registry& registry, PasswordSource& passwords, QWidget* parent)
-    : QDialog(parent), m_registry(registry), m_passwords(passwords)
+MailAccountDialog::MailAccountDialog(settings::MailAccountStore& account, PasswordSource& passwords, QWidget* parent)
+    : QDialog(parent), m_account(account), m_passwords(passwords)
 {
     setWindowTitle(tr("Mail account"));
-    const AccountSettings s = loadAccountSettings(registry);
+    const AccountSettings s = loadAccountSettings(account);
     m_caFile = s.caFile;
     m_timeout = s.timeoutSeconds;
     m_address = field("mailAddress", s.address, tr("you@example.com"));
@@ -254,7 +254,7 @@ void MailAccountDialog::accept()
                              "and press Test, then OK."));
         return;
     }
-    saveAccountSettings(m_registry, s);
+    saveAccountSettings(m_account, s);
     const std::string password = m_password->text().toStdString();
     if (password.empty() || password == m_notStored) {
         QDialog::accept();

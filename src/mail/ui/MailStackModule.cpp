@@ -12,8 +12,8 @@ namespace {
 
 class PlayerMailStack : public MailStack {
 public:
-    PlayerMailStack(hivekeep::Registry& settings, QWidget* parent)
-        : m_settings(settings), m_passwords(askWithDialog(parent)), m_service(settings, m_passwords)
+    PlayerMailStack(settings::MailAccountStore& account, QWidget* parent)
+        : m_account(account), m_passwords(askWithDialog(parent)), m_service(account, m_passwords)
     {}
 
     MailService& service() override { return m_service; }
@@ -23,12 +23,12 @@ public:
     }
     void showAccountDialog(QWidget* parent) override
     {
-        MailAccountDialog dialog(m_settings, m_passwords, parent);
+        MailAccountDialog dialog(m_account, m_passwords, parent);
         dialog.exec();
     }
 
 private:
-    hivekeep::Registry& m_settings;
+    settings::MailAccountStore& m_account;
     PasswordSource m_passwords;
     PlayerMailService m_service;
 };
@@ -37,9 +37,9 @@ private:
 }  // namespace kestrin::mail
 
 extern "C" __attribute__((visibility("default"))) kestrin::mail::MailStack*
-kestrin_createMailStack(hivekeep::Registry* settings, QWidget* parent)
+kestrin_createMailStack(kestrin::settings::MailAccountStore* account, QWidget* parent)
 {
-    return new kestrin::mail::PlayerMailStack(*settings, parent);
+    return new kestrin::mail::PlayerMailStack(*account, parent);
 }
 
 extern "C" __attribute__((visibility("default"))) int kestrin_runCheckMail(QTextStream* out, QTextStream* err)

@@ -7,8 +7,8 @@
 
 namespace kestrin::mail {
 
-PlayerMailService::PlayerMailService(hivekeep::Registry& registry, PasswordSource& passwords)
-    : m_registry(registry), m_passwords(passwords),
+PlayerMailService::PlayerMailService(settings::MailAccountStore& account, PasswordSource& passwords)
+    : m_account(account), m_passwords(passwords),
       m_service(std::make_unique<OffThreadMailService>(std::make_unique<MailAccountService>(MailAccount{})))
 {}
 
@@ -18,7 +18,7 @@ void PlayerMailService::signOn()
 {
     if (m_service->sessionId() != 0)
         return;
-    const AccountSettings settings = loadAccountSettings(m_registry);
+    const AccountSettings settings = loadAccountSettings(m_account);
     if (!settings.complete())
         throw MailError(kBadAccount,
                         "Mail is not set up yet: enter your account under \"Mail account\" in the options.");

@@ -5,7 +5,7 @@
 #include "window/options/OptionsPane.h"
 #include "session/ReplyScan.h"
 
-#include <hivekeep/Registry.h>
+#include <settings/SettingsStore.h>
 
 #include <QCoreApplication>
 #include <QLibrary>
@@ -15,7 +15,7 @@
 namespace kestrin::window {
 namespace {
 
-using CreateMailStack = mail::MailStack* (*)(hivekeep::Registry*, QWidget*);
+using CreateMailStack = mail::MailStack* (*)(settings::MailAccountStore*, QWidget*);
 using RunCheckMail = int (*)(QTextStream*, QTextStream*);
 
 // The mail module, loaded once and kept for the rest of the run; nullptr (with the reason)
@@ -47,7 +47,7 @@ QFunctionPointer mailModuleEntry(const char* name, QString* why)
 /// signed off, as a service that has never signed on is.
 class LazyMailService : public mail::MailService {
 public:
-    LazyMailService(hivekeep::Registry& settings, QWidget* parent) : m_settings(settings), m_parent(parent) {}
+    LazyMailService(settings::MailAccountStore& account, QWidget* parent) : m_account(account), m_parent(parent) {}
 
     mail::MailStack& stack()
     {
@@ -57,7 +57,7 @@ public:
             if (!create)
                 throw mail::MailError(mail::kGeneralFailure,
                                       "The mail support of Kestrin' could not be loaded: " + why.toStdString());
-            m_stack.reset(create(&m_settings, m_parent));
+            m_stack.reset(create(&m_account, m_parent));
         }
         return *m_stack;
     }
@@ -81,7 +81,7 @@ public:
     void deleteReply(const mail::Reply& reply) override { real().deleteReply(reply); }
 
 private:
-    hivekeep::Registry& m_settings;
+    settings::MailAccountStore& m_account;
     QWidget* m_parent;
     std::unique_ptr<mail::MailStack> m_stack;
 };
@@ -117,8 +117,7 @@ private:
 }  // namespace
 
 MailSetup::MailSetup(GameWindow& game)
-    : m_game(game), m_settings(std::make_unique<hivekeep::Registry>()),
-      m_service(std::make_unique<LazyMailService>(*m_settings, &game))
+    : m_game(game), m_service(std::make_unique<LazyMailService>(game.settingsStore().mailAccount(), &game))
 {
     OptionsPane& options = game.options();
     options.setMailService(m_service.get());

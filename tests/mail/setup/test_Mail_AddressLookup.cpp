@@ -9,7 +9,7 @@
 #include "mail/ui/MailAccountDialog.h"
 #include "mail/ui/PasswordSource.h"
 
-#include <hivekeep/Registry.h>
+#include <settings/SettingsStore.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -76,8 +76,8 @@ protected:
         AccountSettings trusted;
         trusted.caFile = mailStackDir() + "/tls/cert.pem";
         trusted.timeoutSeconds = 10;
-        saveAccountSettings(m_registry, trusted);
-        m_dialog = std::make_unique<MailAccountDialog>(m_registry, m_passwords);
+        saveAccountSettings(m_store.mailAccount(), trusted);
+        m_dialog = std::make_unique<MailAccountDialog>(m_store.mailAccount(), m_passwords);
         m_dialog->addressLookup()->setFinderSetup(setupFor(*s_http, *s_dns));
         m_dialog->show();
     }
@@ -114,7 +114,7 @@ protected:
     }
 
     QTemporaryDir m_home;
-    hivekeep::Registry m_registry;
+    kestrin::settings::SettingsStore m_store;
     PasswordSource m_passwords;
     std::unique_ptr<MailAccountDialog> m_dialog;
     static inline LocalHttpServer* s_http = nullptr;
@@ -134,7 +134,7 @@ TEST_F(AddressLookupTest, FoundSettingsPassTheTestBeforeTheyAreSaved)
     m_dialog->accept();
     EXPECT_NE(m_dialog->result(), QDialog::Accepted);
     EXPECT_TRUE(m_dialog->testResult().contains("not been checked yet")) << m_dialog->testResult().toStdString();
-    EXPECT_EQ(loadAccountSettings(m_registry).imapUrl, "");
+    EXPECT_EQ(loadAccountSettings(m_store.mailAccount()).imapUrl, "");
 
     QTest::keyClicks(field("password"), "bob-pw");
     pressTest();
@@ -142,7 +142,7 @@ TEST_F(AddressLookupTest, FoundSettingsPassTheTestBeforeTheyAreSaved)
     EXPECT_TRUE(m_dialog->testResult().contains("(SMTP): signed on")) << m_dialog->testResult().toStdString();
     m_dialog->accept();
     EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
-    const AccountSettings saved = loadAccountSettings(m_registry);
+    const AccountSettings saved = loadAccountSettings(m_store.mailAccount());
     EXPECT_EQ(saved.address, "bob@example.test");
     EXPECT_EQ(saved.imapUrl, "imaps://127.0.0.1:1993");
     EXPECT_EQ(saved.smtpUrl, "smtps://127.0.0.1:2465");

@@ -13,9 +13,6 @@
 #include <memory>
 #include <optional>
 
-namespace hivekeep {
-class Control;
-}
 namespace kestrin::settings {
 class SettingsStore;
 }
@@ -59,8 +56,7 @@ signals:
     void gameStarted();
 
 private:
-    std::unique_ptr<hivekeep::Control> m_registry;  // the program's one "Hivekeep.Registry"
-    std::unique_ptr<settings::SettingsStore> m_store;
+    std::unique_ptr<settings::SettingsStore> m_store;  // over the program's one "Hivekeep.Registry"
     game::GameModel m_model;
     settings::OptionsModel m_options;
     QString m_gameFilePath;

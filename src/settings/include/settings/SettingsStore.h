@@ -1,16 +1,20 @@
 #pragma once
 /// The one route from the program to its settings store: every read at start, the writes of
-/// the options pane's close and of the exit, and the saved-game file type.
+/// the options pane's close and of the exit, the mail account and the saved-game file type.
 
+#include <settings/MailAccountStore.h>
 #include <settings/StoredValue.h>
 
-#include <hivekeep/Control.h>
-
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <QString>
+
+namespace hivekeep {
+class Control;
+}
 
 namespace kestrin::settings {
 
@@ -33,11 +37,18 @@ struct StoredSettings {
     std::optional<uint8_t> gameStyle;
 };
 
-/// Over the program's one settings control. Writes that do not take are not reported: the
-/// store keeps its old value and the program goes on.
+/// Over the program's one settings control ("Hivekeep.Registry"), which it creates and owns.
+/// Writes that do not take are not reported: the store keeps its old value and the program
+/// goes on.
 class SettingsStore {
 public:
-    explicit SettingsStore(hivekeep::Control& control) : m_control(control) {}
+    SettingsStore();
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    /// The folder of the player's store file: one running program per folder.
+    static QString folder();
 
     StoredSettings readAll();
 
@@ -47,6 +58,8 @@ public:
     /// Whether the store keeps a mail account that can sign on: one of the desktop's, or an
     /// address with both servers and a user name (under "SOFTWARE\Ambrel\Kestrin'\Mail").
     bool mailAccountSetUp();
+    /// The mail account, over the same control.
+    MailAccountStore& mailAccount() { return *m_mailAccount; }
 
     /// The pane's close: "AutoMail", "LastOpponentEMail", "HelpText", "Scan", "Sleep",
     /// "Auto-Popup", then "GameStyle" (the selected style), in that order.
@@ -74,7 +87,8 @@ private:
     /// The options both the pane and the exit write after the sending mode, in their order.
     void writeOptionsAfterSending(const OptionsModel& options);
 
-    hivekeep::Control& m_control;
+    std::unique_ptr<hivekeep::Control> m_control;
+    std::unique_ptr<MailAccountStore> m_mailAccount;
 };
 
 /// Start-up's reads applied to the options, in start-up's order: each read that converted

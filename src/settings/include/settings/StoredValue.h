@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <variant>
 
 #include <QString>
-
-#include <hivekeep/Registry.h>
 
 namespace kestrin::settings {
 
@@ -35,8 +35,9 @@ inline constexpr const char* ComputerLevel = "ComputerLevel";
 /// True as the store keeps it.
 inline constexpr int32_t kTrue = -1;
 
-/// A stored value as it comes back from the store (nothing, a text or a number).
-using Stored = hivekeep::Variant;
+/// A stored value as it comes back from the store (nothing, a text or a number): the store's
+/// own value type, spelled out so that users of the settings need not see the store.
+using Stored = std::variant<std::monostate, std::string, int32_t, bool>;
 
 // Nothing converts to "", false or 0.
 

@@ -9,9 +9,6 @@
 #include <memory>
 
 class QTextStream;
-namespace hivekeep {
-class Registry;
-}
 
 namespace kestrin::window {
 
@@ -34,7 +31,6 @@ public:
 
 private:
     GameWindow& m_game;
-    std::unique_ptr<hivekeep::Registry> m_settings;
     std::unique_ptr<LazyMailService> m_service;
 };
 

@@ -10,8 +10,8 @@
 
 class QTextStream;
 class QWidget;
-namespace hivekeep {
-class Registry;
+namespace kestrin::settings {
+class MailAccountStore;
 }
 
 namespace kestrin::mail {
@@ -39,8 +39,9 @@ public:
 }  // namespace kestrin::mail
 
 extern "C" {
-/// A mail stack over `settings` whose password prompts open over `parent`; owned by the caller.
-kestrin::mail::MailStack* kestrin_createMailStack(hivekeep::Registry* settings, QWidget* parent);
+/// A mail stack over the stored `account` (the program's settings store's, which outlives it)
+/// whose password prompts open over `parent`; owned by the caller.
+kestrin::mail::MailStack* kestrin_createMailStack(kestrin::settings::MailAccountStore* account, QWidget* parent);
 /// `kestrin --check-mail`, as runCheckMail.
 int kestrin_runCheckMail(QTextStream* out, QTextStream* err);
 }

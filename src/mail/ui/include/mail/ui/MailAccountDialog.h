@@ -21,8 +21,8 @@ class QScrollArea;
 class QLineEdit;
 class QPushButton;
 
-namespace hivekeep {
-class Registry;
+namespace kestrin::settings {
+class MailAccountStore;
 }
 
 namespace kestrin::mail {
@@ -46,7 +46,7 @@ public:
     /// What the dialog waits for; its buttons and status follow.
     enum class Waiting { Nothing, KeyringRead, KeyringStore, Servers };
 
-    MailAccountDialog(hivekeep::Registry& registry, PasswordSource& passwords, QWidget* parent = nullptr);
+    MailAccountDialog(settings::MailAccountStore& account, PasswordSource& passwords, QWidget* parent = nullptr);
 
     /// Signs on to both servers with what the fields hold, off the UI thread; the result shows
     /// in the dialog when they have answered. Without a typed password it first waits for the
@@ -77,7 +77,7 @@ private:
     void stored(const KeyringAnswer& answer, const std::string& password);
     void takeDesktopAccount(const DesktopAccount& account);
 
-    hivekeep::Registry& m_registry;
+    settings::MailAccountStore& m_account;
     PasswordSource& m_passwords;
     QLineEdit* m_address;
     QLineEdit* m_imapUrl;

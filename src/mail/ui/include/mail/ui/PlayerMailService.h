@@ -12,8 +12,8 @@
 #include <memory>
 #include <optional>
 
-namespace hivekeep {
-class Registry;
+namespace kestrin::settings {
+class MailAccountStore;
 }
 
 namespace kestrin::mail {
@@ -22,7 +22,7 @@ class MailAccountService;
 
 class PlayerMailService : public MailService {
 public:
-    PlayerMailService(hivekeep::Registry& registry, PasswordSource& passwords);
+    PlayerMailService(settings::MailAccountStore& account, PasswordSource& passwords);
     ~PlayerMailService() override;
 
     int32_t sessionId() const override { return m_service->sessionId(); }
@@ -47,7 +47,7 @@ private:
     template <typename Operation>
     auto following(Operation&& operation);
 
-    hivekeep::Registry& m_registry;
+    settings::MailAccountStore& m_account;
     PasswordSource& m_passwords;
     std::unique_ptr<OffThreadMailService> m_service;
     MailAccountService* m_accountService = nullptr;  ///< the one m_service runs
