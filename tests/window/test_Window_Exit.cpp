@@ -73,6 +73,8 @@ protected:
         game().model().setStartTime(QString::fromUtf8(startTime));
         game().model().setPlayer2Name(QStringLiteral("Bob"));
         game().flows().replyScan->resume(false);
+        // As start-up shows a resumed wait on screen.
+        game().tray().show(kestrin::session::TrayState::Waiting);
     }
 };
 
