@@ -14,7 +14,6 @@
 //        push, 5 polling only)
 #include "BobsWindow.h"
 
-#include "window/tray/IntervalTimer.h"
 
 #include <QApplication>
 

@@ -23,7 +23,7 @@ int16_t addTime(int16_t time, int interval)
 
 }  // namespace
 
-SleepAnimation::Step SleepAnimation::tick(int /*currentInterval*/)
+SleepAnimation::Step SleepAnimation::tick()
 {
     Step step{};
     if (frame >= kSleepFrames) {

@@ -14,20 +14,17 @@ using namespace kestrin::game;
 TEST(TrayAnimation, SleepRunsThirtyTicksThenStops)
 {
     SleepAnimation sleep;
-    int interval = 300;
     for (int run = 0; run < 2; ++run) {
         for (int tick = 1; tick <= 30; ++tick) {
             SCOPED_TRACE(testing::Message() << "run " << run << " tick " << tick);
-            const auto step = sleep.tick(interval);
+            const auto step = sleep.tick();
             const int inCycle = (tick - 1) % 5;
             EXPECT_EQ(step.picture, inCycle == 4 ? -1 : inCycle);
             EXPECT_EQ(step.stop, tick == 30);
             EXPECT_EQ(step.interval, tick == 30 ? 0 : inCycle == 4 ? 600 : 300);
-            interval = step.interval;
         }
         EXPECT_EQ(sleep.frame, 0);
         EXPECT_EQ(sleep.time, 0);
-        interval = 300;
     }
 }
 
@@ -36,13 +33,13 @@ TEST(TrayAnimation, SleepResumesFromItsFrameAndTime)
 {
     SleepAnimation sleep;
     for (int tick = 0; tick < 7; ++tick)
-        sleep.tick(300);
+        sleep.tick();
     EXPECT_EQ(sleep.frame, 2);
     EXPECT_EQ(sleep.time, 4 * 300 + 600 + 2 * 300);
     int ticks = 7;
     SleepAnimation::Step step{};
     do {
-        step = sleep.tick(300);
+        step = sleep.tick();
         ++ticks;
         if (ticks == 8) {
             EXPECT_EQ(step.picture, 2);
@@ -80,8 +77,8 @@ TEST(TrayAnimation, LongIntervalsStillEndTheRun)
     EXPECT_TRUE(wait.tick(30000).stop);
 
     SleepAnimation sleep{0, 9990};
-    EXPECT_FALSE(sleep.tick(300).stop);
-    EXPECT_TRUE(sleep.tick(300).stop);
+    EXPECT_FALSE(sleep.tick().stop);
+    EXPECT_TRUE(sleep.tick().stop);
 }
 
 TEST(TrayAnimation, ScanFollowsTheScriptedDraw)

@@ -1,8 +1,9 @@
 // The about button's frames, the about window, and its link opened in the desktop's browser.
 #include "DesktopFixture.h"
+#include "TimerTick.h"
+#include "RunEvents.h"
 
 #include "window/about/AboutBox.h"
-#include "window/tray/IntervalTimer.h"
 
 #include <QAction>
 #include <QFile>
@@ -42,11 +43,29 @@ TEST_F(About, TheButtonsFramesRunBackAndForth)
     // the last frame it runs back, and after the first forwards again.
     const int expected[] = {1, 2, 3, 4, 5, 6, 5, 4, 3, 2, 1, 0, 1, 2};
     for (const int frame : expected) {
-        emit pane().controls().aboutAnimation->timeout();
+        tickTimer(pane(), "timAbout");
         EXPECT_EQ(pane().controls().aboutButton->pixmap().toImage(), pane().aboutFrame(frame).toImage()) << frame;
     }
-    EXPECT_TRUE(pane().controls().aboutAnimation->isEnabled()) << "runs from the pane's first opening on";
-    EXPECT_EQ(pane().controls().aboutAnimation->interval(), 100);
+}
+
+// The animation runs from the pane's first opening on, closed or open, on its own timer, and
+// stops only as the program ends.
+TEST_F(About, TheAnimationRunsUntilTheProgramEnds)
+{
+    game().controls().actions.options->trigger();
+    ASSERT_FALSE(pane().isOpen());
+    EXPECT_TRUE(pane().aboutAnimating());
+    const QImage before = pane().controls().aboutButton->pixmap().toImage();
+    EXPECT_TRUE(kestrin::testing::runEventsUntil(
+        [&] { return pane().controls().aboutButton->pixmap().toImage() != before; }, std::chrono::seconds(5)))
+        << "the timer itself ticks";
+
+    game().endProgram();
+    EXPECT_FALSE(pane().aboutAnimating());
+    EXPECT_FALSE(timerRuns(pane(), "timAbout"));
+    const QImage last = pane().controls().aboutButton->pixmap().toImage();
+    tickTimer(pane(), "timAbout");
+    EXPECT_EQ(pane().controls().aboutButton->pixmap().toImage(), last);
 }
 
 TEST_F(About, TheWindowShowsCentredAndHidesWhenItLosesTheFocus)

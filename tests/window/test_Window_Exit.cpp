@@ -8,7 +8,6 @@
 #include "window/app/ExitStep.h"
 #include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
-#include "window/tray/IntervalTimer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -74,6 +73,8 @@ protected:
         game().model().setStartTime(QString::fromUtf8(startTime));
         game().model().setPlayer2Name(QStringLiteral("Bob"));
         game().flows().replyScan->resume(false);
+        // As start-up shows a resumed wait on screen.
+        game().tray().show(kestrin::session::TrayState::Waiting);
     }
 };
 
@@ -216,6 +217,7 @@ TEST_F(Exit, WhileWaitingForTheReplyThePlayerChoosesWhetherToResume)
         GameWindow& g = start();
         chooseOptions();
         waitForReply("10:11:12");
+        ASSERT_EQ(g.tray().animation(), TrayPresenter::Animation::Wait);
         exitWith({Prompt::Yes, c.answer});
         ASSERT_EQ(m_prompt->shown.size(), 2u);
         EXPECT_EQ(m_prompt->shown[1].title, QStringLiteral("You are in the Middle of a Game!"));
@@ -225,6 +227,8 @@ TEST_F(Exit, WhileWaitingForTheReplyThePlayerChoosesWhetherToResume)
         EXPECT_EQ(m_prompt->shown[1].buttons, Prompt::YesNoCancel);
         EXPECT_EQ(m_ends, c.ends ? 1 : 0);
         EXPECT_EQ(g.flows().exit->lastResult(), c.ends ? ExitStep::Result::Ended : ExitStep::Result::Cancelled);
+        // An ended program animates nothing more; a cancelled exit leaves the wait as it was.
+        EXPECT_EQ(g.tray().animation(), c.ends ? TrayPresenter::Animation::None : TrayPresenter::Animation::Wait);
         // The settings are written before the question, whatever its answer.
         EXPECT_EQ(StoreView::get("GameStyle"), number(1));
         if (c.currentGame)

@@ -5,7 +5,6 @@
 #include "mail/MailService.h"
 #include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
-#include "window/tray/IntervalTimer.h"
 
 #include <QFile>
 #include <QCheckBox>

@@ -3,7 +3,6 @@
 // store in a temporary $XDG_CONFIG_HOME.
 #include "PlayFixture.h"
 
-#include "window/tray/IntervalTimer.h"
 
 #include <hivekeep/Registry.h>
 
@@ -50,18 +49,19 @@ hivekeep::Variant n(int32_t v) { return hivekeep::Variant(v); }
 TEST_F(OptionsPaneTest, OpensBesideTheBoardAndClosesOnTheSecondPress)
 {
     game().move(40, 30);
+    EXPECT_FALSE(options().aboutAnimating());
     click(game().controls().optionsButton);
     EXPECT_TRUE(options().isOpen());
     EXPECT_TRUE(options().isVisible());
     EXPECT_TRUE(game().controls().optionsStrip->isVisible());
-    EXPECT_TRUE(options().controls().aboutAnimation->isTicking());
+    EXPECT_TRUE(options().aboutAnimating());
     QApplication::processEvents();  // its activation overlaps the board's right edge
     EXPECT_EQ(options().pos(), QPoint(40 + 484 - 8, 30));
     click(game().controls().optionsButton);
     EXPECT_FALSE(options().isOpen());
     EXPECT_FALSE(options().isVisible());
     EXPECT_FALSE(game().controls().optionsStrip->isVisible());
-    EXPECT_TRUE(options().controls().aboutAnimation->isTicking());
+    EXPECT_TRUE(options().aboutAnimating());
 }
 
 TEST_F(OptionsPaneTest, OpeningRepairsEmptyGroups)

@@ -8,7 +8,6 @@
 #include "mail/MailService.h"
 #include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
-#include "window/tray/IntervalTimer.h"
 #include "window/app/WidgetFlags.h"
 #include "session/ReplyScan.h"
 
@@ -466,8 +465,7 @@ TEST_F(ReplyScanTest, SleepLabelSleepsOnlyInAMailGameThatGoesOn)
         EXPECT_EQ(game().isVisible(), !c.sleeps);
         if (c.sleeps) {
             EXPECT_EQ(tip(), "Kestrin' - Sleeping");
-            EXPECT_EQ(game().tray().sleepTimer().interval(), 300);
-            EXPECT_EQ(game().tray().waitTimer().interval(), 0);
+            EXPECT_EQ(game().tray().animation(), TrayPresenter::Animation::Sleep);
             EXPECT_EQ(game().flows().replyScan->phase(), kestrin::session::ReplyScan::Phase::Scanning);
             EXPECT_TRUE(game().flows().replyScan->ticking());
         }

@@ -7,7 +7,6 @@
 #include "window/help/HelpBalloon.h"
 #include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
-#include "window/tray/IntervalTimer.h"
 #include "window/dialogs/MailGameDialog.h"
 #include "window/dialogs/InvitationDialog.h"
 #include "window/app/Startup.h"
@@ -409,8 +408,7 @@ TEST_F(Resume, TheOfferAndItsAnswers)
         EXPECT_TRUE(g.flows().replyScan->ticking());
         if (c.sleep) {
             EXPECT_EQ(g.tray().icon().shownTipText(), QStringLiteral("Kestrin' - Sleeping"));
-            EXPECT_EQ(g.tray().sleepTimer().interval(), 300);
-            EXPECT_TRUE(g.tray().sleepTimer().isEnabled());
+            EXPECT_EQ(g.tray().animation(), TrayPresenter::Animation::Sleep);
             // Without a notification area the sleeping window is minimised, never lost.
             if (IconTray::available()) {
                 EXPECT_FALSE(g.isVisible());
@@ -422,8 +420,7 @@ TEST_F(Resume, TheOfferAndItsAnswers)
             EXPECT_TRUE(!g.flows().help->existingBalloon() || g.flows().help->existingBalloon()->isHidden());
         } else {
             EXPECT_EQ(g.tray().icon().shownTipText(), QStringLiteral("Kestrin' - Waiting"));
-            EXPECT_EQ(g.tray().waitTimer().interval(), 1250);
-            EXPECT_TRUE(g.tray().waitTimer().isEnabled());
+            EXPECT_EQ(g.tray().animation(), TrayPresenter::Animation::Wait);
             EXPECT_TRUE(g.isVisible());
             EXPECT_FALSE(g.isMinimized());
         }

@@ -1,13 +1,15 @@
-// The tray icon's states and the animations over their full cycles, ticks driven directly.
+// The tray icon's states and the animations over their full cycles, each tick delivered
+// through the animation's own timer.
 
 #include "Looks.h"
+#include "TimerTick.h"
 #include "WindowFixture.h"
 #include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
-#include "window/tray/IntervalTimer.h"
 #include "window/tray/TrayPresenter.h"
 #include "window/app/WidgetFlags.h"
 
+#include <optional>
 #include <set>
 
 namespace kestrin::window::testing {
@@ -112,21 +114,46 @@ TEST_F(Tray, EveryStateShowsItsTipAndPictureAtOnce)
     }
 }
 
-// Waiting and sleeping each start their own animation and stop the other; the reply stops both.
+// Waiting and sleeping each start their own animation and stop the other; the reply stops
+// both, and so does either stop the wait asks for. The other states leave it running: the
+// lens scans while the clock or the Zs animate.
 TEST_F(Tray, OneAnimationRunsAtATime)
 {
+    using Animation = TrayPresenter::Animation;
     TrayPresenter& tray = game().tray();
-    tray.show(TrayState::Waiting);
-    EXPECT_TRUE(tray.waitTimer().isTicking());
-    EXPECT_EQ(tray.waitTimer().interval(), 1250);
-    EXPECT_FALSE(tray.sleepTimer().isTicking());
-    tray.show(TrayState::Sleeping);
-    EXPECT_TRUE(tray.sleepTimer().isTicking());
-    EXPECT_EQ(tray.sleepTimer().interval(), 300);
-    EXPECT_FALSE(tray.waitTimer().isTicking());
-    tray.show(TrayState::YourTurn);
-    EXPECT_FALSE(tray.sleepTimer().isTicking());
-    EXPECT_FALSE(tray.waitTimer().isTicking());
+    enum class Stop { None, All, Sleep };
+    struct Step {
+        const char* what;
+        std::optional<TrayState> state;
+        Stop stop;
+        Animation runs;
+    };
+    const Step steps[] = {
+        {"waiting", TrayState::Waiting, Stop::None, Animation::Wait},
+        {"scanning while waiting", TrayState::Scanning, Stop::None, Animation::Wait},
+        {"sleep stopped while waiting", std::nullopt, Stop::Sleep, Animation::Wait},
+        {"sleeping", TrayState::Sleeping, Stop::None, Animation::Sleep},
+        {"scanning while sleeping", TrayState::Scanning, Stop::None, Animation::Sleep},
+        {"huh while sleeping", TrayState::Huh, Stop::None, Animation::Sleep},
+        {"sleep stopped", std::nullopt, Stop::Sleep, Animation::None},
+        {"waiting again", TrayState::Waiting, Stop::None, Animation::Wait},
+        {"your turn", TrayState::YourTurn, Stop::None, Animation::None},
+        {"sleeping again", TrayState::Sleeping, Stop::None, Animation::Sleep},
+        {"both stopped", std::nullopt, Stop::All, Animation::None},
+    };
+    EXPECT_EQ(tray.animation(), Animation::None);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.state)
+            tray.show(*s.state);
+        if (s.stop == Stop::All)
+            tray.stopAnimations();
+        else if (s.stop == Stop::Sleep)
+            tray.stopSleepAnimation();
+        EXPECT_EQ(tray.animation(), s.runs);
+        EXPECT_EQ(timerRuns(game(), "Tim_SlpIco"), s.runs == Animation::Sleep);
+        EXPECT_EQ(timerRuns(game(), "Tim_WaitIco"), s.runs == Animation::Wait);
+    }
 }
 
 TEST_F(Tray, CellClickRaisesTheTrayFlag)
@@ -139,44 +166,46 @@ TEST_F(Tray, CellClickRaisesTheTrayFlag)
 }
 
 // Sleep: sleepIcon(0..3) at 300 ms, the plain board at 600 ms; the 30th tick shows the board
-// and ends the run.
+// and ends the run. A tick after the end changes nothing.
 TEST_F(Tray, SleepAnimationRunsItsCycleAndStops)
 {
-    IntervalTimer& timer = game().tray().sleepTimer();
-    timer.setInterval(300);
+    TrayPresenter& tray = game().tray();
     const TrayPictures& holder = game().trayPictures();
+    tray.show(TrayState::Sleeping);
     for (int tick = 1; tick <= 30; ++tick) {
-        game().tray().sleepTick();
+        tickTimer(game(), "Tim_SlpIco");
         const int frame = (tick - 1) % 5;
         const QImage expected = looks(frame == 4 ? game().windowIcon() : holder.sleepIcon(frame));
-        ASSERT_EQ(looks(game().tray().icon().shownIcon()), expected) << tick;
-        if (tick < 30) {
-            ASSERT_TRUE(timer.isTicking()) << tick;
-            ASSERT_EQ(timer.interval(), frame == 4 ? 600 : 300) << tick;
-        }
+        ASSERT_EQ(looks(tray.icon().shownIcon()), expected) << tick;
+        ASSERT_EQ(tray.animation(), tick < 30 ? TrayPresenter::Animation::Sleep : TrayPresenter::Animation::None)
+            << tick;
     }
-    EXPECT_FALSE(timer.isTicking());
-    EXPECT_EQ(timer.interval(), 0);
-    EXPECT_FALSE(timer.isEnabled());
-    EXPECT_EQ(game().tray().sleepAnimation().time, 0);
+    EXPECT_FALSE(timerRuns(game(), "Tim_SlpIco"));
+    EXPECT_EQ(tray.sleepAnimation().time, 0);
+    tickTimer(game(), "Tim_SlpIco");
+    EXPECT_EQ(looks(tray.icon().shownIcon()), looks(game().windowIcon()));
+    EXPECT_EQ(tray.sleepAnimation().frame, 0);
 }
 
 // Wait: waitIcon(0..7) in turn; the ninth tick shows frame 0 again and ends the run, and the
 // next run goes on with frame 1.
 TEST_F(Tray, WaitAnimationRunsNineTicksAndGoesOnWhereItStopped)
 {
-    IntervalTimer& timer = game().tray().waitTimer();
-    timer.setInterval(1250);
+    TrayPresenter& tray = game().tray();
     const TrayPictures& holder = game().trayPictures();
+    tray.show(TrayState::Waiting);
     for (int tick = 1; tick <= 9; ++tick) {
-        game().tray().waitTick();
-        ASSERT_EQ(looks(game().tray().icon().shownIcon()), looks(holder.waitIcon((tick - 1) % 8))) << tick;
-        ASSERT_EQ(timer.isTicking(), tick < 9) << tick;
+        tickTimer(game(), "Tim_WaitIco");
+        ASSERT_EQ(looks(tray.icon().shownIcon()), looks(holder.waitIcon((tick - 1) % 8))) << tick;
+        ASSERT_EQ(tray.animation(), tick < 9 ? TrayPresenter::Animation::Wait : TrayPresenter::Animation::None)
+            << tick;
     }
-    EXPECT_EQ(timer.interval(), 1250);
-    timer.setEnabled(true);
-    game().tray().waitTick();
-    EXPECT_EQ(looks(game().tray().icon().shownIcon()), looks(holder.waitIcon(1)));
+    EXPECT_FALSE(timerRuns(game(), "Tim_WaitIco"));
+    tickTimer(game(), "Tim_WaitIco");
+    EXPECT_EQ(looks(tray.icon().shownIcon()), looks(holder.waitIcon(0))) << "a stopped animation stays";
+    tray.show(TrayState::Waiting);
+    tickTimer(game(), "Tim_WaitIco");
+    EXPECT_EQ(looks(tray.icon().shownIcon()), looks(holder.waitIcon(1)));
 }
 
 TEST_F(Tray, ScanLensNeverJumpsAcrossAndReportsAFrameOutOfRange)

@@ -28,7 +28,6 @@
 #include "session/ReplyScan.h"
 #include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
-#include "window/tray/IntervalTimer.h"
 #include "window/tray/TrayPresenter.h"
 
 #include <QAction>
@@ -315,8 +314,8 @@ void GameWindow::endProgram()
     m_programEnded = true;
     // Nothing more is to happen: no tick, no scan, no animation.
     m_flows.replyScan->stopTicking();
-    m_tray->stopAll();
-    m_options->controls().aboutAnimation->setEnabled(false);
+    m_tray->stopAnimations();
+    m_options->stopAboutAnimation();
     if (m_programEnd) {
         m_programEnd();
         return;

@@ -1,7 +1,6 @@
 #include "window/options/OptionsPane.h"
 
 #include "window/board/Artwork.h"
-#include "window/tray/IntervalTimer.h"
 #include "window/app/WidgetFlags.h"
 #include "window/help/ContextHelp.h"
 #include "window/app/GameWindow.h"
@@ -23,6 +22,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 
 namespace kestrin::window {
@@ -74,7 +74,8 @@ QPixmap aboutPicture(int glow)
 }  // namespace
 
 OptionsPane::OptionsPane(GameWindow& game)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_game(game), m_model(game.optionsModel())
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_game(game), m_model(game.optionsModel()),
+      m_aboutTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("TheOptions"));
     setWindowTitle(tr("Kestrin' - Options"));
@@ -194,8 +195,8 @@ OptionsPane::OptionsPane(GameWindow& game)
     m_controls.aboutButton->setGeometry(twipsRect(1920, 2955, 240, 405));
     m_controls.aboutButton->setCursor(Qt::PointingHandCursor);
     // Its picture comes as the pane first shows.
-    m_controls.aboutAnimation = new IntervalTimer(QStringLiteral("timAbout"), 100, false, this);
-    connect(m_controls.aboutAnimation, &IntervalTimer::timeout, this, &OptionsPane::advanceAboutAnimation);
+    m_aboutTimer->setObjectName(QStringLiteral("timAbout"));
+    connect(m_aboutTimer, &QTimer::timeout, this, &OptionsPane::aboutTick);
 
     bindToModel();
 }
@@ -329,7 +330,7 @@ void OptionsPane::showEvent(QShowEvent* event)
     if (!m_shownBefore) {
         m_shownBefore = true;
         if (m_controls.aboutButton->pixmap().isNull())
-            m_controls.aboutButton->setPixmap(aboutFrame(m_aboutFrame));
+            m_controls.aboutButton->setPixmap(aboutFrame(m_aboutAnimation.frame));
         // This desktop's font runs wider than the one the pane was designed with: a caption
         // that does not fit widens its button, within its frame.
         for (QWidget* w : std::initializer_list<QWidget*>{m_controls.gameStyleButtons[2], m_controls.scanBox,
@@ -405,7 +406,7 @@ void OptionsPane::openAction()
     const bool scan = m_model.scan() && isOwnEnabled(m_controls.scanBox);
     m_controls.sleepBox->setEnabled(scan);
     m_controls.autoPopUpBox->setEnabled(scan);
-    m_controls.aboutAnimation->setEnabled(true);
+    startAboutAnimation();
     show();
     raise();
     place();
@@ -420,7 +421,7 @@ void OptionsPane::closeAction()
     hide();
     m_game.controls().optionsStrip->hide();
     m_open = false;
-    m_controls.aboutAnimation->setEnabled(true);
+    startAboutAnimation();
 }
 
 void OptionsPane::gameStyleChange()
@@ -467,14 +468,24 @@ void OptionsPane::helpSwitchChange()
     m_game.controls().helpStrip->hide();
 }
 
-void OptionsPane::advanceAboutAnimation()
+void OptionsPane::startAboutAnimation()
 {
-    m_aboutFrame += m_aboutReverse ? -1 : 1;
-    if (m_aboutFrame == 6)
-        m_aboutReverse = true;
-    else if (m_aboutFrame == 0)
-        m_aboutReverse = false;
-    m_controls.aboutButton->setPixmap(aboutFrame(m_aboutFrame));
+    // Opening and closing both switch it on, and start its count again.
+    m_aboutAnimating = true;
+    m_aboutTimer->start(kAboutInterval);
+}
+
+void OptionsPane::stopAboutAnimation()
+{
+    m_aboutAnimating = false;
+    m_aboutTimer->stop();
+}
+
+void OptionsPane::aboutTick()
+{
+    if (!m_aboutAnimating)
+        return;
+    m_controls.aboutButton->setPixmap(aboutFrame(m_aboutAnimation.tick()));
 }
 
 }  // namespace kestrin::window

@@ -3,22 +3,23 @@
 #include "window/dialogs/Prompt.h"
 #include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
-#include "window/tray/IntervalTimer.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QTimer>
 
 namespace kestrin::window {
 
 TrayPresenter::TrayPresenter(IconTray& tray, const TrayPictures& pictures, QIcon programIcon, Prompt& prompt,
                              QObject* parent)
     : QObject(parent), m_tray(tray), m_pictures(pictures), m_programIcon(std::move(programIcon)), m_prompt(prompt),
-      m_sleepTimer(new IntervalTimer(QStringLiteral("Tim_SlpIco"), 0, true, this)),
-      m_waitTimer(new IntervalTimer(QStringLiteral("Tim_WaitIco"), 0, true, this))
+      m_sleepTimer(new QTimer(this)), m_waitTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("TrayPresenter"));
-    connect(m_sleepTimer, &IntervalTimer::timeout, this, &TrayPresenter::sleepTick);
-    connect(m_waitTimer, &IntervalTimer::timeout, this, &TrayPresenter::waitTick);
+    m_sleepTimer->setObjectName(QStringLiteral("Tim_SlpIco"));
+    m_waitTimer->setObjectName(QStringLiteral("Tim_WaitIco"));
+    connect(m_sleepTimer, &QTimer::timeout, this, &TrayPresenter::sleepTick);
+    connect(m_waitTimer, &QTimer::timeout, this, &TrayPresenter::waitTick);
 }
 
 void TrayPresenter::set(const QString& tip, const QIcon& picture)
@@ -30,18 +31,26 @@ void TrayPresenter::set(const QString& tip, const QIcon& picture)
 
 void TrayPresenter::refresh() { m_tray.refresh(); }
 
-void TrayPresenter::stopAnimations()
+void TrayPresenter::run(Animation animation)
 {
-    m_sleepTimer->setInterval(0);
-    m_waitTimer->setInterval(0);
+    m_animation = animation;
+    // Starting one that already runs counts its first interval again.
+    if (animation == Animation::Sleep)
+        m_sleepTimer->start(kSleepStartInterval);
+    else
+        m_sleepTimer->stop();
+    if (animation == Animation::Wait)
+        m_waitTimer->start(kWaitInterval);
+    else
+        m_waitTimer->stop();
 }
 
-void TrayPresenter::stopSleepAnimation() { m_sleepTimer->setEnabled(false); }
+void TrayPresenter::stopAnimations() { run(Animation::None); }
 
-void TrayPresenter::stopAll()
+void TrayPresenter::stopSleepAnimation()
 {
-    m_sleepTimer->setEnabled(false);
-    m_waitTimer->setEnabled(false);
+    if (m_animation == Animation::Sleep)
+        run(Animation::None);
 }
 
 void TrayPresenter::show(TrayState state, int frame)
@@ -70,16 +79,11 @@ void TrayPresenter::show(TrayState state, int frame)
         break;
     case TrayState::Waiting:
         set(tr("Kestrin' - Waiting"), m_pictures.waitIcon(0));
-        // One animation at a time: the other would overwrite this one's pictures.
-        m_sleepTimer->setInterval(0);
-        m_waitTimer->setInterval(1250);
-        m_waitTimer->setEnabled(true);
+        run(Animation::Wait);
         break;
     case TrayState::Sleeping:
         set(tr("Kestrin' - Sleeping"), m_pictures.sleepIcon(0));
-        m_waitTimer->setInterval(0);
-        m_sleepTimer->setInterval(300);
-        m_sleepTimer->setEnabled(true);
+        run(Animation::Sleep);
         break;
     case TrayState::Scanning:
         set(tr("Kestrin' - Scanning..."), m_pictures.scanIcon(frame));
@@ -99,23 +103,26 @@ void TrayPresenter::show(TrayState state, int frame)
 
 void TrayPresenter::sleepTick()
 {
-    const auto step = m_sleepAnimation.tick(m_sleepTimer->interval());
-    m_sleepTimer->setInterval(step.interval);
+    if (m_animation != Animation::Sleep)
+        return;
+    const auto step = m_sleepAnimation.tick();
     m_tray.setIcon(step.picture < 0 ? m_programIcon : m_pictures.sleepIcon(step.picture));
     m_tray.refresh();
-    if (step.stop) {
-        m_sleepTimer->setEnabled(false);
-        m_sleepTimer->setInterval(0);
-    }
+    if (step.stop)
+        run(Animation::None);
+    else
+        m_sleepTimer->start(step.interval);
 }
 
 void TrayPresenter::waitTick()
 {
-    const auto step = m_waitAnimation.tick(m_waitTimer->interval());
+    if (m_animation != Animation::Wait)
+        return;
+    const auto step = m_waitAnimation.tick(kWaitInterval);
     m_tray.setIcon(m_pictures.waitIcon(step.picture));
     m_tray.refresh();
     if (step.stop)
-        m_waitTimer->setEnabled(false);
+        run(Animation::None);
 }
 
 void TrayPresenter::setTrayFlag(bool asleep) { m_tray.setTrayFlag(asleep); }

@@ -17,8 +17,8 @@ struct SleepAnimation {
         bool stop;     ///< switch the timer off
     };
     /// One tick. The step sets the timer's interval itself and counts that new interval, so
-    /// currentInterval (the interval before the tick) does not change the outcome.
-    Step tick(int currentInterval);
+    /// the interval before the tick does not change the outcome.
+    Step tick();
 };
 
 /// Wait animation of Tim_WaitIco: waitIcon(0..7) in turn until 10000 ms have been counted.

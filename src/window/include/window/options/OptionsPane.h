@@ -9,8 +9,10 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QTimer;
 class QToolButton;
 
+#include "game/AboutAnimation.h"
 #include "mail/MailService.h"
 #include "session/FetchedReply.h"
 
@@ -22,7 +24,6 @@ class OptionsModel;
 
 namespace kestrin::window {
 
-class IntervalTimer;
 class GameWindow;
 
 /// The pane's controls; each keeps the control's name as its object name.
@@ -40,7 +41,6 @@ struct OptionsControls {
     QGroupBox* sendFrame = nullptr;
     QGroupBox* mailingFrame = nullptr;
     QLabel* aboutButton = nullptr;
-    IntervalTimer* aboutAnimation = nullptr;
     /// The computer's level in Single Player: a flat button on the Game Style frame's top line
     /// that shows the level and opens a menu of the three (Classic, Sound, Strongest).
     QToolButton* levelButton = nullptr;
@@ -78,6 +78,10 @@ public:
 
     /// The about button's frames, 0 to 6; the animation runs forwards and back through them.
     const QPixmap& aboutFrame(int i) const;
+    /// The about button animates from the pane's first opening on, closed or not, until the
+    /// program ends.
+    bool aboutAnimating() const { return m_aboutAnimating; }
+    void stopAboutAnimation();
 
 signals:
     /// A button of a group became selected (by the user or by a change of the model); the
@@ -104,7 +108,11 @@ private:
     void gameStyleChange();
     void sendModeChange(int index);
     void helpSwitchChange();
-    void advanceAboutAnimation();
+    void startAboutAnimation();
+    /// One tick of "timAbout": the button shows the next frame.
+    void aboutTick();
+
+    static constexpr int kAboutInterval = 100;
 
     GameWindow& m_game;
     settings::OptionsModel& m_model;
@@ -113,8 +121,9 @@ private:
     // Drawn when first needed: they take a font of their own, which cost every start several
     // milliseconds while the pane was still closed.
     mutable std::array<QPixmap, 7> m_aboutFrames;
-    int m_aboutFrame = 0;
-    bool m_aboutReverse = false;
+    QTimer* m_aboutTimer;
+    game::AboutAnimation m_aboutAnimation;
+    bool m_aboutAnimating = false;
     bool m_open = false;
     bool m_shownBefore = false;
 };

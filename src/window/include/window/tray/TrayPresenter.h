@@ -7,11 +7,12 @@
 #include <QObject>
 #include <QString>
 
+class QTimer;
+
 namespace kestrin::window {
 
 class TrayPictures;
 class IconTray;
-class IntervalTimer;
 
 using session::TrayState;
 
@@ -20,6 +21,9 @@ using session::TrayState;
 class TrayPresenter : public QObject, public session::TrayView {
     Q_OBJECT
 public:
+    /// The animation that runs, if any: one at a time, as the other would overwrite its pictures.
+    enum class Animation { None, Sleep, Wait };
+
     /// `prompt` reports a scan frame out of range.
     TrayPresenter(IconTray& tray, const TrayPictures& pictures, QIcon programIcon, Prompt& prompt,
                   QObject* parent = nullptr);
@@ -29,21 +33,14 @@ public:
     void show(TrayState state, int frame = 0) override;
     /// Shows the picture and tip written last again.
     void refresh() override;
-    /// Stops both animations by their intervals.
     void stopAnimations() override;
+    /// Stops the sleep animation only; a wait animation goes on.
     void stopSleepAnimation() override;
-    /// Stops every animation for good: the program ends.
-    void stopAll();
+    Animation animation() const { return m_animation; }
 
     /// The tray icon itself: added, removed, and its flag.
     IconTray& icon() const { return m_tray; }
 
-    /// One tick of each animation (the timers call these).
-    void sleepTick();
-    void waitTick();
-    /// "Tim_SlpIco" and "Tim_WaitIco": the clocks of the two animations.
-    IntervalTimer& sleepTimer() const { return *m_sleepTimer; }
-    IntervalTimer& waitTimer() const { return *m_waitTimer; }
     const game::SleepAnimation& sleepAnimation() const { return m_sleepAnimation; }
 
     /// The next picture of the scanning lens (0..4); reports and returns 0 for a frame above 4.
@@ -52,13 +49,24 @@ public:
 
 private:
     void set(const QString& tip, const QIcon& picture);
+    /// One tick of each animation, from "Tim_SlpIco" and "Tim_WaitIco"; a tick of an animation
+    /// that does not run does nothing.
+    void sleepTick();
+    void waitTick();
+    /// Starts `animation` afresh and stops the other; None stops both.
+    void run(Animation animation);
+
+    // The sleep animation starts at 300 ms and its own steps set the intervals after that.
+    static constexpr int kSleepStartInterval = 300;
+    static constexpr int kWaitInterval = 1250;
 
     IconTray& m_tray;
     const TrayPictures& m_pictures;
     QIcon m_programIcon;
     Prompt& m_prompt;
-    IntervalTimer* m_sleepTimer;
-    IntervalTimer* m_waitTimer;
+    QTimer* m_sleepTimer;
+    QTimer* m_waitTimer;
+    Animation m_animation = Animation::None;
     game::SleepAnimation m_sleepAnimation;
     game::WaitAnimation m_waitAnimation;
 };
