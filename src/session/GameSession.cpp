@@ -20,4 +20,13 @@ void GameSession::setGameFilePath(const QString& path)
     emit gameFilePathChanged(path);
 }
 
+void GameSession::setAllowed(std::initializer_list<Command> commands, bool allowed)
+{
+    const Commands changed = m_commands.with(commands, allowed);
+    if (changed == m_commands)
+        return;
+    m_commands = changed;
+    emit commandsChanged(m_commands);
+}
+
 }  // namespace kestrin::session

@@ -2,6 +2,7 @@
 
 #include "game/GameModel.h"
 #include "game/TurnText.h"
+#include "session/GameSession.h"
 #include "window/app/MainControls.h"
 #include "window/board/BoardView.h"
 #include "window/dialogs/LocalGameDialog.h"
@@ -11,7 +12,6 @@
 
 #include <settings/OptionsModel.h>
 
-#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,9 +38,10 @@ void showDialog(QWidget& dialog)
 
 NewGameFlow::NewGameFlow(QWidget& window, const MainControls& controls, game::GameModel& model,
                          settings::OptionsModel& options, TrayPresenter& tray, OnFirstUse<MailGameDialog>& mailDialog,
-                         OnFirstUse<LocalGameDialog>& localDialog, OnFirstUse<InvitationDialog>& invitation)
+                         OnFirstUse<LocalGameDialog>& localDialog, OnFirstUse<InvitationDialog>& invitation,
+                         session::GameSession& session)
     : m_window(window), m_controls(controls), m_model(model), m_options(options), m_tray(tray),
-      m_mailDialog(mailDialog), m_localDialog(localDialog), m_invitation(invitation)
+      m_mailDialog(mailDialog), m_localDialog(localDialog), m_invitation(invitation), m_session(session)
 {}
 
 void NewGameFlow::newClicked()
@@ -72,10 +73,10 @@ void NewGameFlow::startDisplay()
     m_controls.turnLabel->show();
     m_controls.playerLabel->show();
     m_controls.statusLabel->setText(ruleText());
-    m_controls.actions.load->setEnabled(true);
+    m_session.setAllowed({session::Command::Load}, true);
     m_tray.show(TrayState::Plain);
     m_window.setEnabled(true);
-    m_controls.sleepLabel->hide();
+    m_session.setAllowed({session::Command::Sleep}, false);
 }
 
 void NewGameFlow::acceptInvitation()
@@ -89,7 +90,7 @@ void NewGameFlow::acceptInvitation()
     m_window.setEnabled(true);
     m_tray.show(TrayState::Plain);
     m_invitation->hide();
-    m_controls.sleepLabel->hide();
+    m_session.setAllowed({session::Command::Sleep}, false);
 }
 
 void NewGameFlow::declineInvitation()

@@ -3,12 +3,17 @@
 /// the program's settings and the game file every move is saved to. The window, the pane and
 /// the tray show it and pass the player's wishes on to it.
 
+#include "session/Commands.h"
+#include "session/FetchedReply.h"
+
 #include <game/GameModel.h>
 #include <settings/OptionsModel.h>
 
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace hivekeep {
 class Control;
@@ -37,8 +42,21 @@ public:
     const QString& gameFilePath() const { return m_gameFilePath; }
     void setGameFilePath(const QString& path);
 
+    /// Which of the window's commands may run now.
+    Commands commands() const { return m_commands; }
+    /// Allows `commands` or holds them back; the views hear of it when anything changes.
+    void setAllowed(std::initializer_list<Command> commands, bool allowed);
+
+    /// The reply whose game file the scan wrote over the game file, until a load takes it.
+    void setFetchedReply(const FetchedReply& reply) { m_fetchedReply = reply; }
+    bool hasFetchedReply() const { return m_fetchedReply.has_value(); }
+    /// Every load takes it, whatever it reads, so that no later load deletes the mail; the
+    /// load deletes it only if it read the very file written from it.
+    std::optional<FetchedReply> takeFetchedReply() { return std::exchange(m_fetchedReply, std::nullopt); }
+
 signals:
     void gameFilePathChanged(const QString& path);
+    void commandsChanged(kestrin::session::Commands commands);
 
 private:
     std::unique_ptr<hivekeep::Control> m_registry;  // the program's one "Hivekeep.Registry"
@@ -46,6 +64,8 @@ private:
     game::GameModel m_model;
     settings::OptionsModel m_options;
     QString m_gameFilePath;
+    Commands m_commands;
+    std::optional<FetchedReply> m_fetchedReply;
 };
 
 }  // namespace kestrin::session

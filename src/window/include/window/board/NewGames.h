@@ -17,6 +17,9 @@ class GameModel;
 namespace kestrin::settings {
 class OptionsModel;
 }
+namespace kestrin::session {
+class GameSession;
+}
 
 namespace kestrin::window {
 
@@ -33,7 +36,7 @@ public:
     /// `window` is disabled while a new-game dialog is open and enabled as the game starts.
     NewGameFlow(QWidget& window, const MainControls& controls, game::GameModel& model, settings::OptionsModel& options,
                 TrayPresenter& tray, OnFirstUse<MailGameDialog>& mailDialog, OnFirstUse<LocalGameDialog>& localDialog,
-                OnFirstUse<InvitationDialog>& invitation);
+                OnFirstUse<InvitationDialog>& invitation, session::GameSession& session);
 
     /// The click of "Btn_New": Mail opens the Mail dialog, Single Player starts at once,
     /// anything else opens the Local dialog. The main window stays disabled while a dialog is
@@ -61,6 +64,7 @@ private:
     OnFirstUse<MailGameDialog>& m_mailDialog;
     OnFirstUse<LocalGameDialog>& m_localDialog;
     OnFirstUse<InvitationDialog>& m_invitation;
+    session::GameSession& m_session;
 };
 
 /// A time of day as the locale writes it with seconds and without a time zone ("14:03:27");
