@@ -56,4 +56,13 @@ void GameSession::acceptInvitation(const InvitationAnswer& answer)
 
 void GameSession::declineInvitation() { m_model.declineInvitation(); }
 
+void GameSession::setAllowed(std::initializer_list<Command> commands, bool allowed)
+{
+    const Commands changed = m_commands.with(commands, allowed);
+    if (changed == m_commands)
+        return;
+    m_commands = changed;
+    emit commandsChanged(m_commands);
+}
+
 }  // namespace kestrin::session

@@ -2,9 +2,8 @@
 
 #include "game/GameFile.h"
 #include "game/ReplyRule.h"
+#include "session/GameSession.h"
 #include "session/ScanView.h"
-
-#include <settings/OptionsModel.h>
 
 #include <QFile>
 #include <QSaveFile>
@@ -40,9 +39,9 @@ QString errorText(const mail::MailError& error)
 
 }  // namespace
 
-ReplyScan::ReplyScan(ScanView& view, TrayView& tray, const settings::OptionsModel& options, Prompt& prompt,
-                     bool trayAvailable)
-    : m_view(view), m_tray(tray), m_options(options), m_prompt(prompt), m_trayAvailable(trayAvailable)
+ReplyScan::ReplyScan(ScanView& view, TrayView& tray, GameSession& session, Prompt& prompt, bool trayAvailable)
+    : m_view(view), m_tray(tray), m_session(session), m_options(session.options()), m_prompt(prompt),
+      m_trayAvailable(trayAvailable)
 {
     m_clock.setObjectName(QStringLiteral("Tim_Slp"));
     connect(&m_clock, &QTimer::timeout, this, &ReplyScan::tick);
@@ -103,6 +102,8 @@ void ReplyScan::startAfterMove()
     // starts now, so that a reply that comes before the first tick is seen at once.
     m_passedOver.clear();
     m_setAsideIdentities.clear();
+    // Until the first tick sets the wait up, a load, a new game or the exit would lose it.
+    m_session.setAllowed({Command::Load, Command::NewGame, Command::Exit}, false);
     rememberAwaitedBoard();
     setPhase(Phase::FirstTick);
 }
@@ -196,7 +197,7 @@ void ReplyScan::firstTick()
             goToSleep();
         } else {
             m_tray.show(TrayState::Waiting);
-            m_view.showSleepLabel();
+            m_session.setAllowed({Command::Sleep}, true);
         }
         m_view.keepWindowPlaced();
         setPhase(Phase::Scanning);
@@ -205,7 +206,7 @@ void ReplyScan::firstTick()
         if (!m_view.gameOver())
             m_view.showTieText();
     }
-    m_view.enableGameButtons();
+    m_session.setAllowed({Command::Load, Command::NewGame, Command::Exit}, true);
 }
 
 ReplyScan::Fetched ReplyScan::fetch(std::vector<mail::Reply>& replies)
@@ -389,7 +390,7 @@ ReplyScan::Outcome ReplyScan::tryReply(const mail::Reply& reply)
     if (!written)
         return Outcome::EndTick;
     m_written = FetchedReply{reply, savePath, *written};
-    m_view.setFetchedReply(*m_written);
+    m_session.setFetchedReply(*m_written);
     replyArrived();
     return Outcome::Loaded;
 }
@@ -472,10 +473,10 @@ void ReplyScan::trayClicked()
         } else if (answer == Prompt::No) {
             setPhase(Phase::Off);
             m_tray.show(TrayState::Plain);
-            m_view.showSleepLabel();
+            m_session.setAllowed({Command::Sleep}, true);
         } else {
             m_tray.show(TrayState::Waiting);
-            m_view.showSleepLabel();
+            m_session.setAllowed({Command::Sleep}, true);
         }
     } else if (m_phase == Phase::ReplyWaiting) {
         m_tray.show(TrayState::YourTurnTaken);

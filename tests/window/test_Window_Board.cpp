@@ -2,8 +2,10 @@
 // message box's length limit.
 
 #include "WindowFixture.h"
+#include "window/app/WidgetFlags.h"
 #include "window/board/Artwork.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,6 +37,36 @@ TEST_F(Board, ControlsCarryTheirDesignNames)
     EXPECT_EQ(boardGeometry::cellAt(QPoint(5 + 319, 8 + 319)), 99);
     EXPECT_EQ(game().controls().creditLabel->text(), "for Linux  by Ambrel");
     EXPECT_EQ(game().controls().versionLabel->text(), "Version 1.5");
+}
+
+TEST_F(Board, ButtonsAndTheSleepLinkShowWhatTheSessionAllows)
+{
+    using session::Command;
+    const MainControls& controls = game().controls();
+    struct Case {
+        Command command;
+        const QWidget* control;
+        const QAction* action;  ///< none for the Sleep link
+    };
+    const Case cases[] = {
+        {Command::NewGame, controls.newButton, controls.actions.newGame},
+        {Command::Load, controls.loadButton, controls.actions.load},
+        {Command::Exit, controls.exitButton, controls.actions.exit},
+        {Command::Sleep, controls.sleepLabel, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.command));
+        const auto shows = [&c] { return c.action ? c.control->isEnabled() : isShown(c.control); };
+        const bool atStart = c.command != Command::Sleep;
+        EXPECT_EQ(shows(), atStart);
+        for (bool allowed : {!atStart, atStart}) {
+            game().session().setAllowed({c.command}, allowed);
+            EXPECT_EQ(shows(), allowed);
+            if (c.action) {
+                EXPECT_EQ(c.action->isEnabled(), allowed);
+            }
+        }
+    }
 }
 
 TEST_F(Board, HoverMovesTheMarkerAndPutsHelpAwayOnlyOnANewCell)

@@ -275,11 +275,11 @@ TEST_F(Exit, CloseRequestsGoThroughTheExitStepAndAreRefusedWhenDeclined)
 
 TEST_F(Exit, WhileExitIsDisabledACloseIsRefusedAndALogoutStillRunsTheExitStep)
 {
-    // Exit is disabled while a move is being mailed.
+    // Exit is held back while a move is being mailed.
     GameWindow& g = start();
     chooseOptions();
     waitForReply("10:11:12");
-    g.controls().actions.exit->setEnabled(false);
+    g.session().setAllowed({kestrin::session::Command::Exit}, false);
     const size_t asked = m_prompt->shown.size();
     EXPECT_FALSE(g.close());
     EXPECT_TRUE(g.isVisible());

@@ -214,10 +214,10 @@ TEST_F(MailMove, LoadWithAutoDeletesTheMailThatBroughtTheGame)
 
     QFile file(path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    options().fetchedReply = session::FetchedReply{reply, path(), file.readAll()};
+    game().session().setFetchedReply(session::FetchedReply{reply, path(), file.readAll()});
     load();
     EXPECT_EQ(m_mail.deleted, std::vector<mail::Reply>{reply});
-    EXPECT_FALSE(options().fetchedReply) << "the load is done with it";
+    EXPECT_FALSE(game().session().hasFetchedReply()) << "the load is done with it";
     EXPECT_TRUE(game().isEnabled());
 }
 

@@ -248,7 +248,7 @@ TEST_F(ReplyScanTest, ScanLoadsTheFirstMailThatContinuesTheGameAndLeavesTheRest)
             EXPECT_TRUE(loaded(c.cell));
             EXPECT_EQ(m_mail.deleted, std::vector<uint32_t>{*c.loads});
             EXPECT_EQ(tip(), "Kestrin'");
-            EXPECT_FALSE(options().fetchedReply.has_value());
+            EXPECT_FALSE(game().session().hasFetchedReply());
         } else {
             EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
             EXPECT_EQ(game().flows().replyScan->phase(), kestrin::session::ReplyScan::Phase::Scanning);
@@ -571,7 +571,7 @@ TEST_F(ReplyScanTest, GameFileThatCannotBeWrittenKeepsTheMailAndTheBoard)
         m_prompt->shown[0].text.endsWith("). The mail stays in your inbox and Kestrin' tries again at the next scan."));
     EXPECT_EQ(read(), board);
     EXPECT_EQ(m_mail.ids(), std::vector<uint32_t>{4});
-    EXPECT_FALSE(options().fetchedReply.has_value());
+    EXPECT_FALSE(game().session().hasFetchedReply());
     EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
 
     // Writable again: the next tick takes it.
@@ -770,7 +770,7 @@ TEST_F(ReplyScanTest, TheReplyMailGoesOnlyWhenTheFileWrittenFromItIsLoaded)
         ASSERT_EQ(scan().phase(), ReplyScan::Phase::ReplyWaiting);
         c.meanwhile();
         emit tray().clicked();
-        EXPECT_FALSE(options().fetchedReply.has_value()) << "no later load deletes it";
+        EXPECT_FALSE(game().session().hasFetchedReply()) << "no later load deletes it";
         EXPECT_EQ(m_mail.deleted, c.deleted ? std::vector<uint32_t>{5} : std::vector<uint32_t>{});
         // Not deleted, the reply stays in the inbox, where a later scan finds it again.
         EXPECT_EQ(m_mail.ids(), c.deleted ? std::vector<uint32_t>{6} : (std::vector<uint32_t>{5, 6}));

@@ -102,9 +102,9 @@ bool logOut(GameWindow& game, bool mayAsk)
 {
     if (game.programEnded())
         return false;
-    // While Exit is disabled (a move is being mailed) nobody can be asked: the session ends
+    // While Exit is held back (a move is being mailed) nobody can be asked: the session ends
     // all the same, so the exit step runs with the answers of a player who leaves.
-    if (mayAsk && game.controls().actions.exit->isEnabled()) {
+    if (mayAsk && game.session().commands().allows(session::Command::Exit)) {
         game.controls().actions.exit->trigger();
         return !game.programEnded();
     }

@@ -10,7 +10,6 @@
 #include "window/app/Startup.h"
 #include "window/app/StatusPanel.h"
 #include "window/app/Twips.h"
-#include "window/app/WidgetFlags.h"
 #include "window/app/WindowUtilities.h"
 #include "window/board/Artwork.h"
 #include "window/board/BoardView.h"
@@ -307,6 +306,22 @@ void GameWindow::buildActions()
     a.rules->setShortcutContext(Qt::WindowShortcut);
     connect(a.rules, &QAction::triggered, this, [this] { m_help->showRules(); });
     addAction(a.rules);
+
+    // What may run now is the session's: the actions and the Sleep link only show it.
+    const auto showCommands = [this](session::Commands commands) {
+        const GameActions& actions = m_controls.actions;
+        for (QAction* act : {actions.newGame, actions.load, actions.exit})
+            act->setEnabled(commands.allows(*actions.commandOf(act)));
+        m_controls.sleepLabel->setVisible(commands.allows(session::Command::Sleep));
+    };
+    connect(&m_session, &session::GameSession::commandsChanged, this, showCommands);
+    showCommands(m_session.commands());
+}
+
+bool GameWindow::mayRun(const QAction* action) const
+{
+    const std::optional<session::Command> command = m_controls.actions.commandOf(action);
+    return !command || m_session.commands().allows(*command);
 }
 
 void GameWindow::endProgram()

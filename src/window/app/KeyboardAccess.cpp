@@ -58,7 +58,7 @@ void setUpKeyboard(GameWindow& game)
     closePane->setShortcut(QKeySequence(Qt::Key_Escape));
     closePane->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(closePane, &QAction::triggered, &pane, [&pane, &game, options = a.options] {
-        if (!pane.isOpen() || !options->isEnabled())
+        if (!pane.isOpen() || !game.mayRun(options))
             return;
         options->trigger();
         // The keys go back to the window the pane belongs to.

@@ -67,8 +67,7 @@ void openHandedFiles(GameWindow& game, const QStringList& files)
     const QString file = gameFileToOpen(game.prompt(), files, FileOpening::WhileRunning);
     if (file.isEmpty())
         return;
-    QAction* load = game.controls().actions.load;
-    if (!load->isEnabled()) {
+    if (!game.session().commands().allows(session::Command::Load)) {
         // The board waits for the opponent's move: loading another file now would lose the wait.
         game.prompt().message(QCoreApplication::translate("GameWindow",
                                                           "Kestrin' is waiting for the next move from %1 and does "
@@ -78,7 +77,7 @@ void openHandedFiles(GameWindow& game, const QStringList& files)
         return;
     }
     game.session().setGameFilePath(file);
-    load->trigger();
+    game.controls().actions.load->trigger();
 }
 
 bool runNamedAction(GameWindow& game, const QString& name)
@@ -90,7 +89,7 @@ bool runNamedAction(GameWindow& game, const QString& name)
     if (!action)
         return false;
     bringToFront(game);
-    if (action->isEnabled())
+    if (game.mayRun(action))
         action->trigger();
     return true;
 }

@@ -87,12 +87,12 @@ protected:
 
 private:
     // A close request runs the exit step; the close is accepted only when the program ends.
-    // While Exit is disabled (a move is being mailed) the request is refused where the player
+    // While Exit is held back (a move is being mailed) the request is refused where the player
     // sees it: the window comes to the front with a beep.
     void closeRequest(QCloseEvent* event)
     {
         if (!m_game.programEnded()) {
-            if (m_game.controls().actions.exit->isEnabled()) {
+            if (m_game.session().commands().allows(session::Command::Exit)) {
                 m_game.controls().actions.exit->trigger();
             } else {
                 QApplication::beep();

@@ -14,13 +14,11 @@
 
 #include <settings/OptionsModel.h>
 
-#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <utility>
 
 namespace kestrin::window {
 namespace {
@@ -31,7 +29,7 @@ QString fromText(const std::string& text) { return QString::fromStdString(text);
 
 LoadFlow::LoadFlow(QWidget& window, const MainControls& controls, game::GameModel& model,
                    settings::OptionsModel& options, OptionsPane& pane, OnFirstUse<InvitationDialog>& invitation,
-                   Prompt& prompt, TrayPresenter& tray, const session::GameSession& session)
+                   Prompt& prompt, TrayPresenter& tray, session::GameSession& session)
     : m_session(session), m_window(window), m_controls(controls), m_model(model), m_options(options), m_pane(pane),
       m_invitation(invitation), m_prompt(prompt), m_tray(tray)
 {}
@@ -41,11 +39,11 @@ void LoadFlow::load()
     using game::GameResult;
     using game::LoadOutcome;
     m_tray.show(TrayState::Loading);
-    m_controls.sleepLabel->hide();
+    m_session.setAllowed({session::Command::Sleep}, false);
 
     // Whatever this load reads, the reply the scan fetched is done with: a later load must not
     // delete it.
-    const std::optional<session::FetchedReply> fetched = std::exchange(m_pane.fetchedReply, std::nullopt);
+    const std::optional<session::FetchedReply> fetched = m_session.takeFetchedReply();
     const QString path = m_session.gameFilePath();
     QByteArray bytes;
     if (fetched) {
@@ -105,11 +103,11 @@ void LoadFlow::load()
                 m_prompt.message(problem);
             switch (m_model.result().kind) {
             case GameResult::Kind::Won:
-                showResult(m_model, *m_controls.statusLabel, *m_controls.actions.load, m_tray);
+                showResult(m_session, *m_controls.statusLabel, m_tray);
                 break;
             case GameResult::Kind::Draw:
                 m_controls.statusLabel->setText(tr("The game is a Draw. Press 'New' to play again."));
-                m_controls.actions.load->setEnabled(false);
+                m_session.setAllowed({session::Command::Load}, false);
                 break;
             case GameResult::Kind::Running:
                 m_controls.playerLabel->setText(
@@ -133,7 +131,7 @@ void LoadFlow::load()
     m_controls.startTimeImage->setToolTip(plainToolTip(m_model.startTime()));
     m_controls.startTimeImage->raise();
     // The computer's answer may have ended the game; its own end left the tray idle.
-    showResult(m_model, *m_controls.statusLabel, *m_controls.actions.load, m_tray);
+    showResult(m_session, *m_controls.statusLabel, m_tray);
 }
 
 }  // namespace kestrin::window

@@ -4,7 +4,6 @@
 #include "game/GameModel.h"
 #include "window/app/MailSender.h"
 #include "window/app/MainControls.h"
-#include "window/app/WidgetFlags.h"
 #include "window/board/BoardView.h"
 #include "window/board/Pause.h"
 #include "window/board/ShowResult.h"
@@ -24,7 +23,7 @@ namespace kestrin::window {
 
 MoveFlow::MoveFlow(const MainControls& controls, game::GameModel& model, const settings::OptionsModel& options,
                    OptionsPane& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail,
-                   session::ReplyScan& replyScan, const session::GameSession& session)
+                   session::ReplyScan& replyScan, session::GameSession& session)
     : m_session(session), m_controls(controls), m_model(model), m_options(options), m_pane(pane), m_prompt(prompt),
       m_tray(tray), m_mail(mail), m_replyScan(replyScan)
 {}
@@ -78,7 +77,7 @@ void MoveFlow::makeMove(int16_t index)
     if (move.kind == game::MoveOutcome::Kind::Refused)
         return;  // a cell that holds a stone: nothing to say
     if (move.kind == game::MoveOutcome::Kind::Won)
-        showResult(m_model, *m_controls.statusLabel, *m_controls.actions.load, m_tray);
+        showResult(m_session, *m_controls.statusLabel, m_tray);
 
     // The new stone shows while the move pauses; the ring waits until the move is done.
     m_controls.board->setMoveUnderWay(true);
@@ -99,16 +98,13 @@ void MoveFlow::makeMove(int16_t index)
         if (autoSend) {
             while (m_mail.sendGameByMail() == 1) {
             }
-            if (m_options.scan()) {
-                m_controls.actions.load->setEnabled(false);
-                m_controls.actions.newGame->setEnabled(false);
-                m_controls.actions.exit->setEnabled(false);
+            if (m_options.scan())
                 m_replyScan.startAfterMove();
-            }
         } else {
             m_manualNotice.moveNotMailed(path);
         }
-    } else {
+    } else if (m_session.commands().allows(session::Command::Load)) {
+        // The game goes on from its file; a won game holds Load back and stays as it ended.
         m_controls.actions.load->trigger();
     }
 }

@@ -12,7 +12,6 @@
 #include <session/GameSession.h>
 #include <settings/OptionsModel.h>
 
-#include <QAction>
 #include <QLabel>
 
 namespace kestrin::window {
@@ -83,10 +82,10 @@ void NewGameFlow::startDisplay()
     m_controls.turnLabel->show();
     m_controls.playerLabel->show();
     m_controls.statusLabel->setText(ruleText());
-    m_controls.actions.load->setEnabled(true);
+    m_session.setAllowed({session::Command::Load}, true);
     m_tray.show(TrayState::Plain);
     m_window.setEnabled(true);
-    m_controls.sleepLabel->hide();
+    m_session.setAllowed({session::Command::Sleep}, false);
 }
 
 void NewGameFlow::acceptInvitation(const session::InvitationAnswer& answer)
@@ -98,7 +97,7 @@ void NewGameFlow::acceptInvitation(const session::InvitationAnswer& answer)
     m_window.setEnabled(true);
     m_tray.show(TrayState::Plain);
     m_invitation->hide();
-    m_controls.sleepLabel->hide();
+    m_session.setAllowed({session::Command::Sleep}, false);
 }
 
 void NewGameFlow::declineInvitation()

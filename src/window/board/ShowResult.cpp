@@ -1,16 +1,17 @@
 #include "window/board/ShowResult.h"
 
 #include "game/GameModel.h"
+#include "session/GameSession.h"
 #include "window/tray/TrayPresenter.h"
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QAction>
 
 namespace kestrin::window {
 
-void showResult(const game::GameModel& model, QLabel& statusLabel, QAction& load, TrayPresenter& tray)
+void showResult(session::GameSession& session, QLabel& statusLabel, TrayPresenter& tray)
 {
+    const game::GameModel& model = session.model();
     const game::GameResult& result = model.result();
     if (result.kind != game::GameResult::Kind::Won)
         return;
@@ -19,7 +20,7 @@ void showResult(const game::GameModel& model, QLabel& statusLabel, QAction& load
         winner == QStringLiteral("You")
             ? QCoreApplication::translate("ShowResult", "You have won! Press 'New' to play again.")
             : QCoreApplication::translate("ShowResult", "%1 has won! Press 'New' to play again.").arg(winner));
-    load.setEnabled(false);
+    session.setAllowed({session::Command::Load}, false);
     tray.show(TrayState::GameOver);
 }
 

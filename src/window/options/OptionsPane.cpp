@@ -1,7 +1,6 @@
 #include "window/options/OptionsPane.h"
 
 #include "window/board/Artwork.h"
-#include "window/app/WidgetFlags.h"
 #include "window/help/ContextHelp.h"
 #include "window/app/GameWindow.h"
 #include "window/app/ScreenPlacement.h"
@@ -403,7 +402,7 @@ void OptionsPane::openAction()
     else if (m_model.sendMode() != settings::SendMode::Manual)
         m_model.setSendMode(settings::SendMode::Auto);
     m_controls.scanBox->setEnabled(m_model.isMailGame());
-    const bool scan = m_model.scan() && isOwnEnabled(m_controls.scanBox);
+    const bool scan = m_model.scan() && m_model.isMailGame();
     m_controls.sleepBox->setEnabled(scan);
     m_controls.autoPopUpBox->setEnabled(scan);
     startAboutAnimation();

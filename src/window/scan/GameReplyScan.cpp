@@ -3,7 +3,6 @@
 #include "window/app/Activation.h"
 #include "window/app/GameWindow.h"
 #include "window/app/StatusPanel.h"
-#include "window/app/WidgetFlags.h"
 #include "window/board/LoadFlow.h"
 #include "window/help/ContextHelp.h"
 #include "window/options/OptionsPane.h"
@@ -45,13 +44,6 @@ public:
             QCoreApplication::translate("GameReplyScan", "The Game is a tie! Press 'New' to play again."));
         m_game.statusPanel().showGameOver();
     }
-    void enableGameButtons() override
-    {
-        const GameActions& actions = m_game.controls().actions;
-        for (QAction* action : {actions.load, actions.newGame, actions.exit})
-            action->setEnabled(true);
-    }
-    void showSleepLabel() override { m_game.controls().sleepLabel->show(); }
     void showWindow() override
     {
         if (m_game.isMinimized())
@@ -94,7 +86,6 @@ public:
         return QString::fromStdString(reply->currentPlayer == 1 ? reply->player2Name : reply->player1Name);
     }
     mail::MailService* mailService() override { return m_game.options().mailService(); }
-    void setFetchedReply(const session::FetchedReply& reply) override { m_game.options().fetchedReply = reply; }
 
 private:
     GameWindow& m_game;
@@ -128,7 +119,7 @@ private:
 
 struct GameReplyScan::Parts {
     explicit Parts(GameWindow& game)
-        : view(game), flow(view, game.tray(), game.optionsModel(), game.prompt(), IconTray::available())
+        : view(game), flow(view, game.tray(), game.session(), game.prompt(), IconTray::available())
     {}
     GameScanView view;
     session::ReplyScan flow;
@@ -138,10 +129,10 @@ GameReplyScan::GameReplyScan(GameWindow& game) : m_parts(std::make_unique<Parts>
 {
     QObject::connect(&game.tray().icon(), &IconTray::clicked, m_flow, &session::ReplyScan::trayClicked);
     m_labelClick = new ClickFilter(game.controls().sleepLabel, *m_flow);
-    // The wake question's way back to sleep: "press 'S'" while the label offers it.
+    // The wake question's way back to sleep: "press 'S'" while the session offers it.
     auto* sleepKey = new QShortcut(QKeySequence(Qt::Key_S), &game);
     QObject::connect(sleepKey, &QShortcut::activated, m_flow, [&game, flow = m_flow] {
-        if (isShown(game.controls().sleepLabel))
+        if (game.session().commands().allows(session::Command::Sleep))
             flow->sleepClicked();
     });
     m_sleepKey = sleepKey;

@@ -4,6 +4,8 @@
 /// the tray show it and pass the player's wishes on to it.
 
 #include "session/GameRequests.h"
+#include "session/Commands.h"
+#include "session/FetchedReply.h"
 
 #include <game/GameModel.h>
 #include <settings/OptionsModel.h>
@@ -12,6 +14,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kestrin::settings {
 class SettingsStore;
@@ -51,9 +54,22 @@ public:
     /// What the first mail of the game challenged from here says beside the game file.
     const std::optional<QString>& firstMessage() const { return m_firstMessage; }
 
+    /// Which of the window's commands may run now.
+    Commands commands() const { return m_commands; }
+    /// Allows `commands` or holds them back; the views hear of it when anything changes.
+    void setAllowed(std::initializer_list<Command> commands, bool allowed);
+
+    /// The reply whose game file the scan wrote over the game file, until a load takes it.
+    void setFetchedReply(const FetchedReply& reply) { m_fetchedReply = reply; }
+    bool hasFetchedReply() const { return m_fetchedReply.has_value(); }
+    /// Every load takes it, whatever it reads, so that no later load deletes the mail; the
+    /// load deletes it only if it read the very file written from it.
+    std::optional<FetchedReply> takeFetchedReply() { return std::exchange(m_fetchedReply, std::nullopt); }
+
 signals:
     void gameFilePathChanged(const QString& path);
     void gameStarted();
+    void commandsChanged(kestrin::session::Commands commands);
 
 private:
     std::unique_ptr<settings::SettingsStore> m_store;  // over the program's one "Hivekeep.Registry"
@@ -61,6 +77,8 @@ private:
     settings::OptionsModel m_options;
     QString m_gameFilePath;
     std::optional<QString> m_firstMessage;
+    Commands m_commands;
+    std::optional<FetchedReply> m_fetchedReply;
 };
 
 }  // namespace kestrin::session

@@ -23,6 +23,7 @@ class OptionsModel;
 
 namespace kestrin::session {
 
+class GameSession;
 class ScanView;
 
 /// Something that announces new mail in the inbox between two ticks (IMAP IDLE), so that the
@@ -36,8 +37,10 @@ public:
 };
 
 /// Waits for the opponent's reply to a mailed move: scans the inbox every 10 seconds, puts the
-/// reply's game file in place of the game file and loads it, on screen or asleep in the tray.
-/// It also answers the tray icon's click and the "Sleep" label's.
+/// reply's game file in place of the game file and hands the reply to the session, then loads
+/// it, on screen or asleep in the tray. It holds New, Load and Exit back from the mailed move to
+/// the first tick, offers Sleep while the wait is on screen, and answers the tray icon's click
+/// and the "Sleep" label's.
 class ReplyScan : public QObject {
     Q_OBJECT
 public:
@@ -50,8 +53,7 @@ public:
     static constexpr int kFirstTickMs = 3000;
     static constexpr int kScanTickMs = 10000;
 
-    ReplyScan(ScanView& view, TrayView& tray, const settings::OptionsModel& options, Prompt& prompt,
-              bool trayAvailable);
+    ReplyScan(ScanView& view, TrayView& tray, GameSession& session, Prompt& prompt, bool trayAvailable);
     ~ReplyScan() override;
 
     Phase phase() const { return m_phase; }
@@ -128,6 +130,7 @@ private:
 
     ScanView& m_view;
     TrayView& m_tray;
+    GameSession& m_session;
     const settings::OptionsModel& m_options;
     Prompt& m_prompt;
     QTimer m_clock;

@@ -3,7 +3,6 @@
 /// and tests can watch it through the real window.
 
 #include "mail/MailService.h"
-#include "session/FetchedReply.h"
 
 #include <QString>
 
@@ -22,9 +21,6 @@ public:
     virtual int stoneCount() const = 0;
     /// The draw text under the board.
     virtual void showTieText() = 0;
-    /// Load, New and Exit, which the move disabled while its first tick was pending.
-    virtual void enableGameButtons() = 0;
-    virtual void showSleepLabel() = 0;
     virtual void showWindow() = 0;
     /// Sends the window to sleep: hidden in the tray, or minimised where there is no tray.
     virtual void hideWindow() = 0;
@@ -45,9 +41,6 @@ public:
     virtual void notifyYourTurn() = 0;
     /// The player's mail service; null until mail is set up.
     virtual mail::MailService* mailService() = 0;
-    /// The reply whose game file now lies at the save path: the load that reads that file
-    /// deletes it from the inbox.
-    virtual void setFetchedReply(const FetchedReply& reply) = 0;
     virtual void minimiseWindow() = 0;
 };
 

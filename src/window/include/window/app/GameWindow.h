@@ -82,6 +82,8 @@ public:
     settings::SettingsStore& settingsStore() { return m_session.settingsStore(); }
     /// The game as it runs; the window is a view of it.
     session::GameSession& session() { return m_session; }
+    /// Whether `action` may run now: the session decides for the commands it may hold back.
+    bool mayRun(const QAction* action) const;
     /// The computer's answer in Single Player, at the level the options hold.
     ComputerPlayer& computerPlayer() const { return *m_computer; }
     Prompt& prompt() const { return *m_prompt; }

@@ -2,6 +2,10 @@
 /// The controls of the main window. Each keeps the objectName it was designed with (given in
 /// quotes below), which tests and accessibility find it by.
 
+#include <session/Commands.h>
+
+#include <optional>
+
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -13,7 +17,7 @@ class BoardView;
 
 /// What the player can ask of the window, each one action whatever control or key asks it:
 /// its button is bound to it, and its Enabled flag is the action's. Wired in one place, where
-/// the window is built.
+/// the window is built; New, Load and Exit are enabled while the session allows their command.
 struct GameActions {
     QAction* newGame = nullptr;  ///< "Btn_New"
     QAction* load = nullptr;     ///< "Btn_LoadGame"
@@ -21,6 +25,18 @@ struct GameActions {
     QAction* exit = nullptr;     ///< "Btn_Exit"
     QAction* browse = nullptr;   ///< "btnBrowse": names the game file
     QAction* rules = nullptr;    ///< F1: the game's rules in the help window "HelpForm"
+
+    /// The session's command an action runs; none for those the game never holds back.
+    std::optional<session::Command> commandOf(const QAction* action) const
+    {
+        if (action == newGame)
+            return session::Command::NewGame;
+        if (action == load)
+            return session::Command::Load;
+        if (action == exit)
+            return session::Command::Exit;
+        return std::nullopt;
+    }
 };
 
 struct MainControls {

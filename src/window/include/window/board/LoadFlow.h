@@ -29,11 +29,11 @@ class LoadFlow {
     Q_DECLARE_TR_FUNCTIONS(LoadFlow)
 
 public:
-    /// `window` is enabled and disabled around the load; `pane` holds the mail service and the
-    /// reply the scan fetched.
+    /// `window` is enabled and disabled around the load; `pane` holds the mail service, and
+    /// `session` the reply the scan fetched.
     LoadFlow(QWidget& window, const MainControls& controls, game::GameModel& model, settings::OptionsModel& options,
              OptionsPane& pane, OnFirstUse<InvitationDialog>& invitation, Prompt& prompt, TrayPresenter& tray,
-             const session::GameSession& session);
+             session::GameSession& session);
 
     /// The click of "Btn_LoadGame".
     void load();
@@ -41,7 +41,7 @@ public:
     void setComputerMove(std::function<void()> move) { m_computerMove = std::move(move); }
 
 private:
-    const session::GameSession& m_session;
+    session::GameSession& m_session;
     QWidget& m_window;
     const MainControls& m_controls;
     game::GameModel& m_model;

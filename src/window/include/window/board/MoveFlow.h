@@ -32,7 +32,7 @@ class MoveFlow {
 public:
     MoveFlow(const MainControls& controls, game::GameModel& model, const settings::OptionsModel& options,
              OptionsPane& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, session::ReplyScan& replyScan,
-             const session::GameSession& session);
+             session::GameSession& session);
 
     /// The click of a cell of the board.
     void cellClicked(int index);
@@ -42,7 +42,7 @@ public:
 private:
     void invalidFileMessage();
 
-    const session::GameSession& m_session;
+    session::GameSession& m_session;
     const MainControls& m_controls;
     game::GameModel& m_model;
     const settings::OptionsModel& m_options;

@@ -14,9 +14,6 @@ class QToolButton;
 
 #include "game/AboutAnimation.h"
 #include "mail/MailService.h"
-#include "session/FetchedReply.h"
-
-#include <optional>
 
 namespace kestrin::settings {
 class OptionsModel;
@@ -66,9 +63,6 @@ public:
     /// identifier reads 0.
     mail::MailService* mailService() const { return m_mail; }
     void setMailService(mail::MailService* service) { m_mail = service; }
-    /// The reply whose game file the scan put in place of the game file; the next load drops
-    /// it, and deletes the reply from the inbox when it read that very file.
-    std::optional<session::FetchedReply> fetchedReply;
 
     /// The Options button's click: opens the pane when it is closed, closes it when open.
     void toggle();
