@@ -22,6 +22,6 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto files = kestrin::desktop::associationFiles(QString::fromLocal8Bit(argv[2]), appIcon, mimeIcon);
-    kestrin::desktop::ensureAssociation(QString::fromLocal8Bit(argv[1]), files, false);
+    kestrin::desktop::ensureAssociation(QString::fromLocal8Bit(argv[1]), files, kestrin::desktop::CacheRefresh::None);
     return 0;
 }

@@ -13,17 +13,20 @@
 #              a window manager handles every window a program maps
 #   --all      each of: offscreen, Xvfb, Xvfb with the window manager (--wm, default openbox);
 #              prints one table
+#   --first    every start a first start: each one gets settings, data and cache folders of its
+#              own, as in a new home (the file association and the drawn board are made anew)
 # Targets: time ratio <= 1.15 and peak resident memory ratio <= 1.15 (medians), on every
 # platform measured; the exit status is 1 when one is missed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=build runs=20 xvfb=0 wm="" all=0
+build=build runs=20 xvfb=0 wm="" all=0 first=0
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --xvfb) xvfb=1; shift ;;
     --wm) wm=$2; xvfb=1; shift 2 ;;
     --all) all=1; shift ;;
+    --first) first=1; shift ;;
     *) build=$1; shift ;;
   esac
 done
@@ -51,12 +54,12 @@ trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-export KESTRIN_QUIT_AFTER_SHOW=1
+export KESTRIN_QUIT_AFTER_SHOW=1 KESTRIN_BENCH_WORK=$work
 
-python3 - "$kestrin" "$minimal" "$runs" $modes <<'PY'
+python3 - "$kestrin" "$minimal" "$runs" "$first" $modes <<'PY'
 import os, statistics, subprocess, sys, threading, time
 
-kestrin, minimal, runs, modes = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+kestrin, minimal, runs, first, modes = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1", sys.argv[5:]
 TARGET = 1.15
 
 def start(program, env):
@@ -107,11 +110,23 @@ def window_manager(name, env):
                                                    capture_output=True).stdout, name)
     return wm
 
+def new_home(env, n):
+    """The environment with settings, data and cache folders nobody has used."""
+    home = os.path.join(os.environ["KESTRIN_BENCH_WORK"], f"home{n}")
+    folders = {name: os.path.join(home, name) for name in ("config", "data", "cache")}
+    for folder in folders.values():
+        os.makedirs(folder)
+    return dict(env, XDG_CONFIG_HOME=folders["config"], XDG_DATA_HOME=folders["data"],
+                XDG_CACHE_HOME=folders["cache"])
+
+homes = 0
 def measure(env):
+    global homes
     samples = {kestrin: [], minimal: []}
     for i in range(runs):
         for program in (kestrin, minimal):
-            result = start(program, env)
+            homes += 1
+            result = start(program, new_home(env, homes) if first else env)
             if i > 0:
                 samples[program].append(result)
     return [statistics.median(s[index] for s in samples[p]) for p in (kestrin, minimal) for index in (0, 1)]
@@ -135,7 +150,7 @@ for mode in modes:
             p.terminate()
             p.wait()
 
-print(f"{runs - 1} counted starts of each program on each platform, interleaved (medians)")
+print(f"{runs - 1} counted {'first ' if first else ''}starts of each program on each platform, interleaved (medians)")
 print(f"{'platform':26} {'kestrin':>9} {'minimal':>9} {'ratio':>6}   {'kestrin':>9} {'minimal':>9} {'ratio':>6}")
 missed = False
 for label, k_time, k_rss, m_time, m_rss in rows:

@@ -119,21 +119,27 @@ bool sameContents(const QString& path, const QByteArray& contents)
     return file.size() == contents.size() && file.readAll() == contents;
 }
 
-void runQuietly(const QString& tool, const QStringList& args)
+void runQuietly(const QString& tool, const QStringList& args, CacheRefresh refresh)
 {
     const QString found = QStandardPaths::findExecutable(tool);
     if (found.isEmpty())
         return;
     QProcess process;
+    process.setProgram(found);
+    process.setArguments(args);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(found, args);
+    if (refresh == CacheRefresh::Background) {
+        process.startDetached();
+        return;
+    }
+    process.start();
     process.waitForFinished(10000);
 }
 
 }  // namespace
 
-QStringList ensureAssociation(const QString& dataHome, const QList<AssociationFile>& files, bool refreshCaches)
+QStringList ensureAssociation(const QString& dataHome, const QList<AssociationFile>& files, CacheRefresh refresh)
 {
     QStringList written;
     const QDir base(dataHome);
@@ -154,9 +160,9 @@ QStringList ensureAssociation(const QString& dataHome, const QList<AssociationFi
         if (out.commit())
             written.append(file.relativePath);
     }
-    if (refreshCaches && !written.isEmpty()) {
-        runQuietly(QStringLiteral("update-mime-database"), {base.filePath(QStringLiteral("mime"))});
-        runQuietly(QStringLiteral("update-desktop-database"), {base.filePath(QStringLiteral("applications"))});
+    if (refresh != CacheRefresh::None && !written.isEmpty()) {
+        runQuietly(QStringLiteral("update-mime-database"), {base.filePath(QStringLiteral("mime"))}, refresh);
+        runQuietly(QStringLiteral("update-desktop-database"), {base.filePath(QStringLiteral("applications"))}, refresh);
     }
     return written;
 }

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace kestrin::desktop;
@@ -39,7 +41,7 @@ TEST(DesktopAssociation, FilesAreValidForTheDesktopTools)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const auto files = associationFiles(QStringLiteral("/opt/my games/kestrin"), {}, {});
-    ensureAssociation(dir.path(), files, false);
+    ensureAssociation(dir.path(), files, CacheRefresh::None);
 
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (validator.isEmpty())
@@ -57,12 +59,12 @@ TEST(DesktopAssociation, WrittenOnceAndOnlyWhenDifferent)
     const QByteArray icon = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
     auto files = associationFiles(QStringLiteral("/usr/bin/kestrin"), icon, icon);
 
-    EXPECT_EQ(ensureAssociation(dir.path(), files, false).size(), 5);
-    EXPECT_TRUE(ensureAssociation(dir.path(), files, false).isEmpty());
+    EXPECT_EQ(ensureAssociation(dir.path(), files, CacheRefresh::None).size(), 5);
+    EXPECT_TRUE(ensureAssociation(dir.path(), files, CacheRefresh::None).isEmpty());
 
     // The program moved: the desktop entry and the bus's service file change.
     files = associationFiles(QStringLiteral("/usr/local/bin/kestrin"), icon, icon);
-    EXPECT_EQ(ensureAssociation(dir.path(), files, false),
+    EXPECT_EQ(ensureAssociation(dir.path(), files, CacheRefresh::None),
               (QStringList{QStringLiteral("applications/org.ambrel.Kestrin.desktop"),
                            QStringLiteral("dbus-1/services/org.ambrel.Kestrin.service")}));
     EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("applications/org.ambrel.Kestrin.desktop")))
@@ -75,7 +77,8 @@ TEST(DesktopAssociation, WrittenOnceAndOnlyWhenDifferent)
     ASSERT_TRUE(mime.open(QIODevice::WriteOnly | QIODevice::Truncate));
     mime.write("garbage");
     mime.close();
-    EXPECT_EQ(ensureAssociation(dir.path(), files, false), QStringList{QStringLiteral("mime/packages/kestrin.xml")});
+    EXPECT_EQ(ensureAssociation(dir.path(), files, CacheRefresh::None),
+              QStringList{QStringLiteral("mime/packages/kestrin.xml")});
     EXPECT_EQ(readAll(mime.fileName()), mimePackage());
 }
 
@@ -110,7 +113,7 @@ TEST(DesktopAssociation, TheEntryOfItsOldNameIsRemoved)
     old.close();
 
     const QStringList written =
-        ensureAssociation(dir.path(), associationFiles(QStringLiteral("/usr/bin/kestrin"), {}, {}), false);
+        ensureAssociation(dir.path(), associationFiles(QStringLiteral("/usr/bin/kestrin"), {}, {}), CacheRefresh::None);
     EXPECT_TRUE(written.contains(QStringLiteral("applications/kestrin.desktop")));
     EXPECT_FALSE(QFile::exists(old.fileName()));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("applications/org.ambrel.Kestrin.desktop"))));
@@ -126,17 +129,29 @@ TEST(DesktopAssociation, UnwritableDataFolderWritesNothingAndDoesNotFail)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     EXPECT_TRUE(
-        ensureAssociation(blocked, associationFiles(QStringLiteral("/usr/bin/kestrin"), {}, {}), false).isEmpty());
+        ensureAssociation(blocked, associationFiles(QStringLiteral("/usr/bin/kestrin"), {}, {}), CacheRefresh::None)
+            .isEmpty());
 }
 
+// Waited for, the compiled glob list names our type for *.kgm when the call returns; left to
+// run beside the program, it does so soon after.
 TEST(DesktopAssociation, MimeDatabaseLearnsTheGameFileType)
 {
     const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
     if (updater.isEmpty())
         GTEST_SKIP() << "update-mime-database is not installed";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ensureAssociation(dir.path(), associationFiles(QStringLiteral("/usr/bin/kestrin"), {}, {}), true);
-    // The compiled glob list names our type for *.kgm.
-    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("mime/globs2"))).contains("application/x-kestrin-game:*.kgm"));
+    for (const CacheRefresh refresh : {CacheRefresh::Wait, CacheRefresh::Background}) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ensureAssociation(dir.path(), associationFiles(QStringLiteral("/usr/bin/kestrin"), {}, {}), refresh);
+        const auto known = [&] {
+            return readAll(dir.filePath(QStringLiteral("mime/globs2"))).contains("application/x-kestrin-game:*.kgm");
+        };
+        if (refresh == CacheRefresh::Background) {
+            QDeadlineTimer within(20000);
+            while (!known() && !within.hasExpired())
+                QThread::msleep(20);
+        }
+        EXPECT_TRUE(known()) << (refresh == CacheRefresh::Wait ? "waited for" : "in the background");
+    }
 }

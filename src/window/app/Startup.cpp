@@ -175,11 +175,13 @@ void writeFileType(GameWindow& game)
     const std::string folder = game::AddTrailingBackslash(program.absolutePath().toStdString());
     const std::string file = folder + program.fileName().toStdString();
     game.settingsStore().writeFileType(file);
-    // What makes a file manager open saved games with this program.
+    // What makes a file manager open saved games with this program. The desktop's caches are
+    // brought up to date beside the first window, not before it.
     desktop::ensureAssociation(desktop::userDataHome(),
                                desktop::associationFiles(QString::fromStdString(file),
                                                          resource(QStringLiteral(":/icons/board.svg")),
-                                                         resource(QStringLiteral(":/icons/kestrin-game.svg"))));
+                                                         resource(QStringLiteral(":/icons/kestrin-game.svg"))),
+                               desktop::CacheRefresh::Background);
 }
 
 void startUp(GameWindow& game, const QStringList& arguments)

@@ -59,8 +59,7 @@ void NewGameFlow::showNewGame()
     const game::GameModel& model = m_session.model();
     boardReset();
     // Only against the computer is the first player "You".
-    m_controls.playerLabel->setText(
-        turnLabel(model.player1Name(), model.style() == game::GameStyle::SinglePlayer));
+    m_controls.playerLabel->setText(turnLabel(model.player1Name(), model.style() == game::GameStyle::SinglePlayer));
     if (model.style() == game::GameStyle::Mail) {
         // Pointing at the turn token shows the start time that names this game.
         m_controls.startTimeImage->setToolTip(model.startTime());

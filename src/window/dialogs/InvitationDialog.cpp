@@ -73,8 +73,9 @@ InvitationDialog::InvitationDialog(QWidget* mainWindow)
     // player's name, so it is not made a buddy (an ampersand in it would turn into a key).
     m_label3->setBuddy(m_txtP2Name);
     m_txtOppMail->setAccessibleName(tr("Opponent's e-mail address"));
-    connect(m_btnOK, &QPushButton::clicked, this,
-            [this] { emit answered({m_txtP2Name->text(), m_txtOppMail->text()}); });
+    connect(m_btnOK, &QPushButton::clicked, this, [this] {
+        emit answered({m_txtP2Name->text(), m_txtOppMail->text()});
+    });
     connect(m_btnCancel, &QPushButton::clicked, this, &InvitationDialog::declined);
 }
 

@@ -39,9 +39,17 @@ QList<AssociationFile> associationFiles(const QString& programPath, const QByteA
 /// The user's XDG data folder ($XDG_DATA_HOME, else ~/.local/share).
 QString userDataHome();
 
+/// How the desktop's MIME and application caches are brought up to date after a write.
+enum class CacheRefresh {
+    None,
+    Wait,        ///< the tools have run when the call returns
+    Background,  ///< the tools are started and left to run: the caller goes on at once
+};
+
 /// Writes each file under `dataHome` that is missing or different (atomically) and, when
 /// anything was written, refreshes the desktop's MIME and application caches if the tools
 /// are installed. Returns the relative paths written; failures leave the program running.
-QStringList ensureAssociation(const QString& dataHome, const QList<AssociationFile>& files, bool refreshCaches = true);
+QStringList ensureAssociation(const QString& dataHome, const QList<AssociationFile>& files,
+                              CacheRefresh refresh = CacheRefresh::Wait);
 
 }  // namespace kestrin::desktop
