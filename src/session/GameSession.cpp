@@ -65,4 +65,12 @@ void GameSession::setAllowed(std::initializer_list<Command> commands, bool allow
     emit commandsChanged(m_commands);
 }
 
+void GameSession::endProgram()
+{
+    if (m_programEnded)
+        return;
+    m_programEnded = true;
+    emit programMayEnd();
+}
+
 }  // namespace kestrin::session

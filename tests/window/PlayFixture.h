@@ -7,7 +7,7 @@
 #include "window/dialogs/Prompt.h"
 #include "window/app/GameWindow.h"
 #include "window/app/Activation.h"
-#include "window/app/ExitStep.h"
+#include "session/ExitStep.h"
 #include "window/app/MailSender.h"
 #include "window/board/LoadFlow.h"
 #include "window/board/MoveFlow.h"

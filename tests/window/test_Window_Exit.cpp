@@ -1,11 +1,12 @@
-// The exit step and everything that reaches it: the Exit button, close requests from the
-// desktop, logging out. What each path writes is read back from the real settings store.
+// Everything that reaches the session's exit step from the window: the Exit button, close
+// requests from the desktop, logging out; and the window's end. The step's questions and what
+// each answer writes are the session's own tests; here the next start reads the real store.
 #include "StubMailService.h"
 #include "DesktopFixture.h"
 
 #include "mail/MailService.h"
 #include "session/ReplyScan.h"
-#include "window/app/ExitStep.h"
+#include "window/app/WindowUtilities.h"
 #include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
 
@@ -21,11 +22,6 @@ using hivekeep::REG_DWORD;
 using hivekeep::REG_SZ;
 
 namespace {
-
-const QString kMailTurnWarning = QStringLiteral("If you exit Kestrin' while it is your turn in an\n"
-                                                "ongoing game you will not be able to continue later on.\n"
-                                                "To save the current game, choose 'Cancel', perform your move,\n"
-                                                " then press 'Exit'. Exiting now will NOT save the current game!");
 
 // Signing off is the one thing the exit step asks of the mail service; this one is signed on
 // and notes what the tray showed meanwhile, and can fail.
@@ -78,40 +74,17 @@ protected:
     }
 };
 
-TEST_F(Exit, YesWritesEverySettingWithItsTypeAndTheNextStartRestoresThem)
+TEST_F(Exit, TheExitButtonEndsTheProgramAndTheNextStartRestoresTheSettings)
 {
     start();
     chooseOptions();
     exitWith({Prompt::Yes});
     ASSERT_EQ(m_prompt->shown.size(), 1u);
-    EXPECT_EQ(m_prompt->shown[0].text, QStringLiteral("Are you sure you want to exit Kestrin'?"));
     EXPECT_EQ(m_prompt->shown[0].title, QStringLiteral("Are you leaving me?"));
     EXPECT_EQ(m_ends, 1);
+    EXPECT_TRUE(game().programEnded());
     EXPECT_FALSE(game().tray().icon().isAdded());
-    EXPECT_EQ(int(game().model().style()), 1);
-
-    struct Written {
-        const char* name;
-        int32_t type;
-        hivekeep::Variant value;
-    };
-    const Written written[] = {
-        {"SaveFilePath", REG_SZ, hivekeep::Variant(path().toStdString())},
-        {"AutoMail", REG_DWORD, number(-1)},
-        {"Name", REG_SZ, text("Åsa")},
-        {"LastOpponentEMail", REG_SZ, text("bob@example.test")},
-        {"HelpText", REG_DWORD, number(-1)},
-        {"Scan", REG_DWORD, number(1)},
-        {"Sleep", REG_DWORD, number(0)},
-        {"Auto-Popup", REG_DWORD, number(1)},
-        {"GameStyle", REG_DWORD, number(1)},
-        {"CurrentGame", REG_SZ, text("")},
-    };
-    for (const Written& w : written) {
-        EXPECT_EQ(StoreView::type(w.name), w.type) << w.name;
-        EXPECT_EQ(StoreView::get(w.name), w.value) << w.name;
-    }
-    EXPECT_EQ(StoreView::valueCount(), std::size(written));
+    EXPECT_FALSE(game().flows().replyScan->ticking());
 
     // The next start shows all of it again.
     GameWindow& again = start();
@@ -139,77 +112,13 @@ TEST_F(Exit, AStoredStyleOf7IsKeptUntilTheExitWrites2)
     EXPECT_EQ(StoreView::get("GameStyle"), number(2));
 }
 
-TEST_F(Exit, DeclinedExitsWriteNothingAndTheProgramRunsOn)
+TEST_F(Exit, WhileWaitingForTheReplyAnEndedProgramStopsTheWaitAndAStayingOneKeepsIt)
 {
     struct Case {
-        const char* what;
-        bool mailTurn;
-        int answer;
-    };
-    const Case cases[] = {
-        {"No to the question", false, Prompt::No},
-        {"Cancel at the Mail-turn warning", true, Prompt::Cancel},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        QTemporaryDir store;
-        qputenv("XDG_CONFIG_HOME", store.path().toUtf8());
-        StoreView::put("Name", text("Ann"), REG_SZ);
-        GameWindow& g = start();
-        chooseOptions();
-        if (c.mailTurn) {
-            model().setGameStyle(kestrin::settings::GameStyle::Mail);
-            // The local player's turn in a Mail game: the board takes a move.
-            g.model().newGame(kestrin::game::GameStyle::Mail, QStringLiteral("Ann"), QString(), g.model().startTime());
-        }
-        exitWith({c.answer});
-        EXPECT_EQ(g.flows().exit->lastResult(), ExitStep::Result::Cancelled);
-        EXPECT_EQ(m_ends, 0);
-        EXPECT_TRUE(g.tray().icon().isAdded());
-        EXPECT_EQ(StoreView::valueCount(), 1u);
-        EXPECT_EQ(StoreView::get("Name"), text("Ann"));
-        // The next press asks again.
-        exitWith({c.mailTurn ? Prompt::Ok : Prompt::Yes});
-        EXPECT_EQ(m_ends, 1);
-        m_game.reset();
-    }
-}
-
-TEST_F(Exit, OkAtTheMailTurnWarningWritesOnlyTheEmptyCurrentGame)
-{
-    StoreView::put("CurrentGame", text("09:00:00"), REG_SZ);
-    StoreView::put("AutoMail", number(0), REG_DWORD);
-    StoreView::put("SaveFilePath", hivekeep::Variant(path().toStdString()), REG_SZ);
-    GameWindow& g = start({}, {Prompt::Cancel});  // not resumed
-    g.model().setStartTime(QStringLiteral("10:11:12"));
-    chooseOptions();  // changed since the pane last closed: lost on this path
-    model().setGameStyle(kestrin::settings::GameStyle::Mail);
-    g.model().newGame(kestrin::game::GameStyle::Mail, QStringLiteral("Åsa"), QString(), g.model().startTime());
-    exitWith({Prompt::Ok});
-    ASSERT_EQ(m_prompt->shown.size(), 2u);
-    EXPECT_EQ(m_prompt->shown[1].text, kMailTurnWarning);
-    EXPECT_EQ(m_prompt->shown[1].title, QString()) << "the application title";
-    EXPECT_EQ(m_prompt->shown[1].buttons, Prompt::OkCancel);
-    EXPECT_EQ(m_ends, 1);
-    EXPECT_FALSE(g.tray().icon().isAdded());
-    EXPECT_TRUE(g.model().startTime().isEmpty());
-    EXPECT_EQ(StoreView::get("CurrentGame"), text(""));
-    EXPECT_EQ(StoreView::get("AutoMail"), number(0));
-    EXPECT_EQ(StoreView::valueCount(), 3u);
-}
-
-TEST_F(Exit, WhileWaitingForTheReplyThePlayerChoosesWhetherToResume)
-{
-    struct Case {
-        int answer;
-        std::optional<std::string> currentGame;  // nothing: not written
+        int answer;  // to "You are in the Middle of a Game!"
         bool ends;
     };
-    const Case cases[] = {
-        {Prompt::Yes, "10:11:12", true},
-        {Prompt::No, "", true},
-        {Prompt::Cancel, std::nullopt, false},
-    };
+    const Case cases[] = {{Prompt::Yes, true}, {Prompt::No, true}, {Prompt::Cancel, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         QTemporaryDir store;
@@ -221,20 +130,11 @@ TEST_F(Exit, WhileWaitingForTheReplyThePlayerChoosesWhetherToResume)
         exitWith({Prompt::Yes, c.answer});
         ASSERT_EQ(m_prompt->shown.size(), 2u);
         EXPECT_EQ(m_prompt->shown[1].title, QStringLiteral("You are in the Middle of a Game!"));
-        EXPECT_EQ(m_prompt->shown[1].text,
-                  QStringLiteral("You are in the middle of a game with Bob. Do you want to resume the current game "
-                                 "the next time you start Kestrin'?"));
-        EXPECT_EQ(m_prompt->shown[1].buttons, Prompt::YesNoCancel);
         EXPECT_EQ(m_ends, c.ends ? 1 : 0);
-        EXPECT_EQ(g.flows().exit->lastResult(), c.ends ? ExitStep::Result::Ended : ExitStep::Result::Cancelled);
-        // An ended program animates nothing more; a cancelled exit leaves the wait as it was.
+        // An ended program animates and ticks no more; a cancelled exit leaves the wait as it was.
         EXPECT_EQ(g.tray().animation(), c.ends ? TrayPresenter::Animation::None : TrayPresenter::Animation::Wait);
-        // The settings are written before the question, whatever its answer.
-        EXPECT_EQ(StoreView::get("GameStyle"), number(1));
-        if (c.currentGame)
-            EXPECT_EQ(StoreView::get("CurrentGame"), hivekeep::Variant(*c.currentGame));
-        else
-            EXPECT_EQ(StoreView::type("CurrentGame"), std::nullopt);
+        EXPECT_EQ(g.flows().replyScan->ticking(), !c.ends);
+        EXPECT_EQ(g.tray().icon().isAdded(), !c.ends);
         m_game.reset();
     }
 }
@@ -263,7 +163,6 @@ TEST_F(Exit, CloseRequestsGoThroughTheExitStepAndAreRefusedWhenDeclined)
     m_prompt->answers = {Prompt::No};
     EXPECT_FALSE(g.close());
     EXPECT_TRUE(g.isVisible());
-    EXPECT_EQ(g.flows().exit->lastResult(), ExitStep::Result::Cancelled);
     EXPECT_EQ(m_ends, 0);
     EXPECT_EQ(m_prompt->shown.back().title, QStringLiteral("Are you leaving me?"));
     // The next request asks again; this time the player leaves.
@@ -271,6 +170,10 @@ TEST_F(Exit, CloseRequestsGoThroughTheExitStepAndAreRefusedWhenDeclined)
     EXPECT_TRUE(g.close());
     EXPECT_EQ(m_ends, 1);
     EXPECT_EQ(StoreView::type("CurrentGame"), REG_SZ);
+    // A request that comes while the window goes away is taken at once.
+    EXPECT_TRUE(g.close());
+    EXPECT_EQ(m_ends, 1);
+    EXPECT_EQ(m_prompt->shown.size(), 2u);
 }
 
 TEST_F(Exit, WhileExitIsDisabledACloseIsRefusedAndALogoutStillRunsTheExitStep)

@@ -3,7 +3,6 @@
 #include "window/dialogs/ByteLimitValidator.h"
 
 #include "window/app/Activation.h"
-#include "window/app/ExitStep.h"
 #include "window/app/AccessibleNames.h"
 #include "window/app/KeyboardAccess.h"
 #include "window/app/MailSender.h"
@@ -24,6 +23,7 @@
 #include "window/help/ContextHelp.h"
 #include "window/options/OptionsPane.h"
 #include "window/scan/GameReplyScan.h"
+#include "session/ExitStep.h"
 #include "session/ReplyScan.h"
 #include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
@@ -118,8 +118,8 @@ void GameWindow::buildFlows()
     m_newGames = std::make_unique<NewGameFlow>(*this, m_controls, m_session, *m_tray, m_newGame, m_lclNewGame,
                                                m_newGame2);
     connect(&m_session, &session::GameSession::gameStarted, this, [this] { m_newGames->showNewGame(); });
-    m_exit = std::make_unique<ExitStep>(m_session.model(), m_session.options(), m_session.settingsStore(), *m_options,
-                                        *m_tray, m_session, [this] { endProgram(); });
+    m_exit = std::make_unique<session::ExitStep>(m_session, *m_tray, [this] { return m_options->mailService(); });
+    connect(&m_session, &session::GameSession::programMayEnd, this, &GameWindow::endProgram);
     m_flows.mail = m_mail.get();
     m_flows.load = m_load.get();
     m_flows.newGames = m_newGames.get();
@@ -298,7 +298,7 @@ void GameWindow::buildActions()
     a.newGame = action(QStringLiteral("actNew"), m_controls.newButton, [this] { m_newGames->newClicked(); });
     a.load = action(QStringLiteral("actLoad"), m_controls.loadButton, [this] { m_load->load(); });
     a.options = action(QStringLiteral("actOptions"), m_controls.optionsButton, [this] { m_options->toggle(); });
-    a.exit = action(QStringLiteral("actExit"), m_controls.exitButton, [this] { m_exit->run(*m_prompt); });
+    a.exit = action(QStringLiteral("actExit"), m_controls.exitButton, [this] { m_exit->request(*m_prompt); });
     a.browse = action(QStringLiteral("actBrowse"), m_controls.browseButton, [this] { browseForSaveFile(*this); });
     a.rules = new QAction(tr("Rules"), this);
     a.rules->setObjectName(QStringLiteral("actRules"));
@@ -326,7 +326,7 @@ bool GameWindow::mayRun(const QAction* action) const
 
 void GameWindow::endProgram()
 {
-    m_programEnded = true;
+    m_tray->icon().remove();
     // Nothing more is to happen: no tick, no scan, no animation.
     m_flows.replyScan->stopTicking();
     m_tray->stopAnimations();

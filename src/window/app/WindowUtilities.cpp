@@ -3,10 +3,11 @@
 #include "window/about/AboutBox.h"
 #include "window/help/ContextHelp.h"
 #include "window/app/Activation.h"
-#include "window/app/ExitStep.h"
 #include "window/tray/TrayPictures.h"
 #include "window/app/GameWindow.h"
 #include "window/options/OptionsPane.h"
+
+#include <session/ExitStep.h>
 
 #include <QCoreApplication>
 #include <QApplication>
@@ -91,19 +92,13 @@ private:
     // sees it: the window comes to the front with a beep.
     void closeRequest(QCloseEvent* event)
     {
-        if (!m_game.programEnded()) {
-            if (m_game.session().commands().allows(session::Command::Exit)) {
-                m_game.controls().actions.exit->trigger();
-            } else {
-                QApplication::beep();
-                m_game.raise();
-                m_game.activateWindow();
-            }
+        const session::ExitStep::Result result = m_game.flows().exit->request(m_game.prompt());
+        if (result == session::ExitStep::Result::HeldBack) {
+            QApplication::beep();
+            m_game.raise();
+            m_game.activateWindow();
         }
-        if (m_game.programEnded())
-            event->accept();
-        else
-            event->ignore();
+        event->setAccepted(result == session::ExitStep::Result::Ended);
     }
 
     GameWindow& m_game;
@@ -112,6 +107,8 @@ private:
 };
 
 }  // namespace
+
+bool logOut(GameWindow& game, bool mayAsk) { return game.flows().exit->logOut(game.prompt(), mayAsk); }
 
 void dragWindow(GameWindow& game)
 {

@@ -66,10 +66,17 @@ public:
     /// load deletes it only if it read the very file written from it.
     std::optional<FetchedReply> takeFetchedReply() { return std::exchange(m_fetchedReply, std::nullopt); }
 
+    /// The exit step's last word: nothing more is to happen, and the views end the program.
+    void endProgram();
+    /// Whether the program has ended: nothing the player or the desktop asks runs any more.
+    bool programEnded() const { return m_programEnded; }
+
 signals:
     void gameFilePathChanged(const QString& path);
     void gameStarted();
     void commandsChanged(kestrin::session::Commands commands);
+    /// The program ends: the window hides everything, stops its animations and ends the run.
+    void programMayEnd();
 
 private:
     std::unique_ptr<settings::SettingsStore> m_store;  // over the program's one "Hivekeep.Registry"
@@ -79,6 +86,7 @@ private:
     std::optional<QString> m_firstMessage;
     Commands m_commands;
     std::optional<FetchedReply> m_fetchedReply;
+    bool m_programEnded = false;
 };
 
 }  // namespace kestrin::session

@@ -18,6 +18,7 @@ class QLabel;
 class QPushButton;
 
 namespace kestrin::session {
+class ExitStep;
 class ReplyScan;
 }
 
@@ -26,7 +27,6 @@ namespace kestrin::window {
 class Activation;
 class ComputerPlayer;
 class ContextHelp;
-class ExitStep;
 class StatusPanel;
 class TrayPictures;
 class IconTray;
@@ -60,7 +60,7 @@ struct GameFlows {
     /// The window's activation and whether it has been placed.
     Activation* activation = nullptr;
     /// The click of "Btn_Exit" and every other way of ending the program.
-    ExitStep* exit = nullptr;
+    session::ExitStep* exit = nullptr;
 };
 
 /// The main window: the board view and its controls, the game and options models, the tray
@@ -110,10 +110,11 @@ public:
 
     /// How the program ends once the exit step decides to; tests put a recorder here.
     void setProgramEnd(std::function<void()> end) { m_programEnd = std::move(end); }
-    /// Ends the program at once: used by the exit step only.
+    /// The window's part of the end, as the session's programMayEnd asks: the tray icon goes,
+    /// nothing ticks or animates any more, every window hides and the run ends.
     void endProgram();
     /// Whether the exit step has ended the program.
-    bool programEnded() const { return m_programEnded; }
+    bool programEnded() const { return m_session.programEnded(); }
 
 private:
     void buildControls();
@@ -135,11 +136,10 @@ private:
     mutable OnFirstUse<MailGameDialog> m_newGame;
     std::optional<QString> m_presetOpponentAddress;
     std::function<void()> m_programEnd;
-    bool m_programEnded = false;
     std::unique_ptr<MailSender> m_mail;
     std::unique_ptr<LoadFlow> m_load;
     std::unique_ptr<NewGameFlow> m_newGames;
-    std::unique_ptr<ExitStep> m_exit;
+    std::unique_ptr<session::ExitStep> m_exit;
     ContextHelp* m_help = nullptr;
     StatusPanel* m_statusPanel = nullptr;
     std::unique_ptr<scan::GameReplyScan> m_replyScan;  // it uses the window's parts

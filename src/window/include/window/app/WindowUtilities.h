@@ -20,4 +20,8 @@ void browseForSaveFile(GameWindow& game);
 /// the windows. Called once, when the windows are built.
 void connectDesktop(GameWindow& game);
 
+/// The desktop session ends: the session's exit step decides, asking the player only with
+/// `mayAsk`. True when the player declined (the log-out is to be cancelled).
+bool logOut(GameWindow& game, bool mayAsk);
+
 }  // namespace kestrin::window

@@ -1,22 +1,12 @@
 // The exit step: the only place where the program ends itself.
-#include "window/app/ExitStep.h"
+#include "session/ExitStep.h"
+#include "session/GameSession.h"
 
-#include "game/GameModel.h"
-#include "mail/MailService.h"
-#include "window/app/MainControls.h"
-#include "window/app/GameWindow.h"
-#include "window/dialogs/Prompt.h"
-#include "window/options/OptionsPane.h"
-#include "window/tray/IconTray.h"
-#include "window/tray/TrayPresenter.h"
-
+#include <game/GameModel.h>
 #include <settings/OptionsModel.h>
 #include <settings/SettingsStore.h>
 
-#include <QAction>
-#include <QPushButton>
-
-namespace kestrin::window {
+namespace kestrin::session {
 namespace {
 
 // Answers as a player who wants out would: OK, Yes.
@@ -31,24 +21,40 @@ public:
 
 }  // namespace
 
-ExitStep::ExitStep(game::GameModel& model, const settings::OptionsModel& options, settings::SettingsStore& store,
-                   const OptionsPane& pane, TrayPresenter& tray, const session::GameSession& session,
-                   std::function<void()> endProgram)
-    : m_model(model), m_options(options), m_store(store), m_pane(pane), m_tray(tray), m_session(session),
-      m_endProgram(std::move(endProgram))
+ExitStep::ExitStep(GameSession& session, TrayView& tray, MailSource mailService)
+    : m_session(session), m_tray(tray), m_mailService(std::move(mailService))
 {}
 
-ExitStep::Result ExitStep::run(Prompt& prompt)
+ExitStep::Result ExitStep::request(Prompt& prompt)
 {
-    m_lastResult = decide(prompt);
-    return *m_lastResult;
+    if (m_session.programEnded())
+        return Result::Ended;
+    if (!m_session.commands().allows(Command::Exit))
+        return Result::HeldBack;
+    return decide(prompt);
+}
+
+bool ExitStep::logOut(Prompt& prompt, bool mayAsk)
+{
+    if (m_session.programEnded())
+        return false;
+    if (mayAsk && m_session.commands().allows(Command::Exit))
+        return decide(prompt) == Result::Cancelled;
+    // While Exit is held back (a move is being mailed) nobody can be asked: the desktop session
+    // ends all the same, so the step runs with the answers of a player who leaves.
+    LeavingPrompt leaving;
+    decide(leaving);
+    return false;
 }
 
 ExitStep::Result ExitStep::decide(Prompt& prompt)
 {
+    game::GameModel& model = m_session.model();
+    const settings::OptionsModel& options = m_session.options();
+    settings::SettingsStore& store = m_session.settingsStore();
     const QString savePath = m_session.gameFilePath();
 
-    if (m_model.takesMove() && m_model.style() == game::GameStyle::Mail) {
+    if (model.takesMove() && model.style() == game::GameStyle::Mail) {
         // The local player's turn in a Mail game: leaving now gives the move up.
         const QString warning = tr("If you exit Kestrin' while it is your turn in an\n"
                                    "ongoing game you will not be able to continue later on.\n"
@@ -56,10 +62,9 @@ ExitStep::Result ExitStep::decide(Prompt& prompt)
                                    " then press 'Exit'. Exiting now will NOT save the current game!");
         if (prompt.message(warning, {}, Prompt::OkCancel, Prompt::Exclamation) != Prompt::Ok)
             return Result::Cancelled;
-        m_tray.icon().remove();
-        m_model.setStartTime(QString());
-        m_store.writeCurrentGame(QString());
-        m_endProgram();
+        model.setStartTime(QString());
+        store.writeCurrentGame(QString());
+        m_session.endProgram();
         return Result::Ended;
     }
 
@@ -67,24 +72,24 @@ ExitStep::Result ExitStep::decide(Prompt& prompt)
                        Prompt::Question) != Prompt::Yes)
         return Result::Cancelled;
 
-    m_model.setStyle(static_cast<game::GameStyle>(m_options.gameStyle()));
-    m_store.writeAtExit(savePath, m_model.userName(), m_options);
+    model.setStyle(static_cast<game::GameStyle>(options.gameStyle()));
+    store.writeAtExit(savePath, model.userName(), options);
 
     QString resume;
-    if (m_model.awaitingReply()) {
+    if (model.awaitingReply()) {
         const int answer = prompt.message(
             tr("You are in the middle of a game with %1. Do you want to resume the current game the next "
                "time you start Kestrin'?")
-                .arg(m_model.player2Name()),
+                .arg(model.player2Name()),
             tr("You are in the Middle of a Game!"), Prompt::YesNoCancel, Prompt::Question);
         if (answer == Prompt::Yes)
-            resume = m_model.startTime();
+            resume = model.startTime();
         else if (answer != Prompt::No)
             return Result::Cancelled;
     }
-    m_store.writeCurrentGame(resume);
+    store.writeCurrentGame(resume);
 
-    mail::MailService* mail = m_pane.mailService();
+    mail::MailService* mail = m_mailService ? m_mailService() : nullptr;
     if (mail && mail->sessionId() != 0) {
         m_tray.show(TrayState::SigningOff);
         try {
@@ -93,24 +98,8 @@ ExitStep::Result ExitStep::decide(Prompt& prompt)
             // The program ends either way; the server drops the session on its own.
         }
     }
-    m_tray.icon().remove();
-    m_endProgram();
+    m_session.endProgram();
     return Result::Ended;
 }
 
-bool logOut(GameWindow& game, bool mayAsk)
-{
-    if (game.programEnded())
-        return false;
-    // While Exit is held back (a move is being mailed) nobody can be asked: the session ends
-    // all the same, so the exit step runs with the answers of a player who leaves.
-    if (mayAsk && game.session().commands().allows(session::Command::Exit)) {
-        game.controls().actions.exit->trigger();
-        return !game.programEnded();
-    }
-    LeavingPrompt leaving;
-    game.flows().exit->run(leaving);
-    return false;
-}
-
-}  // namespace kestrin::window
+}  // namespace kestrin::session

@@ -1,0 +1,49 @@
+#pragma once
+/// The only place where the program ends itself: the Exit command, a close of the window and
+/// the desktop's log-out all come here.
+
+#include "mail/MailService.h"
+#include "session/Prompt.h"
+#include "session/TrayState.h"
+
+#include <QCoreApplication>
+#include <functional>
+
+namespace kestrin::session {
+
+class GameSession;
+
+/// Confirms, writes the settings, signs off mail and tells the session that the program may
+/// end, or returns because the player stays.
+class ExitStep {
+    Q_DECLARE_TR_FUNCTIONS(ExitStep)
+
+public:
+    enum class Result {
+        Ended,      ///< the program ends (or had ended already)
+        Cancelled,  ///< the player stays
+        HeldBack,   ///< Exit may not run now (a move is being mailed); nobody was asked
+    };
+    /// The player's mail service; null until mail is set up.
+    using MailSource = std::function<mail::MailService*()>;
+
+    /// `tray` shows the sign-off; `mailService` is signed off if it is signed on.
+    ExitStep(GameSession& session, TrayView& tray, MailSource mailService);
+
+    /// The player asks to leave (Exit, or a close of the window): the questions go to `prompt`.
+    Result request(Prompt& prompt);
+    /// The desktop session ends. With `mayAsk` the player is asked as for Exit and the result is
+    /// true when the player declined (the log-out is to be cancelled); without it, or while Exit
+    /// is held back, nobody is asked: every question gets the answer that ends the program and
+    /// keeps a waiting game for the next start.
+    bool logOut(Prompt& prompt, bool mayAsk);
+
+private:
+    Result decide(Prompt& prompt);
+
+    GameSession& m_session;
+    TrayView& m_tray;
+    MailSource m_mailService;
+};
+
+}  // namespace kestrin::session
