@@ -4,7 +4,6 @@
 #include "game/GameFile.h"
 #include "window/board/BoardView.h"
 #include "window/app/GameWindow.h"
-#include "window/board/LoadFlow.h"
 #include "window/options/OptionsPane.h"
 
 #include <QAction>
@@ -87,7 +86,7 @@ void BM_Load(benchmark::State& state)
 {
     LocalGame g;
     for (auto _ : state)
-        g.game.flows().load->load();
+        g.game.session().load();
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 

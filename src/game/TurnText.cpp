@@ -20,4 +20,26 @@ std::string TurnLabelText(const std::string& name, bool allowYou)
 
 std::string AddressCaption(const std::string& name) { return possessive(name) + " E-Mail address:"; }
 
+std::string TurnCounterText(int turnNumber) { return "Turn# " + std::to_string(turnNumber); }
+
+std::string AwaitedText(const std::string& name) { return "Awaiting the next move from " + name; }
+
+std::string StatusText(StatusKind kind, const std::string& winner)
+{
+    switch (kind) {
+    case StatusKind::Won:
+        // Only the exact name of the Single Player's side is spoken to.
+        if (winner == "You")
+            return "You have won! Press 'New' to play again.";
+        return winner + " has won! Press 'New' to play again.";
+    case StatusKind::Draw:
+        return "The game is a Draw. Press 'New' to play again.";
+    case StatusKind::Tie:
+        return "The Game is a tie! Press 'New' to play again.";
+    case StatusKind::Rule:
+        break;
+    }
+    return "The first player to get 5 in a row wins.";
+}
+
 }  // namespace kestrin::game

@@ -3,6 +3,8 @@
 
 #include <settings/SettingsStore.h>
 
+#include <QFile>
+
 namespace kestrin::session {
 
 GameSession::GameSession(QObject* parent)
@@ -25,6 +27,7 @@ void GameSession::startSinglePlayerGame()
     // The start time stays: it names no game of this style.
     m_model.newGame(game::GameStyle::SinglePlayer, QStringLiteral("You"), QStringLiteral("The Computer"),
                     m_model.startTime());
+    setStatus(game::StatusKind::Rule);
     emit gameStarted();
 }
 
@@ -33,6 +36,7 @@ void GameSession::startLocalGame(const LocalGameRequest& request)
     m_firstMessage.reset();
     // A Local game has no start time.
     m_model.newGame(game::GameStyle::Local, request.player1Name, request.player2Name, QString());
+    setStatus(game::StatusKind::Rule);
     emit gameStarted();
 }
 
@@ -43,6 +47,7 @@ void GameSession::startMailGame(const MailGameRequest& request)
     m_model.newGame(game::GameStyle::Mail, request.playerName, m_model.player2Name(), timeOfDayText());
     m_model.setUserName(m_model.player1Name());
     m_options.setOpponentAddress(request.opponentAddress);
+    setStatus(game::StatusKind::Rule);
     emit gameStarted();
 }
 
@@ -52,9 +57,105 @@ void GameSession::acceptInvitation(const InvitationAnswer& answer)
     m_model.acceptInvitation(answer.playerName);
     // This player's moves go to the inviting player's address.
     m_options.setOpponentAddress(answer.opponentAddress);
+    setStatus(game::StatusKind::Rule);
+    emit invitationAccepted();
 }
 
-void GameSession::declineInvitation() { m_model.declineInvitation(); }
+void GameSession::declineInvitation()
+{
+    m_model.declineInvitation();
+    emit invitationDeclined();
+}
+
+void GameSession::load()
+{
+    using game::LoadOutcome;
+    emit loadStarted();
+    setAllowed({Command::Sleep}, false);
+
+    // Whatever this load reads, the reply the scan fetched is done with: a later load must not
+    // delete it.
+    const std::optional<FetchedReply> fetched = takeFetchedReply();
+    const QString path = m_gameFilePath;
+    QByteArray bytes;
+    if (fetched) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+    }
+
+    // The model clears the board before it reads, so no stones of an earlier game show.
+    const LoadOutcome loaded = m_model.load(path);
+    if (loaded.kind != LoadOutcome::Kind::Unreadable) {
+        // A style that is no game style leaves the options' choice as it is.
+        const int style = int(m_model.style());
+        if (style <= 2)
+            m_options.setGameStyle(settings::OptionsModel::styleFor(style));
+    }
+    emit gameLoaded(loaded.kind);
+    if (loaded.kind != LoadOutcome::Kind::Unreadable && m_options.autoMail())
+        deleteReplyOf(fetched, path, bytes);
+
+    if (loaded.kind == LoadOutcome::Kind::Invitation) {
+        emit invitationArrived(Invitation{m_model.player1Name(), m_options.opponentAddress(), m_model.userName()});
+    } else {
+        tell(loaded.problems);
+        if (loaded.kind == LoadOutcome::Kind::Loaded) {
+            if (m_model.result().kind == game::GameResult::Kind::Won) {
+                announceWin();
+            } else if (m_model.result().kind == game::GameResult::Kind::Draw) {
+                setStatus(game::StatusKind::Draw);
+                setAllowed({Command::Load}, false);
+            }
+        }
+    }
+
+    const bool computerMoves =
+        m_options.gameStyle() == settings::GameStyle::SinglePlayer && m_model.computerToMove() && m_computerMove;
+    if (computerMoves)
+        m_computerMove();
+    emit loadFinished(!computerMoves && !m_model.invitationPending());
+    // The computer's answer may have ended the game.
+    announceWin();
+}
+
+void GameSession::deleteReplyOf(const std::optional<FetchedReply>& fetched, const QString& path,
+                                const QByteArray& bytes)
+{
+    // A failure here changes nothing: the mail stays, and later scans pass it over as stale (a
+    // renumbered inbox refuses the delete and keeps every mail as it is).
+    mail::MailService* mail = m_mailService ? m_mailService() : nullptr;
+    if (!mail || !fetched || !fetched->wroteFileAt(path, bytes))
+        return;
+    try {
+        mail->deleteReply(fetched->reply);
+    } catch (const std::exception&) {
+    }
+}
+
+void GameSession::tell(const QStringList& problems)
+{
+    if (!m_prompt)
+        return;
+    for (const QString& problem : problems)
+        m_prompt->message(problem);
+}
+
+void GameSession::announceWin()
+{
+    if (m_model.result().kind != game::GameResult::Kind::Won)
+        return;
+    setStatus(game::StatusKind::Won);
+    setAllowed({Command::Load}, false);
+}
+
+void GameSession::announceTie() { setStatus(game::StatusKind::Tie); }
+
+void GameSession::setStatus(game::StatusKind status)
+{
+    m_status = status;
+    emit statusChanged(status);
+}
 
 void GameSession::setAllowed(std::initializer_list<Command> commands, bool allowed)
 {

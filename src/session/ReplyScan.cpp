@@ -204,7 +204,7 @@ void ReplyScan::firstTick()
     } else {
         setPhase(Phase::Off);
         if (!m_view.gameOver())
-            m_view.showTieText();
+            m_session.announceTie();
     }
     m_session.setAllowed({Command::Load, Command::NewGame, Command::Exit}, true);
 }
@@ -427,7 +427,7 @@ void ReplyScan::replyArrived()
         m_tray.show(TrayState::Plain);
         m_view.enableWindow();
         m_view.focusWindow();
-        m_view.pressLoad();
+        m_session.load();
     } else if (m_options.sleep() && m_trayAvailable) {
         // The reply waits for the player's click on the tray icon.
         m_tray.show(TrayState::YourTurn);
@@ -438,7 +438,7 @@ void ReplyScan::replyArrived()
         m_view.enableWindow();
         if (m_trayAvailable || !m_asleep)
             m_view.showWindow();
-        m_view.pressLoad();
+        m_session.load();
     }
 }
 
@@ -483,7 +483,7 @@ void ReplyScan::trayClicked()
         m_view.enableWindow();
         m_view.showWindow();
         m_phase = Phase::Off;
-        m_view.pressLoad();
+        m_session.load();
         m_tray.setTrayFlag(false);
     }
 }

@@ -29,6 +29,36 @@ TEST(Texts, TurnLabelFollowsTheNamesEnding)
     }
 }
 
+TEST(Texts, StatusLineSaysHowTheGameStands)
+{
+    struct Case {
+        StatusKind kind;
+        const char* winner;
+        const char* text;
+    };
+    const Case cases[] = {
+        {StatusKind::Rule, "", "The first player to get 5 in a row wins."},
+        {StatusKind::Rule, "Ann", "The first player to get 5 in a row wins."},
+        {StatusKind::Won, "You", "You have won! Press 'New' to play again."},
+        {StatusKind::Won, "Ann", "Ann has won! Press 'New' to play again."},
+        {StatusKind::Won, "you", "you has won! Press 'New' to play again."},
+        {StatusKind::Won, "The Computer", "The Computer has won! Press 'New' to play again."},
+        {StatusKind::Won, "", " has won! Press 'New' to play again."},
+        {StatusKind::Draw, "Ann", "The game is a Draw. Press 'New' to play again."},
+        {StatusKind::Tie, "", "The Game is a tie! Press 'New' to play again."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StatusText(c.kind, c.winner), c.text) << int(c.kind) << ' ' << c.winner;
+}
+
+TEST(Texts, TurnCounterAndAwaitedLine)
+{
+    EXPECT_EQ(TurnCounterText(0), "Turn# 0");
+    EXPECT_EQ(TurnCounterText(255), "Turn# 255");
+    EXPECT_EQ(AwaitedText("Bob"), "Awaiting the next move from Bob");
+    EXPECT_EQ(AwaitedText(""), "Awaiting the next move from ");
+}
+
 TEST(Texts, FolderEndsInOneSlash)
 {
     const std::pair<const char*, const char*> cases[] = {

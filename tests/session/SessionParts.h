@@ -40,25 +40,20 @@ private:
 };
 inline ::testing::Environment* const kCoreApplication = ::testing::AddGlobalTestEnvironment(new CoreApplication);
 
-/// The main window as the scan sees it: the session's game, and a record of the loads asked.
+/// The main window as the scan sees it: the session's game.
 class RecordingView final : public ScanView {
 public:
     RecordingView(GameSession& session, mail::MailService& mail) : m_session(session), m_mail(mail) {}
-
-    /// At each load the scan asked for: whether the session held the reply by then.
-    std::vector<bool> loadsWithReply;
 
     void closeOptionsPane() override {}
     void hideHelp() override {}
     bool gameOver() const override { return m_session.model().result().kind == game::GameResult::Kind::Won; }
     int stoneCount() const override { return m_session.model().stoneCount(); }
-    void showTieText() override {}
     void showWindow() override {}
     void hideWindow() override {}
     void enableWindow() override {}
     void focusWindow() override {}
     void keepWindowPlaced() override {}
-    void pressLoad() override { loadsWithReply.push_back(m_session.hasFetchedReply()); }
     QString savePath() const override { return m_session.gameFilePath(); }
     QString opponentName() const override { return QStringLiteral("Bob"); }
     QString opponentAddress() const override { return QStringLiteral("bob@example.org"); }
@@ -140,6 +135,10 @@ struct ScanParts {
         : inbox(folder), view(session, inbox), scan(view, tray, session, prompt, true)
     {
         session.setGameFilePath(folder + QStringLiteral("/game.kgm"));
+        session.setPrompt(&prompt);
+        session.setMailService([this] { return &inbox; });
+        QObject::connect(&session, &GameSession::loadStarted,
+                         [this] { loadsWithReply.push_back(session.hasFetchedReply()); });
     }
 
     /// The move is on file and mailed with scanning on: the wait begins.
@@ -161,6 +160,8 @@ struct ScanParts {
     QuietTray tray;
     AnsweringPrompt prompt;
     ReplyScan scan;
+    /// At each load the scan started: whether the session held the reply by then.
+    std::vector<bool> loadsWithReply;
 };
 
 /// Each test in a folder of its own, for the game file and the mails' attachments.

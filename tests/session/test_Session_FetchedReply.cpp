@@ -50,11 +50,12 @@ TEST(SessionFetchedReply, OnlyTheVeryFileWrittenFromTheReplyLetsItGo)
         EXPECT_EQ(fetched.wroteFileAt(c.path, c.bytes), c.wrote) << c.what;
 }
 
-TEST_F(SessionScan, TheScanHandsTheReplyItWroteToTheSessionBeforeTheLoad)
+TEST_F(SessionScan, TheScanHandsTheReplyItWroteToTheSessionAndLoadsIt)
 {
     ScanParts parts(folder());
     GameSession& session = parts.session;
     ASSERT_TRUE(game::continuesGame(mailedBoard(), bobsAnswer())) << "the test's reply answers its board";
+    session.options().setSendMode(settings::SendMode::Auto);
     parts.mailMove();
     parts.scan.tick();
     ASSERT_EQ(parts.scan.phase(), ReplyScan::Phase::Scanning);
@@ -62,13 +63,12 @@ TEST_F(SessionScan, TheScanHandsTheReplyItWroteToTheSessionBeforeTheLoad)
 
     parts.scan.tick();
     EXPECT_TRUE(parts.prompt.texts.isEmpty()) << parts.prompt.texts.join('|').toStdString();
-    EXPECT_EQ(parts.view.loadsWithReply, std::vector<bool>{true});
-    const std::optional<FetchedReply> fetched = session.takeFetchedReply();
-    ASSERT_TRUE(fetched);
-    EXPECT_EQ(fetched->reply.id, 7u);
-    EXPECT_TRUE(fetched->wroteFileAt(session.gameFilePath(), readFile(session.gameFilePath())));
-    EXPECT_EQ(fetched->bytes, bytesOf(bobsAnswer()));
-    EXPECT_TRUE(parts.inbox.deleted.empty()) << "the load deletes it, not the scan";
+    EXPECT_EQ(parts.loadsWithReply, std::vector<bool>{true});
+    EXPECT_FALSE(session.hasFetchedReply()) << "the load took it";
+    EXPECT_EQ(readFile(session.gameFilePath()), bytesOf(bobsAnswer()));
+    EXPECT_EQ(session.model().stone(45), game::Stone::Blue);
+    EXPECT_EQ(session.model().turnNumber(), 2);
+    EXPECT_EQ(parts.inbox.deleted, std::vector<uint32_t>{7}) << "the very file was on the board";
 }
 
 }  // namespace

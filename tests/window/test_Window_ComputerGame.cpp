@@ -62,7 +62,7 @@ protected:
         PlayFixture::SetUp();
         chooseStyle(2);
         // Watch the computer's turn start: the file then holds the human's move.
-        game().flows().load->setComputerMove([this] {
+        game().session().setComputerMove([this] {
             // The first event the computer's own move lets through shows what the tray says.
             QTimer::singleShot(0, &game(), [this] {
                 m_traysWhileThinking.emplace_back(game().tray().icon().shownTipText(),

@@ -13,7 +13,7 @@
 #include "window/board/Artwork.h"
 #include "window/board/BoardView.h"
 #include "window/board/ComputerPlayer.h"
-#include "window/board/LoadFlow.h"
+#include "window/board/LoadView.h"
 #include "window/board/MoveFlow.h"
 #include "window/board/NewGames.h"
 #include "window/dialogs/LocalGameDialog.h"
@@ -113,15 +113,20 @@ void GameWindow::buildFlows()
     m_mail->setPersonalMessage([this] { return m_session.firstMessage(); });
     m_mail->setNumberSettingWriter(
         [this](const QString& name, int32_t value) { m_session.settingsStore().writeNumber(name, value); });
-    m_load = std::make_unique<LoadFlow>(*this, m_controls, m_session.model(), m_session.options(), *m_options,
-                                        m_newGame2, *m_prompt, *m_tray, m_session);
+    m_session.setPrompt(m_prompt.get());
+    m_session.setMailService([this] { return m_options->mailService(); });
+    m_loadView = new LoadView(*this, m_controls, m_session, m_newGame2, *m_tray, this);
+    // A won game shows in the tray, whichever way it was won.
+    connect(&m_session, &session::GameSession::statusChanged, this, [this](game::StatusKind status) {
+        if (status == game::StatusKind::Won)
+            m_tray->show(TrayState::GameOver);
+    });
     m_newGames = std::make_unique<NewGameFlow>(*this, m_controls, m_session, *m_tray, m_newGame, m_lclNewGame,
                                                m_newGame2);
     connect(&m_session, &session::GameSession::gameStarted, this, [this] { m_newGames->showNewGame(); });
     m_exit = std::make_unique<session::ExitStep>(m_session, *m_tray, [this] { return m_options->mailService(); });
     connect(&m_session, &session::GameSession::programMayEnd, this, &GameWindow::endProgram);
     m_flows.mail = m_mail.get();
-    m_flows.load = m_load.get();
     m_flows.newGames = m_newGames.get();
     m_flows.exit = m_exit.get();
     m_replyScan = std::make_unique<scan::GameReplyScan>(*this);
@@ -134,7 +139,7 @@ void GameWindow::buildFlows()
     m_flows.move = m_move.get();
     m_computer = std::make_unique<ComputerPlayer>(m_session.model(), m_session.options(), *m_move, *m_tray,
                                                   *m_controls.board, *this);
-    m_load->setComputerMove([this] { m_computer->play(); });
+    m_session.setComputerMove([this] { m_computer->play(); });
 
     // While the computer thinks the board is not the player's: a click there does nothing.
     connect(m_controls.board, &BoardView::cellClicked, this, [this](int cell) {
@@ -279,7 +284,8 @@ void GameWindow::buildControls()
     m_controls.optionsStrip = label(QStringLiteral("Pic_Opt"), QString(), twipsRect(7140, 0, 2310, 3270), this);
     m_controls.optionsStrip->hide();
 
-    m_statusPanel = new StatusPanel(m_session.model(), *m_controls.playerLabel, *m_controls.board, this);
+    m_statusPanel = new StatusPanel(m_session, *m_controls.turnLabel, *m_controls.playerLabel,
+                                    *m_controls.statusLabel, *m_controls.board, this);
 }
 
 void GameWindow::buildActions()
@@ -296,7 +302,7 @@ void GameWindow::buildActions()
         return act;
     };
     a.newGame = action(QStringLiteral("actNew"), m_controls.newButton, [this] { m_newGames->newClicked(); });
-    a.load = action(QStringLiteral("actLoad"), m_controls.loadButton, [this] { m_load->load(); });
+    a.load = action(QStringLiteral("actLoad"), m_controls.loadButton, [this] { m_session.load(); });
     a.options = action(QStringLiteral("actOptions"), m_controls.optionsButton, [this] { m_options->toggle(); });
     a.exit = action(QStringLiteral("actExit"), m_controls.exitButton, [this] { m_exit->request(*m_prompt); });
     a.browse = action(QStringLiteral("actBrowse"), m_controls.browseButton, [this] { browseForSaveFile(*this); });

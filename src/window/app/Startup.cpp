@@ -8,7 +8,6 @@
 #include "window/app/GameWindow.h"
 #include "window/app/ScreenPlacement.h"
 #include "window/app/Twips.h"
-#include "window/board/LoadFlow.h"
 #include "window/dialogs/MailGameDialog.h"
 #include "window/help/ContextHelp.h"
 #include "window/help/HelpBalloon.h"

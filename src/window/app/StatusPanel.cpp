@@ -1,20 +1,33 @@
 #include "window/app/StatusPanel.h"
 
-#include "game/GameModel.h"
 #include "game/TurnText.h"
 #include "window/board/BoardView.h"
+
+#include <session/GameSession.h>
 
 #include <QLabel>
 
 namespace kestrin::window {
+namespace {
 
-StatusPanel::StatusPanel(const game::GameModel& model, QLabel& playerLabel, BoardView& board, QObject* parent)
-    : QObject(parent), m_model(model), m_playerLabel(playerLabel), m_board(board)
+QString fromText(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+StatusPanel::StatusPanel(const session::GameSession& session, QLabel& turnLabel, QLabel& playerLabel,
+                         QLabel& statusLabel, BoardView& board, QObject* parent)
+    : QObject(parent), m_session(session), m_model(session.model()), m_turnLabel(turnLabel),
+      m_playerLabel(playerLabel), m_statusLabel(statusLabel), m_board(board)
 {
     connect(&m_model, &game::GameModel::changed, this, &StatusPanel::update);
+    connect(&m_session, &session::GameSession::statusChanged, this, &StatusPanel::showStatus);
+    connect(&m_session, &session::GameSession::gameStarted, this, &StatusPanel::showStarted);
+    connect(&m_session, &session::GameSession::gameLoaded, this, &StatusPanel::showLoaded);
+    // The invited player moves next.
+    connect(&m_session, &session::GameSession::invitationAccepted, this,
+            [this] { showTurnOf(m_model.player2Name(), false); });
+    connect(&m_session, &session::GameSession::invitationDeclined, this, &StatusPanel::showDeclined);
 }
-
-QString StatusPanel::awaitedText(const QString& name) { return tr("Awaiting the next move from %1").arg(name); }
 
 void StatusPanel::showGameOver()
 {
@@ -35,8 +48,60 @@ void StatusPanel::update()
     // After the mailed move the turn has passed: the player to move is the one awaited.
     const bool first = m_model.currentPlayer() == 1;
     const QString name = first ? m_model.player1Name() : m_model.player2Name();
-    m_playerLabel.setText(awaiting ? awaitedText(name)
-                                   : QString::fromStdString(game::TurnLabelText(name.toStdString(), first)));
+    m_playerLabel.setText(awaiting ? fromText(game::AwaitedText(name.toStdString()))
+                                   : fromText(game::TurnLabelText(name.toStdString(), first)));
+}
+
+void StatusPanel::showStatus()
+{
+    const game::StatusKind status = m_session.status();
+    const game::GameResult& result = m_model.result();
+    const QString winner = result.winner == 1 ? m_model.player1Name() : m_model.player2Name();
+    m_statusLabel.setText(fromText(game::StatusText(status, winner.toStdString())));
+    // The model keeps the full board of a Mail game running: no one is to move all the same.
+    if (status == game::StatusKind::Tie)
+        showGameOver();
+}
+
+void StatusPanel::showTurnCounter()
+{
+    m_turnLabel.setText(fromText(game::TurnCounterText(m_model.turnNumber())));
+    m_turnLabel.show();
+}
+
+void StatusPanel::showTurnOf(const QString& name, bool allowYou)
+{
+    m_playerLabel.setText(fromText(game::TurnLabelText(name.toStdString(), allowYou)));
+    m_playerLabel.show();
+}
+
+void StatusPanel::showStarted()
+{
+    showTurnCounter();
+    // Only against the computer is the first player "You".
+    showTurnOf(m_model.player1Name(), m_model.style() == game::GameStyle::SinglePlayer);
+    m_board.setTokenShown(true);
+}
+
+void StatusPanel::showLoaded(game::LoadOutcome::Kind kind)
+{
+    // An unreadable file leaves everything as it was but the emptied board.
+    if (kind == game::LoadOutcome::Kind::Unreadable)
+        return;
+    showTurnCounter();
+    // The invitation's answer sets up the turn.
+    if (kind == game::LoadOutcome::Kind::Loaded && !m_model.result().isOver()) {
+        const bool first = m_model.currentPlayer() == 1;
+        showTurnOf(first ? m_model.player1Name() : m_model.player2Name(), first);
+    }
+    m_board.setTokenShown(!m_model.result().isOver());
+}
+
+void StatusPanel::showDeclined()
+{
+    m_playerLabel.setText(QString());
+    m_turnLabel.setText(QString());
+    m_board.setTokenShown(false);
 }
 
 }  // namespace kestrin::window

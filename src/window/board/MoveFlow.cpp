@@ -6,7 +6,6 @@
 #include "window/app/MainControls.h"
 #include "window/board/BoardView.h"
 #include "window/board/Pause.h"
-#include "window/board/ShowResult.h"
 #include "window/dialogs/Prompt.h"
 #include "window/options/OptionsPane.h"
 #include "session/ReplyScan.h"
@@ -77,7 +76,7 @@ void MoveFlow::makeMove(int16_t index)
     if (move.kind == game::MoveOutcome::Kind::Refused)
         return;  // a cell that holds a stone: nothing to say
     if (move.kind == game::MoveOutcome::Kind::Won)
-        showResult(m_session, *m_controls.statusLabel, m_tray);
+        m_session.announceWin();
 
     // The new stone shows while the move pauses; the ring waits until the move is done.
     m_controls.board->setMoveUnderWay(true);

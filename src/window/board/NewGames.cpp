@@ -1,7 +1,6 @@
 #include "window/board/NewGames.h"
 
 #include "game/GameModel.h"
-#include "game/TurnText.h"
 #include "window/app/MainControls.h"
 #include "window/board/BoardView.h"
 #include "window/dialogs/LocalGameDialog.h"
@@ -13,16 +12,10 @@
 #include <settings/OptionsModel.h>
 
 #include <QLabel>
+#include <QWidget>
 
 namespace kestrin::window {
 namespace {
-
-QString ruleText() { return QCoreApplication::translate("NewGameFlow", "The first player to get 5 in a row wins."); }
-
-QString turnLabel(const QString& name, bool allowYou)
-{
-    return QString::fromStdString(game::TurnLabelText(name.toStdString(), allowYou));
-}
 
 void showDialog(QWidget& dialog)
 {
@@ -58,8 +51,6 @@ void NewGameFlow::showNewGame()
 {
     const game::GameModel& model = m_session.model();
     boardReset();
-    // Only against the computer is the first player "You".
-    m_controls.playerLabel->setText(turnLabel(model.player1Name(), model.style() == game::GameStyle::SinglePlayer));
     if (model.style() == game::GameStyle::Mail) {
         // Pointing at the turn token shows the start time that names this game.
         m_controls.startTimeImage->setToolTip(model.startTime());
@@ -77,10 +68,6 @@ void NewGameFlow::boardReset()
 
 void NewGameFlow::startDisplay()
 {
-    m_controls.turnLabel->setText(tr("Turn# ") + QString::number(m_session.model().turnNumber()));
-    m_controls.turnLabel->show();
-    m_controls.playerLabel->show();
-    m_controls.statusLabel->setText(ruleText());
     m_session.setAllowed({session::Command::Load}, true);
     m_tray.show(TrayState::Plain);
     m_window.setEnabled(true);
@@ -90,9 +77,6 @@ void NewGameFlow::startDisplay()
 void NewGameFlow::acceptInvitation(const session::InvitationAnswer& answer)
 {
     m_session.acceptInvitation(answer);
-    m_controls.playerLabel->setText(turnLabel(m_session.model().player2Name(), false));
-    m_controls.playerLabel->show();
-    m_controls.statusLabel->setText(ruleText());
     m_window.setEnabled(true);
     m_tray.show(TrayState::Plain);
     m_invitation->hide();
@@ -101,9 +85,6 @@ void NewGameFlow::acceptInvitation(const session::InvitationAnswer& answer)
 
 void NewGameFlow::declineInvitation()
 {
-    m_controls.playerLabel->setText(QString());
-    m_controls.turnLabel->setText(QString());
-    m_controls.board->setTokenShown(false);
     m_session.declineInvitation();
     m_controls.board->setCellsEnabled(true);
     m_window.setEnabled(true);

@@ -3,7 +3,6 @@
 #include "window/app/Activation.h"
 #include "window/app/GameWindow.h"
 #include "window/app/StatusPanel.h"
-#include "window/board/LoadFlow.h"
 #include "window/help/ContextHelp.h"
 #include "window/options/OptionsPane.h"
 #include "session/ReplyScan.h"
@@ -38,12 +37,6 @@ public:
     void hideHelp() override { m_game.flows().help->hideBalloon(); }
     bool gameOver() const override { return m_game.model().result().kind == game::GameResult::Kind::Won; }
     int stoneCount() const override { return m_game.model().stoneCount(); }
-    void showTieText() override
-    {
-        m_game.controls().statusLabel->setText(
-            QCoreApplication::translate("GameReplyScan", "The Game is a tie! Press 'New' to play again."));
-        m_game.statusPanel().showGameOver();
-    }
     void showWindow() override
     {
         if (m_game.isMinimized())
@@ -60,7 +53,6 @@ public:
         m_game.activateWindow();
     }
     void keepWindowPlaced() override { m_game.flows().activation->setWindowPlaced(true); }
-    void pressLoad() override { m_game.flows().load->load(); }
     QString savePath() const override { return m_game.session().gameFilePath(); }
     QString opponentName() const override { return m_game.model().player2Name(); }
     QString opponentAddress() const override { return m_game.optionsModel().opponentAddress(); }

@@ -11,4 +11,21 @@ std::string TurnLabelText(const std::string& name, bool allowYou);
 /// name + "' E-Mail address:" or name + "s' E-Mail address:" (same ending rule).
 std::string AddressCaption(const std::string& name);
 
+/// Caption of Lbl_Turn: "Turn# " and the turn number.
+std::string TurnCounterText(int turnNumber);
+
+/// Caption of Lbl_Player while a mailed move waits for the reply of `name`.
+std::string AwaitedText(const std::string& name);
+
+/// What Label1 says about the game: the rule while it runs, or how it ended.
+enum class StatusKind {
+    Rule,  ///< a game runs (and before any game)
+    Won,   ///< the winner is named
+    Draw,  ///< a drawn game was loaded or played out on one computer
+    Tie,   ///< a mailed move filled the board
+};
+
+/// Caption of Label1. `winner` is read only for Won: "You" reads "You have won!".
+std::string StatusText(StatusKind kind, const std::string& winner = {});
+
 }  // namespace kestrin::game

@@ -6,12 +6,16 @@
 #include "session/GameRequests.h"
 #include "session/Commands.h"
 #include "session/FetchedReply.h"
+#include "session/Invitation.h"
+#include "session/Prompt.h"
 
 #include <game/GameModel.h>
+#include <game/TurnText.h>
 #include <settings/OptionsModel.h>
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -51,6 +55,25 @@ public:
     /// The invited player turns the challenge down: the board empties; nothing is sent.
     void declineInvitation();
 
+    /// The load: reads the game file into the model, takes the options' game style from it,
+    /// deletes the fetched reply's mail if the very file written from it was read, tells the
+    /// file's problems, invites the player to a Mail game's first file, and starts the
+    /// computer's answer when it is to move. The views hear of each step through the signals.
+    void load();
+    /// Where the load tells the file's problems; set by whoever shows message boxes.
+    void setPrompt(Prompt* prompt) { m_prompt = prompt; }
+    /// The player's mail service, null until mail is set up: asked as a load deletes a reply.
+    void setMailService(std::function<mail::MailService*()> mailService) { m_mailService = std::move(mailService); }
+    /// The computer's answer in a Single Player game; called when a load leaves it to move.
+    void setComputerMove(std::function<void()> move) { m_computerMove = std::move(move); }
+
+    /// What "Label1" says now: the rule from a new game on, how the game ended once it has.
+    game::StatusKind status() const { return m_status; }
+    /// A won game's end: the winner is told and Load is held back. Nothing while not won.
+    void announceWin();
+    /// A mailed move filled the board without a win.
+    void announceTie();
+
     /// What the first mail of the game challenged from here says beside the game file.
     const std::optional<QString>& firstMessage() const { return m_firstMessage; }
 
@@ -77,8 +100,29 @@ signals:
     void commandsChanged(kestrin::session::Commands commands);
     /// The program ends: the window hides everything, stops its animations and ends the run.
     void programMayEnd();
+    /// What "Label1" says changed, or was said again (a second win names its own winner).
+    void statusChanged(kestrin::game::StatusKind status);
+    /// The invited player has answered; the game goes on, or the board is empty.
+    void invitationAccepted();
+    void invitationDeclined();
+
+    /// A load begins: the game file is about to be read.
+    void loadStarted();
+    /// The model holds what the file says (or an empty board, `kind` Unreadable); the reply's
+    /// mail, the file's problems, the invitation and the result follow.
+    void gameLoaded(kestrin::game::LoadOutcome::Kind kind);
+    /// A Mail game's first file has been loaded: the invited player is to answer.
+    void invitationArrived(const kestrin::session::Invitation& invitation);
+    /// The load is done (the computer's answer, if any, has been started). `boardOpen`: the
+    /// board waits for the player, neither for the computer nor for the invitation's answer.
+    void loadFinished(bool boardOpen);
 
 private:
+    void setStatus(game::StatusKind status);
+    void tell(const QStringList& problems);
+    /// The mail that brought the file goes once its very file is on the board.
+    void deleteReplyOf(const std::optional<FetchedReply>& fetched, const QString& path, const QByteArray& bytes);
+
     std::unique_ptr<settings::SettingsStore> m_store;  // over the program's one "Hivekeep.Registry"
     game::GameModel m_model;
     settings::OptionsModel m_options;
@@ -87,6 +131,10 @@ private:
     Commands m_commands;
     std::optional<FetchedReply> m_fetchedReply;
     bool m_programEnded = false;
+    game::StatusKind m_status = game::StatusKind::Rule;
+    Prompt* m_prompt = nullptr;
+    std::function<mail::MailService*()> m_mailService;
+    std::function<void()> m_computerMove;
 };
 
 }  // namespace kestrin::session

@@ -19,8 +19,6 @@ public:
     virtual bool gameOver() const = 0;
     /// Stones counted at the last save.
     virtual int stoneCount() const = 0;
-    /// The draw text under the board.
-    virtual void showTieText() = 0;
     virtual void showWindow() = 0;
     /// Sends the window to sleep: hidden in the tray, or minimised where there is no tray.
     virtual void hideWindow() = 0;
@@ -28,8 +26,6 @@ public:
     virtual void focusWindow() = 0;
     /// Keeps the window where it is when it is shown again.
     virtual void keepWindowPlaced() = 0;
-    /// Presses Load, which reads the game file and deletes the reply it came in.
-    virtual void pressLoad() = 0;
     /// The game file: what is on the board, and where a reply goes.
     virtual QString savePath() const = 0;
     virtual QString opponentName() const = 0;

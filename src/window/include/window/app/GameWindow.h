@@ -31,7 +31,7 @@ class StatusPanel;
 class TrayPictures;
 class IconTray;
 class LocalGameDialog;
-class LoadFlow;
+class LoadView;
 class MailSender;
 class MoveFlow;
 class MailGameDialog;
@@ -47,8 +47,6 @@ class GameReplyScan;
 struct GameFlows {
     /// A cell's click and the move it makes.
     MoveFlow* move = nullptr;
-    /// The click of "Btn_LoadGame".
-    LoadFlow* load = nullptr;
     /// The move mailed to the opponent.
     MailSender* mail = nullptr;
     /// "Btn_New", the new-game dialogs' start and the invitation's answer.
@@ -92,8 +90,6 @@ public:
 
     // --- the program's other windows ---
     OptionsPane& options() const { return *m_options; }
-    /// The turn line and token, kept true to the game.
-    StatusPanel& statusPanel() const { return *m_statusPanel; }
     /// The tray's pictures.
     const TrayPictures& trayPictures() const { return *m_trayPictures; }
     /// The new-game dialogs of Mail and Local games, and the invitation to a Mail game: each is
@@ -137,7 +133,7 @@ private:
     std::optional<QString> m_presetOpponentAddress;
     std::function<void()> m_programEnd;
     std::unique_ptr<MailSender> m_mail;
-    std::unique_ptr<LoadFlow> m_load;
+    LoadView* m_loadView = nullptr;
     std::unique_ptr<NewGameFlow> m_newGames;
     std::unique_ptr<session::ExitStep> m_exit;
     ContextHelp* m_help = nullptr;

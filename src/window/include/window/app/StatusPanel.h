@@ -1,15 +1,17 @@
 #pragma once
-/// The turn line ("Lbl_Player") and the turn token beside the board, kept true to the game:
-/// once the game is over they show no one to move, and while a mailed move waits for its reply
-/// the line names the player whose move is awaited. The flows still write the line when a game
-/// starts or is loaded; this only keeps it from contradicting the game afterwards.
+/// The texts and the turn token beside the board: the turn counter ("Lbl_Turn"), the turn line
+/// ("Lbl_Player"), the status line ("Label1") and the token, drawn from the game as the session
+/// starts, loads and ends it. Once the game is over the line and token show no one to move, and
+/// while a mailed move waits for its reply the line names the player whose move is awaited.
+
+#include <game/GameModel.h>
 
 #include <QObject>
 
 class QLabel;
 
-namespace kestrin::game {
-class GameModel;
+namespace kestrin::session {
+class GameSession;
 }
 
 namespace kestrin::window {
@@ -19,18 +21,26 @@ class BoardView;
 class StatusPanel : public QObject {
     Q_OBJECT
 public:
-    StatusPanel(const game::GameModel& model, QLabel& playerLabel, BoardView& board, QObject* parent = nullptr);
-
-    /// The turn line while a reply is awaited from `name`.
-    static QString awaitedText(const QString& name);
-    /// The game has ended in a way the model does not record (a full board found while waiting).
-    void showGameOver();
+    StatusPanel(const session::GameSession& session, QLabel& turnLabel, QLabel& playerLabel, QLabel& statusLabel,
+                BoardView& board, QObject* parent = nullptr);
 
 private:
+    /// The model changed: a game over or a reply awaited shows in the turn line.
     void update();
+    void showGameOver();
+    void showStatus();
+    void showTurnCounter();
+    /// The turn line for `name`; "You" reads "your" only with `allowYou`.
+    void showTurnOf(const QString& name, bool allowYou);
+    void showStarted();
+    void showLoaded(game::LoadOutcome::Kind kind);
+    void showDeclined();
 
+    const session::GameSession& m_session;
     const game::GameModel& m_model;
+    QLabel& m_turnLabel;
     QLabel& m_playerLabel;
+    QLabel& m_statusLabel;
     BoardView& m_board;
     bool m_awaiting = false;
 };

@@ -1,8 +1,9 @@
 #pragma once
 #include <QCoreApplication>
 /// Starting a new game from the main window: the New button by game style, the board and
-/// labels every new game starts with, and the invited player's answer. The session starts the
-/// games; this opens the dialogs, hands their values on and shows the result.
+/// window every new game starts with, and the invited player's answer. The session starts the
+/// games; this opens the dialogs, hands their values on and shows the result (the status panel
+/// draws the texts beside the board).
 
 #include "window/app/OnFirstUse.h"
 
@@ -38,20 +39,17 @@ public:
     /// A new-game dialog was closed without a game: the main window comes back, the old game,
     /// if any, plays on.
     void dialogCancelled();
-    /// The session has started a new game: the clean board, the first player's turn line and
-    /// the start display.
+    /// The session has started a new game: the clean board and the start display.
     void showNewGame();
     /// Shows the board of a new game (the model's new game has emptied and opened it): every
     /// cell reacts to the pointer and the turn token shows.
     void boardReset();
-    /// The turn counter and labels, the rule text, Load enabled, the idle tray icon, the window
-    /// enabled and the clean board as its background.
+    /// Load enabled, the idle tray icon and the window enabled.
     void startDisplay();
     /// The invited player accepts: their name and the inviting player's address are taken, and
     /// the board opens for their first move.
     void acceptInvitation(const session::InvitationAnswer& answer);
-    /// The invited player declines: an empty board without tokens or turn texts; nothing is
-    /// sent.
+    /// The invited player declines: an empty board; nothing is sent.
     void declineInvitation();
 
 private:
