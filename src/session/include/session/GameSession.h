@@ -22,6 +22,8 @@ class SettingsStore;
 
 namespace kestrin::session {
 
+class ComputerTurn;
+
 class GameSession : public QObject {
     Q_OBJECT
 public:
@@ -66,6 +68,10 @@ public:
     /// load deletes it only if it read the very file written from it.
     std::optional<FetchedReply> takeFetchedReply() { return std::exchange(m_fetchedReply, std::nullopt); }
 
+    /// The computer's answer in a Single Player game.
+    ComputerTurn& computerTurn() { return *m_computerTurn; }
+    const ComputerTurn& computerTurn() const { return *m_computerTurn; }
+
 signals:
     void gameFilePathChanged(const QString& path);
     void gameStarted();
@@ -79,6 +85,7 @@ private:
     std::optional<QString> m_firstMessage;
     Commands m_commands;
     std::optional<FetchedReply> m_fetchedReply;
+    std::unique_ptr<ComputerTurn> m_computerTurn;  // last: it reads the model until its search has ended
 };
 
 }  // namespace kestrin::session
