@@ -1,4 +1,5 @@
 #include "session/GameSession.h"
+#include "session/ComputerTurn.h"
 #include "session/StartTime.h"
 
 #include <settings/SettingsStore.h>
@@ -8,7 +9,8 @@
 namespace kestrin::session {
 
 GameSession::GameSession(QObject* parent)
-    : QObject(parent), m_store(std::make_unique<settings::SettingsStore>())
+    : QObject(parent), m_store(std::make_unique<settings::SettingsStore>()),
+      m_computerTurn(std::make_unique<ComputerTurn>(*this))
 {}
 
 GameSession::~GameSession() = default;

@@ -4,9 +4,10 @@
 #include "PlayFixture.h"
 
 #include "computer/ComputerChoice.h"
-#include "window/board/ComputerMove.h"
 #include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
+
+#include <session/ComputerTurn.h>
 
 #include <QAction>
 #include <QFile>
@@ -71,7 +72,7 @@ protected:
             m_humanSaves.push_back(file());
             m_boardsBeforeComputer.push_back(game().model().board());
             m_turnsBeforeComputer.push_back(game().model().turnNumber());
-            computerMove(game().model(), *game().flows().move, game().tray(), game());
+            game().session().computerTurn().play();
         });
         click(game().controls().newButton);
     }
@@ -203,7 +204,7 @@ TEST_F(ComputerGame, AFullBoardGetsNoStoneButTheTrayAndWindowComeBack)
     const auto saved = file();
     game().setEnabled(false);
     const auto before = game().model().board();
-    computerMove(game().model(), *game().flows().move, game().tray(), game());
+    game().session().computerTurn().play();
     EXPECT_EQ(game().model().board(), before);
     EXPECT_EQ(file(), saved);
     EXPECT_EQ(game().tray().icon().tipText(), QStringLiteral("Kestrin'"));

@@ -4,7 +4,7 @@
 #include "PlayFixture.h"
 
 #include "window/app/Twips.h"
-#include "window/board/ComputerPlayer.h"
+#include <session/ComputerTurn.h>
 
 #include <settings/OptionsModel.h>
 #include <settings/SettingsStore.h>
@@ -124,7 +124,7 @@ TEST_F(ComputerLevelTest, SoundAnswersInsideTheMove)
     startGame(ComputerLevel::Sound);
     clickCell(44);
     EXPECT_EQ(stones(), 2);
-    EXPECT_FALSE(game().computerPlayer().thinking());
+    EXPECT_FALSE(game().session().computerTurn().thinking());
     EXPECT_EQ(gameModel().currentPlayer(), 1);
 }
 
@@ -134,7 +134,7 @@ TEST_F(ComputerLevelTest, StrongestThinksWhileTheWindowStaysUsable)
     clickCell(44);
     // The click has returned with the computer still thinking: its stone is not there yet, the
     // window takes input, the board does not.
-    EXPECT_TRUE(game().computerPlayer().thinking());
+    EXPECT_TRUE(game().session().computerTurn().thinking());
     EXPECT_EQ(stones(), 1);
     EXPECT_TRUE(game().isEnabled());
     EXPECT_TRUE(game().controls().newButton->isEnabled());
@@ -143,7 +143,7 @@ TEST_F(ComputerLevelTest, StrongestThinksWhileTheWindowStaysUsable)
     EXPECT_EQ(stones(), 1);
     EXPECT_TRUE(m_prompt->m_messages.isEmpty()) << m_prompt->m_messages.join(QStringLiteral(" | ")).toStdString();
 
-    ASSERT_TRUE(waitFor([this] { return !game().computerPlayer().thinking(); }));
+    ASSERT_TRUE(waitFor([this] { return !game().session().computerTurn().thinking(); }));
     EXPECT_EQ(stones(), 2);
     EXPECT_EQ(gameModel().currentPlayer(), 1);
     int computerStones = 0;
@@ -154,7 +154,7 @@ TEST_F(ComputerLevelTest, StrongestThinksWhileTheWindowStaysUsable)
 
     // And the game goes on: the next move is answered the same way.
     clickCell(33);
-    ASSERT_TRUE(waitFor([this] { return !game().computerPlayer().thinking(); }));
+    ASSERT_TRUE(waitFor([this] { return !game().session().computerTurn().thinking(); }));
     EXPECT_EQ(stones(), 4);
 }
 
@@ -162,18 +162,18 @@ TEST_F(ComputerLevelTest, ANewGameCancelsTheSearchAndItsAnswerIsDropped)
 {
     startGame(ComputerLevel::Strongest);
     int ended = 0;
-    QObject::connect(&game().computerPlayer(), &ComputerPlayer::searchEnded, [&ended] { ++ended; });
+    QObject::connect(&game().session().computerTurn(), &session::ComputerTurn::searchEnded, [&ended] { ++ended; });
     clickCell(44);
-    ASSERT_TRUE(game().computerPlayer().thinking());
+    ASSERT_TRUE(game().session().computerTurn().thinking());
     click(game().controls().newButton);
-    EXPECT_FALSE(game().computerPlayer().thinking());
+    EXPECT_FALSE(game().session().computerTurn().thinking());
     EXPECT_EQ(stones(), 0);
 
     ASSERT_TRUE(waitFor([&ended] { return ended == 1; }));
     EXPECT_EQ(stones(), 0) << "no stone of the old search in the new game";
     EXPECT_TRUE(game().controls().board->markerShown());
     clickCell(55);
-    ASSERT_TRUE(waitFor([this] { return !game().computerPlayer().thinking(); }));
+    ASSERT_TRUE(waitFor([this] { return !game().session().computerTurn().thinking(); }));
     EXPECT_EQ(stones(), 2);
 }
 
@@ -216,7 +216,7 @@ TEST_P(LoadedGame, IsAnsweredAtTheStoredLevel)
     int written = 0;
     ASSERT_TRUE(game::saveGameFile(filePath(), f, written));
     click(game().controls().loadButton);
-    ASSERT_TRUE(waitFor([this] { return !game().computerPlayer().thinking(); }));
+    ASSERT_TRUE(waitFor([this] { return !game().session().computerTurn().thinking(); }));
     EXPECT_EQ(gameModel().stone(c.expected), game::Stone::Blue) << c.name;
     EXPECT_EQ(stones(), 10);
 }

@@ -12,7 +12,6 @@
 #include "window/app/WindowUtilities.h"
 #include "window/board/Artwork.h"
 #include "window/board/BoardView.h"
-#include "window/board/ComputerPlayer.h"
 #include "window/board/LoadView.h"
 #include "window/board/MoveFlow.h"
 #include "window/board/NewGames.h"
@@ -23,6 +22,7 @@
 #include "window/help/ContextHelp.h"
 #include "window/options/OptionsPane.h"
 #include "window/scan/GameReplyScan.h"
+#include "session/ComputerTurn.h"
 #include "session/ExitStep.h"
 #include "session/ReplyScan.h"
 #include "window/tray/TrayPictures.h"
@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace kestrin::window {
 namespace {
@@ -137,13 +138,29 @@ void GameWindow::buildFlows()
     m_move = std::make_unique<MoveFlow>(m_controls, m_session.model(), m_session.options(), *m_options, *m_prompt,
                                         *m_tray, *m_mail, *m_flows.replyScan, m_session);
     m_flows.move = m_move.get();
-    m_computer = std::make_unique<ComputerPlayer>(m_session.model(), m_session.options(), *m_move, *m_tray,
-                                                  *m_controls.board, *this);
-    m_session.setComputerMove([this] { m_computer->play(); });
+
+    // The computer's turn is the session's: the window makes its move and shows it thinking.
+    session::ComputerTurn& computer = m_session.computerTurn();
+    m_session.setComputerMove([&computer] { computer.play(); });
+    connect(&computer, &session::ComputerTurn::cellChosen, this,
+            [this](int cell) { m_move->makeMove(static_cast<int16_t>(cell)); });
+    connect(&computer, &session::ComputerTurn::busyChanged, this, [this, &computer](bool busy) {
+        m_tray->show(busy ? TrayState::Thinking : TrayState::Plain);
+        // The load that called puts the tray back to idle on its way out: thinking shows again after it.
+        if (busy && computer.thinking()) {
+            QTimer::singleShot(0, this, [this, &computer] {
+                if (computer.thinking())
+                    m_tray->show(TrayState::Thinking);
+            });
+        }
+    });
+    // No ring while the computer thinks.
+    connect(&computer, &session::ComputerTurn::thinkingChanged, m_controls.board, &BoardView::setMoveUnderWay);
+    connect(&computer, &session::ComputerTurn::handedBack, this, [this] { setEnabled(true); });
 
     // While the computer thinks the board is not the player's: a click there does nothing.
-    connect(m_controls.board, &BoardView::cellClicked, this, [this](int cell) {
-        if (!m_computer->thinking())
+    connect(m_controls.board, &BoardView::cellClicked, this, [this, &computer](int cell) {
+        if (!computer.thinking())
             m_move->cellClicked(cell);
     });
     // The hover ring has come to another cell: the context help is put away.

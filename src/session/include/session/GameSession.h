@@ -26,6 +26,8 @@ class SettingsStore;
 
 namespace kestrin::session {
 
+class ComputerTurn;
+
 class GameSession : public QObject {
     Q_OBJECT
 public:
@@ -93,6 +95,9 @@ public:
     void endProgram();
     /// Whether the program has ended: nothing the player or the desktop asks runs any more.
     bool programEnded() const { return m_programEnded; }
+    /// The computer's answer in a Single Player game.
+    ComputerTurn& computerTurn() { return *m_computerTurn; }
+    const ComputerTurn& computerTurn() const { return *m_computerTurn; }
 
 signals:
     void gameFilePathChanged(const QString& path);
@@ -135,6 +140,7 @@ private:
     Prompt* m_prompt = nullptr;
     std::function<mail::MailService*()> m_mailService;
     std::function<void()> m_computerMove;
+    std::unique_ptr<ComputerTurn> m_computerTurn;  // last: it reads the model until its search has ended
 };
 
 }  // namespace kestrin::session

@@ -25,7 +25,6 @@ class ReplyScan;
 namespace kestrin::window {
 
 class Activation;
-class ComputerPlayer;
 class ContextHelp;
 class StatusPanel;
 class TrayPictures;
@@ -82,8 +81,6 @@ public:
     session::GameSession& session() { return m_session; }
     /// Whether `action` may run now: the session decides for the commands it may hold back.
     bool mayRun(const QAction* action) const;
-    /// The computer's answer in Single Player, at the level the options hold.
-    ComputerPlayer& computerPlayer() const { return *m_computer; }
     Prompt& prompt() const { return *m_prompt; }
     /// The tray icon, what it shows and its animations.
     TrayPresenter& tray() const { return *m_tray; }
@@ -141,7 +138,6 @@ private:
     std::unique_ptr<scan::GameReplyScan> m_replyScan;  // it uses the window's parts
     std::unique_ptr<Activation> m_activation;
     std::unique_ptr<MoveFlow> m_move;
-    std::unique_ptr<ComputerPlayer> m_computer;
     GameFlows m_flows;
 };
 

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <game/Board.h>
+
+#include <QFutureWatcher>
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace kestrin::computer {
+class StrongSearch;
+}
+
+namespace kestrin::session {
+
+class GameSession;
+
+/// The computer's turn in a Single Player game, at the level the session's options hold.
+/// Classic and Sound answer at once, inside `play`, as the rule-based opponent always has;
+/// Strongest thinks on a worker thread and answers through the event loop, unless the game has
+/// moved on: a new game, another file or the end of the program cancels the search and its
+/// answer is dropped. The views hear of it through the signals; the move itself is theirs.
+class ComputerTurn : public QObject {
+    Q_OBJECT
+public:
+    explicit ComputerTurn(GameSession& session, QObject* parent = nullptr);
+    ~ComputerTurn() override;
+
+    /// The load's call when the computer is to move. A call while it thinks changes nothing:
+    /// the search under way answers the same board.
+    void play();
+    /// Whether the computer is thinking about a move it will play.
+    bool thinking() const { return m_thinking && !m_cancel; }
+    /// Stops the search; its answer, when it comes, is not played.
+    void cancel();
+
+signals:
+    /// The computer plays `cell`.
+    void cellChosen(int cell);
+    /// The turn has begun (true) or is over (false), its answer played, not found or dropped.
+    void busyChanged(bool busy);
+    /// `thinking()` has changed: the board is not the player's while the computer thinks.
+    void thinkingChanged(bool thinking);
+    /// The window is the player's again: the answer is played, or the search goes on in the
+    /// background with New, Load, Options and Exit usable meanwhile.
+    void handedBack();
+    /// The search has ended, its answer played or dropped.
+    void searchEnded();
+
+private:
+    void searchDone();
+    /// The game has moved on from the searched board: the answer is no use.
+    void drop();
+
+    GameSession& m_session;
+    std::unique_ptr<computer::StrongSearch> m_search;  // its table stays between moves; one search at a time
+    QFutureWatcher<std::optional<int>> m_watcher;
+    std::atomic<bool> m_cancel{false};
+    game::Board m_searched{};
+    bool m_thinking = false;
+};
+
+}  // namespace kestrin::session
