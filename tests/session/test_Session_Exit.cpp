@@ -2,6 +2,7 @@
 // a real settings store in the test's own folder, and the order of the tray, the mail sign-off
 // and the end of the program.
 #include "SessionParts.h"
+#include "StoreView.h"
 #include "StubMailService.h"
 
 #include <session/ExitStep.h>
@@ -37,33 +38,7 @@ hivekeep::Variant text(const char* s) { return std::string(s); }
 hivekeep::Variant number(int32_t n) { return n; }
 
 /// The player's settings as the hivekeep tool sees them.
-struct Stored {
-    static hivekeep::Variant get(const char* name)
-    {
-        hivekeep::Registry reg;
-        return reg.GetSetting(RootKeys::HKEY_CURRENT_USER, settings::kKeyPath, name);
-    }
-    static std::optional<int32_t> type(const char* name)
-    {
-        hivekeep::Registry reg;
-        hivekeep::StoredValue v;
-        if (reg.query(RootKeys::HKEY_CURRENT_USER, settings::kKeyPath, name, v) != hivekeep::Status::Ok)
-            return std::nullopt;
-        return v.type;
-    }
-    static void put(const char* name, const hivekeep::Variant& value, int32_t type)
-    {
-        hivekeep::Registry reg;
-        reg.SaveSetting(RootKeys::HKEY_CURRENT_USER, settings::kKeyPath, name, value, type);
-    }
-    static size_t count()
-    {
-        hivekeep::Registry reg;
-        hivekeep::KeyListing listing;
-        reg.list(RootKeys::HKEY_CURRENT_USER, settings::kKeyPath, listing);
-        return listing.values.size();
-    }
-};
+using Stored = kestrin::testing::StoreView;
 
 /// Answers the boxes in the order given; a box nobody expected fails the test.
 class ScriptedAnswers final : public Prompt {
@@ -229,7 +204,7 @@ TEST_F(SessionExit, YesWritesEverySettingInItsTypeAndTheProgramEnds)
         EXPECT_EQ(Stored::type(w.name), w.type) << w.name;
         EXPECT_EQ(Stored::get(w.name), w.value) << w.name;
     }
-    EXPECT_EQ(Stored::count(), std::size(written));
+    EXPECT_EQ(Stored::valueCount(), std::size(written));
 }
 
 TEST_F(SessionExit, DeclinedExitsWriteNothingAndTheNextRequestAsksAgain)
@@ -257,7 +232,7 @@ TEST_F(SessionExit, DeclinedExitsWriteNothingAndTheNextRequestAsksAgain)
         EXPECT_EQ(p.exit.request(p.prompt), ExitStep::Result::Cancelled);
         EXPECT_EQ(p.ends, 0);
         EXPECT_FALSE(p.session.programEnded());
-        EXPECT_EQ(Stored::count(), 1u);
+        EXPECT_EQ(Stored::valueCount(), 1u);
         EXPECT_EQ(Stored::get("Name"), text("Ann"));
         EXPECT_EQ(p.session.model().startTime().isEmpty(), !c.mailTurn) << "the game stays as it was";
 
@@ -290,7 +265,7 @@ TEST_F(SessionExit, OkAtTheMailTurnWarningGivesTheGameUpAndWritesOnlyTheEmptyCur
     EXPECT_EQ(Stored::get("CurrentGame"), text(""));
     EXPECT_EQ(Stored::get("AutoMail"), number(0));
     EXPECT_EQ(Stored::get("SaveFilePath"), hivekeep::Variant(path().toStdString()));
-    EXPECT_EQ(Stored::count(), 3u);
+    EXPECT_EQ(Stored::valueCount(), 3u);
     // The program ends at once: mail is left as it is.
     EXPECT_EQ(p.events, (Events{"end"}));
 }
@@ -371,7 +346,7 @@ TEST_F(SessionExit, WhileExitIsHeldBackARequestAsksNothingAndWritesNothing)
     p.session.setAllowed({Command::Exit}, false);
     EXPECT_EQ(p.exit.request(p.prompt), ExitStep::Result::HeldBack);
     EXPECT_TRUE(p.prompt.shown.empty());
-    EXPECT_EQ(Stored::count(), 0u);
+    EXPECT_EQ(Stored::valueCount(), 0u);
     EXPECT_EQ(p.ends, 0);
 
     // Once Exit may run again, the player is asked as usual.

@@ -4,6 +4,7 @@
 // of the program recorded instead of ending the test.
 
 #include "GameFileOf.h"
+#include "StoreView.h"
 #include "ScriptedPrompt.h"
 #include "game/GameFile.h"
 #include "window/app/GameWindow.h"
@@ -32,36 +33,7 @@ namespace kestrin::window::testing {
 
 using hivekeep::RootKeys;
 
-/// The settings store as another program (the hivekeep tool) sees it.
-struct StoreView {
-    static hivekeep::Variant get(const char* name, RootKeys root = RootKeys::HKEY_CURRENT_USER,
-                                 const std::string& key = settings::kKeyPath)
-    {
-        hivekeep::Registry reg;
-        return reg.GetSetting(root, key, name);
-    }
-    /// The value's stored type (REG_SZ 1, REG_DWORD 4), or nothing when it is missing.
-    static std::optional<int32_t> type(const char* name)
-    {
-        hivekeep::Registry reg;
-        hivekeep::StoredValue v;
-        if (reg.query(RootKeys::HKEY_CURRENT_USER, settings::kKeyPath, name, v) != hivekeep::Status::Ok)
-            return std::nullopt;
-        return v.type;
-    }
-    static void put(const char* name, const hivekeep::Variant& value, int32_t type)
-    {
-        hivekeep::Registry reg;
-        reg.SaveSetting(RootKeys::HKEY_CURRENT_USER, settings::kKeyPath, name, value, type);
-    }
-    static size_t valueCount()
-    {
-        hivekeep::Registry reg;
-        hivekeep::KeyListing listing;
-        reg.list(RootKeys::HKEY_CURRENT_USER, settings::kKeyPath, listing);
-        return listing.values.size();
-    }
-};
+using kestrin::testing::StoreView;
 
 inline hivekeep::Variant text(const char* s) { return std::string(s); }
 inline hivekeep::Variant number(int32_t n) { return n; }
