@@ -14,7 +14,6 @@
 //        push, 5 polling only)
 #include "BobsWindow.h"
 
-
 #include <QApplication>
 
 #include <atomic>

@@ -12,7 +12,6 @@
 #include "BobsWindow.h"
 #include "RawImap.h"
 
-
 #include <QApplication>
 #include <QTimer>
 

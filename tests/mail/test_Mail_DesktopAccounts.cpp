@@ -126,8 +126,7 @@ protected:
         // The keyring is no child of ours: it removes its own files as it ends, so its end is
         // awaited, and what it still removes under our feet is no fault.
         const auto end = std::chrono::steady_clock::now() + 5s;
-        while (s_keyring > 0 && ::kill(static_cast<pid_t>(s_keyring), 0) == 0 &&
-               std::chrono::steady_clock::now() < end)
+        while (s_keyring > 0 && ::kill(static_cast<pid_t>(s_keyring), 0) == 0 && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(20ms);
         for (int attempt = 0; !s_dir.empty() && attempt < 5; ++attempt) {
             std::error_code error;

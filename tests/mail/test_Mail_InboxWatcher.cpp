@@ -410,8 +410,7 @@ TEST(InboxWatcher, StopEndsEveryWait)
         watcher.start();
         // Idling on both sides: a stop while the server's answer to IDLE is still on its way
         // cuts the connection instead.
-        ASSERT_TRUE(eventually([&] { return server.idling() && watcher.state() == InboxWatcher::State::Idling; },
-                               10s))
+        ASSERT_TRUE(eventually([&] { return server.idling() && watcher.state() == InboxWatcher::State::Idling; }, 10s))
             << listener.debugLines();
         watcher.stop();
         EXPECT_EQ(watcher.state(), InboxWatcher::State::Stopped);

@@ -71,8 +71,8 @@ TEST(SessionCommands, TheSessionTellsOfAChangeOnceAndOfNoChangeNever)
 
 struct FirstTickCase {
     const char* what;
-    bool sleep;          ///< the Sleep option: the wait goes to the tray
-    bool sleepOffered;   ///< after the first tick
+    bool sleep;         ///< the Sleep option: the wait goes to the tray
+    bool sleepOffered;  ///< after the first tick
 };
 
 TEST_F(SessionScan, AMailedMoveHoldsTheGameCommandsUntilItsFirstTick)

@@ -130,13 +130,11 @@ TEST_P(InstantLevel, AnswersInsidePlay)
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, InstantLevel,
-    ::testing::Values(InstantCase{"Classic", ComputerLevel::Classic, brokenFour,
-                                  {"busy", "cell 14", "idle", "handed back"}},
-                      InstantCase{"Sound", ComputerLevel::Sound, brokenFour, {"busy", "cell 62", "idle", "handed back"}},
-                      InstantCase{"ClassicOnAFullBoard", ComputerLevel::Classic, fullBoard,
-                                  {"busy", "idle", "handed back"}},
-                      InstantCase{"SoundOnAFullBoard", ComputerLevel::Sound, fullBoard,
-                                  {"busy", "idle", "handed back"}}),
+    ::testing::Values(
+        InstantCase{"Classic", ComputerLevel::Classic, brokenFour, {"busy", "cell 14", "idle", "handed back"}},
+        InstantCase{"Sound", ComputerLevel::Sound, brokenFour, {"busy", "cell 62", "idle", "handed back"}},
+        InstantCase{"ClassicOnAFullBoard", ComputerLevel::Classic, fullBoard, {"busy", "idle", "handed back"}},
+        InstantCase{"SoundOnAFullBoard", ComputerLevel::Sound, fullBoard, {"busy", "idle", "handed back"}}),
     caseName<InstantCase>);
 
 TEST_F(ComputerTurnTest, StrongestHandsTheWindowBackAndAnswersThroughTheEventLoop)
@@ -152,8 +150,7 @@ TEST_F(ComputerTurnTest, StrongestHandsTheWindowBackAndAnswersThroughTheEventLoo
     EXPECT_TRUE(computer().thinking());
 
     ASSERT_TRUE(waitForSearchEnd());
-    EXPECT_EQ(takeTold(),
-              (std::vector<std::string>{"not thinking", "cell 62", "idle", "handed back", "search ended"}));
+    EXPECT_EQ(takeTold(), (std::vector<std::string>{"not thinking", "cell 62", "idle", "handed back", "search ended"}));
     EXPECT_FALSE(computer().thinking());
 }
 
@@ -185,25 +182,25 @@ TEST_P(MovedOn, DropsTheAnswer)
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, MovedOn,
-    ::testing::Values(
-        MovedOnCase{"ANewGame", [](GameSession& game, ComputerTurnTest&) { game.startSinglePlayerGame(); },
-                    {"not thinking", "idle"}},
-        MovedOnCase{"AnotherFile",
-                    [](GameSession&, ComputerTurnTest& fixture) {
-                        game::GameFileContents other = brokenFour();
-                        other.cells[90] = "";
-                        other.cells[91] = "1";
-                        fixture.loadBoard(other, ComputerLevel::Strongest);
-                    },
-                    {"not thinking", "idle"}},
-        MovedOnCase{"TheProgramsEnd",
-                    [](GameSession&, ComputerTurnTest&) {
-                        // What the application says as its event loop ends, said at once, so
-                        // that no answer can come first.
-                        ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit",
-                                                              Qt::DirectConnection));
-                    },
-                    {"not thinking"}}),
+    ::testing::Values(MovedOnCase{"ANewGame",
+                                  [](GameSession& game, ComputerTurnTest&) { game.startSinglePlayerGame(); },
+                                  {"not thinking", "idle"}},
+                      MovedOnCase{"AnotherFile",
+                                  [](GameSession&, ComputerTurnTest& fixture) {
+                                      game::GameFileContents other = brokenFour();
+                                      other.cells[90] = "";
+                                      other.cells[91] = "1";
+                                      fixture.loadBoard(other, ComputerLevel::Strongest);
+                                  },
+                                  {"not thinking", "idle"}},
+                      MovedOnCase{"TheProgramsEnd",
+                                  [](GameSession&, ComputerTurnTest&) {
+                                      // What the application says as its event loop ends, said at once, so
+                                      // that no answer can come first.
+                                      ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit",
+                                                                            Qt::DirectConnection));
+                                  },
+                                  {"not thinking"}}),
     caseName<MovedOnCase>);
 
 // The same board loaded again is the same question: the search under way answers it.
@@ -215,8 +212,7 @@ TEST_F(ComputerTurnTest, TheSameBoardLoadedAgainKeepsTheSearch)
     loadBoard(brokenFour(), ComputerLevel::Strongest);
     EXPECT_TRUE(computer().thinking());
     ASSERT_TRUE(waitForSearchEnd());
-    EXPECT_EQ(takeTold(),
-              (std::vector<std::string>{"not thinking", "cell 62", "idle", "handed back", "search ended"}));
+    EXPECT_EQ(takeTold(), (std::vector<std::string>{"not thinking", "cell 62", "idle", "handed back", "search ended"}));
 }
 
 }  // namespace

@@ -369,7 +369,12 @@ TEST_F(SessionExit, ALogOutAsksOnlyWhenItMayAndExitMayRun)
     };
     const Case cases[] = {
         {"asked, and the player stays", true, true, false, {Prompt::No}, true, std::nullopt},
-        {"asked, and the player leaves a game to resume", true, true, false, {Prompt::Yes, Prompt::Yes}, false,
+        {"asked, and the player leaves a game to resume",
+         true,
+         true,
+         false,
+         {Prompt::Yes, Prompt::Yes},
+         false,
          "10:11:12"},
         {"asked, and the player leaves the game behind", true, true, false, {Prompt::Yes, Prompt::No}, false, ""},
         // Nobody to ask: the answers of a player who leaves, who keeps a waiting game.

@@ -26,7 +26,8 @@ QString referenceFile(const char* name)
 struct Heard {
     explicit Heard(GameSession& session)
     {
-        QObject::connect(&session, &GameSession::gameLoaded, [this](LoadOutcome::Kind kind) { loaded.push_back(kind); });
+        QObject::connect(&session, &GameSession::gameLoaded,
+                         [this](LoadOutcome::Kind kind) { loaded.push_back(kind); });
         QObject::connect(&session, &GameSession::invitationArrived,
                          [this](const Invitation& invitation) { invitations.push_back(invitation); });
         QObject::connect(&session, &GameSession::loadFinished, [this](bool open) { boardOpen.push_back(open); });

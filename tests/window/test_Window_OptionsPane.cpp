@@ -3,7 +3,6 @@
 // store in a temporary $XDG_CONFIG_HOME.
 #include "PlayFixture.h"
 
-
 #include <hivekeep/Registry.h>
 
 #include <QCheckBox>

@@ -197,8 +197,7 @@ TEST_F(Tray, WaitAnimationRunsNineTicksAndGoesOnWhereItStopped)
     for (int tick = 1; tick <= 9; ++tick) {
         tickTimer(game(), "Tim_WaitIco");
         ASSERT_EQ(looks(tray.icon().shownIcon()), looks(holder.waitIcon((tick - 1) % 8))) << tick;
-        ASSERT_EQ(tray.animation(), tick < 9 ? TrayPresenter::Animation::Wait : TrayPresenter::Animation::None)
-            << tick;
+        ASSERT_EQ(tray.animation(), tick < 9 ? TrayPresenter::Animation::Wait : TrayPresenter::Animation::None) << tick;
     }
     EXPECT_FALSE(timerRuns(game(), "Tim_WaitIco"));
     tickTimer(game(), "Tim_WaitIco");

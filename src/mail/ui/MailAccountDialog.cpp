@@ -251,7 +251,7 @@ void MailAccountDialog::accept()
     m_lookup->cancel();
     if (m_lookup->unchecked()) {
         showResult(tr("The servers found from your address have not been checked yet: enter your password "
-                             "and press Test, then OK."));
+                      "and press Test, then OK."));
         return;
     }
     saveAccountSettings(m_account, s);

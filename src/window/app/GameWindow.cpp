@@ -77,8 +77,7 @@ QPushButton* button(const QString& name, const QString& caption, const QRect& wh
 GameWindow::GameWindow(std::unique_ptr<Prompt> prompt)
     // A normal window for task bars and switchers, without the desktop's frame: the drag bar moves it.
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_prompt(std::move(prompt)),
-      m_newGame2([this] { return makeInvitation(); }),
-      m_lclNewGame([this] { return makeLocalDialog(); }),
+      m_newGame2([this] { return makeInvitation(); }), m_lclNewGame([this] { return makeLocalDialog(); }),
       m_newGame([this] { return makeMailDialog(); })
 {
     if (!m_prompt)
@@ -122,8 +121,8 @@ void GameWindow::buildFlows()
         if (status == game::StatusKind::Won)
             m_tray->show(TrayState::GameOver);
     });
-    m_newGames = std::make_unique<NewGameFlow>(*this, m_controls, m_session, *m_tray, m_newGame, m_lclNewGame,
-                                               m_newGame2);
+    m_newGames =
+        std::make_unique<NewGameFlow>(*this, m_controls, m_session, *m_tray, m_newGame, m_lclNewGame, m_newGame2);
     connect(&m_session, &session::GameSession::gameStarted, this, [this] { m_newGames->showNewGame(); });
     m_exit = std::make_unique<session::ExitStep>(m_session, *m_tray, [this] { return m_options->mailService(); });
     connect(&m_session, &session::GameSession::programMayEnd, this, &GameWindow::endProgram);
@@ -301,8 +300,8 @@ void GameWindow::buildControls()
     m_controls.optionsStrip = label(QStringLiteral("Pic_Opt"), QString(), twipsRect(7140, 0, 2310, 3270), this);
     m_controls.optionsStrip->hide();
 
-    m_statusPanel = new StatusPanel(m_session, *m_controls.turnLabel, *m_controls.playerLabel,
-                                    *m_controls.statusLabel, *m_controls.board, this);
+    m_statusPanel = new StatusPanel(m_session, *m_controls.turnLabel, *m_controls.playerLabel, *m_controls.statusLabel,
+                                    *m_controls.board, this);
 }
 
 void GameWindow::buildActions()

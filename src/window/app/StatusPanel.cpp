@@ -16,8 +16,8 @@ QString fromText(const std::string& text) { return QString::fromStdString(text);
 
 StatusPanel::StatusPanel(const session::GameSession& session, QLabel& turnLabel, QLabel& playerLabel,
                          QLabel& statusLabel, BoardView& board, QObject* parent)
-    : QObject(parent), m_session(session), m_model(session.model()), m_turnLabel(turnLabel),
-      m_playerLabel(playerLabel), m_statusLabel(statusLabel), m_board(board)
+    : QObject(parent), m_session(session), m_model(session.model()), m_turnLabel(turnLabel), m_playerLabel(playerLabel),
+      m_statusLabel(statusLabel), m_board(board)
 {
     connect(&m_model, &game::GameModel::changed, this, &StatusPanel::update);
     connect(&m_session, &session::GameSession::statusChanged, this, &StatusPanel::showStatus);

@@ -20,7 +20,7 @@ class QPushButton;
 namespace kestrin::session {
 class ExitStep;
 class ReplyScan;
-}
+}  // namespace kestrin::session
 
 namespace kestrin::window {
 
