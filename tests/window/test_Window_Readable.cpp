@@ -12,6 +12,8 @@
 #include "window/help/HelpBalloon.h"
 #include "window/options/OptionsPane.h"
 
+#include <session/GameSession.h>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
@@ -187,6 +189,29 @@ TEST_F(Readable, TheMainWindow)
     // While a mail game waits for the reply, the Sleep link shows beside the rule.
     m_game->controls().sleepLabel->show();
     expectReadable(m_game.get(), "with Sleep shown");
+}
+
+// The status line's end-of-game texts are longer than the rule: they fit its fixed box too,
+// a long winner's name included.
+TEST_F(Readable, TheStatusLineAtTheEndOfAGame)
+{
+    session::GameSession& session = m_game->session();
+    for (const char* winner : {"Player1", "Bartholomew"}) {
+        session.startLocalGame({QString::fromLatin1(winner), QStringLiteral("Player2")});
+        for (int column = 0; column < 5; ++column) {
+            session.model().play(column);
+            if (column < 4)
+                session.model().play(10 + column);
+        }
+        session.announceWin();
+        expectReadable(m_game.get(), winner);
+    }
+    session.announceTie();
+    expectReadable(m_game.get(), "at a tie");
+    session.startLocalGame({QStringLiteral("Player1"), QStringLiteral("Player2")});
+    expectReadable(m_game.get(), "with the rule again");
+    EXPECT_EQ(m_game->controls().statusLabel->font().pointSizeF(), m_game->font().pointSizeF())
+        << "the rule is set in the window's own size";
 }
 
 TEST_F(Readable, TheOptionsPaneInEveryGameStyle)

@@ -1,6 +1,7 @@
 #include "window/app/StatusPanel.h"
 
 #include "game/TurnText.h"
+#include "window/app/FitText.h"
 #include "window/board/BoardView.h"
 
 #include <session/GameSession.h>
@@ -17,7 +18,7 @@ QString fromText(const std::string& text) { return QString::fromStdString(text);
 StatusPanel::StatusPanel(const session::GameSession& session, QLabel& turnLabel, QLabel& playerLabel,
                          QLabel& statusLabel, BoardView& board, QObject* parent)
     : QObject(parent), m_session(session), m_model(session.model()), m_turnLabel(turnLabel), m_playerLabel(playerLabel),
-      m_statusLabel(statusLabel), m_board(board)
+      m_statusLabel(statusLabel), m_board(board), m_statusFont(statusLabel.font())
 {
     connect(&m_model, &game::GameModel::changed, this, &StatusPanel::update);
     connect(&m_session, &session::GameSession::statusChanged, this, &StatusPanel::showStatus);
@@ -58,6 +59,7 @@ void StatusPanel::showStatus()
     const game::GameResult& result = m_model.result();
     const QString winner = result.winner == 1 ? m_model.player1Name() : m_model.player2Name();
     m_statusLabel.setText(fromText(game::StatusText(status, winner.toStdString())));
+    fitText(m_statusLabel, m_statusFont);
     // The model keeps the full board of a Mail game running: no one is to move all the same.
     if (status == game::StatusKind::Tie)
         showGameOver();

@@ -6,6 +6,7 @@
 
 #include <game/GameModel.h>
 
+#include <QFont>
 #include <QObject>
 
 class QLabel;
@@ -42,6 +43,7 @@ private:
     QLabel& m_playerLabel;
     QLabel& m_statusLabel;
     BoardView& m_board;
+    QFont m_statusFont;  // the status line's own size: a long text is fitted from it
     bool m_awaiting = false;
 };
 
