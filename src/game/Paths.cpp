@@ -2,7 +2,7 @@
 
 namespace kestrin::game {
 
-std::string AddTrailingBackslash(const std::string& folder)
+std::string withTrailingSlash(const std::string& folder)
 {
     if (!folder.empty() && folder.back() == '/')
         return folder;

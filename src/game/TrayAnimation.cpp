@@ -61,7 +61,7 @@ WaitAnimation::Step WaitAnimation::tick(int currentInterval)
     return step;
 }
 
-std::optional<int> AnimateScanIcon(int current, const std::function<int(int)>& draw)
+std::optional<int> animateScanIcon(int current, const std::function<int(int)>& draw)
 {
     if (current < 0 || current > 4)
         return std::nullopt;

@@ -11,20 +11,20 @@ std::string possessive(const std::string& name) { return endsInS(name) ? name + 
 
 }  // namespace
 
-std::string TurnLabelText(const std::string& name, bool allowYou)
+std::string turnLabelText(const std::string& name, bool allowYou)
 {
     if (!endsInS(name) && allowYou && name == "You")
         return "It is your turn";
     return "It is " + possessive(name) + " turn";
 }
 
-std::string AddressCaption(const std::string& name) { return possessive(name) + " E-Mail address:"; }
+std::string addressCaption(const std::string& name) { return possessive(name) + " E-Mail address:"; }
 
-std::string TurnCounterText(int turnNumber) { return "Turn# " + std::to_string(turnNumber); }
+std::string turnCounterText(int turnNumber) { return "Turn# " + std::to_string(turnNumber); }
 
-std::string AwaitedText(const std::string& name) { return "Awaiting the next move from " + name; }
+std::string awaitedText(const std::string& name) { return "Awaiting the next move from " + name; }
 
-std::string StatusText(StatusKind kind, const std::string& winner)
+std::string statusText(StatusKind kind, const std::string& winner)
 {
     switch (kind) {
     case StatusKind::Won:

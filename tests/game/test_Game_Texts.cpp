@@ -24,8 +24,8 @@ TEST(Texts, TurnLabelFollowsTheNamesEnding)
         {"Zoë", false, "It is Zoës' turn", "Zoës' E-Mail address:"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TurnLabelText(c.name, c.allowYou), c.label) << c.name;
-        EXPECT_EQ(AddressCaption(c.name), c.address) << c.name;
+        EXPECT_EQ(turnLabelText(c.name, c.allowYou), c.label) << c.name;
+        EXPECT_EQ(addressCaption(c.name), c.address) << c.name;
     }
 }
 
@@ -48,15 +48,15 @@ TEST(Texts, StatusLineSaysHowTheGameStands)
         {StatusKind::Tie, "", "The Game is a tie! Press 'New' to play again."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StatusText(c.kind, c.winner), c.text) << int(c.kind) << ' ' << c.winner;
+        EXPECT_EQ(statusText(c.kind, c.winner), c.text) << int(c.kind) << ' ' << c.winner;
 }
 
 TEST(Texts, TurnCounterAndAwaitedLine)
 {
-    EXPECT_EQ(TurnCounterText(0), "Turn# 0");
-    EXPECT_EQ(TurnCounterText(255), "Turn# 255");
-    EXPECT_EQ(AwaitedText("Bob"), "Awaiting the next move from Bob");
-    EXPECT_EQ(AwaitedText(""), "Awaiting the next move from ");
+    EXPECT_EQ(turnCounterText(0), "Turn# 0");
+    EXPECT_EQ(turnCounterText(255), "Turn# 255");
+    EXPECT_EQ(awaitedText("Bob"), "Awaiting the next move from Bob");
+    EXPECT_EQ(awaitedText(""), "Awaiting the next move from ");
 }
 
 TEST(Texts, FolderEndsInOneSlash)
@@ -68,5 +68,5 @@ TEST(Texts, FolderEndsInOneSlash)
         {"/home/zoe/", "/home/zoe/"},
     };
     for (const auto& [folder, expected] : cases)
-        EXPECT_EQ(AddTrailingBackslash(folder), expected);
+        EXPECT_EQ(withTrailingSlash(folder), expected);
 }

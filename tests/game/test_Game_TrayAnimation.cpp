@@ -96,7 +96,7 @@ TEST(TrayAnimation, ScanFollowsTheScriptedDraw)
     for (const Case& c : cases) {
         std::deque<int> script(c.draws.begin(), c.draws.end());
         std::set<int> ranges;
-        const auto next = AnimateScanIcon(c.current, [&](int n) {
+        const auto next = animateScanIcon(c.current, [&](int n) {
             ranges.insert(n);
             const int r = script.front();
             script.pop_front();
@@ -107,7 +107,7 @@ TEST(TrayAnimation, ScanFollowsTheScriptedDraw)
         EXPECT_EQ(ranges, std::set<int>{c.range}) << "from " << c.current;
     }
     for (int bad : {5, 255}) {
-        EXPECT_EQ(AnimateScanIcon(bad,
+        EXPECT_EQ(animateScanIcon(bad,
                                   [](int) -> int {
                                       ADD_FAILURE() << "no draw";
                                       return 0;
@@ -126,7 +126,7 @@ TEST(TrayAnimation, ScanNeverJumpsAcross)
     for (int current = 0; current <= 4; ++current) {
         std::set<int> seen;
         for (int i = 0; i < 500; ++i)
-            seen.insert(*AnimateScanIcon(current, draw));
+            seen.insert(*animateScanIcon(current, draw));
         std::set<int> expected = {0, 1, 2, 3, 4};
         expected.erase(current == 0 ? 0 : opposite[current]);
         EXPECT_EQ(seen, expected) << "from " << current;

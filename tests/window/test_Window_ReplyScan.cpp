@@ -111,7 +111,7 @@ TEST_F(ReplyScanTest, FirstTickStartsTheWaitOrEndsTheGame)
         const char* tip;
         bool windowShown;
         bool sleepLabel;
-        const char* label1;  ///< null: not the draw text
+        const char* status;  ///< null: not the draw text
     };
     const Case cases[] = {
         {"wait on screen", false, false, 1, ReplyScan::Phase::Scanning, "Kestrin' - Waiting", true, true, nullptr},
@@ -150,8 +150,8 @@ TEST_F(ReplyScanTest, FirstTickStartsTheWaitOrEndsTheGame)
         EXPECT_EQ(game().isVisible(), c.windowShown);
         EXPECT_EQ(isShown(game().controls().sleepLabel), c.sleepLabel);
         EXPECT_EQ(game().flows().replyScan->asleepInTray(), c.sleep && !c.won);
-        if (c.label1) {
-            EXPECT_EQ(game().controls().statusLabel->text(), QString::fromUtf8(c.label1));
+        if (c.status) {
+            EXPECT_EQ(game().controls().statusLabel->text(), QString::fromUtf8(c.status));
         }
         // The turn line names the player whose move is awaited, or no one once the game is over.
         if (c.phase == ReplyScan::Phase::Scanning) {

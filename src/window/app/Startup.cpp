@@ -171,7 +171,7 @@ QString programRealPath()
 void writeFileType(GameWindow& game)
 {
     const QFileInfo program(programRealPath());
-    const std::string folder = game::AddTrailingBackslash(program.absolutePath().toStdString());
+    const std::string folder = game::withTrailingSlash(program.absolutePath().toStdString());
     const std::string file = folder + program.fileName().toStdString();
     game.settingsStore().writeFileType(file);
     // What makes a file manager open saved games with this program. The desktop's caches are

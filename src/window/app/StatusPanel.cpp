@@ -49,8 +49,8 @@ void StatusPanel::update()
     // After the mailed move the turn has passed: the player to move is the one awaited.
     const bool first = m_model.currentPlayer() == 1;
     const QString name = first ? m_model.player1Name() : m_model.player2Name();
-    m_playerLabel.setText(awaiting ? fromText(game::AwaitedText(name.toStdString()))
-                                   : fromText(game::TurnLabelText(name.toStdString(), first)));
+    m_playerLabel.setText(awaiting ? fromText(game::awaitedText(name.toStdString()))
+                                   : fromText(game::turnLabelText(name.toStdString(), first)));
 }
 
 void StatusPanel::showStatus()
@@ -58,7 +58,7 @@ void StatusPanel::showStatus()
     const game::StatusKind status = m_session.status();
     const game::GameResult& result = m_model.result();
     const QString winner = result.winner == 1 ? m_model.player1Name() : m_model.player2Name();
-    m_statusLabel.setText(fromText(game::StatusText(status, winner.toStdString())));
+    m_statusLabel.setText(fromText(game::statusText(status, winner.toStdString())));
     fitText(m_statusLabel, m_statusFont);
     // The model keeps the full board of a Mail game running: no one is to move all the same.
     if (status == game::StatusKind::Tie)
@@ -67,13 +67,13 @@ void StatusPanel::showStatus()
 
 void StatusPanel::showTurnCounter()
 {
-    m_turnLabel.setText(fromText(game::TurnCounterText(m_model.turnNumber())));
+    m_turnLabel.setText(fromText(game::turnCounterText(m_model.turnNumber())));
     m_turnLabel.show();
 }
 
 void StatusPanel::showTurnOf(const QString& name, bool allowYou)
 {
-    m_playerLabel.setText(fromText(game::TurnLabelText(name.toStdString(), allowYou)));
+    m_playerLabel.setText(fromText(game::turnLabelText(name.toStdString(), allowYou)));
     m_playerLabel.show();
 }
 

@@ -51,7 +51,7 @@ void LoadView::showInvitation(const session::Invitation& invitation)
                                     "e-mail address is correct.")
                                      .arg(invitation.inviterName));
     dialog.addressCaption()->setText(
-        QString::fromStdString(game::AddressCaption(invitation.inviterName.toStdString())));
+        QString::fromStdString(game::addressCaption(invitation.inviterName.toStdString())));
     dialog.opponentAddressEdit()->setText(invitation.opponentAddress);
     dialog.nameEdit()->setText(invitation.playerName);
     dialog.show();

@@ -32,10 +32,10 @@ void MoveFlow::cellClicked(int index)
     if (index < 0 || index >= game::kCellCount)
         return;
     m_tray.icon().setTrayFlag(true);
-    makeMove(static_cast<int16_t>(index));
+    makeMove(index);
 }
 
-void MoveFlow::makeMove(int16_t index)
+void MoveFlow::makeMove(int index)
 {
     if (index < 0 || index >= game::kCellCount)
         return;
@@ -81,8 +81,8 @@ void MoveFlow::makeMove(int16_t index)
     // The new stone shows while the move pauses; the ring waits until the move is done.
     m_controls.board->setMoveUnderWay(true);
     if (m_model.style() == game::GameStyle::SinglePlayer)
-        Pause(0.01);
-    Pause(0.005);
+        pause(0.01);
+    pause(0.005);
     m_controls.board->setMoveUnderWay(false);
 
     if (!m_model.save(path)) {

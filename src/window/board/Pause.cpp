@@ -6,7 +6,7 @@
 
 namespace kestrin::window {
 
-void Pause(double seconds)
+void pause(double seconds)
 {
     // A local event loop ended by a timer: the window paints and takes input meanwhile, and
     // the processor rests instead of polling.

@@ -36,47 +36,48 @@ InvitationDialog::InvitationDialog(QWidget* mainWindow)
     setFont(artwork::smallPanelFont());
     setPalette(artwork::panelPalette());
 
-    m_label2 = new QLabel(this);
-    m_label2->setTextFormat(Qt::PlainText);  // carries the inviting player's name
-    m_label2->setObjectName(QStringLiteral("Label2"));
-    m_label2->setGeometry(twipsRect(75, 1065, 2100, 1500));
-    m_label2->setWordWrap(true);
-    m_label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_label2->setContentsMargins(4, 3, 3, 2);
-    m_label2->setText(tr("A new game has been started by [PLAYER1]. Enter your name below. If you have set the mailing "
-                         "option to 'Auto', also specify your opponents e-mail address."));
+    m_introLabel = new QLabel(this);
+    m_introLabel->setTextFormat(Qt::PlainText);  // carries the inviting player's name
+    m_introLabel->setObjectName(QStringLiteral("Label2"));
+    m_introLabel->setGeometry(twipsRect(75, 1065, 2100, 1500));
+    m_introLabel->setWordWrap(true);
+    m_introLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_introLabel->setContentsMargins(4, 3, 3, 2);
+    m_introLabel->setText(
+        tr("A new game has been started by [PLAYER1]. Enter your name below. If you have set the mailing "
+           "option to 'Auto', also specify your opponents e-mail address."));
 
-    m_label3 = new QLabel(tr("Your Name:"), this);
-    m_label3->setObjectName(QStringLiteral("Label3"));
-    m_label3->setGeometry(twipsRect(165, 2610, 1215, 210));
+    m_nameCaption = new QLabel(tr("Your Name:"), this);
+    m_nameCaption->setObjectName(QStringLiteral("Label3"));
+    m_nameCaption->setGeometry(twipsRect(165, 2610, 1215, 210));
 
-    m_txtP2Name = textBox(QStringLiteral("Txt_P2Name"), twipsRect(195, 2940, 1845, 225), this);
+    m_nameEdit = textBox(QStringLiteral("Txt_P2Name"), twipsRect(195, 2940, 1845, 225), this);
 
-    m_label4 = new QLabel(tr("[PLAYER1]'s E-Mail address:"), this);
-    m_label4->setObjectName(QStringLiteral("Label4"));
-    m_label4->setTextFormat(Qt::PlainText);
-    m_label4->setGeometry(twipsRect(-15, 3270, 2175, 225));
-    m_label4->setAlignment(Qt::AlignCenter);
+    m_addressCaption = new QLabel(tr("[PLAYER1]'s E-Mail address:"), this);
+    m_addressCaption->setObjectName(QStringLiteral("Label4"));
+    m_addressCaption->setTextFormat(Qt::PlainText);
+    m_addressCaption->setGeometry(twipsRect(-15, 3270, 2175, 225));
+    m_addressCaption->setAlignment(Qt::AlignCenter);
 
-    m_txtOppMail = textBox(QStringLiteral("Txt_OppMail"), twipsRect(195, 3585, 1845, 225), this);
-    m_txtOppMail->setText(tr("player1@example.org"));
+    m_opponentAddressEdit = textBox(QStringLiteral("Txt_OppMail"), twipsRect(195, 3585, 1845, 225), this);
+    m_opponentAddressEdit->setText(tr("player1@example.org"));
 
-    m_btnOK = new QPushButton(tr("&OK"), this);
-    m_btnOK->setObjectName(QStringLiteral("Btn_OK"));
-    m_btnOK->setGeometry(twipsRect(195, 4035, 780, 435));
-    m_btnOK->setDefault(true);
-    m_btnCancel = new QPushButton(tr("&Cancel"), this);
-    m_btnCancel->setObjectName(QStringLiteral("Btn_Cancel"));
-    m_btnCancel->setGeometry(twipsRect(1260, 4035, 795, 435));
-    cancelOnEscapeAndClose(this, m_btnCancel);
+    m_okButton = new QPushButton(tr("&OK"), this);
+    m_okButton->setObjectName(QStringLiteral("Btn_OK"));
+    m_okButton->setGeometry(twipsRect(195, 4035, 780, 435));
+    m_okButton->setDefault(true);
+    m_cancelButton = new QPushButton(tr("&Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("Btn_Cancel"));
+    m_cancelButton->setGeometry(twipsRect(1260, 4035, 795, 435));
+    cancelOnEscapeAndClose(this, m_cancelButton);
     // The name caption names its box for a screen reader; the address caption carries a
     // player's name, so it is not made a buddy (an ampersand in it would turn into a key).
-    m_label3->setBuddy(m_txtP2Name);
-    m_txtOppMail->setAccessibleName(tr("Opponent's e-mail address"));
-    connect(m_btnOK, &QPushButton::clicked, this, [this] {
-        emit answered({m_txtP2Name->text(), m_txtOppMail->text()});
+    m_nameCaption->setBuddy(m_nameEdit);
+    m_opponentAddressEdit->setAccessibleName(tr("Opponent's e-mail address"));
+    connect(m_okButton, &QPushButton::clicked, this, [this] {
+        emit answered({m_nameEdit->text(), m_opponentAddressEdit->text()});
     });
-    connect(m_btnCancel, &QPushButton::clicked, this, &InvitationDialog::declined);
+    connect(m_cancelButton, &QPushButton::clicked, this, &InvitationDialog::declined);
 }
 
 void InvitationDialog::showEvent(QShowEvent* event)

@@ -19,34 +19,34 @@ LocalGameDialog::LocalGameDialog(QWidget& window, std::function<QPixmap()> backg
     setWindowTitle(tr("Kestrin' - Local Game"));
     dialoglook::makeDialogWindow(this);
 
-    m_label1 = new QLabel(tr("Player 1"), this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setGeometry(twipsRect(180, 2610, 1755, 255));
-    m_txtP1 = new QLineEdit(tr("Player1"), this);
-    m_txtP1->setObjectName(QStringLiteral("Txt_P1"));
-    m_txtP1->setGeometry(twipsRect(195, 2940, 1860, 225));
-    dialoglook::makeTextBox(m_txtP1);
-    m_label2 = new QLabel(tr("Player 2"), this);
-    m_label2->setObjectName(QStringLiteral("Label2"));
-    m_label2->setGeometry(twipsRect(165, 3270, 1755, 255));
-    m_txtP2 = new QLineEdit(tr("Player2"), this);
-    m_txtP2->setObjectName(QStringLiteral("Txt_P2"));
-    m_txtP2->setGeometry(twipsRect(195, 3585, 1860, 225));
-    dialoglook::makeTextBox(m_txtP2);
+    m_player1Caption = new QLabel(tr("Player 1"), this);
+    m_player1Caption->setObjectName(QStringLiteral("Label1"));
+    m_player1Caption->setGeometry(twipsRect(180, 2610, 1755, 255));
+    m_player1Edit = new QLineEdit(tr("Player1"), this);
+    m_player1Edit->setObjectName(QStringLiteral("Txt_P1"));
+    m_player1Edit->setGeometry(twipsRect(195, 2940, 1860, 225));
+    dialoglook::makeTextBox(m_player1Edit);
+    m_player2Caption = new QLabel(tr("Player 2"), this);
+    m_player2Caption->setObjectName(QStringLiteral("Label2"));
+    m_player2Caption->setGeometry(twipsRect(165, 3270, 1755, 255));
+    m_player2Edit = new QLineEdit(tr("Player2"), this);
+    m_player2Edit->setObjectName(QStringLiteral("Txt_P2"));
+    m_player2Edit->setGeometry(twipsRect(195, 3585, 1860, 225));
+    dialoglook::makeTextBox(m_player2Edit);
 
-    m_btnOK = new QPushButton(tr("&OK"), this);
-    m_btnOK->setObjectName(QStringLiteral("Btn_OK"));
-    m_btnOK->setGeometry(twipsRect(180, 4020, 795, 450));
-    m_btnCancel = new QPushButton(tr("&Cancel"), this);
-    m_btnCancel->setObjectName(QStringLiteral("Btn_Cancel"));
-    m_btnCancel->setGeometry(twipsRect(1260, 4035, 795, 435));
-    cancelOnEscapeAndClose(this, m_btnCancel);
-    acceptOnEnter(this, m_btnOK);
+    m_okButton = new QPushButton(tr("&OK"), this);
+    m_okButton->setObjectName(QStringLiteral("Btn_OK"));
+    m_okButton->setGeometry(twipsRect(180, 4020, 795, 450));
+    m_cancelButton = new QPushButton(tr("&Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("Btn_Cancel"));
+    m_cancelButton->setGeometry(twipsRect(1260, 4035, 795, 435));
+    cancelOnEscapeAndClose(this, m_cancelButton);
+    acceptOnEnter(this, m_okButton);
     // The captions name their boxes for a screen reader.
-    m_label1->setBuddy(m_txtP1);
-    m_label2->setBuddy(m_txtP2);
-    connect(m_btnOK, &QPushButton::clicked, this, &LocalGameDialog::okClicked);
-    connect(m_btnCancel, &QPushButton::clicked, this, &LocalGameDialog::cancelClicked);
+    m_player1Caption->setBuddy(m_player1Edit);
+    m_player2Caption->setBuddy(m_player2Edit);
+    connect(m_okButton, &QPushButton::clicked, this, &LocalGameDialog::okClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &LocalGameDialog::cancelClicked);
 }
 
 void LocalGameDialog::setPicture(const QPixmap& picture)
@@ -64,7 +64,7 @@ void LocalGameDialog::activate()
 void LocalGameDialog::okClicked()
 {
     hide();
-    emit gameRequested({m_txtP1->text(), m_txtP2->text()});
+    emit gameRequested({m_player1Edit->text(), m_player2Edit->text()});
 }
 
 void LocalGameDialog::cancelClicked()

@@ -30,47 +30,47 @@ MailGameDialog::MailGameDialog(QWidget& window, const game::GameModel& model, co
     setWindowTitle(tr("Kestrin' - New Mail Game"));
     dialoglook::makeDialogWindow(this);
 
-    m_label2 = new QLabel(tr("Your Name:"), this);
-    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_nameCaption = new QLabel(tr("Your Name:"), this);
+    m_nameCaption->setObjectName(QStringLiteral("Label2"));
     // On the paper's top edge, the whole line inside the window.
-    m_label2->setGeometry(twipsRect(105, 0, 1215, 210));
-    m_label2->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    m_txtP1Name = new QLineEdit(tr("Player1"), this);
-    m_txtP1Name->setObjectName(QStringLiteral("Txt_P1Name"));
-    m_txtP1Name->setGeometry(twipsRect(120, 285, 1965, 225));
-    dialoglook::makeTextBox(m_txtP1Name);
+    m_nameCaption->setGeometry(twipsRect(105, 0, 1215, 210));
+    m_nameCaption->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    m_nameEdit = new QLineEdit(tr("Player1"), this);
+    m_nameEdit->setObjectName(QStringLiteral("Txt_P1Name"));
+    m_nameEdit->setGeometry(twipsRect(120, 285, 1965, 225));
+    dialoglook::makeTextBox(m_nameEdit);
 
-    m_label3 = new QLabel(tr("Opponents E-Mail Address:"), this);
-    m_label3->setObjectName(QStringLiteral("Label3"));
-    m_label3->setGeometry(twipsRect(105, 615, 2040, 195));
-    m_txtOppMail = new QLineEdit(tr("opponent@example.org"), this);
-    m_txtOppMail->setObjectName(QStringLiteral("Txt_OppMail"));
-    m_txtOppMail->setGeometry(twipsRect(105, 930, 1965, 225));
-    dialoglook::makeTextBox(m_txtOppMail);
+    m_addressCaption = new QLabel(tr("Opponents E-Mail Address:"), this);
+    m_addressCaption->setObjectName(QStringLiteral("Label3"));
+    m_addressCaption->setGeometry(twipsRect(105, 615, 2040, 195));
+    m_opponentAddressEdit = new QLineEdit(tr("opponent@example.org"), this);
+    m_opponentAddressEdit->setObjectName(QStringLiteral("Txt_OppMail"));
+    m_opponentAddressEdit->setGeometry(twipsRect(105, 930, 1965, 225));
+    dialoglook::makeTextBox(m_opponentAddressEdit);
 
-    m_txtOppMsg = new QPlainTextEdit(this);
-    m_txtOppMsg->setObjectName(QStringLiteral("Txt_OppMsg"));
-    m_txtOppMsg->setGeometry(twipsRect(105, 1335, 1965, 2340));
-    m_txtOppMsg->setTabChangesFocus(true);
-    dialoglook::makeTextBox(m_txtOppMsg, QColor(0, 255, 0));
+    m_messageEdit = new QPlainTextEdit(this);
+    m_messageEdit->setObjectName(QStringLiteral("Txt_OppMsg"));
+    m_messageEdit->setGeometry(twipsRect(105, 1335, 1965, 2340));
+    m_messageEdit->setTabChangesFocus(true);
+    dialoglook::makeTextBox(m_messageEdit, QColor(0, 255, 0));
 
-    m_btnOK = new QPushButton(tr("&OK"), this);
-    m_btnOK->setObjectName(QStringLiteral("Btn_OK"));
-    m_btnOK->setGeometry(twipsRect(120, 3885, 1965, 270));
-    m_btnCancel = new QPushButton(tr("&Cancel"), this);
-    m_btnCancel->setObjectName(QStringLiteral("Btn_Cancel"));
-    m_btnCancel->setGeometry(twipsRect(120, 4260, 1965, 270));
-    cancelOnEscapeAndClose(this, m_btnCancel);
-    acceptOnEnter(this, m_btnOK);
+    m_okButton = new QPushButton(tr("&OK"), this);
+    m_okButton->setObjectName(QStringLiteral("Btn_OK"));
+    m_okButton->setGeometry(twipsRect(120, 3885, 1965, 270));
+    m_cancelButton = new QPushButton(tr("&Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("Btn_Cancel"));
+    m_cancelButton->setGeometry(twipsRect(120, 4260, 1965, 270));
+    cancelOnEscapeAndClose(this, m_cancelButton);
+    acceptOnEnter(this, m_okButton);
     // The captions name their boxes for a screen reader.
-    m_label2->setBuddy(m_txtP1Name);
-    m_label3->setBuddy(m_txtOppMail);
-    m_txtOppMsg->setAccessibleName(tr("Message to your opponent"));
+    m_nameCaption->setBuddy(m_nameEdit);
+    m_addressCaption->setBuddy(m_opponentAddressEdit);
+    m_messageEdit->setAccessibleName(tr("Message to your opponent"));
 
-    connect(m_txtOppMail, &QLineEdit::textChanged, this, &MailGameDialog::opponentAddressChanged);
-    connect(m_txtOppMsg, &QPlainTextEdit::textChanged, this, &MailGameDialog::messageChanged);
-    connect(m_btnOK, &QPushButton::clicked, this, &MailGameDialog::okClicked);
-    connect(m_btnCancel, &QPushButton::clicked, this, &MailGameDialog::cancelClicked);
+    connect(m_opponentAddressEdit, &QLineEdit::textChanged, this, &MailGameDialog::opponentAddressChanged);
+    connect(m_messageEdit, &QPlainTextEdit::textChanged, this, &MailGameDialog::messageChanged);
+    connect(m_okButton, &QPushButton::clicked, this, &MailGameDialog::okClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &MailGameDialog::cancelClicked);
 }
 
 QString MailGameDialog::defaultMessage()
@@ -85,36 +85,36 @@ void MailGameDialog::activate()
     dialoglook::placeBeside(this, m_window);
     emit optionsPaneWanted();
     // The text change itself sets the edited mark, which is then cleared.
-    m_txtOppMsg->setPlainText(defaultMessage());
+    m_messageEdit->setPlainText(defaultMessage());
     m_messageEdited = false;
     if (sendingIsAuto()) {
-        if (m_txtOppMail->text().isEmpty())
-            m_btnOK->setEnabled(false);
-        m_txtOppMail->setEnabled(true);
+        if (m_opponentAddressEdit->text().isEmpty())
+            m_okButton->setEnabled(false);
+        m_opponentAddressEdit->setEnabled(true);
     } else {
-        m_btnOK->setEnabled(true);
-        m_txtOppMail->setEnabled(false);
+        m_okButton->setEnabled(true);
+        m_opponentAddressEdit->setEnabled(false);
     }
-    m_txtP1Name->setText(m_model.userName());
-    m_txtP1Name->setFocus();
+    m_nameEdit->setText(m_model.userName());
+    m_nameEdit->setFocus();
 }
 
 void MailGameDialog::opponentAddressChanged()
 {
     if (sendingIsAuto())
-        m_btnOK->setEnabled(!m_txtOppMail->text().isEmpty());
+        m_okButton->setEnabled(!m_opponentAddressEdit->text().isEmpty());
 }
 
 void MailGameDialog::messageChanged()
 {
     // The box takes at most kMaxMessageLength characters; a longer paste is cut there.
-    const QString text = m_txtOppMsg->toPlainText();
+    const QString text = m_messageEdit->toPlainText();
     if (text.size() > kMaxMessageLength) {
         QString cut = text.left(kMaxMessageLength);
         if (cut.back().isHighSurrogate())
             cut.chop(1);
-        m_txtOppMsg->setPlainText(cut);
-        m_txtOppMsg->moveCursor(QTextCursor::End);
+        m_messageEdit->setPlainText(cut);
+        m_messageEdit->moveCursor(QTextCursor::End);
         return;  // the change above has set the mark
     }
     m_messageEdited = true;
@@ -123,8 +123,8 @@ void MailGameDialog::messageChanged()
 void MailGameDialog::okClicked()
 {
     hide();
-    emit gameRequested({m_txtP1Name->text(), m_txtOppMail->text(),
-                        m_messageEdited ? std::optional(m_txtOppMsg->toPlainText()) : std::nullopt});
+    emit gameRequested({m_nameEdit->text(), m_opponentAddressEdit->text(),
+                        m_messageEdited ? std::optional(m_messageEdit->toPlainText()) : std::nullopt});
 }
 
 void MailGameDialog::cancelClicked()

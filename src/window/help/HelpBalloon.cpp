@@ -82,13 +82,13 @@ HelpBalloon::HelpBalloon(QWidget& window, QLabel& helpStrip)
     setFixedSize(px(7275), px(1365));
     setFont(window.font());
 
-    m_label1 = new QLabel(welcomeText(), this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setGeometry(twipsRect(180, 240, 6945, 975));
-    m_label1->setWordWrap(true);
-    m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_textLabel = new QLabel(welcomeText(), this);
+    m_textLabel->setObjectName(QStringLiteral("Label1"));
+    m_textLabel->setGeometry(twipsRect(180, 240, 6945, 975));
+    m_textLabel->setWordWrap(true);
+    m_textLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // A dark green: the help is body text, 4.5:1 at least against the balloon's grey.
-    m_label1->setStyleSheet(QStringLiteral("color: rgb(0, 80, 0); background: transparent;"));
+    m_textLabel->setStyleSheet(QStringLiteral("color: rgb(0, 80, 0); background: transparent;"));
     // The strip along the main window's bottom edge shows only with this window.
     m_helpStrip.setPixmap(m_picture);
     place();
@@ -99,13 +99,13 @@ void HelpBalloon::setText(const QString& text)
     // The window keeps its size: a text too long for the program's size steps down, never
     // below 7 points, rather than be cut at the bottom.
     QFont f = m_window.font();
-    const QRect room = m_label1->contentsRect();
+    const QRect room = m_textLabel->contentsRect();
     while (f.pointSizeF() > 7.0 &&
-           QFontMetrics(f).boundingRect(room, int(m_label1->alignment()) | Qt::TextWordWrap, text).height() >
+           QFontMetrics(f).boundingRect(room, int(m_textLabel->alignment()) | Qt::TextWordWrap, text).height() >
                room.height())
         f.setPointSizeF(f.pointSizeF() - 0.25);
-    m_label1->setFont(f);
-    m_label1->setText(text);
+    m_textLabel->setFont(f);
+    m_textLabel->setText(text);
 }
 
 void HelpBalloon::place()

@@ -131,7 +131,7 @@ int TrayPresenter::nextScanFrame(int current)
 {
     // Seeded afresh from the clock at every call.
     QRandomGenerator rng(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
-    const auto next = game::AnimateScanIcon(current, [&rng](int n) { return static_cast<int>(rng.bounded(n)); });
+    const auto next = game::animateScanIcon(current, [&rng](int n) { return static_cast<int>(rng.bounded(n)); });
     if (!next) {
         m_prompt.message(tr("Error animating Search Icon. Index out of range. Index = %1").arg(current));
         return 0;

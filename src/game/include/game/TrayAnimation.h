@@ -38,6 +38,6 @@ struct WaitAnimation {
 /// `draw(n)` returns a uniform integer in [0, n): the window seeds it from the clock.
 /// From 0 the lens moves to 1..4; from 1..4 it moves anywhere in 0..4 except the diagonally
 /// opposite frame (1<->3, 2<->4).
-std::optional<int> AnimateScanIcon(int current, const std::function<int(int)>& draw);
+std::optional<int> animateScanIcon(int current, const std::function<int(int)>& draw);
 
 }  // namespace kestrin::game

@@ -6,16 +6,16 @@ namespace kestrin::game {
 
 /// Caption of Lbl_Player: "It is X' turn" / "It is your turn" / "It is Xs' turn".
 /// A name ending in "s" or "S" takes the bare apostrophe; "You" reads "your" only with allowYou.
-std::string TurnLabelText(const std::string& name, bool allowYou);
+std::string turnLabelText(const std::string& name, bool allowYou);
 
 /// name + "' E-Mail address:" or name + "s' E-Mail address:" (same ending rule).
-std::string AddressCaption(const std::string& name);
+std::string addressCaption(const std::string& name);
 
 /// Caption of Lbl_Turn: "Turn# " and the turn number.
-std::string TurnCounterText(int turnNumber);
+std::string turnCounterText(int turnNumber);
 
 /// Caption of Lbl_Player while a mailed move waits for the reply of `name`.
-std::string AwaitedText(const std::string& name);
+std::string awaitedText(const std::string& name);
 
 /// What Label1 says about the game: the rule while it runs, or how it ended.
 enum class StatusKind {
@@ -26,6 +26,6 @@ enum class StatusKind {
 };
 
 /// Caption of Label1. `winner` is read only for Won: "You" reads "You have won!".
-std::string StatusText(StatusKind kind, const std::string& winner = {});
+std::string statusText(StatusKind kind, const std::string& winner = {});
 
 }  // namespace kestrin::game

@@ -4,7 +4,6 @@
 
 #include <session/GameSession.h>
 #include <QCoreApplication>
-#include <cstdint>
 
 namespace kestrin::game {
 class GameModel;
@@ -37,7 +36,7 @@ public:
     /// The click of a cell of the board.
     void cellClicked(int index);
     /// The move at `index` (0..99) of the player to move.
-    void makeMove(int16_t index);
+    void makeMove(int index);
 
 private:
     void invalidFileMessage();

@@ -18,13 +18,13 @@ public:
     /// `mainWindow` is the board the dialog covers the right-hand column of.
     explicit InvitationDialog(QWidget* mainWindow);
 
-    QLabel* introLabel() const { return m_label2; }
-    QLabel* nameCaption() const { return m_label3; }
-    QLineEdit* nameEdit() const { return m_txtP2Name; }
-    QLabel* addressCaption() const { return m_label4; }
-    QLineEdit* opponentAddressEdit() const { return m_txtOppMail; }
-    QPushButton* okButton() const { return m_btnOK; }
-    QPushButton* cancelButton() const { return m_btnCancel; }
+    QLabel* introLabel() const { return m_introLabel; }
+    QLabel* nameCaption() const { return m_nameCaption; }
+    QLineEdit* nameEdit() const { return m_nameEdit; }
+    QLabel* addressCaption() const { return m_addressCaption; }
+    QLineEdit* opponentAddressEdit() const { return m_opponentAddressEdit; }
+    QPushButton* okButton() const { return m_okButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
     /// The dialog's own background picture (the Local dialog shows it too).
     const QPixmap& background() const;
 
@@ -42,13 +42,13 @@ private:
     QWidget* m_mainWindow;
     mutable QPixmap m_background;  // drawn when first needed: most runs never show it
     bool m_loaded = false;
-    QLabel* m_label2;
-    QLabel* m_label3;
-    QLineEdit* m_txtP2Name;
-    QLabel* m_label4;
-    QLineEdit* m_txtOppMail;
-    QPushButton* m_btnOK;
-    QPushButton* m_btnCancel;
+    QLabel* m_introLabel;
+    QLabel* m_nameCaption;
+    QLineEdit* m_nameEdit;
+    QLabel* m_addressCaption;
+    QLineEdit* m_opponentAddressEdit;
+    QPushButton* m_okButton;
+    QPushButton* m_cancelButton;
 };
 
 }  // namespace kestrin::window

@@ -21,12 +21,12 @@ public:
     /// gives the picture it shares with the invitation.
     LocalGameDialog(QWidget& window, std::function<QPixmap()> background);
 
-    QLabel* player1Caption() const { return m_label1; }
-    QLineEdit* player1Edit() const { return m_txtP1; }
-    QLabel* player2Caption() const { return m_label2; }
-    QLineEdit* player2Edit() const { return m_txtP2; }
-    QPushButton* okButton() const { return m_btnOK; }
-    QPushButton* cancelButton() const { return m_btnCancel; }
+    QLabel* player1Caption() const { return m_player1Caption; }
+    QLineEdit* player1Edit() const { return m_player1Edit; }
+    QLabel* player2Caption() const { return m_player2Caption; }
+    QLineEdit* player2Edit() const { return m_player2Edit; }
+    QPushButton* okButton() const { return m_okButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
 
     /// The background picture (taken from the invitation dialog at every activation).
     const QPixmap& picture() const { return m_picture; }
@@ -52,12 +52,12 @@ private:
     QWidget& m_window;
     std::function<QPixmap()> m_background;
     QPixmap m_picture;
-    QLabel* m_label1;
-    QLineEdit* m_txtP1;
-    QLabel* m_label2;
-    QLineEdit* m_txtP2;
-    QPushButton* m_btnOK;
-    QPushButton* m_btnCancel;
+    QLabel* m_player1Caption;
+    QLineEdit* m_player1Edit;
+    QLabel* m_player2Caption;
+    QLineEdit* m_player2Edit;
+    QPushButton* m_okButton;
+    QPushButton* m_cancelButton;
 };
 
 }  // namespace kestrin::window

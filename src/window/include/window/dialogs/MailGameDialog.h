@@ -33,13 +33,13 @@ public:
     /// The text the message box gets at every activation.
     static QString defaultMessage();
 
-    QLabel* nameCaption() const { return m_label2; }
-    QLineEdit* nameEdit() const { return m_txtP1Name; }
-    QLabel* addressCaption() const { return m_label3; }
-    QLineEdit* opponentAddressEdit() const { return m_txtOppMail; }
-    QPlainTextEdit* messageEdit() const { return m_txtOppMsg; }
-    QPushButton* okButton() const { return m_btnOK; }
-    QPushButton* cancelButton() const { return m_btnCancel; }
+    QLabel* nameCaption() const { return m_nameCaption; }
+    QLineEdit* nameEdit() const { return m_nameEdit; }
+    QLabel* addressCaption() const { return m_addressCaption; }
+    QLineEdit* opponentAddressEdit() const { return m_opponentAddressEdit; }
+    QPlainTextEdit* messageEdit() const { return m_messageEdit; }
+    QPushButton* okButton() const { return m_okButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
 
     /// The envelope, drawn when first needed: the window is seldom opened.
     const QPixmap& picture() const;
@@ -78,13 +78,13 @@ private:
     const game::GameModel& m_model;
     const settings::OptionsModel& m_options;
     mutable QPixmap m_picture;
-    QLabel* m_label2;
-    QLineEdit* m_txtP1Name;
-    QLabel* m_label3;
-    QLineEdit* m_txtOppMail;
-    QPlainTextEdit* m_txtOppMsg;
-    QPushButton* m_btnOK;
-    QPushButton* m_btnCancel;
+    QLabel* m_nameCaption;
+    QLineEdit* m_nameEdit;
+    QLabel* m_addressCaption;
+    QLineEdit* m_opponentAddressEdit;
+    QPlainTextEdit* m_messageEdit;
+    QPushButton* m_okButton;
+    QPushButton* m_cancelButton;
     bool m_messageEdited = false;
 };
 

@@ -16,7 +16,7 @@ public:
     HelpBalloon(QWidget& window, QLabel& helpStrip);
 
     /// The one label that carries the text.
-    QLabel* textLabel() const { return m_label1; }
+    QLabel* textLabel() const { return m_textLabel; }
     /// Shows `text`, a size smaller where the longest texts would not fit the window.
     void setText(const QString& text);
     /// The window's background picture (its top edge is also the main window's help strip).
@@ -35,7 +35,7 @@ protected:
 private:
     QWidget& m_window;
     QLabel& m_helpStrip;
-    QLabel* m_label1;
+    QLabel* m_textLabel;
     QPixmap m_picture;
 };
 
