@@ -1,5 +1,7 @@
 // The exit step: the only place where the program ends itself.
 #include "session/ExitStep.h"
+
+#include "mail/MailService.h"
 #include "session/GameSession.h"
 
 #include <game/GameModel.h>
@@ -21,9 +23,7 @@ public:
 
 }  // namespace
 
-ExitStep::ExitStep(GameSession& session, TrayView& tray, MailSource mailService)
-    : m_session(session), m_tray(tray), m_mailService(std::move(mailService))
-{}
+ExitStep::ExitStep(GameSession& session, TrayView& tray) : m_session(session), m_tray(tray) {}
 
 ExitStep::Result ExitStep::request(Prompt& prompt)
 {
@@ -89,7 +89,7 @@ ExitStep::Result ExitStep::decide(Prompt& prompt)
     }
     store.writeCurrentGame(resume);
 
-    mail::MailService* mail = m_mailService ? m_mailService() : nullptr;
+    mail::MailService* mail = m_session.mailService();
     if (mail && mail->sessionId() != 0) {
         m_tray.show(TrayState::SigningOff);
         try {

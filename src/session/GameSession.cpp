@@ -10,7 +10,7 @@ namespace kestrin::session {
 
 GameSession::GameSession(QObject* parent)
     : QObject(parent), m_store(std::make_unique<settings::SettingsStore>()),
-      m_computerTurn(std::make_unique<ComputerTurn>(*this))
+      m_computerTurn(std::make_unique<ComputerTurn>(*this)), m_computerMove([this] { m_computerTurn->play(); })
 {}
 
 GameSession::~GameSession() = default;
@@ -126,7 +126,7 @@ void GameSession::deleteReplyOf(const std::optional<FetchedReply>& fetched, cons
 {
     // A failure here changes nothing: the mail stays, and later scans pass it over as stale (a
     // renumbered inbox refuses the delete and keeps every mail as it is).
-    mail::MailService* mail = m_mailService ? m_mailService() : nullptr;
+    mail::MailService* mail = mailService();
     if (!mail || !fetched || !fetched->wroteFileAt(path, bytes))
         return;
     try {

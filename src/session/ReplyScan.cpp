@@ -213,7 +213,7 @@ ReplyScan::Fetched ReplyScan::fetch(std::vector<mail::Reply>& replies)
 {
     for (;;) {
         try {
-            mail::MailService* mail = m_view.mailService();
+            mail::MailService* mail = m_session.mailService();
             if (!mail)
                 throw mail::MailError(mail::kInvalidSession, "Mail is not set up.");
             // A failed sign-on is a fetch failure too: the player may retry, and the next
@@ -343,7 +343,7 @@ void ReplyScan::scanFailure(const mail::MailError& error)
 
 ReplyScan::Outcome ReplyScan::tryReply(const mail::Reply& reply)
 {
-    mail::MailService* mail = m_view.mailService();
+    mail::MailService* mail = m_session.mailService();
     if (!mail)
         return Outcome::EndTick;
     QString received;

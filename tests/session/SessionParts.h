@@ -43,7 +43,10 @@ inline ::testing::Environment* const kCoreApplication = ::testing::AddGlobalTest
 /// The main window as the scan sees it: the session's game.
 class RecordingView final : public ScanView {
 public:
-    RecordingView(GameSession& session, mail::MailService& mail) : m_session(session), m_mail(mail) {}
+    RecordingView(GameSession& session, mail::MailService& mail) : m_session(session)
+    {
+        session.setMailService([&mail] { return &mail; });
+    }
 
     void closeOptionsPane() override {}
     void hideHelp() override {}
@@ -60,12 +63,10 @@ public:
     QString gameStartTime() const override { return m_session.model().startTime(); }
     void setAwaitingReply(bool awaiting) override { m_session.model().setAwaitingReply(awaiting); }
     void notifyYourTurn() override {}
-    mail::MailService* mailService() override { return &m_mail; }
     void minimiseWindow() override {}
 
 private:
     GameSession& m_session;
-    mail::MailService& m_mail;
 };
 
 class QuietTray final : public TrayView {

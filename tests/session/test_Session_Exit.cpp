@@ -106,8 +106,9 @@ private:
 
 /// A session over the store of the test's folder, its exit step and what it talks to.
 struct ExitParts {
-    ExitParts() : tray(events), exit(session, tray, [this] { return mail.get(); })
+    ExitParts() : tray(events), exit(session, tray)
     {
+        session.setMailService([this] { return mail.get(); });
         QObject::connect(&session, &GameSession::programMayEnd, [this] {
             ++ends;
             events.push_back("end");

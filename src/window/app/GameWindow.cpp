@@ -106,15 +106,12 @@ GameWindow::~GameWindow() = default;
 
 void GameWindow::buildFlows()
 {
-    m_mail = std::make_unique<MailSender>(
-        m_session.model(), m_session.options(), *m_prompt, *m_tray, [this] { return m_options->mailService(); },
-        m_session);
-    // The first mail carries the typed message only when the player has changed it.
-    m_mail->setPersonalMessage([this] { return m_session.firstMessage(); });
+    // The pane makes the mail service when mail is set up; the session asks it there.
+    m_session.setMailService([this] { return m_options->mailService(); });
+    m_mail = std::make_unique<MailSender>(m_session.model(), m_session.options(), *m_prompt, *m_tray, m_session);
     m_mail->setNumberSettingWriter(
         [this](const QString& name, int32_t value) { m_session.settingsStore().writeNumber(name, value); });
     m_session.setPrompt(m_prompt.get());
-    m_session.setMailService([this] { return m_options->mailService(); });
     m_loadView = new LoadView(*this, m_controls, m_session, m_newGame2, *m_tray, this);
     // A won game shows in the tray, whichever way it was won.
     connect(&m_session, &session::GameSession::statusChanged, this, [this](game::StatusKind status) {
@@ -124,7 +121,7 @@ void GameWindow::buildFlows()
     m_newGames =
         std::make_unique<NewGameFlow>(*this, m_controls, m_session, *m_tray, m_newGame, m_lclNewGame, m_newGame2);
     connect(&m_session, &session::GameSession::gameStarted, this, [this] { m_newGames->showNewGame(); });
-    m_exit = std::make_unique<session::ExitStep>(m_session, *m_tray, [this] { return m_options->mailService(); });
+    m_exit = std::make_unique<session::ExitStep>(m_session, *m_tray);
     connect(&m_session, &session::GameSession::programMayEnd, this, &GameWindow::endProgram);
     m_flows.mail = m_mail.get();
     m_flows.newGames = m_newGames.get();
@@ -140,7 +137,6 @@ void GameWindow::buildFlows()
 
     // The computer's turn is the session's: the window makes its move and shows it thinking.
     session::ComputerTurn& computer = m_session.computerTurn();
-    m_session.setComputerMove([&computer] { computer.play(); });
     connect(&computer, &session::ComputerTurn::cellChosen, this, [this](int cell) { m_move->makeMove(cell); });
     connect(&computer, &session::ComputerTurn::busyChanged, this, [this, &computer](bool busy) {
         m_tray->show(busy ? TrayState::Thinking : TrayState::Plain);

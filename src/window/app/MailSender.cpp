@@ -20,15 +20,13 @@ int32_t sessionOf(const mail::MailService* mail) { return mail ? mail->sessionId
 }  // namespace
 
 MailSender::MailSender(const game::GameModel& model, settings::OptionsModel& options, Prompt& prompt,
-                       TrayPresenter& tray, std::function<mail::MailService*()> service,
-                       const session::GameSession& session)
-    : m_model(model), m_options(options), m_prompt(prompt), m_tray(tray), m_service(std::move(service)),
-      m_session(session)
+                       TrayPresenter& tray, const session::GameSession& session)
+    : m_model(model), m_options(options), m_prompt(prompt), m_tray(tray), m_session(session)
 {}
 
 int MailSender::sendGameByMail()
 {
-    mail::MailService* mail = m_service ? m_service() : nullptr;
+    mail::MailService* mail = m_session.mailService();
     const QString path = m_session.gameFilePath();
     int lastAnswer = 0;
     int result = 0;
@@ -83,7 +81,7 @@ int MailSender::sendGameByMail()
             // The subject and body are what the opponent's program reads: never translated.
             subject = QStringLiteral("You've been challenged to a game of Kestrin' by ") + m_model.player1Name() +
                       QStringLiteral(", Game: ") + m_model.startTime();
-            const std::optional<QString> personal = m_personalMessage ? m_personalMessage() : std::nullopt;
+            const std::optional<QString>& personal = m_session.firstMessage();
             body = personal
                        ? QStringLiteral(" \n") + *personal
                        : QStringLiteral(" \nHello!\nIf you are unfamiliar with the game Kestrin' reply to this "

@@ -77,7 +77,6 @@ public:
             return m_game.model().player2Name();
         return QString::fromStdString(reply->currentPlayer == 1 ? reply->player2Name : reply->player1Name);
     }
-    mail::MailService* mailService() override { return m_game.options().mailService(); }
 
 private:
     GameWindow& m_game;

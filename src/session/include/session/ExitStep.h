@@ -2,12 +2,10 @@
 /// The only place where the program ends itself: the Exit command, a close of the window and
 /// the desktop's log-out all come here.
 
-#include "mail/MailService.h"
 #include "session/Prompt.h"
 #include "session/TrayState.h"
 
 #include <QCoreApplication>
-#include <functional>
 
 namespace kestrin::session {
 
@@ -24,11 +22,8 @@ public:
         Cancelled,  ///< the player stays
         HeldBack,   ///< Exit may not run now (a move is being mailed); nobody was asked
     };
-    /// The player's mail service; null until mail is set up.
-    using MailSource = std::function<mail::MailService*()>;
-
-    /// `tray` shows the sign-off; `mailService` is signed off if it is signed on.
-    ExitStep(GameSession& session, TrayView& tray, MailSource mailService);
+    /// `tray` shows the sign-off; the session's mail service is signed off if it is signed on.
+    ExitStep(GameSession& session, TrayView& tray);
 
     /// The player asks to leave (Exit, or a close of the window): the questions go to `prompt`.
     Result request(Prompt& prompt);
@@ -43,7 +38,6 @@ private:
 
     GameSession& m_session;
     TrayView& m_tray;
-    MailSource m_mailService;
 };
 
 }  // namespace kestrin::session

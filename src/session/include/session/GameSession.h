@@ -64,9 +64,13 @@ public:
     void load();
     /// Where the load tells the file's problems; set by whoever shows message boxes.
     void setPrompt(Prompt* prompt) { m_prompt = prompt; }
-    /// The player's mail service, null until mail is set up: asked as a load deletes a reply.
+    /// Where the player's mail service comes from; everything that mails, deletes or signs off
+    /// asks `mailService()`.
     void setMailService(std::function<mail::MailService*()> mailService) { m_mailService = std::move(mailService); }
-    /// The computer's answer in a Single Player game; called when a load leaves it to move.
+    /// The player's mail service; null until mail is set up.
+    mail::MailService* mailService() const { return m_mailService ? m_mailService() : nullptr; }
+    /// What a load calls when it leaves the computer to move: the computer's turn, unless a test
+    /// watches in its place.
     void setComputerMove(std::function<void()> move) { m_computerMove = std::move(move); }
 
     /// What "Label1" says now: the rule from a new game on, how the game ended once it has.
@@ -139,8 +143,8 @@ private:
     game::StatusKind m_status = game::StatusKind::Rule;
     Prompt* m_prompt = nullptr;
     std::function<mail::MailService*()> m_mailService;
+    std::unique_ptr<ComputerTurn> m_computerTurn;  // after the model: it reads it until its search has ended
     std::function<void()> m_computerMove;
-    std::unique_ptr<ComputerTurn> m_computerTurn;  // last: it reads the model until its search has ended
 };
 
 }  // namespace kestrin::session

@@ -2,8 +2,6 @@
 /// What the reply scan needs the main window to do, so that the scan's flow reads as its steps
 /// and tests can watch it through the real window.
 
-#include "mail/MailService.h"
-
 #include <QString>
 
 namespace kestrin::session {
@@ -35,8 +33,6 @@ public:
     virtual void setAwaitingReply(bool awaiting) = 0;
     /// Tells a player who is away that the reply has come.
     virtual void notifyYourTurn() = 0;
-    /// The player's mail service; null until mail is set up.
-    virtual mail::MailService* mailService() = 0;
     virtual void minimiseWindow() = 0;
 };
 

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 
 namespace kestrin::game {
 class GameModel;
@@ -29,17 +28,13 @@ class MailSender {
     Q_DECLARE_TR_FUNCTIONS(MailSender)
 
 public:
-    /// `service` gives the player's mail service, null until mail is set up; `session` names
-    /// the game file.
+    /// `session` names the game file and gives the player's mail service.
     MailSender(const game::GameModel& model, settings::OptionsModel& options, Prompt& prompt, TrayPresenter& tray,
-               std::function<mail::MailService*()> service, const session::GameSession& session);
+               const session::GameSession& session);
 
     /// Sends the game file; 1 asks the caller to call again (the player chose Retry once more).
     int sendGameByMail();
 
-    /// The first move's personal message: the text typed into the Mail new-game dialog, or
-    /// nothing when the player did not type one there.
-    void setPersonalMessage(std::function<std::optional<QString>()> message) { m_personalMessage = std::move(message); }
     /// Writes a number setting of the program (for example "AutoMail"); until set nothing is
     /// written.
     void setNumberSettingWriter(std::function<void(const QString&, int32_t)> writer)
@@ -52,9 +47,7 @@ private:
     settings::OptionsModel& m_options;
     Prompt& m_prompt;
     TrayPresenter& m_tray;
-    std::function<mail::MailService*()> m_service;
     const session::GameSession& m_session;
-    std::function<std::optional<QString>()> m_personalMessage;
     std::function<void(const QString&, int32_t)> m_writeNumberSetting;
 };
 
