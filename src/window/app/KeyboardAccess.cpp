@@ -60,7 +60,7 @@ void setUpKeyboard(GameWindow& game)
     QObject::connect(closePane, &QAction::triggered, &pane, [&pane, &game, options = a.options] {
         if (!pane.isOpen() || !game.mayRun(options))
             return;
-        options->trigger();
+        pane.toggle();
         // The keys go back to the window the pane belongs to.
         game.activateWindow();
     });

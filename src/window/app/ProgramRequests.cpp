@@ -77,7 +77,7 @@ void openHandedFiles(GameWindow& game, const QStringList& files)
         return;
     }
     game.session().setGameFilePath(file);
-    game.controls().actions.load->trigger();
+    game.session().load();
 }
 
 bool runNamedAction(GameWindow& game, const QString& name)

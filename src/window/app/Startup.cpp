@@ -218,7 +218,8 @@ void startUp(GameWindow& game, const QStringList& arguments)
     const QString file = gameFileToOpen(prompt, arguments, FileOpening::AtStart);
     if (!file.isEmpty()) {
         game.session().setGameFilePath(file);
-        controls.actions.load->trigger();
+        if (game.session().commands().allows(session::Command::Load))
+            game.session().load();
     } else if (model.startTime().size() > 3) {
         resumed = offerToResume(game);
     }

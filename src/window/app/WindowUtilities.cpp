@@ -115,7 +115,7 @@ void dragWindow(GameWindow& game)
     game.flows().help->hideBalloon();
     game.controls().helpStrip->hide();
     if (game.options().isOpen())
-        game.controls().actions.options->trigger();
+        game.options().toggle();
 }
 
 void browseForSaveFile(GameWindow& game)

@@ -40,7 +40,7 @@ void MoveFlow::makeMove(int index)
     if (index < 0 || index >= game::kCellCount)
         return;
     if (m_pane.isOpen())
-        m_controls.actions.options->trigger();
+        m_pane.toggle();
 
     const QString path = m_session.gameFilePath();
     if (!game::canOpenGameFile(path)) {
@@ -68,7 +68,7 @@ void MoveFlow::makeMove(int index)
     if (mailGame && autoSend && !m_options.opponentAddress().contains(u'@')) {
         m_prompt.message(tr("You've set mailing to 'Auto' but have either forgotten to enter your "
                             "opponents e-mail address or you have entered it incorrectly."));
-        m_controls.actions.options->trigger();  // opens the pane, so that the address can be put right
+        m_pane.toggle();  // opens the pane, so that the address can be put right
         return;
     }
 
@@ -104,7 +104,7 @@ void MoveFlow::makeMove(int index)
         }
     } else if (m_session.commands().allows(session::Command::Load)) {
         // The game goes on from its file; a won game holds Load back and stays as it ended.
-        m_controls.actions.load->trigger();
+        m_session.load();
     }
 }
 
