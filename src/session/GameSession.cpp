@@ -11,7 +11,10 @@ namespace kestrin::session {
 GameSession::GameSession(QObject* parent)
     : QObject(parent), m_store(std::make_unique<settings::SettingsStore>()),
       m_computerTurn(std::make_unique<ComputerTurn>(*this)), m_computerMove([this] { m_computerTurn->play(); })
-{}
+{
+    // The computer hands the board back to the player once it has moved (or while it thinks).
+    connect(m_computerTurn.get(), &ComputerTurn::handedBack, this, [this] { holdInput(false); });
+}
 
 GameSession::~GameSession() = default;
 
@@ -23,6 +26,18 @@ void GameSession::setGameFilePath(const QString& path)
     emit gameFilePathChanged(path);
 }
 
+void GameSession::requestNewGame()
+{
+    if (m_options.gameStyle() == settings::GameStyle::SinglePlayer) {
+        startSinglePlayerGame();
+        return;
+    }
+    holdInput(true);
+    emit newGameDialogWanted(m_options.isMailGame() ? settings::GameStyle::Mail : settings::GameStyle::Local);
+}
+
+void GameSession::cancelNewGame() { holdInput(false); }
+
 void GameSession::startSinglePlayerGame()
 {
     m_firstMessage.reset();
@@ -30,6 +45,7 @@ void GameSession::startSinglePlayerGame()
     m_model.newGame(game::GameStyle::SinglePlayer, QStringLiteral("You"), QStringLiteral("The Computer"),
                     m_model.startTime());
     setStatus(game::StatusKind::Rule);
+    holdInput(false);
     emit gameStarted();
 }
 
@@ -39,6 +55,7 @@ void GameSession::startLocalGame(const LocalGameRequest& request)
     // A Local game has no start time.
     m_model.newGame(game::GameStyle::Local, request.player1Name, request.player2Name, QString());
     setStatus(game::StatusKind::Rule);
+    holdInput(false);
     emit gameStarted();
 }
 
@@ -50,6 +67,7 @@ void GameSession::startMailGame(const MailGameRequest& request)
     m_model.setUserName(m_model.player1Name());
     m_options.setOpponentAddress(request.opponentAddress);
     setStatus(game::StatusKind::Rule);
+    holdInput(false);
     emit gameStarted();
 }
 
@@ -60,12 +78,14 @@ void GameSession::acceptInvitation(const InvitationAnswer& answer)
     // This player's moves go to the inviting player's address.
     m_options.setOpponentAddress(answer.opponentAddress);
     setStatus(game::StatusKind::Rule);
+    holdInput(false);
     emit invitationAccepted();
 }
 
 void GameSession::declineInvitation()
 {
     m_model.declineInvitation();
+    holdInput(false);
     emit invitationDeclined();
 }
 
@@ -94,11 +114,14 @@ void GameSession::load()
         if (style <= 2)
             m_options.setGameStyle(settings::OptionsModel::styleFor(style));
     }
+    // Nothing is played while the mail that brought the file is dealt with.
+    holdInput(loaded.kind != LoadOutcome::Kind::Unreadable && m_options.autoMail());
     emit gameLoaded(loaded.kind);
     if (loaded.kind != LoadOutcome::Kind::Unreadable && m_options.autoMail())
         deleteReplyOf(fetched, path, bytes);
 
     if (loaded.kind == LoadOutcome::Kind::Invitation) {
+        holdInput(true);
         emit invitationArrived(Invitation{m_model.player1Name(), m_options.opponentAddress(), m_model.userName()});
     } else {
         tell(loaded.problems);
@@ -116,7 +139,10 @@ void GameSession::load()
         m_options.gameStyle() == settings::GameStyle::SinglePlayer && m_model.computerToMove() && m_computerMove;
     if (computerMoves)
         m_computerMove();
-    emit loadFinished(!computerMoves && !m_model.invitationPending());
+    const bool boardOpen = !computerMoves && !m_model.invitationPending();
+    if (boardOpen)
+        holdInput(false);
+    emit loadFinished(boardOpen);
     // The computer's answer may have ended the game.
     announceWin();
 }
@@ -166,6 +192,14 @@ void GameSession::setAllowed(std::initializer_list<Command> commands, bool allow
         return;
     m_commands = changed;
     emit commandsChanged(m_commands);
+}
+
+void GameSession::holdInput(bool held)
+{
+    if (held == m_inputHeld)
+        return;
+    m_inputHeld = held;
+    emit inputHeldChanged(held);
 }
 
 void GameSession::endProgram()

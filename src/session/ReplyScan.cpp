@@ -425,7 +425,7 @@ void ReplyScan::replyArrived()
         setAsleep(false);
         m_view.showWindow();
         m_tray.show(TrayState::Plain);
-        m_view.enableWindow();
+        m_session.holdInput(false);
         m_view.focusWindow();
         m_session.load();
     } else if (m_options.sleep() && m_trayAvailable) {
@@ -435,7 +435,7 @@ void ReplyScan::replyArrived()
     } else {
         // Without a tray there is nothing to click: the game is loaded where the window is.
         m_tray.show(TrayState::Plain);
-        m_view.enableWindow();
+        m_session.holdInput(false);
         if (m_trayAvailable || !m_asleep)
             m_view.showWindow();
         m_session.load();
@@ -480,7 +480,7 @@ void ReplyScan::trayClicked()
         }
     } else if (m_phase == Phase::ReplyWaiting) {
         m_tray.show(TrayState::YourTurnTaken);
-        m_view.enableWindow();
+        m_session.holdInput(false);
         m_view.showWindow();
         m_phase = Phase::Off;
         m_session.load();

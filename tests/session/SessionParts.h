@@ -54,7 +54,6 @@ public:
     int stoneCount() const override { return m_session.model().stoneCount(); }
     void showWindow() override {}
     void hideWindow() override {}
-    void enableWindow() override {}
     void focusWindow() override {}
     void keepWindowPlaced() override {}
     QString savePath() const override { return m_session.gameFilePath(); }

@@ -202,12 +202,13 @@ TEST_F(ComputerGame, AFullBoardGetsNoStoneButTheTrayAndWindowComeBack)
     ASSERT_TRUE(game::saveGameFile(filePath(), full, stones));
     game().controls().actions.load->trigger();
     const auto saved = file();
-    game().setEnabled(false);
+    game().session().holdInput(true);
     const auto before = game().model().board();
     game().session().computerTurn().play();
     EXPECT_EQ(game().model().board(), before);
     EXPECT_EQ(file(), saved);
     EXPECT_EQ(game().tray().icon().tipText(), QStringLiteral("Kestrin'"));
+    EXPECT_FALSE(game().session().inputHeld());
     EXPECT_TRUE(game().isEnabled());
 }
 

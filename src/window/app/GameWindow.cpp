@@ -112,15 +112,18 @@ void GameWindow::buildFlows()
     m_mail->setNumberSettingWriter(
         [this](const QString& name, int32_t value) { m_session.settingsStore().writeNumber(name, value); });
     m_session.setPrompt(m_prompt.get());
-    m_loadView = new LoadView(*this, m_controls, m_session, m_newGame2, *m_tray, this);
+    m_loadView = new LoadView(m_controls, m_session, m_newGame2, *m_tray, this);
     // A won game shows in the tray, whichever way it was won.
     connect(&m_session, &session::GameSession::statusChanged, this, [this](game::StatusKind status) {
         if (status == game::StatusKind::Won)
             m_tray->show(TrayState::GameOver);
     });
-    m_newGames =
-        std::make_unique<NewGameFlow>(*this, m_controls, m_session, *m_tray, m_newGame, m_lclNewGame, m_newGame2);
+    m_newGames = std::make_unique<NewGameFlow>(m_controls, m_session, *m_tray, m_newGame, m_lclNewGame, m_newGame2);
     connect(&m_session, &session::GameSession::gameStarted, this, [this] { m_newGames->showNewGame(); });
+    connect(&m_session, &session::GameSession::newGameDialogWanted, this,
+            [this](settings::GameStyle style) { m_newGames->showDialog(style); });
+    // The window takes no input while the session holds it back.
+    connect(&m_session, &session::GameSession::inputHeldChanged, this, [this](bool held) { setEnabled(!held); });
     m_exit = std::make_unique<session::ExitStep>(m_session, *m_tray);
     connect(&m_session, &session::GameSession::programMayEnd, this, &GameWindow::endProgram);
     m_flows.mail = m_mail.get();
@@ -150,7 +153,6 @@ void GameWindow::buildFlows()
     });
     // No ring while the computer thinks.
     connect(&computer, &session::ComputerTurn::thinkingChanged, m_controls.board, &BoardView::setMoveUnderWay);
-    connect(&computer, &session::ComputerTurn::handedBack, this, [this] { setEnabled(true); });
 
     // While the computer thinks the board is not the player's: a click there does nothing.
     connect(m_controls.board, &BoardView::cellClicked, this, [this, &computer](int cell) {
@@ -180,7 +182,7 @@ std::unique_ptr<LocalGameDialog> GameWindow::makeLocalDialog()
     auto dialog = std::make_unique<LocalGameDialog>(*this, [this] { return m_newGame2->background(); });
     connect(dialog.get(), &LocalGameDialog::gameRequested, this,
             [this](const session::LocalGameRequest& request) { m_session.startLocalGame(request); });
-    connect(dialog.get(), &LocalGameDialog::cancelled, this, [this] { m_newGames->dialogCancelled(); });
+    connect(dialog.get(), &LocalGameDialog::cancelled, this, [this] { m_session.cancelNewGame(); });
     return dialog;
 }
 
@@ -189,7 +191,7 @@ std::unique_ptr<MailGameDialog> GameWindow::makeMailDialog()
     auto dialog = std::make_unique<MailGameDialog>(*this, m_session.model(), m_session.options());
     connect(dialog.get(), &MailGameDialog::gameRequested, this,
             [this](const session::MailGameRequest& request) { m_session.startMailGame(request); });
-    connect(dialog.get(), &MailGameDialog::cancelled, this, [this] { m_newGames->dialogCancelled(); });
+    connect(dialog.get(), &MailGameDialog::cancelled, this, [this] { m_session.cancelNewGame(); });
     // As the Options button does.
     connect(dialog.get(), &MailGameDialog::optionsPaneWanted, this, [this] { m_options->toggle(); });
     if (m_presetOpponentAddress)
@@ -312,7 +314,7 @@ void GameWindow::buildActions()
         button->setEnabled(act->isEnabled());
         return act;
     };
-    a.newGame = action(QStringLiteral("actNew"), m_controls.newButton, [this] { m_newGames->newClicked(); });
+    a.newGame = action(QStringLiteral("actNew"), m_controls.newButton, [this] { m_session.requestNewGame(); });
     a.load = action(QStringLiteral("actLoad"), m_controls.loadButton, [this] { m_session.load(); });
     a.options = action(QStringLiteral("actOptions"), m_controls.optionsButton, [this] { m_options->toggle(); });
     a.exit = action(QStringLiteral("actExit"), m_controls.exitButton, [this] { m_exit->request(*m_prompt); });

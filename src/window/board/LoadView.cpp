@@ -16,10 +16,9 @@
 
 namespace kestrin::window {
 
-LoadView::LoadView(QWidget& window, const MainControls& controls, session::GameSession& session,
+LoadView::LoadView(const MainControls& controls, session::GameSession& session,
                    OnFirstUse<InvitationDialog>& invitation, TrayPresenter& tray, QObject* parent)
-    : QObject(parent), m_window(window), m_controls(controls), m_session(session), m_invitation(invitation),
-      m_tray(tray)
+    : QObject(parent), m_controls(controls), m_session(session), m_invitation(invitation), m_tray(tray)
 {
     connect(&session, &session::GameSession::loadStarted, this, [this] { m_tray.show(TrayState::Loading); });
     connect(&session, &session::GameSession::gameLoaded, this, &LoadView::showLoaded);
@@ -30,13 +29,8 @@ LoadView::LoadView(QWidget& window, const MainControls& controls, session::GameS
 void LoadView::showLoaded(game::LoadOutcome::Kind kind)
 {
     m_controls.board->setCellsEnabled(true);
-    if (kind == game::LoadOutcome::Kind::Unreadable) {
-        m_window.setEnabled(true);
+    if (kind == game::LoadOutcome::Kind::Unreadable)
         return;
-    }
-    // The mail that brought the file has been dealt with meanwhile.
-    if (m_session.options().autoMail())
-        m_window.setEnabled(false);
     const game::GameModel& model = m_session.model();
     m_controls.opponentMessage->setText(model.sender() + QStringLiteral(": ") + model.receivedMessage());
 }
@@ -44,7 +38,6 @@ void LoadView::showLoaded(game::LoadOutcome::Kind kind)
 void LoadView::showInvitation(const session::Invitation& invitation)
 {
     m_tray.show(TrayState::Plain);
-    m_window.setEnabled(false);
     InvitationDialog& dialog = m_invitation.get();
     dialog.introLabel()->setText(tr("A new game has been started by %1. Enter your name below. If you "
                                     "have set the mailing option to 'Auto', check that your opponents "
@@ -59,10 +52,8 @@ void LoadView::showInvitation(const session::Invitation& invitation)
     dialog.raise();
 }
 
-void LoadView::showFinished(bool boardOpen)
+void LoadView::showFinished()
 {
-    if (boardOpen)
-        m_window.setEnabled(true);
     const game::GameModel& model = m_session.model();
     if (model.result().kind != game::GameResult::Kind::Won)
         m_tray.show(TrayState::Plain);

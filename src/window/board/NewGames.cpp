@@ -17,7 +17,7 @@
 namespace kestrin::window {
 namespace {
 
-void showDialog(QWidget& dialog)
+void raise(QWidget& dialog)
 {
     dialog.show();
     dialog.raise();
@@ -26,26 +26,20 @@ void showDialog(QWidget& dialog)
 
 }  // namespace
 
-NewGameFlow::NewGameFlow(QWidget& window, const MainControls& controls, session::GameSession& session,
-                         TrayPresenter& tray, OnFirstUse<MailGameDialog>& mailDialog,
-                         OnFirstUse<LocalGameDialog>& localDialog, OnFirstUse<InvitationDialog>& invitation)
-    : m_window(window), m_controls(controls), m_session(session), m_tray(tray), m_mailDialog(mailDialog),
-      m_localDialog(localDialog), m_invitation(invitation)
+NewGameFlow::NewGameFlow(const MainControls& controls, session::GameSession& session, TrayPresenter& tray,
+                         OnFirstUse<MailGameDialog>& mailDialog, OnFirstUse<LocalGameDialog>& localDialog,
+                         OnFirstUse<InvitationDialog>& invitation)
+    : m_controls(controls), m_session(session), m_tray(tray), m_mailDialog(mailDialog), m_localDialog(localDialog),
+      m_invitation(invitation)
 {}
 
-void NewGameFlow::newClicked()
+void NewGameFlow::showDialog(settings::GameStyle style)
 {
-    m_window.setEnabled(false);
-    const settings::OptionsModel& options = m_session.options();
-    if (options.isMailGame())
-        showDialog(m_mailDialog.get());
-    else if (options.gameStyle() == settings::GameStyle::SinglePlayer)
-        m_session.startSinglePlayerGame();
+    if (style == settings::GameStyle::Mail)
+        raise(m_mailDialog.get());
     else
-        showDialog(m_localDialog.get());
+        raise(m_localDialog.get());
 }
-
-void NewGameFlow::dialogCancelled() { m_window.setEnabled(true); }
 
 void NewGameFlow::showNewGame()
 {
@@ -70,14 +64,12 @@ void NewGameFlow::startDisplay()
 {
     m_session.setAllowed({session::Command::Load}, true);
     m_tray.show(TrayState::Plain);
-    m_window.setEnabled(true);
     m_session.setAllowed({session::Command::Sleep}, false);
 }
 
 void NewGameFlow::acceptInvitation(const session::InvitationAnswer& answer)
 {
     m_session.acceptInvitation(answer);
-    m_window.setEnabled(true);
     m_tray.show(TrayState::Plain);
     m_invitation->hide();
     m_session.setAllowed({session::Command::Sleep}, false);
@@ -87,7 +79,6 @@ void NewGameFlow::declineInvitation()
 {
     m_session.declineInvitation();
     m_controls.board->setCellsEnabled(true);
-    m_window.setEnabled(true);
     m_invitation->hide();
 }
 

@@ -46,7 +46,6 @@ public:
     }
     void hideWindow() override { m_game.hide(); }
     void minimiseWindow() override { m_game.showMinimized(); }
-    void enableWindow() override { m_game.setEnabled(true); }
     void focusWindow() override
     {
         m_game.raise();

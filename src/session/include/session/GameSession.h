@@ -46,6 +46,12 @@ public:
     const QString& gameFilePath() const { return m_gameFilePath; }
     void setGameFilePath(const QString& path);
 
+    /// The player asks for a new game ("Btn_New"): a Single Player game starts at once; for the
+    /// others the window is held while `newGameDialogWanted` has the dialog ask for the players.
+    void requestNewGame();
+    /// The new-game dialog was closed without a game: the old game, if any, plays on.
+    void cancelNewGame();
+
     /// New games, each started here only. The game model says what changed; `gameStarted`
     /// follows every new game from here (not an accepted invitation, which goes on a game).
     void startSinglePlayerGame();
@@ -83,6 +89,13 @@ public:
     /// What the first mail of the game challenged from here says beside the game file.
     const std::optional<QString>& firstMessage() const { return m_firstMessage; }
 
+    /// Whether the main window takes no input now: a new-game dialog or the invitation waits for
+    /// the player's answer, or a game loaded with auto mail waits for its mail to be dealt with
+    /// and for the computer's answer.
+    bool inputHeld() const { return m_inputHeld; }
+    /// Holds the window's input back or lets it go; the window hears of it when it changes.
+    void holdInput(bool held);
+
     /// Which of the window's commands may run now.
     Commands commands() const { return m_commands; }
     /// Allows `commands` or holds them back; the views hear of it when anything changes.
@@ -107,6 +120,9 @@ signals:
     void gameFilePathChanged(const QString& path);
     void gameStarted();
     void commandsChanged(kestrin::session::Commands commands);
+    void inputHeldChanged(bool held);
+    /// A Mail or Local game is asked for: the dialog of that style is to collect its values.
+    void newGameDialogWanted(kestrin::settings::GameStyle style);
     /// The program ends: the window hides everything, stops its animations and ends the run.
     void programMayEnd();
     /// What "Label1" says changed, or was said again (a second win names its own winner).
@@ -140,6 +156,7 @@ private:
     Commands m_commands;
     std::optional<FetchedReply> m_fetchedReply;
     bool m_programEnded = false;
+    bool m_inputHeld = false;
     game::StatusKind m_status = game::StatusKind::Rule;
     Prompt* m_prompt = nullptr;
     std::function<mail::MailService*()> m_mailService;

@@ -20,7 +20,6 @@ public:
     virtual void showWindow() = 0;
     /// Sends the window to sleep: hidden in the tray, or minimised where there is no tray.
     virtual void hideWindow() = 0;
-    virtual void enableWindow() = 0;
     virtual void focusWindow() = 0;
     /// Keeps the window where it is when it is shown again.
     virtual void keepWindowPlaced() = 0;

@@ -5,8 +5,6 @@
 
 #include <QObject>
 
-class QWidget;
-
 namespace kestrin::session {
 class GameSession;
 struct Invitation;
@@ -19,21 +17,19 @@ class InvitationDialog;
 class TrayPresenter;
 
 /// What the window shows of a load the session runs: the tray while the file is read, the
-/// board's cells, the opponent's message, the window held back while the mail is dealt with or
-/// the invitation waits, the invitation dialog and the tip with the game's start time.
+/// board's cells, the opponent's message, the invitation dialog and the tip with the game's
+/// start time.
 class LoadView : public QObject {
     Q_OBJECT
 public:
-    /// `window` is enabled and disabled around the load.
-    LoadView(QWidget& window, const MainControls& controls, session::GameSession& session,
-             OnFirstUse<InvitationDialog>& invitation, TrayPresenter& tray, QObject* parent = nullptr);
+    LoadView(const MainControls& controls, session::GameSession& session, OnFirstUse<InvitationDialog>& invitation,
+             TrayPresenter& tray, QObject* parent = nullptr);
 
 private:
     void showLoaded(game::LoadOutcome::Kind kind);
     void showInvitation(const session::Invitation& invitation);
-    void showFinished(bool boardOpen);
+    void showFinished();
 
-    QWidget& m_window;
     const MainControls& m_controls;
     session::GameSession& m_session;
     OnFirstUse<InvitationDialog>& m_invitation;

@@ -8,8 +8,7 @@
 #include "window/app/OnFirstUse.h"
 
 #include <session/GameRequests.h>
-
-class QWidget;
+#include <settings/OptionsModel.h>
 
 namespace kestrin::session {
 class GameSession;
@@ -27,24 +26,18 @@ class NewGameFlow {
     Q_DECLARE_TR_FUNCTIONS(NewGameFlow)
 
 public:
-    /// `window` is disabled while a new-game dialog is open and enabled as the game starts.
-    NewGameFlow(QWidget& window, const MainControls& controls, session::GameSession& session, TrayPresenter& tray,
+    NewGameFlow(const MainControls& controls, session::GameSession& session, TrayPresenter& tray,
                 OnFirstUse<MailGameDialog>& mailDialog, OnFirstUse<LocalGameDialog>& localDialog,
                 OnFirstUse<InvitationDialog>& invitation);
 
-    /// The click of "Btn_New": Mail opens the Mail dialog, Single Player starts at once,
-    /// anything else opens the Local dialog. The main window stays disabled while a dialog is
-    /// open.
-    void newClicked();
-    /// A new-game dialog was closed without a game: the main window comes back, the old game,
-    /// if any, plays on.
-    void dialogCancelled();
+    /// The session asks for the players of a new game of `style` (Mail or Local).
+    void showDialog(settings::GameStyle style);
     /// The session has started a new game: the clean board and the start display.
     void showNewGame();
     /// Shows the board of a new game (the model's new game has emptied and opened it): every
     /// cell reacts to the pointer and the turn token shows.
     void boardReset();
-    /// Load enabled, the idle tray icon and the window enabled.
+    /// Load enabled and the idle tray icon.
     void startDisplay();
     /// The invited player accepts: their name and the inviting player's address are taken, and
     /// the board opens for their first move.
@@ -53,7 +46,6 @@ public:
     void declineInvitation();
 
 private:
-    QWidget& m_window;
     const MainControls& m_controls;
     session::GameSession& m_session;
     TrayPresenter& m_tray;
