@@ -128,4 +128,31 @@ TEST_F(SessionScan, TheWakeQuestionOffersSleepAgainUnlessThePlayerStaysAsleep)
 }
 
 }  // namespace
+TEST(SessionNewGame, TheWindowIsHeldWhileADialogAsksForThePlayers)
+{
+    GameSession session;
+    std::vector<settings::GameStyle> dialogs;
+    std::vector<bool> held;
+    QObject::connect(&session, &GameSession::newGameDialogWanted,
+                     [&](settings::GameStyle style) { dialogs.push_back(style); });
+    QObject::connect(&session, &GameSession::inputHeldChanged, [&](bool h) { held.push_back(h); });
+
+    session.options().setGameStyle(settings::GameStyle::Mail);
+    session.requestNewGame();
+    EXPECT_TRUE(session.inputHeld());
+    session.cancelNewGame();  // the old game plays on
+    session.options().setGameStyle(settings::GameStyle::Local);
+    session.requestNewGame();
+    session.startLocalGame({QStringLiteral("Ann"), QStringLiteral("Bob")});
+    EXPECT_EQ(dialogs, (std::vector{settings::GameStyle::Mail, settings::GameStyle::Local}));
+    EXPECT_EQ(held, (std::vector{true, false, true, false}));
+
+    // A Single Player game needs no dialog: it starts at once and holds nothing.
+    session.options().setGameStyle(settings::GameStyle::SinglePlayer);
+    session.requestNewGame();
+    EXPECT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(session.model().player2Name(), QStringLiteral("The Computer"));
+    EXPECT_EQ(held.size(), 4u);
+}
+
 }  // namespace kestrin::session::testing

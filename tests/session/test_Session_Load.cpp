@@ -165,11 +165,13 @@ TEST_F(SessionLoad, AMailGamesFirstFileInvitesThePlayer)
     const Invitation expected{QStringLiteral("Zoë"), QStringLiteral("zoe@example.org"), QStringLiteral("Carl")};
     EXPECT_EQ(m_heard.invitations, std::vector{expected});
     EXPECT_EQ(m_heard.boardOpen, std::vector{false}) << "the board waits for the answer";
+    EXPECT_TRUE(m_session.inputHeld()) << "the window waits for the answer too";
     EXPECT_TRUE(m_prompt.texts.isEmpty());
     EXPECT_TRUE(m_session.model().invitationPending());
 
     m_session.acceptInvitation({QStringLiteral("Carl"), QStringLiteral("zoe@example.org")});
     EXPECT_FALSE(m_session.model().invitationPending());
+    EXPECT_FALSE(m_session.inputHeld());
     EXPECT_EQ(m_session.model().player2Name(), "Carl");
 }
 
