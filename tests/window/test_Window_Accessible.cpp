@@ -77,7 +77,7 @@ TEST_F(Accessible, TheContextHelpDescribesItsControls)
     int described = 0;
     for (QWidget* window : {static_cast<QWidget*>(&game()), static_cast<QWidget*>(&options())})
         for (QWidget* w : window->findChildren<QWidget*>()) {
-            const int code = helpCodeOf(w);
+            const int code = game().flows().help->codeOf(w);
             if (code < 0)
                 continue;
             EXPECT_EQ(text(w, QAccessible::Description), texts[static_cast<size_t>(code)])

@@ -46,7 +46,7 @@ void describeForScreenReaders(GameWindow& game)
     const HelpTextTable texts = helpTextTable();
     for (QWidget* window : {static_cast<QWidget*>(&game), static_cast<QWidget*>(&game.options())})
         for (QWidget* control : window->findChildren<QWidget*>()) {
-            const int code = helpCodeOf(control);
+            const int code = game.flows().help->codeOf(control);
             if (code >= 0 && !texts[static_cast<size_t>(code)].isEmpty())
                 control->setAccessibleDescription(texts[static_cast<size_t>(code)]);
         }

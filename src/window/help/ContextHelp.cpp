@@ -20,8 +20,6 @@
 namespace kestrin::window {
 namespace {
 
-constexpr const char* kHelpCodeProperty = "HelpCode";
-
 // Runs a control's pointer movement: a new code shows its text; the same code again shows
 // nothing new, so the balloon is not refilled while the pointer stays on one item.
 class PointerMoveHandler : public QObject {
@@ -40,7 +38,7 @@ protected:
         // With a button held the drag bar drags instead (WindowUtilities).
         if (static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton)
             return false;
-        const int code = helpCodeOf(control);
+        const int code = m_help.codeOf(control);
         if (code < 0)
             return false;
         if (m_help.lastCode() != code)
@@ -52,13 +50,6 @@ protected:
 private:
     ContextHelp& m_help;
 };
-
-void giveCode(QWidget* control, int code, QObject* handler)
-{
-    control->setProperty(kHelpCodeProperty, code);
-    control->setMouseTracking(true);
-    control->installEventFilter(handler);
-}
 
 }  // namespace
 
@@ -129,15 +120,9 @@ HelpTextTable helpTextTable()
     return t;
 }
 
-int helpCodeOf(const QWidget* control)
-{
-    const QVariant code = control->property(kHelpCodeProperty);
-    return code.isValid() ? code.toInt() : -1;
-}
-
 void installContextHelp(GameWindow& game)
 {
-    auto* handler = new PointerMoveHandler(*game.flows().help);
+    ContextHelp& help = *game.flows().help;
     OptionsPane& pane = game.options();
     const MainControls& c = game.controls();
     const std::pair<QWidget*, int> codes[] = {
@@ -164,7 +149,7 @@ void installContextHelp(GameWindow& game)
         {pane.controls().gameStyleButtons[2], 33},
     };
     for (const auto& [control, code] : codes)
-        giveCode(control, code, handler);
+        help.giveCode(control, code);
 }
 
 ContextHelp::ContextHelp(QWidget& window, QLabel& helpStrip, const settings::OptionsModel& options)
@@ -172,6 +157,19 @@ ContextHelp::ContextHelp(QWidget& window, QLabel& helpStrip, const settings::Opt
 {}
 
 ContextHelp::~ContextHelp() = default;
+
+void ContextHelp::giveCode(QWidget* control, int code)
+{
+    if (!m_pointerMoves)
+        m_pointerMoves = new PointerMoveHandler(*this);
+    m_codes.insert(control, code);
+    // A control that goes takes its code with it.
+    connect(control, &QObject::destroyed, this, [this, control] { m_codes.remove(control); });
+    control->setMouseTracking(true);
+    control->installEventFilter(m_pointerMoves);
+}
+
+int ContextHelp::codeOf(const QWidget* control) const { return m_codes.value(control, -1); }
 
 HelpBalloon& ContextHelp::balloon()
 {

@@ -3,6 +3,7 @@
 /// controls of the main window and the options pane that show them when the pointer moves over
 /// them.
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -47,6 +48,10 @@ public:
     void putAway();
     /// Hides the balloon, if there is one.
     void hideBalloon();
+    /// Gives `control` its help code: moving the pointer over it shows the code's text.
+    void giveCode(QWidget* control, int code);
+    /// The help code `control` carries, or -1 for none.
+    int codeOf(const QWidget* control) const;
     /// The help code last shown, or -1.
     int lastCode() const { return m_lastCode; }
 
@@ -66,10 +71,9 @@ private:
     HelpTextTable m_texts;
     int m_lastCode = -1;
     QPointer<HelpBalloon> m_balloon;
+    QHash<const QWidget*, int> m_codes;
+    QObject* m_pointerMoves = nullptr;
 };
-
-/// The help code a control carries, or -1 for none.
-int helpCodeOf(const QWidget* control);
 
 /// Gives every control with a help code its pointer-movement handler. Called once, when the
 /// windows are built.
