@@ -1,10 +1,12 @@
 #pragma once
 /// The mail service the game talks to, at the game's level: sign on and off, send a game,
 /// find the replies for a start time, fetch a reply's game file, delete a reply. Operations
-/// raise MailError on failure; callers that must go on ignore it. Implementations: SMTP/IMAP over the player's own account (MailAccountService)
-/// and, in tests of the window flows, fakes that inject faults.
+/// block until the servers have answered and raise MailError on failure, so the UI thread hands
+/// them to a MailRunner. Implementations: SMTP/IMAP over the player's own account
+/// (MailAccountService) and, in tests of the game's flows, fakes that inject faults.
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,6 +60,11 @@ public:
 
     /// The sign-on identifier: 0 until signed on and after signing off.
     virtual int32_t sessionId() const = 0;
+    /// Readies a sign-on on the UI thread, where whatever may ask the player (the password)
+    /// runs, and returns its network part for the runner's worker. It must leave alone what the
+    /// worker's calls use: what it found goes into the network part. Throws MailError when
+    /// the sign-on cannot start.
+    virtual std::function<void()> prepareSignOn() { return [this] { signOn(); }; }
     /// Connects and logs in; afterwards the identifier is not 0. Signed on already: nothing.
     virtual void signOn() = 0;
     virtual void signOff() = 0;
