@@ -20,8 +20,8 @@ TEST(Cell, FromIndexTakesOnlyTheBoard)
         int row, column;
     };
     const Case cases[] = {
-        {-1, false, 0, 0}, {0, true, 0, 0}, {9, true, 0, 9}, {10, true, 1, 0}, {90, true, 9, 0}, {99, true, 9, 9},
-        {100, false, 0, 0},
+        {-1, false, 0, 0}, {0, true, 0, 0},  {9, true, 0, 9},    {10, true, 1, 0},
+        {90, true, 9, 0},  {99, true, 9, 9}, {100, false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
@@ -42,8 +42,15 @@ TEST(Cell, AtTakesRowsAndColumnsZeroToNine)
         std::optional<int> index;
     };
     const Case cases[] = {
-        {0, 0, 0},           {0, 9, 9},           {9, 0, 90},          {9, 9, 99},          {4, 7, 47},
-        {-1, 0, std::nullopt}, {0, -1, std::nullopt}, {10, 0, std::nullopt}, {0, 10, std::nullopt},
+        {0, 0, 0},
+        {0, 9, 9},
+        {9, 0, 90},
+        {9, 9, 99},
+        {4, 7, 47},
+        {-1, 0, std::nullopt},
+        {0, -1, std::nullopt},
+        {10, 0, std::nullopt},
+        {0, 10, std::nullopt},
         // A column past the edge is no cell of the next row.
         {1, 10, std::nullopt},
     };

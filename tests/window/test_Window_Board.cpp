@@ -130,7 +130,8 @@ TEST_F(Board, PaintsTheGameFromTheModel)
     EXPECT_EQ(shot.pixel(boardGeometry::stone(game::cellAt(0)).topLeft() + middle), red.pixel(middle));
     EXPECT_EQ(shot.pixel(boardGeometry::stone(game::cellAt(1)).topLeft() + middle), blueLast.pixel(middle));
     EXPECT_NE(blueLast.pixel(middle), blue.pixel(middle));
-    EXPECT_EQ(pixelIn(shot, boardGeometry::cell(game::cellAt(50))), pixelIn(clean, boardGeometry::cell(game::cellAt(50))));
+    EXPECT_EQ(pixelIn(shot, boardGeometry::cell(game::cellAt(50))),
+              pixelIn(clean, boardGeometry::cell(game::cellAt(50))));
     EXPECT_EQ(shot.pixel(boardGeometry::token().topLeft() + middle), red.pixel(middle));
     // The ring stands over cell 0: its yellow crosses the ring's left edge at mid-height.
     const QRect ring = boardGeometry::marker(game::cellAt(0));
@@ -144,10 +145,12 @@ TEST_F(Board, PaintsTheGameFromTheModel)
     load();
     shot = paint();
     ASSERT_TRUE(game().controls().board->winLine().has_value());
-    EXPECT_EQ(*game().controls().board->winLine(), QLine(boardGeometry::centre(game::cellAt(20)), boardGeometry::centre(game::cellAt(24))));
+    EXPECT_EQ(*game().controls().board->winLine(),
+              QLine(boardGeometry::centre(game::cellAt(20)), boardGeometry::centre(game::cellAt(24))));
     EXPECT_EQ(QColor(shot.pixel(boardGeometry::centre(game::cellAt(22)) + QPoint(0, 16))),
               QColor(clean.pixel(boardGeometry::centre(game::cellAt(22)) + QPoint(0, 16))));
-    EXPECT_EQ(QColor(shot.pixel(boardGeometry::cell(game::cellAt(22)).left() + 30, boardGeometry::centre(game::cellAt(22)).y())),
+    EXPECT_EQ(QColor(shot.pixel(boardGeometry::cell(game::cellAt(22)).left() + 30,
+                                boardGeometry::centre(game::cellAt(22)).y())),
               QColor(255, 255, 0));
     EXPECT_NE(QColor(shot.pixel(ring.left() + 1, ring.center().y())), QColor(255, 255, 0));
     EXPECT_EQ(shot.pixel(boardGeometry::token().topLeft() + middle),

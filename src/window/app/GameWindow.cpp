@@ -137,9 +137,8 @@ void GameWindow::buildFlows()
 
     // The computer's turn is the session's: the window makes its move and shows it thinking.
     session::ComputerTurn& computer = m_session.computerTurn();
-    connect(&computer, &session::ComputerTurn::cellChosen, this, [this](game::Cell cell) {
-        m_move->makeMove(cell.index());
-    });
+    connect(&computer, &session::ComputerTurn::cellChosen, this,
+            [this](game::Cell cell) { m_move->makeMove(cell.index()); });
     connect(&computer, &session::ComputerTurn::busyChanged, this, [this, &computer](bool busy) {
         m_tray->show(busy ? TrayState::Thinking : TrayState::Plain);
         // The load that called puts the tray back to idle on its way out: thinking shows again after it.

@@ -164,10 +164,7 @@ public:
 
     QAccessibleInterface* caption() const override { return nullptr; }
     QAccessibleInterface* summary() const override { return nullptr; }
-    QAccessibleInterface* cellAt(int row, int column) const override
-    {
-        return cell(game::Cell::at(row, column));
-    }
+    QAccessibleInterface* cellAt(int row, int column) const override { return cell(game::Cell::at(row, column)); }
     int selectedCellCount() const override { return 0; }
     QList<QAccessibleInterface*> selectedCells() const override { return {}; }
     QString columnDescription(int column) const override { return tr("column %1").arg(column + 1); }

@@ -64,6 +64,7 @@ private:
 };
 
 /// The Strongest level's cell with a searcher kept per thread.
-std::optional<game::Cell> chooseStrongestCell(const game::Board& board, game::Stone own, const SearchLimits& limits = {});
+std::optional<game::Cell> chooseStrongestCell(const game::Board& board, game::Stone own,
+                                              const SearchLimits& limits = {});
 
 }  // namespace kestrin::computer

@@ -42,7 +42,7 @@ enum class MoveRefusal {
 struct MoveOutcome {
     enum class Kind { Placed, Refused, Won, Draw };
     Kind kind = Kind::Placed;
-    MoveRefusal refusal = MoveRefusal::GameOver;  ///< only when refused
+    MoveRefusal refusal = MoveRefusal::GameOver;    ///< only when refused
     std::optional<WinLine> line;                    ///< only when won
     bool operator==(const MoveOutcome&) const = default;
 };
