@@ -53,7 +53,7 @@ void choose(benchmark::State& state, const char* rows, int turn)
     for (auto _ : state)
         benchmark::DoNotOptimize(chooseComputerCell(cells, turn));
     const auto cell = chooseComputerCell(cells, turn);
-    state.SetLabel(cell ? "plays " + std::to_string(*cell) : std::string("plays nothing"));
+    state.SetLabel(cell ? "plays " + std::to_string(cell->index()) : std::string("plays nothing"));
 }
 
 void BM_MidGame(benchmark::State& state) { choose(state, kMidGame, 12); }

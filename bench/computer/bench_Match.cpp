@@ -112,7 +112,7 @@ int play(Board board, Level red, Level blue, std::map<Level, Times>& times, Time
         // The game's turn number: red's stones so far, counting the one red is about to place.
         const int turn = toMove == Stone::Red ? redStones + 1 : redStones;
         const auto t0 = Clock::now();
-        std::optional<int> cell;
+        std::optional<game::Cell> cell;
         if (level == Level::Strongest) {
             // The searcher the level uses, asked directly for how deep it saw.
             computer::SearchLimits limits;
@@ -127,11 +127,11 @@ int play(Board board, Level red, Level blue, std::map<Level, Times>& times, Time
             cell = computer::chooseCellFor(level, board, toMove, turn);
         }
         times[level].add(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        if (!cell || !game::isCell(*cell) || board[std::size_t(*cell)] != Stone::Empty)
+        if (!cell || game::stoneAt(board, *cell) != Stone::Empty)
             return -1;
-        board[std::size_t(*cell)] = toMove;
+        board[std::size_t(cell->index())] = toMove;
         if (std::getenv("MATCH_TRACE"))
-            std::printf("%s %d; ", toMove == Stone::Red ? "R" : "B", *cell);
+            std::printf("%s %d; ", toMove == Stone::Red ? "R" : "B", cell->index());
         redStones += toMove == Stone::Red ? 1 : 0;
         if (const auto line = game::findFiveInARow(board, 99))
             return line->owner;

@@ -234,7 +234,7 @@ public:
     void bobMoves(int move)
     {
         QTest::mouseClick(m_game->controls().board, Qt::LeftButton, {},
-                          window::boardGeometry::cell(bobsCell(move)).center());
+                          window::boardGeometry::cell(*game::Cell::fromIndex(bobsCell(move))).center());
         if (!processUntil([&] { return scan().phase() == session::ReplyScan::Phase::Scanning; }, 30000))
             throw std::runtime_error("the window does not wait for the reply after Bob's move (stone drawn: " +
                                      std::string(stoneOn(bobsCell(move)) ? "yes" : "no") + ")");
@@ -277,7 +277,7 @@ public:
         return out;
     }
 
-    bool stoneOn(int cell) const { return m_game->model().stone(cell) != game::Stone::Empty; }
+    bool stoneOn(int cell) const { return m_game->model().stone(*game::Cell::fromIndex(cell)) != game::Stone::Empty; }
 
 private:
     static int stripeCell(int move, int parity)

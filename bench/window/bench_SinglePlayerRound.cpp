@@ -64,7 +64,7 @@ struct SinglePlayer {
     void clickNextCell()
     {
         for (;;) {
-            const int cell = (next++ * 37) % 100;
+            const auto cell = *kestrin::game::Cell::fromIndex((next++ * 37) % 100);
             if (game->model().stone(cell) == kestrin::game::Stone::Empty) {
                 click(game->controls().board, kestrin::window::boardGeometry::cell(cell).center());
                 return;

@@ -51,7 +51,7 @@ struct LocalGame {
         game.controls().actions.load->trigger();
         moves = 0;
     }
-    int nextCell() { return (moves++ * 13) % 100; }
+    kestrin::game::Cell nextCell() { return *kestrin::game::Cell::fromIndex((moves++ * 13) % 100); }
 };
 
 void BM_WholeLocalMove(benchmark::State& state)

@@ -6,6 +6,7 @@ namespace kestrin::computer {
 namespace {
 
 using game::Board;
+using game::Cell;
 using game::Stone;
 
 constexpr int kCells = game::kCellCount;
@@ -18,7 +19,7 @@ Stone at(const Board& board, int index) { return board[std::size_t(index)]; }
 
 bool isEmptyCell(const Board& board, int index) { return onBoard(index) && at(board, index) == Stone::Empty; }
 
-std::optional<int> opening(const Board& cells)
+std::optional<Cell> opening(const Board& cells)
 {
     for (int index = 0; index < kCells; ++index) {
         if (at(cells, index) == Stone::Empty)
@@ -45,7 +46,7 @@ std::optional<int> opening(const Board& cells)
         // more stones may not be, and a taken cell cannot be played anyway.
         if (at(cells, reply) != Stone::Empty)
             return std::nullopt;
-        return reply;
+        return Cell::fromIndex(reply);
     }
     return std::nullopt;
 }
@@ -66,7 +67,7 @@ constexpr std::array<RunPass, 6> kRunPasses{{
     {kOwn, 2, -9},
 }};
 
-std::optional<int> runEnd(const Board& cells, const RunPass& pass)
+std::optional<Cell> runEnd(const Board& cells, const RunPass& pass)
 {
     const std::array<int, 4> steps{10, 1, 11, pass.antiDiagonalStep};
     for (int anchor = 0; anchor < kCells; ++anchor) {
@@ -81,15 +82,15 @@ std::optional<int> runEnd(const Board& cells, const RunPass& pass)
             if (!isRun)
                 continue;
             if (const int forward = anchor + pass.length * step; isEmptyCell(cells, forward))
-                return forward;
+                return Cell::fromIndex(forward);
             if (const int backward = anchor - step; isEmptyCell(cells, backward))
-                return backward;
+                return Cell::fromIndex(backward);
         }
     }
     return std::nullopt;
 }
 
-std::optional<int> freeNeighbour(const Board& cells)
+std::optional<Cell> freeNeighbour(const Board& cells)
 {
     constexpr std::array<int, 8> kOrder{10, -10, 11, -11, 9, -9, 1, -1};
     for (int anchor = 0; anchor < kCells; ++anchor) {
@@ -97,7 +98,7 @@ std::optional<int> freeNeighbour(const Board& cells)
             continue;
         for (int offset : kOrder) {
             if (isEmptyCell(cells, anchor + offset))
-                return anchor + offset;
+                return Cell::fromIndex(anchor + offset);
         }
     }
     return std::nullopt;
@@ -105,7 +106,7 @@ std::optional<int> freeNeighbour(const Board& cells)
 
 }  // namespace
 
-std::optional<int> chooseComputerCell(const Board& cells, int turnNumber)
+std::optional<Cell> chooseComputerCell(const Board& cells, int turnNumber)
 {
     if (turnNumber == 1)
         return opening(cells);

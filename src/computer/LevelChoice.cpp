@@ -5,13 +5,14 @@
 
 namespace kestrin::computer {
 
-std::optional<int> chooseCellAt(Level level, const game::Board& board, int turnNumber, const SearchLimits& limits)
+std::optional<game::Cell> chooseCellAt(Level level, const game::Board& board, int turnNumber,
+                                       const SearchLimits& limits)
 {
     return chooseCellFor(level, board, game::Stone::Blue, turnNumber, limits);
 }
 
-std::optional<int> chooseCellFor(Level level, const game::Board& board, game::Stone own, int turnNumber,
-                                 const SearchLimits& limits)
+std::optional<game::Cell> chooseCellFor(Level level, const game::Board& board, game::Stone own, int turnNumber,
+                                        const SearchLimits& limits)
 {
     switch (level) {
     case Level::Classic: {

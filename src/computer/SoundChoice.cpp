@@ -39,25 +39,25 @@ int threatsLeft(Position& position, int block, int side)
 
 }  // namespace
 
-std::optional<int> chooseSoundCell(const game::Board& board, game::Stone own)
+std::optional<game::Cell> chooseSoundCell(const game::Board& board, game::Stone own)
 {
     Position position(board);
     if (position.stones() == kCells)
         return std::nullopt;
     if (position.stones() == 0)
-        return kCentre;
+        return game::Cell::fromIndex(kCentre);
     const int me = lines::sideOf(own), them = other(me);
     std::array<int, kCells> cells;
 
     // A five, else stop theirs.
     if (position.winningCells(me, cells.data(), 1) > 0)
-        return cells[0];
+        return game::Cell::fromIndex(cells[0]);
     if (const int n = position.winningCells(them, cells.data(), kCells); n > 0)
-        return bestOf(position, cells.data(), n, me);
+        return game::Cell::fromIndex(bestOf(position, cells.data(), n, me));
 
     // An open or double four wins next move.
     if (const int n = shapes::doubleFourCells(position, me, cells.data(), kCells); n > 0)
-        return bestOf(position, cells.data(), n, me);
+        return game::Cell::fromIndex(bestOf(position, cells.data(), n, me));
 
     // Their threes, straight or broken: every cell where they would make an open or double four
     // is a threat. Of the cells near stones, block with the one that leaves the fewest.
@@ -74,7 +74,7 @@ std::optional<int> chooseSoundCell(const game::Board& board, game::Stone own)
                 bestValue = value;
             }
         }
-        return best;
+        return game::Cell::fromIndex(best);
     }
 
     // Otherwise build: the cell worth most for its own fours and threes and against theirs.
@@ -83,7 +83,7 @@ std::optional<int> chooseSoundCell(const game::Board& board, game::Stone own)
         if (position.empty(cell) && position.neighbours(cell) > 0)
             cells[std::size_t(n++)] = cell;
     }
-    return bestOf(position, cells.data(), n, me);
+    return game::Cell::fromIndex(bestOf(position, cells.data(), n, me));
 }
 
 }  // namespace kestrin::computer

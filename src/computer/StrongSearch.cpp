@@ -409,7 +409,7 @@ struct StrongSearch::Engine {
         pos = Position(board);
         SearchResult result;
         auto done = [&](std::optional<int> cell, bool forced) {
-            result.cell = cell;
+            result.cell = cell ? game::Cell::fromIndex(*cell) : std::nullopt;
             result.forcedWin = forced;
             result.score = forced ? kWin : 0;
             result.nodes = nodes;
@@ -470,7 +470,7 @@ struct StrongSearch::Engine {
         }
         result.forcedWin = bestScore > kWinBound;
         result.score = bestScore;
-        result.cell = best;
+        result.cell = game::Cell::fromIndex(best);
         result.nodes = nodes;
         result.cancelled = limits.cancel && limits.cancel->load();
         return result;
@@ -485,7 +485,7 @@ SearchResult StrongSearch::choose(const game::Board& board, game::Stone own, con
     return m_engine->choose(board, lines::sideOf(own), limits);
 }
 
-std::optional<int> StrongSearch::findVcf(const game::Board& board, game::Stone own, int maxFours)
+std::optional<game::Cell> StrongSearch::findVcf(const game::Board& board, game::Stone own, int maxFours)
 {
     Engine& e = *m_engine;
     e.limits = SearchLimits{};
@@ -497,11 +497,11 @@ std::optional<int> StrongSearch::findVcf(const game::Board& board, game::Stone o
     e.vcfBudget = kVcfNodes * 10;
     int first = -1;
     if (e.vcf(lines::sideOf(own), maxFours, &first) && first >= 0)
-        return first;
+        return game::Cell::fromIndex(first);
     return std::nullopt;
 }
 
-std::optional<int> chooseStrongestCell(const game::Board& board, game::Stone own, const SearchLimits& limits)
+std::optional<game::Cell> chooseStrongestCell(const game::Board& board, game::Stone own, const SearchLimits& limits)
 {
     thread_local StrongSearch searcher;
     return searcher.choose(board, own, limits).cell;

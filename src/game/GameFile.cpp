@@ -104,12 +104,12 @@ BoardFromFile boardFromCells(const Cells& cells)
         else if (code == "2" || code == "20" || code == "22")
             stone = Stone::Blue;
         if (!out.lastMove && (code == "10" || code == "20"))
-            out.lastMove = i;
+            out.lastMove = Cell::fromIndex(i);
     }
     return out;
 }
 
-Cells cellsFromBoard(const Board& board, std::optional<int> lastMove)
+Cells cellsFromBoard(const Board& board, std::optional<Cell> lastMove)
 {
     Cells cells;
     for (int i = 0; i < kCellCount; ++i) {
@@ -117,7 +117,7 @@ Cells cellsFromBoard(const Board& board, std::optional<int> lastMove)
         if (owner == 0)
             continue;
         std::string code(1, char('0' + owner));
-        if (lastMove == i)
+        if (lastMove && lastMove->index() == i)
             code += '0';
         cells[std::size_t(i)] = std::move(code);
     }

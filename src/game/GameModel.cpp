@@ -132,16 +132,14 @@ void GameModel::newGame(GameStyle style, const QString& player1Name, const QStri
     emit changed();
 }
 
-MoveOutcome GameModel::play(int cell)
+MoveOutcome GameModel::play(Cell cell)
 {
-    if (!isCell(cell))
-        return refused(MoveRefusal::NoSuchCell);
     if (const auto why = boardRefusal())
         return refused(*why);
-    if (m_board[std::size_t(cell)] != Stone::Empty)
+    if (stone(cell) != Stone::Empty)
         return refused(MoveRefusal::CellTaken);
 
-    m_board[std::size_t(cell)] = stoneOf(m_currentPlayer);
+    m_board[std::size_t(cell.index())] = stoneOf(m_currentPlayer);
     m_lastMove = cell;
     m_lastMovePlayed = true;
 

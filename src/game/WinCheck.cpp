@@ -37,7 +37,7 @@ std::optional<WinLine> findFiveInARow(const Board& board, int turnNumber)
                 for (int k = 1; k < 5 && line; ++k)
                     line = board[std::size_t(s + k * d.step)] == first;
                 if (line)
-                    return WinLine{s, s + 4 * d.step, ownerOf(first)};
+                    return WinLine{*Cell::fromIndex(s), *Cell::fromIndex(s + 4 * d.step), ownerOf(first)};
             }
         }
     }

@@ -93,7 +93,7 @@ void ComputerTurn::searchDone()
         return;
     const bool wasThinking = thinking();
     m_thinking = false;
-    const std::optional<int> cell = m_watcher.future().result();
+    const std::optional<game::Cell> cell = m_watcher.future().result();
     if (wasThinking) {
         emit thinkingChanged(false);
         const game::GameModel& model = m_session.model();

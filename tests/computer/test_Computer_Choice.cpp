@@ -1,5 +1,7 @@
 #include "computer/ComputerChoice.h"
 
+#include "CellAt.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 
 using kestrin::computer::chooseComputerCell;
 using kestrin::game::Board;
+using kestrin::game::indexOf;
 using kestrin::game::Stone;
 
 namespace {
@@ -42,7 +45,7 @@ class ChoiceTable : public ::testing::TestWithParam<Position> {};
 TEST_P(ChoiceTable, PlaysExpectedCell)
 {
     const Position& p = GetParam();
-    EXPECT_EQ(chooseComputerCell(board(p), p.turn), p.expected);
+    EXPECT_EQ(indexOf(chooseComputerCell(board(p), p.turn)), p.expected);
 }
 
 std::string positionName(const ::testing::TestParamInfo<Position>& param) { return param.param.name; }
@@ -116,7 +119,7 @@ TEST(ComputerChoice, FreeNeighbourOrder)
         {"19 five taken, wrapping to 10", {19, 29}, {9, 30, 8, 28}, kMid, 10},
     };
     for (const Position& p : cases)
-        EXPECT_EQ(chooseComputerCell(board(p), p.turn), p.expected) << p.name;
+        EXPECT_EQ(indexOf(chooseComputerCell(board(p), p.turn)), p.expected) << p.name;
 }
 
 bool hasFreeNeighbour(const Board& cells, int stone)
@@ -151,9 +154,9 @@ TEST(ComputerChoice, RandomBoardsGiveAnEmptyCell)
             ownCanGrow = ownCanGrow || (cells[std::size_t(i)] == Stone::Blue && hasFreeNeighbour(cells, i));
 
         if (cell) {
-            ASSERT_GE(*cell, 0) << "round " << round;
-            ASSERT_LT(*cell, 100) << "round " << round;
-            ASSERT_EQ(cells[std::size_t(*cell)], Stone::Empty) << "round " << round << " cell " << *cell;
+            ASSERT_GE(cell->index(), 0) << "round " << round;
+            ASSERT_LT(cell->index(), 100) << "round " << round;
+            ASSERT_EQ(stoneAt(cells, *cell), Stone::Empty) << "round " << round << " cell " << cell->index();
         }
         if (humanStones == 1 || ownCanGrow) {
             ASSERT_TRUE(cell.has_value()) << "round " << round;

@@ -6,6 +6,8 @@
 #include "computer/StrongSearch.h"
 #include "game/WinCheck.h"
 
+#include "CellAt.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -165,11 +167,11 @@ TEST_P(SoundTactics, AnswersThePosition)
     const std::set<int>& good = t.good;
     const auto sound = computer::chooseSoundCell(b, own);
     ASSERT_TRUE(sound);
-    EXPECT_TRUE(good.count(*sound)) << "Sound plays " << *sound;
+    EXPECT_TRUE(good.count(sound->index())) << "Sound plays " << sound->index();
     computer::StrongSearch search;
     const auto strongest = search.choose(b, own, byDepth(4)).cell;
     ASSERT_TRUE(strongest);
-    EXPECT_TRUE(good.count(*strongest)) << "Strongest plays " << *strongest;
+    EXPECT_TRUE(good.count(strongest->index())) << "Strongest plays " << strongest->index();
 }
 
 std::string tacticName(const ::testing::TestParamInfo<Tactic>& param) { return param.param.name; }
@@ -216,7 +218,7 @@ TEST(ComputerLevels, MakesADoubleFour)
               std::pair{"Strongest", computer::StrongSearch().choose(b, Stone::Blue, byDepth(4)).cell}}) {
             ASSERT_TRUE(cell) << c.name << ", " << level;
             Board after = b;
-            after[std::size_t(*cell)] = Stone::Blue;
+            after[std::size_t(cell->index())] = Stone::Blue;
             // Count the cells where blue now makes five.
             int fives = 0;
             for (int i = 0; i < 100; ++i) {
@@ -226,9 +228,9 @@ TEST(ComputerLevels, MakesADoubleFour)
                 next[std::size_t(i)] = Stone::Blue;
                 fives += game::findFiveInARow(next, 99).has_value() ? 1 : 0;
             }
-            EXPECT_GE(fives, 2) << c.name << ": " << level << " plays " << *cell;
+            EXPECT_GE(fives, 2) << c.name << ": " << level << " plays " << cell->index();
             if (c.cell >= 0) {
-                EXPECT_EQ(*cell, c.cell) << c.name << ", " << level;
+                EXPECT_EQ(cell->index(), c.cell) << c.name << ", " << level;
             }
         }
     }
@@ -267,10 +269,10 @@ TEST(ComputerLevels, FindsAVictoryByContinuousFours)
     for (const auto& c : cases) {
         computer::StrongSearch search;
         EXPECT_FALSE(search.findVcf(c.board, Stone::Blue, 1)) << c.name << ": no win with one four";
-        EXPECT_EQ(search.findVcf(c.board, Stone::Blue, 3), c.first) << c.name;
+        EXPECT_EQ(game::indexOf(search.findVcf(c.board, Stone::Blue, 3)), c.first) << c.name;
         const computer::SearchResult played = search.choose(c.board, Stone::Blue, byDepth(2));
         EXPECT_TRUE(played.forcedWin) << c.name;
-        EXPECT_EQ(played.cell, c.first) << c.name;
+        EXPECT_EQ(game::indexOf(played.cell), c.first) << c.name;
     }
 }
 
@@ -331,9 +333,9 @@ TEST(ComputerLevels, RandomGamesAlwaysGiveAnEmptyCell)
                 }
                 b[std::size_t(empty[rng() % empty.size()])] = toMove;
             } else {
-                ASSERT_TRUE(game::isCell(*cell));
-                ASSERT_EQ(b[std::size_t(*cell)], Stone::Empty) << computer::levelName(level);
-                b[std::size_t(*cell)] = toMove;
+                ASSERT_TRUE(game::isCell(cell->index()));
+                ASSERT_EQ(game::stoneAt(b, *cell), Stone::Empty) << computer::levelName(level);
+                b[std::size_t(cell->index())] = toMove;
             }
             toMove = toMove == Stone::Red ? Stone::Blue : Stone::Red;
         }
@@ -395,7 +397,7 @@ TEST(ComputerLevels, CancelledSearchStillAnswers)
     const computer::SearchResult r = computer::StrongSearch().choose(b, Stone::Blue, limits);
     EXPECT_TRUE(r.cancelled);
     ASSERT_TRUE(r.cell);
-    EXPECT_EQ(b[std::size_t(*r.cell)], Stone::Empty);
+    EXPECT_EQ(game::stoneAt(b, *r.cell), Stone::Empty);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "CellAt.h"
 #include "game/GameFile.h"
 #include "game/TextCodec.h"
 #include "GameFiles.h"
@@ -257,14 +258,14 @@ TEST(GameFile, CellCodesReadAsStonesAndTheLastMove)
         Board expected{};
         expected[37] = c.stone;
         EXPECT_EQ(read.board, expected);
-        EXPECT_EQ(read.lastMove, c.lastMove ? std::optional<int>(37) : std::nullopt);
+        EXPECT_EQ(read.lastMove, c.lastMove ? std::optional(cellAt(37)) : std::nullopt);
     }
 
     // Two marked stones (only a crafted file has them): the lower one is the last move.
     Cells two;
     two[80] = "10";
     two[3] = "20";
-    EXPECT_EQ(boardFromCells(two).lastMove, 3);
+    EXPECT_EQ(boardFromCells(two).lastMove, cellAt(3));
 
     // Written back, every stone is plain but the last move's.
     Board board{};
@@ -275,7 +276,7 @@ TEST(GameFile, CellCodesReadAsStonesAndTheLastMove)
     written[0] = "1";
     written[5] = "2";
     written[99] = "20";
-    EXPECT_EQ(cellsFromBoard(board, 99), written);
+    EXPECT_EQ(cellsFromBoard(board, cellAt(99)), written);
     written[99] = "2";
     EXPECT_EQ(cellsFromBoard(board, std::nullopt), written);
     EXPECT_EQ(boardFromCells(written).board, board);

@@ -9,6 +9,7 @@
 
 #include "game/GameFile.h"
 #include "game/GameModel.h"
+#include "CellAt.h"
 #include "GameFiles.h"
 
 using namespace kestrin::game;
@@ -18,6 +19,8 @@ namespace {
 
 using Kind = MoveOutcome::Kind;
 using ResultKind = GameResult::Kind;
+
+WinLine lineOf(int start, int end, int owner) { return {cellAt(start), cellAt(end), owner}; }
 
 /// A temporary folder for game files, and a model.
 struct Games {
@@ -117,9 +120,9 @@ TEST_F(Model, MovesAlternateAndTheSaveMarksTheNewestStone)
     const Step steps[] = {{44, Stone::Red, 1, 2}, {45, Stone::Blue, 2, 1}, {54, Stone::Red, 2, 2}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.cell);
-        EXPECT_EQ(model.play(s.cell), MoveOutcome{});
-        EXPECT_EQ(model.stone(s.cell), s.placed);
-        EXPECT_EQ(model.lastMove(), s.cell);
+        EXPECT_EQ(model.play(cellAt(s.cell)), MoveOutcome{});
+        EXPECT_EQ(model.stone(cellAt(s.cell)), s.placed);
+        EXPECT_EQ(model.lastMove(), cellAt(s.cell));
         EXPECT_EQ(model.turnNumber(), s.turnAfter);
         EXPECT_EQ(model.currentPlayer(), s.playerAfter);
         EXPECT_TRUE(model.takesMove());
@@ -147,12 +150,10 @@ TEST_F(Model, RefusedMovesChangeNothing)
         {"no game yet", [](Games&) {}, 10, MoveRefusal::NotYourTurn},
         {"a taken cell", [](Games& t) { t.model.load(t.write(localGame())); }, 44, MoveRefusal::CellTaken},
         {"the last move's cell", [](Games& t) { t.model.load(t.write(localGame())); }, 45, MoveRefusal::CellTaken},
-        {"no such cell", [](Games& t) { t.model.load(t.write(localGame())); }, 100, MoveRefusal::NoSuchCell},
-        {"below the board", [](Games& t) { t.model.load(t.write(localGame())); }, -1, MoveRefusal::NoSuchCell},
         {"after a Mail move",
          [](Games& t) {
              t.model.newGame(GameStyle::Mail, "Zoë", "", "14:03:27");
-             t.model.play(44);
+             t.model.play(cellAt(44));
          },
          55, MoveRefusal::NotYourTurn},
         {"a won game",
@@ -170,7 +171,7 @@ TEST_F(Model, RefusedMovesChangeNothing)
              fillDrawn(f);
              f.cells[0] = "";
              t.model.load(t.write(f));
-             t.model.play(0);
+             t.model.play(cellAt(0));
          },
          0, MoveRefusal::NotYourTurn},
     };
@@ -185,7 +186,7 @@ TEST_F(Model, RefusedMovesChangeNothing)
         int changes = 0;
         QObject::connect(&t.model, &GameModel::changed, [&changes] { ++changes; });
         QObject::connect(&t.model, &GameModel::boardChanged, [&changes] { ++changes; });
-        const MoveOutcome out = t.model.play(c.cell);
+        const MoveOutcome out = t.model.play(cellAt(c.cell));
         EXPECT_EQ(out.kind, Kind::Refused);
         EXPECT_EQ(out.refusal, c.expected);
         EXPECT_EQ(t.model.board(), before);
@@ -205,10 +206,10 @@ TEST_F(Model, AWinningMoveEndsTheGame)
     for (int i : {11, 22, 33, 44})
         f.cells[std::size_t(i)] = "2";
     model.load(write(f));
-    const MoveOutcome out = model.play(0);
+    const MoveOutcome out = model.play(cellAt(0));
     EXPECT_EQ(out.kind, Kind::Won);
-    EXPECT_EQ(out.line, (WinLine{0, 44, 2}));
-    EXPECT_EQ(model.result(), (GameResult{ResultKind::Won, 2, WinLine{0, 44, 2}}));
+    EXPECT_EQ(out.line, lineOf(0, 44, 2));
+    EXPECT_EQ(model.result(), (GameResult{ResultKind::Won, 2, lineOf(0, 44, 2)}));
     EXPECT_FALSE(model.takesMove());
     EXPECT_EQ(model.boardRefusal(), MoveRefusal::GameOver);
     EXPECT_EQ(model.turnNumber(), 6);
@@ -231,10 +232,10 @@ TEST_F(Model, TheTurnCounterStopsAt255)
     for (int i : {60, 61, 62, 63})
         f.cells[std::size_t(i)] = "2";
     model.load(write(f));
-    EXPECT_EQ(model.play(90), MoveOutcome{});
+    EXPECT_EQ(model.play(cellAt(90)), MoveOutcome{});
     EXPECT_EQ(model.turnNumber(), 255);
-    EXPECT_EQ(model.play(91), MoveOutcome{});
-    EXPECT_EQ(model.play(64).kind, Kind::Won);
+    EXPECT_EQ(model.play(cellAt(91)), MoveOutcome{});
+    EXPECT_EQ(model.play(cellAt(64)).kind, Kind::Won);
     EXPECT_EQ(model.turnNumber(), 255);
 
     ASSERT_TRUE(model.save(path("long.kgm")));
@@ -242,7 +243,7 @@ TEST_F(Model, TheTurnCounterStopsAt255)
     GameModel reloaded;
     reloaded.load(path("long.kgm"));
     EXPECT_EQ(reloaded.result().kind, ResultKind::Won);
-    EXPECT_EQ(reloaded.result().line, (WinLine{60, 64, 2}));
+    EXPECT_EQ(reloaded.result().line, lineOf(60, 64, 2));
 }
 
 TEST_F(Model, TheHundredthStoneWithoutAFiveIsADraw)
@@ -254,7 +255,7 @@ TEST_F(Model, TheHundredthStoneWithoutAFiveIsADraw)
     f.currentPlayer = 2;
     model.load(write(f));
     ASSERT_TRUE(model.takesMove());
-    EXPECT_EQ(model.play(99).kind, Kind::Draw);
+    EXPECT_EQ(model.play(cellAt(99)).kind, Kind::Draw);
     EXPECT_EQ(model.result().kind, ResultKind::Draw);
     EXPECT_EQ(model.stoneCount(), 100);
     EXPECT_EQ(model.boardRefusal(), MoveRefusal::NotYourTurn);
@@ -289,19 +290,19 @@ TEST_F(Model, LoadsEveryKindOfFile)
              five(f, "1");
              f.gameStatus = "1";
          },
-         {ResultKind::Won, WinLine{70, 74, 1}, {}, false}},
+         {ResultKind::Won, lineOf(70, 74, 1), {}, false}},
         {"status 2 names the other player",
          [&](GameFileContents& f) {
              five(f, "1");
              f.gameStatus = "2";
          },
-         {ResultKind::Won, WinLine{70, 74, 1}, {}, false}},
+         {ResultKind::Won, lineOf(70, 74, 1), {}, false}},
         {"status 1.0 reads as 1",
          [&](GameFileContents& f) {
              five(f, "2");
              f.gameStatus = " 1.0x";
          },
-         {ResultKind::Won, WinLine{70, 74, 2}, {}, false}},
+         {ResultKind::Won, lineOf(70, 74, 2), {}, false}},
         {"a bad status is reported and cleared",
          [](GameFileContents& f) { f.gameStatus = "x"; },
          {ResultKind::Running, std::nullopt, {QStringLiteral("Error reading game status in Tag. (x)")}}},
@@ -313,10 +314,10 @@ TEST_F(Model, LoadsEveryKindOfFile)
              five(f, "2");
              f.gameStatus = "x";
          },
-         {ResultKind::Won, WinLine{70, 74, 2}, {QStringLiteral("Error reading game status in Tag. (x)")}, false}},
+         {ResultKind::Won, lineOf(70, 74, 2), {QStringLiteral("Error reading game status in Tag. (x)")}, false}},
         {"an empty status and a five still win",
          [&](GameFileContents& f) { five(f, "2"); },
-         {ResultKind::Won, WinLine{70, 74, 2}, {}, false}},
+         {ResultKind::Won, lineOf(70, 74, 2), {}, false}},
         {"a five before turn 5 is no win",
          [&](GameFileContents& f) {
              five(f, "2");
@@ -331,7 +332,7 @@ TEST_F(Model, LoadsEveryKindOfFile)
              fillDrawn(f);
              five(f, "1");
          },
-         {ResultKind::Won, WinLine{70, 74, 1}, {}, false, false, 100}},
+         {ResultKind::Won, lineOf(70, 74, 1), {}, false, false, 100}},
         {"11 and 22 are stones and fill the board",
          [](GameFileContents& f) {
              fillDrawn(f);
@@ -362,7 +363,7 @@ TEST_F(Model, LoadsEveryKindOfFile)
              f.currentPlayer = 2;
              five(f, "1");
          },
-         {ResultKind::Won, WinLine{70, 74, 1}, {}, false, false}},
+         {ResultKind::Won, lineOf(70, 74, 1), {}, false, false}},
         {"Single Player, won by status alone",
          [](GameFileContents& f) {
              f.gameStyle = 2;
@@ -394,11 +395,11 @@ TEST_F(Model, LoadReadsTheGameAndShowsTheLastMove)
 {
     model.setStartTime(QStringLiteral("09:00:00"));
     EXPECT_EQ(model.load(write(localGame())).kind, LoadOutcome::Kind::Loaded);
-    EXPECT_EQ(model.stone(44), Stone::Red);
-    EXPECT_EQ(model.stone(54), Stone::Red);
-    EXPECT_EQ(model.stone(45), Stone::Blue);
-    EXPECT_EQ(model.stone(46), Stone::Empty);
-    EXPECT_EQ(model.lastMove(), 45);
+    EXPECT_EQ(model.stone(cellAt(44)), Stone::Red);
+    EXPECT_EQ(model.stone(cellAt(54)), Stone::Red);
+    EXPECT_EQ(model.stone(cellAt(45)), Stone::Blue);
+    EXPECT_EQ(model.stone(cellAt(46)), Stone::Empty);
+    EXPECT_EQ(model.lastMove(), cellAt(45));
     EXPECT_EQ(model.turnNumber(), 2);
     EXPECT_EQ(model.currentPlayer(), 1);
     EXPECT_EQ(model.player1Name(), QStringLiteral("Ann"));
@@ -435,14 +436,14 @@ TEST_F(Model, AMailGamesFirstFileIsAnInvitation)
         EXPECT_FALSE(m.computerToMove());
         EXPECT_EQ(m.startTime(), QStringLiteral("14:03:27"));
         EXPECT_EQ(m.player1Name(), QStringLiteral("Zoë"));
-        EXPECT_EQ(m.stone(44), Stone::Red);
+        EXPECT_EQ(m.stone(cellAt(44)), Stone::Red);
         if (accept) {
             m.acceptInvitation(QStringLiteral("Carl"));
             EXPECT_EQ(m.player2Name(), QStringLiteral("Carl"));
             EXPECT_EQ(m.userName(), QStringLiteral("Carl"));
             EXPECT_EQ(m.currentPlayer(), 2);
             EXPECT_TRUE(m.takesMove());
-            EXPECT_EQ(m.play(45), MoveOutcome{});
+            EXPECT_EQ(m.play(cellAt(45)), MoveOutcome{});
             ASSERT_TRUE(m.save(path("reply.kgm")));
             const GameFileContents reply = read(path("reply.kgm"));
             EXPECT_EQ(reply.turnNumber, 2);
@@ -467,7 +468,7 @@ TEST_F(Model, AMailGamesFirstFileIsAnInvitation)
     model.load(write(first));
     EXPECT_EQ(model.result(), GameResult{});
     model.acceptInvitation(QStringLiteral("Bob"));
-    model.play(45);
+    model.play(cellAt(45));
     ASSERT_TRUE(model.save(path("reply.kgm")));
     EXPECT_EQ(read(path("reply.kgm")).gameStatus, "");
 }
@@ -495,8 +496,8 @@ TEST_F(Model, UnusablePathsAndMissingFiles)
     EXPECT_EQ(model.player2Name(), QString());
     EXPECT_TRUE(model.takesMove());
     // Player 0 places blue, as the game always has.
-    model.play(0);
-    EXPECT_EQ(model.stone(0), Stone::Blue);
+    model.play(cellAt(0));
+    EXPECT_EQ(model.stone(cellAt(0)), Stone::Blue);
 }
 
 // Games played through the model save exactly the reference files.
@@ -505,7 +506,7 @@ TEST_F(Model, SavesTheReferenceFilesByteForByte)
     // Player 1's first move of a Mail game, to a fresh path.
     model.newGame(GameStyle::Mail, QStringLiteral("Zoë"), QStringLiteral("Bob"), QStringLiteral("14:03:27"));
     model.setOutgoingMessage(QStringLiteral("Good luck!"));
-    model.play(44);
+    model.play(cellAt(44));
     ASSERT_TRUE(model.save(path("first_move.kgm")));
     EXPECT_EQ(readBytes(path("first_move.kgm").toStdString()), readBytes(dataPath("first_move.kgm")));
 
@@ -517,7 +518,7 @@ TEST_F(Model, SavesTheReferenceFilesByteForByte)
     before.cells[45] = "20";
     model.load(write(before, QStringLiteral("before.kgm")));
     model.setOutgoingMessage(QString::fromStdString(laterMove().message));
-    model.play(55);
+    model.play(cellAt(55));
     QFile old(path("over_old_bytes.kgm"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(13900, char(0xA5)));
@@ -532,7 +533,7 @@ TEST_F(Model, SavesTheReferenceFilesByteForByte)
     full.cells[99] = "";
     model.load(write(full, QStringLiteral("nearly_full.kgm")));
     model.setOutgoingMessage(QString::fromStdString(fullBoard().message));
-    EXPECT_EQ(model.play(99).kind, Kind::Draw);
+    EXPECT_EQ(model.play(cellAt(99)).kind, Kind::Draw);
     ASSERT_TRUE(model.save(path("full_board.kgm")));
     EXPECT_EQ(readBytes(path("full_board.kgm").toStdString()), readBytes(dataPath("full_board.kgm")));
 }

@@ -3,6 +3,7 @@
 // the scan asks of them, over a real session, a real game file and an inbox held in memory.
 
 #include "FakeInbox.h"
+#include "CellAt.h"
 #include "game/GameFile.h"
 #include "game/GameModel.h"
 

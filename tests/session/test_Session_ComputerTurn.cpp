@@ -58,7 +58,8 @@ protected:
     {
         ASSERT_TRUE(m_folder.isValid());
         ComputerTurn& turn = computer();
-        QObject::connect(&turn, &ComputerTurn::cellChosen, [this](int cell) { told("cell " + std::to_string(cell)); });
+        QObject::connect(&turn, &ComputerTurn::cellChosen,
+                         [this](game::Cell cell) { told("cell " + std::to_string(cell.index())); });
         QObject::connect(&turn, &ComputerTurn::busyChanged, [this](bool busy) { told(busy ? "busy" : "idle"); });
         QObject::connect(&turn, &ComputerTurn::thinkingChanged,
                          [this](bool thinking) { told(thinking ? "thinking" : "not thinking"); });

@@ -66,7 +66,7 @@ TEST_F(SessionScan, TheScanHandsTheReplyItWroteToTheSessionAndLoadsIt)
     EXPECT_EQ(parts.loadsWithReply, std::vector<bool>{true});
     EXPECT_FALSE(session.hasFetchedReply()) << "the load took it";
     EXPECT_EQ(readFile(session.gameFilePath()), bytesOf(bobsAnswer()));
-    EXPECT_EQ(session.model().stone(45), game::Stone::Blue);
+    EXPECT_EQ(session.model().stone(game::cellAt(45)), game::Stone::Blue);
     EXPECT_EQ(session.model().turnNumber(), 2);
     EXPECT_EQ(parts.inbox.deleted, std::vector<uint32_t>{7}) << "the very file was on the board";
 }

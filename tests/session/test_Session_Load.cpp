@@ -186,7 +186,7 @@ TEST_F(SessionLoad, TheComputerAnswersWhenTheLoadLeavesItToMove)
     m_session.setComputerMove([&] {
         ++moves;
         EXPECT_EQ(m_heard.boardOpen.size(), 0u) << "called before the load is done";
-        EXPECT_EQ(m_session.model().play(54).kind, game::MoveOutcome::Kind::Won);
+        EXPECT_EQ(m_session.model().play(game::cellAt(54)).kind, game::MoveOutcome::Kind::Won);
         EXPECT_TRUE(m_heard.statuses.empty());
     });
     loadGame(computersTurn);

@@ -6,6 +6,7 @@
 #include "GameFileOf.h"
 #include "StoreView.h"
 #include "ScriptedPrompt.h"
+#include "CellAt.h"
 #include "game/GameFile.h"
 #include "window/app/GameWindow.h"
 #include "window/app/Activation.h"

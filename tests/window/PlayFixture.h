@@ -2,6 +2,7 @@
 // A real main window over a real settings store in a temporary $XDG_CONFIG_HOME and a game
 // file in a temporary folder; message boxes are answered by script and recorded.
 
+#include "CellAt.h"
 #include "game/GameFile.h"
 #include "window/board/BoardView.h"
 #include "window/dialogs/Prompt.h"
@@ -98,7 +99,7 @@ protected:
     settings::OptionsModel& model() { return m_game->optionsModel(); }
     const game::GameModel& gameModel() const { return m_game->model(); }
     /// A click on a cell of the board, as the player gives it.
-    void clickCell(int cell) { click(m_game->controls().board, boardGeometry::cell(cell).center()); }
+    void clickCell(int cell) { click(m_game->controls().board, boardGeometry::cell(game::cellAt(cell)).center()); }
     QString filePath() const { return m_dir.filePath(QStringLiteral("Kestrin.kgm")); }
     game::GameFileContents file() const
     {

@@ -4,6 +4,7 @@
 
 #include "GameFileOf.h"
 #include "ScriptedPrompt.h"
+#include "CellAt.h"
 #include "game/GameFile.h"
 #include "window/board/BoardView.h"
 #include "window/app/GameWindow.h"
@@ -66,7 +67,8 @@ protected:
     /// A click on a cell of the board, as the player gives it.
     void click(int cell)
     {
-        QTest::mouseClick(m_game->controls().board, Qt::LeftButton, {}, boardGeometry::cell(cell).center());
+        QTest::mouseClick(m_game->controls().board, Qt::LeftButton, {},
+                          boardGeometry::cell(game::cellAt(cell)).center());
     }
     bool ownEnabled(const QWidget* w) const { return !w->testAttribute(Qt::WA_ForceDisabled); }
     const game::GameModel& gameModel() const { return m_game->model(); }

@@ -141,7 +141,7 @@ TEST_F(Accessible, PressingACellPlaysThereAsAClickDoes)
     QAccessibleInterface* cell = board().tableInterface()->cellAt(4, 4);
     ASSERT_NE(cell->actionInterface(), nullptr);
     cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(gameModel().stone(44), game::Stone::Red);
+    EXPECT_EQ(gameModel().stone(game::cellAt(44)), game::Stone::Red);
     EXPECT_EQ(read().currentPlayer, 2);
     // A taken cell that is not the last move takes no move.
     click(45);

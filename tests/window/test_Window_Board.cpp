@@ -26,15 +26,15 @@ TEST_F(Board, ControlsCarryTheirDesignNames)
           "Btn_Options", "btnBrowse", "pctMove",  "Pic_Hlp",      "Pic_Opt",  "Tim_SlpIco", "Tim_WaitIco"})
         EXPECT_NE(game().findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(game().controls().board->geometry(), QRect(0, 0, 484, 368));
-    EXPECT_EQ(boardGeometry::cell(0), QRect(5, 8, 32, 32));
-    EXPECT_EQ(boardGeometry::cell(9), QRect(5 + 9 * 32, 8, 32, 32));
-    EXPECT_EQ(boardGeometry::cell(90), QRect(5, 8 + 9 * 32, 32, 32));
-    EXPECT_EQ(boardGeometry::marker(0), QRect(1, 4, 33, 33));
+    EXPECT_EQ(boardGeometry::cell(game::cellAt(0)), QRect(5, 8, 32, 32));
+    EXPECT_EQ(boardGeometry::cell(game::cellAt(9)), QRect(5 + 9 * 32, 8, 32, 32));
+    EXPECT_EQ(boardGeometry::cell(game::cellAt(90)), QRect(5, 8 + 9 * 32, 32, 32));
+    EXPECT_EQ(boardGeometry::marker(game::cellAt(0)), QRect(1, 4, 33, 33));
     EXPECT_EQ(boardGeometry::token(), QRect(389, 166, 26, 26));
-    EXPECT_EQ(boardGeometry::cellAt(QPoint(5, 8)), 0);
-    EXPECT_EQ(boardGeometry::cellAt(QPoint(4, 8)), -1);
-    EXPECT_EQ(boardGeometry::cellAt(QPoint(5 + 320, 8)), -1);
-    EXPECT_EQ(boardGeometry::cellAt(QPoint(5 + 319, 8 + 319)), 99);
+    EXPECT_EQ(boardGeometry::cellAt(QPoint(5, 8)), game::cellAt(0));
+    EXPECT_EQ(boardGeometry::cellAt(QPoint(4, 8)), std::nullopt);
+    EXPECT_EQ(boardGeometry::cellAt(QPoint(5 + 320, 8)), std::nullopt);
+    EXPECT_EQ(boardGeometry::cellAt(QPoint(5 + 319, 8 + 319)), game::cellAt(99));
     EXPECT_EQ(game().controls().creditLabel->text(), "for Linux  by Ambrel");
     EXPECT_EQ(game().controls().versionLabel->text(), "Version 1.5");
 }
@@ -73,7 +73,7 @@ TEST_F(Board, HoverMovesTheMarkerAndPutsHelpAwayOnlyOnANewCell)
 {
     const auto markerAt = [this] { return boardGeometry::marker(game().controls().board->markerCell()).topLeft(); };
     const auto hover = [this](int cell, QPoint within) {
-        QTest::mouseMove(game().controls().board, boardGeometry::cell(cell).topLeft() + within);
+        QTest::mouseMove(game().controls().board, boardGeometry::cell(game::cellAt(cell)).topLeft() + within);
     };
     write(fileOf(1, 1, "Ann", "Bob", 1));
     load();
@@ -99,7 +99,7 @@ TEST_F(Board, HoverMovesTheMarkerAndPutsHelpAwayOnlyOnANewCell)
     hover(57, QPoint(5, 5));
     EXPECT_EQ(markerAt(), QPoint(1, 4));
     hover(58, QPoint(5, 5));
-    EXPECT_EQ(game().controls().board->markerCell(), 58);
+    EXPECT_EQ(game().controls().board->markerCell(), game::cellAt(58));
 }
 
 // The board paints what the game holds: the stones, the last move lightened, the hover ring
@@ -127,13 +127,14 @@ TEST_F(Board, PaintsTheGameFromTheModel)
     load();
     QImage shot = paint();
     const QPoint middle(13, 13);
-    EXPECT_EQ(shot.pixel(boardGeometry::stone(0).topLeft() + middle), red.pixel(middle));
-    EXPECT_EQ(shot.pixel(boardGeometry::stone(1).topLeft() + middle), blueLast.pixel(middle));
+    EXPECT_EQ(shot.pixel(boardGeometry::stone(game::cellAt(0)).topLeft() + middle), red.pixel(middle));
+    EXPECT_EQ(shot.pixel(boardGeometry::stone(game::cellAt(1)).topLeft() + middle), blueLast.pixel(middle));
     EXPECT_NE(blueLast.pixel(middle), blue.pixel(middle));
-    EXPECT_EQ(pixelIn(shot, boardGeometry::cell(50)), pixelIn(clean, boardGeometry::cell(50)));
+    EXPECT_EQ(pixelIn(shot, boardGeometry::cell(game::cellAt(50))),
+              pixelIn(clean, boardGeometry::cell(game::cellAt(50))));
     EXPECT_EQ(shot.pixel(boardGeometry::token().topLeft() + middle), red.pixel(middle));
     // The ring stands over cell 0: its yellow crosses the ring's left edge at mid-height.
-    const QRect ring = boardGeometry::marker(0);
+    const QRect ring = boardGeometry::marker(game::cellAt(0));
     EXPECT_EQ(QColor(shot.pixel(ring.left() + 1, ring.center().y())), QColor(255, 255, 0));
 
     // A won game: the line through the five's centres, no ring, and no token: no one is to move.
@@ -144,10 +145,12 @@ TEST_F(Board, PaintsTheGameFromTheModel)
     load();
     shot = paint();
     ASSERT_TRUE(game().controls().board->winLine().has_value());
-    EXPECT_EQ(*game().controls().board->winLine(), QLine(boardGeometry::centre(20), boardGeometry::centre(24)));
-    EXPECT_EQ(QColor(shot.pixel(boardGeometry::centre(22) + QPoint(0, 16))),
-              QColor(clean.pixel(boardGeometry::centre(22) + QPoint(0, 16))));
-    EXPECT_EQ(QColor(shot.pixel(boardGeometry::cell(22).left() + 30, boardGeometry::centre(22).y())),
+    EXPECT_EQ(*game().controls().board->winLine(),
+              QLine(boardGeometry::centre(game::cellAt(20)), boardGeometry::centre(game::cellAt(24))));
+    EXPECT_EQ(QColor(shot.pixel(boardGeometry::centre(game::cellAt(22)) + QPoint(0, 16))),
+              QColor(clean.pixel(boardGeometry::centre(game::cellAt(22)) + QPoint(0, 16))));
+    EXPECT_EQ(QColor(shot.pixel(boardGeometry::cell(game::cellAt(22)).left() + 30,
+                                boardGeometry::centre(game::cellAt(22)).y())),
               QColor(255, 255, 0));
     EXPECT_NE(QColor(shot.pixel(ring.left() + 1, ring.center().y())), QColor(255, 255, 0));
     EXPECT_EQ(shot.pixel(boardGeometry::token().topLeft() + middle),

@@ -105,7 +105,7 @@ TEST_F(ComputerGame, TheComputerAnswersTheOpeningAndTheTrayEndsIdle)
     expectSaveOfMove(f, 2, 55, 1);
     EXPECT_EQ(f.cells[44], "1");
     // The load after the computer's move shows its stone as the last move and the human's turn.
-    EXPECT_EQ(game().model().stone(55), game::Stone::Blue);
+    EXPECT_EQ(game().model().stone(game::cellAt(55)), game::Stone::Blue);
     EXPECT_EQ(game().controls().playerLabel->text(), QStringLiteral("It is your turn"));
     EXPECT_EQ(game().controls().turnLabel->text(), QStringLiteral("Turn# 2"));
     ASSERT_EQ(m_traysWhileThinking.size(), 1u);
@@ -134,7 +134,7 @@ TEST_F(ComputerGame, FullGamesEndInAWinWithEveryFileFollowingTheRules)
         while (!game().controls().board->winLine().has_value() && moves < 60) {
             std::vector<int> empty;
             for (int i = 0; i < 100; ++i)
-                if ((game().model().stone(i) == game::Stone::Empty))
+                if ((game().model().stone(game::cellAt(i)) == game::Stone::Empty))
                     empty.push_back(i);
             ASSERT_FALSE(empty.empty());
             const int cell = empty[rng.bounded(static_cast<quint32>(empty.size()))];
@@ -150,7 +150,7 @@ TEST_F(ComputerGame, FullGamesEndInAWinWithEveryFileFollowingTheRules)
             const auto expected =
                 computer::chooseComputerCell(m_boardsBeforeComputer.back(), m_turnsBeforeComputer.back());
             ASSERT_TRUE(expected);
-            expectSaveOfMove(file(), 2, *expected, turn);
+            expectSaveOfMove(file(), 2, expected->index(), turn);
         }
         ASSERT_TRUE(game().controls().board->winLine().has_value());
         const auto f = file();

@@ -217,7 +217,7 @@ TEST_P(LoadedGame, IsAnsweredAtTheStoredLevel)
     ASSERT_TRUE(game::saveGameFile(filePath(), f, written));
     click(game().controls().loadButton);
     ASSERT_TRUE(waitFor([this] { return !game().session().computerTurn().thinking(); }));
-    EXPECT_EQ(gameModel().stone(c.expected), game::Stone::Blue) << c.name;
+    EXPECT_EQ(gameModel().stone(game::cellAt(c.expected)), game::Stone::Blue) << c.name;
     EXPECT_EQ(stones(), 10);
 }
 

@@ -162,7 +162,7 @@ TEST_F(Help, ABoardCellPutsTheHelpAwaySoTheSameButtonShowsAgain)
     game().flows().newGames->boardReset();  // a game on the board: its cells take the pointer
     pointAt(game().controls().newButton);
     ASSERT_EQ(game().flows().help->lastCode(), 13);
-    QTest::mouseMove(game().controls().board, boardGeometry::cell(55).center());
+    QTest::mouseMove(game().controls().board, boardGeometry::cell(kestrin::game::cellAt(55)).center());
     QCoreApplication::processEvents();
     EXPECT_TRUE(game().flows().help->lastCode() == -1);
     EXPECT_FALSE(help().isVisible());

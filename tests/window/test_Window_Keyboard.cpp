@@ -62,17 +62,17 @@ TEST_F(Keyboard, CursorKeysMoveTheRingAndStopAtTheEdges)
     };
     QSignalSpy moved(&board(), &BoardView::markerMoved);
     for (const auto& c : cases) {
-        board().moveMarker(c.from);
+        board().moveMarker(game::cellAt(c.from));
         moved.clear();
         QTest::keyClick(&board(), c.key);
-        EXPECT_EQ(board().markerCell(), c.to) << c.from << " key " << c.key;
+        EXPECT_EQ(board().markerCell(), game::cellAt(c.to)) << c.from << " key " << c.key;
         EXPECT_EQ(moved.size(), c.from == c.to ? 0 : 1) << c.from << " key " << c.key;
     }
     // The ring crosses stones: the keys read every cell, stones included.
     click(12);
-    board().moveMarker(11);
+    board().moveMarker(game::cellAt(11));
     QTest::keyClick(&board(), Qt::Key_Right);
-    EXPECT_EQ(board().markerCell(), 12);
+    EXPECT_EQ(board().markerCell(), game::cellAt(12));
 }
 
 TEST_F(Keyboard, EnterAndSpacePlayWhereTheRingStandsAsAClickDoes)
@@ -80,19 +80,19 @@ TEST_F(Keyboard, EnterAndSpacePlayWhereTheRingStandsAsAClickDoes)
     startLocal();
     board().setFocus();
     // Red with Enter at row 3, column 4; Blue with Space one cell right.
-    board().moveMarker(20);
+    board().moveMarker(game::cellAt(20));
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(&board(), Qt::Key_Right);
     QTest::keyClick(&board(), Qt::Key_Return);
-    EXPECT_EQ(gameModel().stone(23), game::Stone::Red);
+    EXPECT_EQ(gameModel().stone(game::cellAt(23)), game::Stone::Red);
     QTest::keyClick(&board(), Qt::Key_Right);
     QTest::keyClick(&board(), Qt::Key_Space);
-    EXPECT_EQ(gameModel().stone(24), game::Stone::Blue);
+    EXPECT_EQ(gameModel().stone(game::cellAt(24)), game::Stone::Blue);
     EXPECT_EQ(read().currentPlayer, 1);
     // A stone that is not the last move takes no move, as a click there takes none.
-    board().moveMarker(23);
+    board().moveMarker(game::cellAt(23));
     QTest::keyClick(&board(), Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_EQ(gameModel().stone(23), game::Stone::Red);
+    EXPECT_EQ(gameModel().stone(game::cellAt(23)), game::Stone::Red);
     EXPECT_EQ(read().currentPlayer, 1);
     EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join('|').toStdString();
 }

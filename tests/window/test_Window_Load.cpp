@@ -42,7 +42,7 @@ TEST_F(Load, PathThatCannotBeOpenedIsReportedAndChangesNoFile)
 
     click(1);  // the move is refused before any of it is made
     EXPECT_EQ(m_prompt->texts(), QStringList{bad + kInvalid});
-    EXPECT_EQ(game().model().stone(1), game::Stone::Empty);
+    EXPECT_EQ(game().model().stone(game::cellAt(1)), game::Stone::Empty);
     EXPECT_EQ(game().model().currentPlayer(), 2);
 
     load();
@@ -50,7 +50,7 @@ TEST_F(Load, PathThatCannotBeOpenedIsReportedAndChangesNoFile)
     EXPECT_FALSE(QFile::exists(bad));
     EXPECT_TRUE(game().isEnabled());
     for (int i = 0; i < 100; ++i)
-        ASSERT_EQ(game().model().stone(i), game::Stone::Empty) << i;
+        ASSERT_EQ(game().model().stone(game::cellAt(i)), game::Stone::Empty) << i;
 }
 
 TEST_F(Load, FreshPathGivesAnOpenEmptyBoard)
@@ -103,7 +103,7 @@ TEST_F(Load, DamagedFilesLoadWithoutACrash)
         f.close();
         load();
         for (int i = 0; i < 100; ++i)
-            ASSERT_EQ(game().model().stone(i), game::Stone::Empty) << i;
+            ASSERT_EQ(game().model().stone(game::cellAt(i)), game::Stone::Empty) << i;
         EXPECT_TRUE(game().isEnabled());
     }
     EXPECT_EQ(game().model().turnNumber(), 255);
@@ -134,7 +134,7 @@ TEST_F(Load, MailFileAtTurnOneOpensTheInvitation)
     EXPECT_FALSE(game().isEnabled());
     EXPECT_EQ(game().controls().opponentMessage->text(), "Ann: Fancy a game?");
     EXPECT_EQ(game().model().startTime(), "14:03:27");
-    EXPECT_EQ(game().model().stone(44), game::Stone::Red);
+    EXPECT_EQ(game().model().stone(game::cellAt(44)), game::Stone::Red);
     EXPECT_TRUE(game().controls().playerLabel->isHidden());  // the dialog sets up the turn
 }
 

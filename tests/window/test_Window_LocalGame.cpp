@@ -39,7 +39,7 @@ TEST_F(LocalGame, LoadedFileOpensTheBoardForPlayerOne)
     EXPECT_EQ(game().controls().board->tokenInFront(), 1);
     EXPECT_EQ(game().tray().icon().shownTipText(), "Kestrin'");
     for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(game().controls().board->cellReacts(i)) << i;
+        ASSERT_TRUE(game().controls().board->cellReacts(game::cellAt(i))) << i;
     EXPECT_TRUE(m_prompt->shown.empty());
 }
 
@@ -74,13 +74,13 @@ TEST_F(LocalGame, MovesAreSavedAndReloadedUntilTheWin)
         if (k + 1 == std::size(moves))
             break;  // the winning move disables Load: the board ends showing the win
         // The reload shows the new stone lightened, the others plain, and the other's turn.
-        EXPECT_EQ(gameModel().lastMove(), cell);
-        EXPECT_EQ(gameModel().stone(cell), red ? game::Stone::Red : game::Stone::Blue);
-        EXPECT_TRUE(game().controls().board->cellReacts(cell));  // the last move still takes the hover
+        EXPECT_EQ(gameModel().lastMove(), game::cellAt(cell));
+        EXPECT_EQ(gameModel().stone(game::cellAt(cell)), red ? game::Stone::Red : game::Stone::Blue);
+        EXPECT_TRUE(game().controls().board->cellReacts(game::cellAt(cell)));  // the last move still takes the hover
         if (k > 0) {
             const int before = moves[k - 1];
-            EXPECT_EQ(gameModel().stone(before), red ? game::Stone::Blue : game::Stone::Red);
-            EXPECT_FALSE(game().controls().board->cellReacts(before));
+            EXPECT_EQ(gameModel().stone(game::cellAt(before)), red ? game::Stone::Blue : game::Stone::Red);
+            EXPECT_FALSE(game().controls().board->cellReacts(game::cellAt(before)));
         }
         EXPECT_EQ(game().controls().board->tokenInFront(), red ? 2 : 1);
         EXPECT_EQ(game().controls().turnLabel->text(), QStringLiteral("Turn# %1").arg(turn));
@@ -97,8 +97,8 @@ TEST_F(LocalGame, MovesAreSavedAndReloadedUntilTheWin)
     EXPECT_EQ(looks(game().tray().icon().shownIcon()), looks(game().trayPictures().gameOverIcon()));
     EXPECT_EQ(read().gameStatus, "1");
     expectNoOneToMove();
-    EXPECT_EQ(gameModel().stone(4), game::Stone::Red);
-    EXPECT_EQ(gameModel().lastMove(), 4);
+    EXPECT_EQ(gameModel().stone(game::cellAt(4)), game::Stone::Red);
+    EXPECT_EQ(gameModel().lastMove(), game::cellAt(4));
 
     // The board takes no further move.
     click(55);

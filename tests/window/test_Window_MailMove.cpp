@@ -98,7 +98,7 @@ TEST_F(MailMove, BoardWaitsForTheOpponentAfterAManualMove)
     click(45);
     ASSERT_EQ(m_prompt->shown.size(), 2u);
     EXPECT_EQ(m_prompt->shown[1].text, m_prompt->shown[0].text);
-    EXPECT_EQ(game().model().stone(45), game::Stone::Empty);
+    EXPECT_EQ(game().model().stone(game::cellAt(45)), game::Stone::Empty);
 }
 
 // Sending chosen neither way (as a store of an older program leaves it): the move is saved,
@@ -130,7 +130,7 @@ TEST_F(MailMove, AutoWithoutAnAddressOpensTheOptionsAndPlacesNothing)
               QStringList{"You've set mailing to 'Auto' but have either forgotten to enter your opponents e-mail "
                           "address or you have entered it incorrectly."});
     EXPECT_TRUE(options().isOpen());
-    EXPECT_EQ(game().model().stone(44), game::Stone::Empty);
+    EXPECT_EQ(game().model().stone(game::cellAt(44)), game::Stone::Empty);
     EXPECT_EQ(m_mail.sent, 0);
 }
 

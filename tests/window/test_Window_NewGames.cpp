@@ -176,14 +176,14 @@ TEST_F(NewGames, ANewGameAfterAWinClearsTheWin)
     EXPECT_TRUE(game().controls().loadButton->isEnabled());
     EXPECT_TRUE(game().controls().board->markerShown());
     for (int i = 0; i < 100; ++i) {
-        ASSERT_TRUE((game().model().stone(i) == game::Stone::Empty));
-        ASSERT_TRUE(game().controls().board->cellReacts(i));
+        ASSERT_TRUE((game().model().stone(game::cellAt(i)) == game::Stone::Empty));
+        ASSERT_TRUE(game().controls().board->cellReacts(game::cellAt(i)));
     }
     // The board shows the clean wood again.
     QImage shot(game().controls().board->size(), QImage::Format_RGB32);
     game().controls().board->render(&shot);
-    EXPECT_EQ(shot.pixel(boardGeometry::cell(0).center()),
-              artwork::boardBackground().toImage().pixel(boardGeometry::cell(0).center()));
+    EXPECT_EQ(shot.pixel(boardGeometry::cell(game::cellAt(0)).center()),
+              artwork::boardBackground().toImage().pixel(boardGeometry::cell(game::cellAt(0)).center()));
 }
 
 TEST_F(NewGames, WithAutoTheAddressDecidesWhetherOkCanBePressed)
@@ -331,7 +331,7 @@ TEST_F(Invitation, AcceptingOpensTheBoardForTheInvitedPlayer)
     EXPECT_TRUE(game().controls().board->tokenShown());
     EXPECT_EQ(game().controls().board->tokenInFront(), 2);
     EXPECT_TRUE(game().controls().board->markerShown());
-    EXPECT_EQ(game().model().stone(44), game::Stone::Red);
+    EXPECT_EQ(game().model().stone(game::cellAt(44)), game::Stone::Red);
     EXPECT_EQ(game().controls().statusLabel->text(), QStringLiteral("The first player to get 5 in a row wins."));
     EXPECT_TRUE(game().isEnabled());
     EXPECT_FALSE(game().model().invitationPending());
@@ -353,8 +353,8 @@ TEST_F(Invitation, DecliningLeavesAnEmptyBoardAndSendsNothing)
     EXPECT_TRUE(game().controls().turnLabel->text().isEmpty());
     EXPECT_FALSE(game().controls().board->tokenShown());
     for (int i = 0; i < 100; ++i) {
-        ASSERT_TRUE((game().model().stone(i) == game::Stone::Empty));
-        ASSERT_TRUE(game().controls().board->cellReacts(i));
+        ASSERT_TRUE((game().model().stone(game::cellAt(i)) == game::Stone::Empty));
+        ASSERT_TRUE(game().controls().board->cellReacts(game::cellAt(i)));
     }
     EXPECT_EQ(game().controls().board->markerShown(), marker);
     EXPECT_TRUE(game().isEnabled());

@@ -2,6 +2,7 @@
 // contrast of every text measured from the pixels of the rendered windows, and every caption
 // checked by its font's metrics against its control's geometry: none cut, none over another.
 
+#include "CellAt.h"
 #include "ScriptedPrompt.h"
 #include "window/about/AboutBox.h"
 #include "window/app/GameWindow.h"
@@ -199,9 +200,9 @@ TEST_F(Readable, TheStatusLineAtTheEndOfAGame)
     for (const char* winner : {"Player1", "Bartholomew"}) {
         session.startLocalGame({QString::fromLatin1(winner), QStringLiteral("Player2")});
         for (int column = 0; column < 5; ++column) {
-            session.model().play(column);
+            session.model().play(game::cellAt(column));
             if (column < 4)
-                session.model().play(10 + column);
+                session.model().play(game::cellAt(10 + column));
         }
         session.announceWin();
         expectReadable(m_game.get(), winner);

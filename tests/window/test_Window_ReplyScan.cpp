@@ -93,7 +93,7 @@ protected:
         f.message = "your move";
         return f;
     }
-    bool loaded(int cell = 45) { return game().model().stone(cell) == game::Stone::Blue; }
+    bool loaded(int cell = 45) { return game().model().stone(game::cellAt(cell)) == game::Stone::Blue; }
     QString tip() { return tray().shownTipText(); }
 
     QTemporaryDir m_fetchedDir;

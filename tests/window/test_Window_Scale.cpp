@@ -3,6 +3,7 @@
 // pixel ratio, the same drawing in logical pixels as at 1x, and every window inside the
 // screen's available area.
 
+#include "CellAt.h"
 #include "GameFileOf.h"
 #include "ScriptedPrompt.h"
 #include "game/GameFile.h"
@@ -144,7 +145,7 @@ TEST_F(ScaledWindow, TheBoardShowsAtTheRatioWhereThe1xDrawingShows)
     m_game->controls().filePath->setText(file);
     m_game->controls().actions.load->trigger();
     BoardView& board = *m_game->controls().board;
-    ASSERT_EQ(board.model().stone(45), game::Stone::Blue);
+    ASSERT_EQ(board.model().stone(game::cellAt(45)), game::Stone::Blue);
 
     const QPixmap shown = board.grab();
     EXPECT_DOUBLE_EQ(shown.devicePixelRatio(), g_scale);
@@ -152,12 +153,12 @@ TEST_F(ScaledWindow, TheBoardShowsAtTheRatioWhereThe1xDrawingShows)
     QPixmap expected = artwork::boardBackground(1.0);
     {
         QPainter p(&expected);
-        p.drawPixmap(boardGeometry::stone(44).topLeft(), artwork::stone(1, false, 1.0));
-        p.drawPixmap(boardGeometry::stone(45).topLeft(), artwork::stone(2, true, 1.0));
+        p.drawPixmap(boardGeometry::stone(game::cellAt(44)).topLeft(), artwork::stone(1, false, 1.0));
+        p.drawPixmap(boardGeometry::stone(game::cellAt(45)).topLeft(), artwork::stone(2, true, 1.0));
     }
     // The ring and the token are drawn over the pictures at any scale alike; the stones' corner
     // of the board is compared, and the whole board more loosely.
-    const QRect corner = boardGeometry::cell(33).united(boardGeometry::cell(56));
+    const QRect corner = boardGeometry::cell(game::cellAt(33)).united(boardGeometry::cell(game::cellAt(56)));
     const QImage got = logical(shown), want = rgb(expected);
     EXPECT_LT(meanDifference(got.copy(corner), want.copy(corner)), 6.0);
     EXPECT_LT(meanDifference(got, want), 8.0);

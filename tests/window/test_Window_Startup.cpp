@@ -504,7 +504,7 @@ TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
         if (sleep && IconTray::available()) {
             EXPECT_EQ(g.tray().icon().shownTipText(), QStringLiteral("Kestrin' - Your Turn"));
         } else {
-            EXPECT_EQ(g.model().stone(45), kestrin::game::Stone::Blue);
+            EXPECT_EQ(g.model().stone(kestrin::game::cellAt(45)), kestrin::game::Stone::Blue);
             EXPECT_EQ(inbox.deleted, std::vector<uint32_t>{11});
         }
         EXPECT_FALSE(g.flows().replyScan->ticking());

@@ -140,7 +140,8 @@ void GameWindow::buildFlows()
 
     // The computer's turn is the session's: the window makes its move and shows it thinking.
     session::ComputerTurn& computer = m_session.computerTurn();
-    connect(&computer, &session::ComputerTurn::cellChosen, this, [this](int cell) { m_move->makeMove(cell); });
+    connect(&computer, &session::ComputerTurn::cellChosen, this,
+            [this](game::Cell cell) { m_move->makeMove(cell.index()); });
     connect(&computer, &session::ComputerTurn::busyChanged, this, [this, &computer](bool busy) {
         m_tray->show(busy ? TrayState::Thinking : TrayState::Plain);
         // The load that called puts the tray back to idle on its way out: thinking shows again after it.
@@ -155,9 +156,9 @@ void GameWindow::buildFlows()
     connect(&computer, &session::ComputerTurn::thinkingChanged, m_controls.board, &BoardView::setMoveUnderWay);
 
     // While the computer thinks the board is not the player's: a click there does nothing.
-    connect(m_controls.board, &BoardView::cellClicked, this, [this, &computer](int cell) {
+    connect(m_controls.board, &BoardView::cellClicked, this, [this, &computer](game::Cell cell) {
         if (!computer.thinking())
-            m_move->cellClicked(cell);
+            m_move->cellClicked(cell.index());
     });
     // The hover ring has come to another cell: the context help is put away.
     connect(m_controls.board, &BoardView::markerMoved, m_help, &ContextHelp::putAway);

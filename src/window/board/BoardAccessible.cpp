@@ -28,7 +28,7 @@ QString stoneName(game::Stone stone)
     return tr("empty");
 }
 
-QString placeName(int index) { return tr("row %1, column %2").arg(index / 10 + 1).arg(index % 10 + 1); }
+QString placeName(game::Cell cell) { return tr("row %1, column %2").arg(cell.row() + 1).arg(cell.column() + 1); }
 
 class BoardTable;
 
@@ -37,7 +37,7 @@ class BoardCell final : public QAccessibleInterface,
                         public QAccessibleTableCellInterface,
                         public QAccessibleActionInterface {
 public:
-    BoardCell(BoardView* board, int index) : m_board(board), m_index(index) {}
+    BoardCell(BoardView* board, game::Cell cell) : m_board(board), m_cell(cell) {}
 
     bool isValid() const override { return m_board; }
     QObject* object() const override { return nullptr; }
@@ -52,8 +52,8 @@ public:
         if (!m_board)
             return {};
         if (t == QAccessible::Name)
-            return cellAccessibleName(m_board->model(), m_index);
-        if (t == QAccessible::Description && m_board->model().lastMove() == m_index)
+            return cellAccessibleName(m_board->model(), m_cell);
+        if (t == QAccessible::Description && m_board->model().lastMove() == m_cell)
             return tr("last move");
         return {};
     }
@@ -62,7 +62,7 @@ public:
     {
         if (!m_board)
             return {};
-        const QRect r = boardGeometry::cell(m_index);
+        const QRect r = boardGeometry::cell(m_cell);
         return QRect(m_board->mapToGlobal(r.topLeft()), r.size());
     }
     QAccessible::Role role() const override { return QAccessible::Cell; }
@@ -72,9 +72,9 @@ public:
         if (!m_board)
             return s;
         s.focusable = true;
-        s.focused = m_board->hasFocus() && m_board->markerCell() == m_index;
+        s.focused = m_board->hasFocus() && m_board->markerCell() == m_cell;
         s.invisible = !m_board->isVisible();
-        s.disabled = !m_board->cellReacts(m_index);
+        s.disabled = !m_board->cellReacts(m_cell);
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -89,8 +89,8 @@ public:
     bool isSelected() const override { return false; }
     QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
-    int columnIndex() const override { return m_index % 10; }
-    int rowIndex() const override { return m_index / 10; }
+    int columnIndex() const override { return m_cell.column(); }
+    int rowIndex() const override { return m_cell.row(); }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return parent(); }
@@ -100,13 +100,13 @@ public:
     void doAction(const QString& name) override
     {
         if (name == pressAction() && m_board)
-            m_board->playAt(m_index);
+            m_board->playAt(m_cell);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
     QPointer<BoardView> m_board;
-    int m_index;
+    game::Cell m_cell;
 };
 
 class BoardTable final : public QAccessibleWidget, public QAccessibleTableInterface {
@@ -121,18 +121,18 @@ public:
 
     BoardView* board() const { return static_cast<BoardView*>(widget()); }
 
-    QAccessibleInterface* cell(int index) const
+    QAccessibleInterface* cell(std::optional<game::Cell> at) const
     {
-        if (!game::isCell(index))
+        if (!at)
             return nullptr;
-        QAccessible::Id& id = m_cells[static_cast<size_t>(index)];
+        QAccessible::Id& id = m_cells[static_cast<size_t>(at->index())];
         if (!id)
-            id = QAccessible::registerAccessibleInterface(new BoardCell(board(), index));
+            id = QAccessible::registerAccessibleInterface(new BoardCell(board(), *at));
         return QAccessible::accessibleInterface(id);
     }
 
     int childCount() const override { return game::kCellCount; }
-    QAccessibleInterface* child(int index) const override { return cell(index); }
+    QAccessibleInterface* child(int index) const override { return cell(game::Cell::fromIndex(index)); }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         for (int i = 0; i < game::kCellCount; ++i)
@@ -164,10 +164,7 @@ public:
 
     QAccessibleInterface* caption() const override { return nullptr; }
     QAccessibleInterface* summary() const override { return nullptr; }
-    QAccessibleInterface* cellAt(int row, int column) const override
-    {
-        return row < 0 || row > 9 || column < 0 || column > 9 ? nullptr : cell(10 * row + column);
-    }
+    QAccessibleInterface* cellAt(int row, int column) const override { return cell(game::Cell::at(row, column)); }
     int selectedCellCount() const override { return 0; }
     QList<QAccessibleInterface*> selectedCells() const override { return {}; }
     QString columnDescription(int column) const override { return tr("column %1").arg(column + 1); }
@@ -212,8 +209,8 @@ public:
 private:
     void remember()
     {
-        for (int i = 0; i < game::kCellCount; ++i)
-            m_stones[static_cast<size_t>(i)] = m_board.model().stone(i);
+        for (const game::Cell cell : game::Cell::all())
+            m_stones[static_cast<size_t>(cell.index())] = m_board.model().stone(cell);
         m_description = boardAccessibleDescription(m_board.model());
     }
 
@@ -227,10 +224,11 @@ private:
         if (!QAccessible::isActive())
             return;
         auto* table = static_cast<BoardTable*>(QAccessible::queryAccessibleInterface(&m_board));
-        for (int i = 0; i < game::kCellCount; ++i) {
-            if (before[static_cast<size_t>(i)] == m_stones[static_cast<size_t>(i)])
+        for (const game::Cell cell : game::Cell::all()) {
+            const auto i = static_cast<size_t>(cell.index());
+            if (before[i] == m_stones[i])
                 continue;
-            QAccessibleEvent event(table->cell(i), QAccessible::NameChanged);
+            QAccessibleEvent event(table->cell(cell), QAccessible::NameChanged);
             QAccessible::updateAccessibility(&event);
         }
         if (m_description != said) {
@@ -239,12 +237,12 @@ private:
         }
     }
 
-    void markerMoved(int index)
+    void markerMoved(game::Cell cell)
     {
         if (!QAccessible::isActive() || !m_board.hasFocus())
             return;
         auto* table = static_cast<BoardTable*>(QAccessible::queryAccessibleInterface(&m_board));
-        QAccessibleEvent event(table->cell(index), QAccessible::Focus);
+        QAccessibleEvent event(table->cell(cell), QAccessible::Focus);
         QAccessible::updateAccessibility(&event);
     }
 
@@ -255,9 +253,9 @@ private:
 
 }  // namespace
 
-QString cellAccessibleName(const game::GameModel& model, int index)
+QString cellAccessibleName(const game::GameModel& model, game::Cell cell)
 {
-    return tr("%1, %2").arg(placeName(index), stoneName(model.stone(index)));
+    return tr("%1, %2").arg(placeName(cell), stoneName(model.stone(cell)));
 }
 
 QString boardAccessibleDescription(const game::GameModel& model)

@@ -12,15 +12,15 @@ namespace kestrin::window {
 
 namespace boardGeometry {
 
-QRect cell(int index) { return twipsRect(75 + 480 * (index % 10), 120 + 480 * (index / 10), 480, 480); }
+QRect cell(game::Cell at) { return twipsRect(75 + 480 * at.column(), 120 + 480 * at.row(), 480, 480); }
 
-QRect stone(int index) { return QRect(cell(index).topLeft(), QSize(artwork::kStoneSize, artwork::kStoneSize)); }
+QRect stone(game::Cell at) { return QRect(cell(at).topLeft(), QSize(artwork::kStoneSize, artwork::kStoneSize)); }
 
-QRect marker(int index) { return QRect(cell(index).topLeft() - QPoint(4, 4), QSize(px(495), px(495))); }
+QRect marker(game::Cell at) { return QRect(cell(at).topLeft() - QPoint(4, 4), QSize(px(495), px(495))); }
 
-QPoint centre(int index)
+QPoint centre(game::Cell at)
 {
-    const QRect c = cell(index);
+    const QRect c = cell(at);
     return {c.x() + c.width() / 2, c.y() + c.height() / 2};
 }
 
@@ -29,14 +29,13 @@ QRect token()
     return QRect(twipsRect(5835, 2490, 390, 390).topLeft(), QSize(artwork::kStoneSize, artwork::kStoneSize));
 }
 
-int cellAt(QPoint at)
+std::optional<game::Cell> cellAt(QPoint at)
 {
-    const QRect first = cell(0);
-    const int column = (at.x() - first.x()) / first.width();
-    const int row = (at.y() - first.y()) / first.height();
-    if (at.x() < first.x() || at.y() < first.y() || column > 9 || row > 9)
-        return -1;
-    return 10 * row + column;
+    const QRect first = cell(*game::Cell::fromIndex(0));
+    // Left of or above the first cell the division would round towards it.
+    if (at.x() < first.x() || at.y() < first.y())
+        return std::nullopt;
+    return game::Cell::at((at.y() - first.y()) / first.height(), (at.x() - first.x()) / first.width());
 }
 
 }  // namespace boardGeometry
@@ -81,10 +80,9 @@ std::optional<QLine> BoardView::winLine() const
 
 int BoardView::tokenInFront() const { return m_model.currentPlayer() == 1 ? 1 : 2; }
 
-bool BoardView::cellReacts(int index) const
+bool BoardView::cellReacts(game::Cell cell) const
 {
-    return m_cellsEnabled && game::isCell(index) &&
-           (m_model.stone(index) == game::Stone::Empty || m_model.lastMove() == index);
+    return m_cellsEnabled && (m_model.stone(cell) == game::Stone::Empty || m_model.lastMove() == cell);
 }
 
 void BoardView::setTokenShown(bool shown)
@@ -108,10 +106,10 @@ void BoardView::paintEvent(QPaintEvent*)
         m_wood = artwork::boardBackground(devicePixelRatioF());
     QPainter p(this);
     p.drawPixmap(0, 0, m_wood);
-    for (int i = 0; i < game::kCellCount; ++i) {
-        const int owner = game::ownerOf(m_model.stone(i));
+    for (const game::Cell cell : game::Cell::all()) {
+        const int owner = game::ownerOf(m_model.stone(cell));
         if (owner != 0)
-            p.drawPixmap(boardGeometry::stone(i).topLeft(), stonePicture(owner, m_model.lastMove() == i));
+            p.drawPixmap(boardGeometry::stone(cell).topLeft(), stonePicture(owner, m_model.lastMove() == cell));
     }
     p.setRenderHint(QPainter::Antialiasing);
     if (const auto line = winLine()) {
@@ -134,56 +132,56 @@ void BoardView::paintEvent(QPaintEvent*)
 
 void BoardView::mouseMoveEvent(QMouseEvent* event)
 {
-    const int index = boardGeometry::cellAt(event->position().toPoint());
-    if (cellReacts(index))
-        moveMarker(index);
+    const auto cell = boardGeometry::cellAt(event->position().toPoint());
+    if (cell && cellReacts(*cell))
+        moveMarker(*cell);
 }
 
-void BoardView::moveMarker(int index)
+void BoardView::moveMarker(game::Cell cell)
 {
-    if (!game::isCell(index) || index == m_markerCell)
+    if (cell == m_markerCell)
         return;
-    m_markerCell = index;
+    m_markerCell = cell;
     update();
-    emit markerMoved(index);
+    emit markerMoved(cell);
 }
 
-void BoardView::playAt(int index)
+void BoardView::playAt(game::Cell cell)
 {
-    if (cellReacts(index))
-        emit cellClicked(index);
+    if (cellReacts(cell))
+        emit cellClicked(cell);
 }
 
 void BoardView::keyPressEvent(QKeyEvent* event)
 {
     // The keys walk every cell, stones included, so that a row can be read out cell by cell;
     // playing takes only a cell that a click would take.
-    const int row = m_markerCell / 10, column = m_markerCell % 10;
-    int to = -1;
+    const int row = m_markerCell.row(), column = m_markerCell.column();
+    std::optional<game::Cell> to;
     switch (event->key()) {
     case Qt::Key_Left:
-        to = 10 * row + std::max(column - 1, 0);
+        to = game::Cell::at(row, std::max(column - 1, 0));
         break;
     case Qt::Key_Right:
-        to = 10 * row + std::min(column + 1, 9);
+        to = game::Cell::at(row, std::min(column + 1, 9));
         break;
     case Qt::Key_Up:
-        to = 10 * std::max(row - 1, 0) + column;
+        to = game::Cell::at(std::max(row - 1, 0), column);
         break;
     case Qt::Key_Down:
-        to = 10 * std::min(row + 1, 9) + column;
+        to = game::Cell::at(std::min(row + 1, 9), column);
         break;
     case Qt::Key_Home:
-        to = 10 * row;
+        to = game::Cell::at(row, 0);
         break;
     case Qt::Key_End:
-        to = 10 * row + 9;
+        to = game::Cell::at(row, 9);
         break;
     case Qt::Key_PageUp:
-        to = column;
+        to = game::Cell::at(0, column);
         break;
     case Qt::Key_PageDown:
-        to = 90 + column;
+        to = game::Cell::at(9, column);
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -200,23 +198,25 @@ void BoardView::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
-    moveMarker(to);
+    if (to)
+        moveMarker(*to);
     event->accept();
 }
 
 void BoardView::mousePressEvent(QMouseEvent* event)
 {
-    const int index = boardGeometry::cellAt(event->position().toPoint());
-    m_pressedCell = event->button() == Qt::LeftButton && cellReacts(index) ? index : -1;
+    const auto cell = boardGeometry::cellAt(event->position().toPoint());
+    m_pressedCell.reset();
+    if (event->button() == Qt::LeftButton && cell && cellReacts(*cell))
+        m_pressedCell = cell;
 }
 
 void BoardView::mouseReleaseEvent(QMouseEvent* event)
 {
-    const int pressed = m_pressedCell;
-    m_pressedCell = -1;
-    if (event->button() == Qt::LeftButton && pressed >= 0 &&
-        boardGeometry::cellAt(event->position().toPoint()) == pressed)
-        emit cellClicked(pressed);
+    const auto pressed = m_pressedCell;
+    m_pressedCell.reset();
+    if (event->button() == Qt::LeftButton && pressed && boardGeometry::cellAt(event->position().toPoint()) == pressed)
+        emit cellClicked(*pressed);
 }
 
 }  // namespace kestrin::window

@@ -37,7 +37,8 @@ void MoveFlow::cellClicked(int index)
 
 void MoveFlow::makeMove(int index)
 {
-    if (index < 0 || index >= game::kCellCount)
+    const auto cell = game::Cell::fromIndex(index);
+    if (!cell)
         return;
     if (m_pane.isOpen())
         m_pane.toggle();
@@ -72,7 +73,7 @@ void MoveFlow::makeMove(int index)
         return;
     }
 
-    const game::MoveOutcome move = m_model.play(index);
+    const game::MoveOutcome move = m_model.play(*cell);
     if (move.kind == game::MoveOutcome::Kind::Refused)
         return;  // a cell that holds a stone: nothing to say
     if (move.kind == game::MoveOutcome::Kind::Won)

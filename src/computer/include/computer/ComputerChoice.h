@@ -12,7 +12,7 @@ namespace kestrin::computer {
 /// cell. On `turnNumber` 1 the opening answers the human's first stone; otherwise the passes run
 /// in order: own four, block four, block three, own three, block two, own two, any free
 /// neighbour of an own stone. Cells are followed by index alone, so runs and neighbours wrap
-/// across the left and right edges. A returned cell is always empty and in 0..99.
-std::optional<int> chooseComputerCell(const game::Board& board, int turnNumber);
+/// across the left and right edges. A returned cell is always empty.
+std::optional<game::Cell> chooseComputerCell(const game::Board& board, int turnNumber);
 
 }  // namespace kestrin::computer

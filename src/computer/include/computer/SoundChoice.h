@@ -13,6 +13,6 @@ namespace kestrin::computer {
 /// choosing the block that leaves them least; otherwise the cell that builds most of its own
 /// fours and threes and takes most from the opponent's. Deterministic; five or more in a row
 /// wins, with no wrapping across the board's edges.
-std::optional<int> chooseSoundCell(const game::Board& board, game::Stone own);
+std::optional<game::Cell> chooseSoundCell(const game::Board& board, game::Stone own);
 
 }  // namespace kestrin::computer

@@ -24,7 +24,7 @@ struct SearchLimits {
 
 /// What the search found.
 struct SearchResult {
-    std::optional<int> cell;
+    std::optional<game::Cell> cell;
     /// Deepest full-width iteration completed (0 when a forced line or a rule decided).
     int depth = 0;
     /// The player to move wins by force: found by the threat-space search or by alpha-beta.
@@ -56,7 +56,7 @@ public:
     SearchResult choose(const game::Board& board, game::Stone own, const SearchLimits& limits = {});
 
     /// A forced win by fours for `own`, at most `maxFours` fours deep: its first cell.
-    std::optional<int> findVcf(const game::Board& board, game::Stone own, int maxFours);
+    std::optional<game::Cell> findVcf(const game::Board& board, game::Stone own, int maxFours);
 
 private:
     struct Engine;
@@ -64,6 +64,7 @@ private:
 };
 
 /// The Strongest level's cell with a searcher kept per thread.
-std::optional<int> chooseStrongestCell(const game::Board& board, game::Stone own, const SearchLimits& limits = {});
+std::optional<game::Cell> chooseStrongestCell(const game::Board& board, game::Stone own,
+                                              const SearchLimits& limits = {});
 
 }  // namespace kestrin::computer

@@ -22,14 +22,14 @@ using Cells = std::array<std::string, kCellCount>;
 struct BoardFromFile {
     Board board{};
     /// The lowest cell holding "10" or "20" (a file written by a move holds just one).
-    std::optional<int> lastMove;
+    std::optional<Cell> lastMove;
     bool operator==(const BoardFromFile&) const = default;
 };
 
 BoardFromFile boardFromCells(const Cells& cells);
 
 /// The codes a save writes: "1"/"2" for every stone, "10"/"20" for the stone at lastMove.
-Cells cellsFromBoard(const Board& board, std::optional<int> lastMove);
+Cells cellsFromBoard(const Board& board, std::optional<Cell> lastMove);
 
 constexpr int kRecordLength = 128;
 constexpr int kRecordCount = 108;

@@ -29,7 +29,6 @@ struct GameResult {
 
 /// Why the board did not take a move.
 enum class MoveRefusal {
-    NoSuchCell,
     /// The game has been won.
     GameOver,
     /// The board is closed without a win: the move is done and the opponent's file awaited,
@@ -43,7 +42,7 @@ enum class MoveRefusal {
 struct MoveOutcome {
     enum class Kind { Placed, Refused, Won, Draw };
     Kind kind = Kind::Placed;
-    MoveRefusal refusal = MoveRefusal::NoSuchCell;  ///< only when refused
+    MoveRefusal refusal = MoveRefusal::GameOver;    ///< only when refused
     std::optional<WinLine> line;                    ///< only when won
     bool operator==(const MoveOutcome&) const = default;
 };
@@ -73,9 +72,9 @@ public:
 
     // --- the state ---
     const Board& board() const { return m_board; }
-    Stone stone(int cell) const { return isCell(cell) ? m_board[std::size_t(cell)] : Stone::Empty; }
+    Stone stone(Cell cell) const { return stoneAt(m_board, cell); }
     /// The stone shown lightened: the newest of the file loaded, or the move just made.
-    std::optional<int> lastMove() const { return m_lastMove; }
+    std::optional<Cell> lastMove() const { return m_lastMove; }
     /// Stones on the board; 100 is a full board.
     int stoneCount() const;
     /// Goes up when player 2 completes a move; the first moves of both players are turn 1.
@@ -124,7 +123,7 @@ public:
     /// Places the stone of the player to move, looks for five in a row and passes the turn.
     /// A Mail move closes the board until the opponent's file is loaded; a win or a full
     /// board ends the game.
-    MoveOutcome play(int cell);
+    MoveOutcome play(Cell cell);
     /// Rebuilds the game from a game file.
     LoadOutcome load(const QString& path);
     /// The invited player accepts: their name, and the board opens for their first move.
@@ -147,7 +146,7 @@ private:
     void clearBoard();
 
     Board m_board{};
-    std::optional<int> m_lastMove;
+    std::optional<Cell> m_lastMove;
     /// The last move was placed here, not read from a file: a save marks it as the newest.
     bool m_lastMovePlayed = false;
     uint8_t m_turnNumber = 1;

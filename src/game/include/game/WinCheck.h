@@ -6,10 +6,10 @@
 
 namespace kestrin::game {
 
-/// A five in a row: its lowest and highest cell index, and the player (1 or 2) who owns it.
+/// A five in a row: its lowest and highest cell, and the player (1 or 2) who owns it.
 struct WinLine {
-    int start;
-    int end;
+    Cell start;
+    Cell end;
     int owner;
     bool operator==(const WinLine&) const = default;
 };

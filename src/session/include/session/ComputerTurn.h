@@ -38,7 +38,7 @@ public:
 
 signals:
     /// The computer plays `cell`.
-    void cellChosen(int cell);
+    void cellChosen(kestrin::game::Cell cell);
     /// The turn has begun (true) or is over (false), its answer played, not found or dropped.
     void busyChanged(bool busy);
     /// `thinking()` has changed: the board is not the player's while the computer thinks.
@@ -56,7 +56,7 @@ private:
 
     GameSession& m_session;
     std::unique_ptr<computer::StrongSearch> m_search;  // its table stays between moves; one search at a time
-    QFutureWatcher<std::optional<int>> m_watcher;
+    QFutureWatcher<std::optional<game::Cell>> m_watcher;
     std::atomic<bool> m_cancel{false};
     game::Board m_searched{};
     bool m_thinking = false;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <game/Cell.h>
+
 namespace kestrin::game {
 class GameModel;
 }
@@ -13,7 +15,7 @@ namespace kestrin::window {
 class BoardView;
 
 /// The name a screen reader reads for a cell: "row 3, column 5, red" (rows and columns from 1).
-QString cellAccessibleName(const game::GameModel& model, int index);
+QString cellAccessibleName(const game::GameModel& model, game::Cell cell);
 /// What the board says of the game: the last move, and the win line once there is one.
 QString boardAccessibleDescription(const game::GameModel& model);
 

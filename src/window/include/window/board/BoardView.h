@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include <game/Cell.h>
+
 namespace kestrin::game {
 class GameModel;
 }
@@ -16,18 +18,18 @@ namespace kestrin::window {
 
 /// Where everything on the board lies, in window pixels.
 namespace boardGeometry {
-/// Cell i: 32 by 32 pixels from (5, 8), row by row.
-QRect cell(int index);
+/// A cell: 32 by 32 pixels from (5, 8), row by row.
+QRect cell(game::Cell at);
 /// The stone's picture at the cell's top-left corner, not stretched.
-QRect stone(int index);
+QRect stone(game::Cell at);
 /// The hover ring: 33 by 33 pixels, 4 pixels left of and above the cell.
-QRect marker(int index);
+QRect marker(game::Cell at);
 /// The middle of a cell, where the win line starts and ends.
-QPoint centre(int index);
+QPoint centre(game::Cell at);
 /// The turn token, red and blue stones on top of each other.
 QRect token();
-/// The cell under a point of the window, or -1.
-int cellAt(QPoint at);
+/// The cell under a point of the window, if any.
+std::optional<game::Cell> cellAt(QPoint at);
 }  // namespace boardGeometry
 
 /// The board as the player sees it, painted from the game model: the wood, the stones (the last
@@ -44,14 +46,14 @@ public:
     /// Whether the hover ring shows: while the board takes a move and no move is under way.
     bool markerShown() const;
     /// The cell the hover ring stands at.
-    int markerCell() const { return m_markerCell; }
+    game::Cell markerCell() const { return m_markerCell; }
     /// The win line from centre to centre, when the game has been won with a five.
     std::optional<QLine> winLine() const;
     /// Whether the turn token shows, and which stone lies in front (1 red, 2 blue).
     bool tokenShown() const { return m_tokenShown; }
     int tokenInFront() const;
     /// Whether a cell reacts to the pointer: empty cells and the last move, once there is a game.
-    bool cellReacts(int index) const;
+    bool cellReacts(game::Cell cell) const;
 
     void setTokenShown(bool shown);
     /// A move is under way: the ring hides until it is done.
@@ -59,14 +61,14 @@ public:
     /// No game: no cell reacts until a game starts (the state at start-up).
     void setCellsEnabled(bool enabled);
     /// Moves the ring to a cell, as the pointer or a key does.
-    void moveMarker(int index);
+    void moveMarker(game::Cell cell);
     /// Plays at a cell as a click there does: only a cell that reacts.
-    void playAt(int index);
+    void playAt(game::Cell cell);
 
 signals:
-    void cellClicked(int index);
+    void cellClicked(kestrin::game::Cell cell);
     /// The pointer or a key has taken the ring to another cell.
-    void markerMoved(int index);
+    void markerMoved(kestrin::game::Cell cell);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,8 +85,8 @@ private:
     const game::GameModel& m_model;
     QPixmap m_wood;
     QPixmap m_stones[2][2];  // [player - 1][last move]
-    int m_markerCell = 0;
-    int m_pressedCell = -1;
+    game::Cell m_markerCell = *game::Cell::fromIndex(0);
+    std::optional<game::Cell> m_pressedCell;
     bool m_tokenShown = false;
     bool m_moveUnderWay = false;
     bool m_cellsEnabled = false;
