@@ -3,6 +3,7 @@
 // the player's answers come from a script.
 #include "MailStack.h"
 #include "RunEvents.h"
+#include "CellAt.h"
 #include "SessionParts.h"
 #include "StoreView.h"
 
@@ -105,7 +106,7 @@ protected:
     {
         game::GameModel& model = session->model();
         model.newGame(game::GameStyle::Mail, QStringLiteral("Ann"), QStringLiteral("Bob"), startTime);
-        model.play(44);
+        model.play(game::cellAt(44));
         model.setTurn(turn, 2);
         ASSERT_TRUE(model.save(session->gameFilePath()));
     }
