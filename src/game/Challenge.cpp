@@ -42,6 +42,8 @@ QString challengeSubject(const QString& challengerName, const QString& startTime
     return kChallengeStart + challengerName + kChallengeGame + startTime;
 }
 
+QString challengeSubjectOpening() { return kChallengeStart.trimmed(); }
+
 std::optional<QString> challengeSubjectStartTime(const QString& subject)
 {
     if (!subject.startsWith(kChallengeStart))

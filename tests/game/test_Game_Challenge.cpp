@@ -20,6 +20,7 @@ using testing::readBytes;
 TEST(Challenge, SubjectNamesTheStartTimeAfterTheLastGameMark)
 {
     EXPECT_EQ(challengeSubject("Ann", "14:03:27"), "You've been challenged to a game of Kestrin' by Ann, Game: 14:03:27");
+    EXPECT_TRUE(challengeSubject("Ann", "14:03:27").startsWith(challengeSubjectOpening()));
     struct Case {
         const char* subject;
         std::optional<QString> startTime;

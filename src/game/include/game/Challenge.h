@@ -23,6 +23,8 @@ struct Challenge {
 
 /// The subject of the first mail of a game.
 QString challengeSubject(const QString& challengerName, const QString& startTime);
+/// The words every challenge's subject begins with, for a search of the inbox.
+QString challengeSubjectOpening();
 
 /// The start time a challenge's subject names, or nothing when the subject is not one. The
 /// name may itself hold ", Game: ", so the time is what follows the last of them.
