@@ -65,12 +65,11 @@ std::optional<Challenge> challengeIn(const GameFileContents& file)
     // characters; without a name there is nobody to answer.
     if (startTime.trimmed().isEmpty() || hasControls(startTime) || challenger.trimmed().isEmpty())
         return std::nullopt;
-    if (file.turnNumber != 1 || file.currentPlayer != 2)
-        return std::nullopt;
     // Cell codes exactly as a save writes them: the one stone marked as the move just made.
     const BoardFromFile board = boardFromCells(file.cells);
     if (!board.lastMove || cellsFromBoard(board.board, board.lastMove) != file.cells)
         return std::nullopt;
+    // Turn 1, player 2 to move, a Mail game, the one stone player 1's, no status.
     if (!continuesGame(boardBefore(file), file))
         return std::nullopt;
     return Challenge{startTime, challenger};
