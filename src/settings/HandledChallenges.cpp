@@ -21,6 +21,8 @@ const QChar kLineBreak = u'\n';
 QString field(const QString& text)
 {
     QString out = text.left(HandledChallenges::kMaxFieldChars);
+    if (!out.isEmpty() && out.back().isHighSurrogate())
+        out.chop(1);  // half a character would not come back from the store as it went in
     for (QChar& c : out)
         if (c.category() == QChar::Other_Control)
             c = u' ';
@@ -70,7 +72,7 @@ void HandledChallenges::add(const HandledChallenge& challenge)
 {
     const HandledChallenge c = kept(challenge);
     QList<HandledChallenge> handled = list();
-    handled.removeIf([&](const HandledChallenge& h) { return sameChallenge(h, c) || sameChallenge(c, h); });
+    handled.removeIf([&](const HandledChallenge& h) { return sameChallenge(h, c); });
     handled.append(c);
     while (handled.size() > kMaxKept)
         handled.removeFirst();

@@ -84,13 +84,17 @@ TEST_F(HandledChallengesStore, HostileFieldsStayInTheirChallenge)
     HandledChallenges& handled = store.handledChallenges();
     const HandledChallenge tabs{"14:03:27\t\tx", "eve@example.test\n09:00:00\tann@example.test\t", "id\r\n"};
     const HandledChallenge longOne{QString(1000, u'7'), QString(5000, u'a') + "@example.test", {}};
+    // Cut in the middle of a character: it is kept without its first half.
+    const HandledChallenge astral{"14:03:27", QString(254, u'b') + QString::fromUtf8("\U0001F600"), {}};
     handled.add(tabs);
     handled.add(longOne);
-    EXPECT_EQ(handled.list().size(), 2);
+    handled.add(astral);
+    EXPECT_EQ(handled.list().size(), 3);
     EXPECT_FALSE(handled.isNew(tabs, {}));
     EXPECT_FALSE(handled.isNew(longOne, {}));
+    EXPECT_FALSE(handled.isNew(astral, {}));
     EXPECT_TRUE(handled.isNew({"09:00:00", "ann@example.test", {}}, {})) << "no challenge smuggled in";
-    EXPECT_EQ(handled.list().back().address.size(), HandledChallenges::kMaxFieldChars);
+    EXPECT_EQ(handled.list()[1].address.size(), HandledChallenges::kMaxFieldChars);
 }
 
 TEST_F(HandledChallengesStore, ValuesPlantedByOthersReadAsWhatTheyHold)
