@@ -301,6 +301,10 @@ TEST(MailChallenges, WhatIsNoChallenge)
          true},
     };
     RawImap raw("bob@example.test", "bob-pw");
+    // One service for every case, as the program keeps one: what it learnt of the mails of
+    // earlier cases must not spill over.
+    MailAccountService bob(account("bob"));
+    bob.signOn();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string real = uniqueToken();
@@ -310,13 +314,11 @@ TEST(MailChallenges, WhatIsNoChallenge)
         const uint32_t craftedUid = raw.append(c.mail(crafted));
         Cleanup cleanup{raw, {realUid, craftedUid}};
 
-        MailAccountService bob(account("bob"));
         std::vector<std::string> notices;
         bob.setNoticeLog([&](const std::string& line) {
             if (line.find("message " + std::to_string(craftedUid) + " ") != std::string::npos)
                 notices.push_back(line);
         });
-        bob.signOn();
         for (int scan = 0; scan < 2; ++scan) {
             const auto found = ofGames(bob.findChallenges(), {real, crafted});
             ASSERT_EQ(found.size(), c.listed ? 2u : 1u);
