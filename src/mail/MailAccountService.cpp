@@ -4,6 +4,11 @@
 #include "mail/ImapConnection.h"
 #include "mail/MailMessage.h"
 
+#include "game/Challenge.h"
+#include "game/GameFile.h"
+
+#include <QString>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +17,10 @@
 #include <sstream>
 
 namespace kestrin::mail {
+
+static_assert(kMaxGameFileSize == std::size_t(game::kMaxFileBytes) &&
+                  kMinGameFileSize == std::size_t(game::kMinFileBytes),
+              "the mail takes every game file the game can write, and nothing larger");
 
 namespace {
 
@@ -145,6 +154,8 @@ void MailAccountService::signOff()
     m_subjects.clear();
     m_unreadable.clear();
     m_saved.clear();
+    m_challenges.clear();
+    m_knownValidity = 0;
 }
 
 void MailAccountService::requireSession() const
@@ -341,6 +352,107 @@ std::optional<std::string> MailAccountService::subjectOf(uint32_t uid)
     m_unreadable.insert(uid);
     notice("message " + std::to_string(uid) + " is not a reply: " + why);
     return std::nullopt;
+}
+
+void MailAccountService::forgetMessagesUnless(uint32_t uidValidity)
+{
+    if (uidValidity != 0 && uidValidity == m_knownValidity)
+        return;
+    // The UIDs may name other messages now.
+    m_subjects.clear();
+    m_unreadable.clear();
+    m_challenges.clear();
+    m_knownValidity = uidValidity;
+}
+
+std::optional<FoundChallenge> MailAccountService::challengeIn(uint32_t uid, const std::string& subject,
+                                                              uint32_t uidValidity)
+{
+    if (const auto known = m_challenges.find(uid); known != m_challenges.end())
+        return known->second;
+    const auto subjectTime = game::challengeSubjectStartTime(QString::fromStdString(subject));
+    if (!subjectTime) {
+        m_challenges[uid] = std::nullopt;  // the words of a challenge, but not its subject
+        return std::nullopt;
+    }
+    const auto raw = m_imap->peek(uid, "", kMaxMessageSize);
+    if (!raw)
+        return std::nullopt;  // taken away since the search
+    std::string why;
+    std::optional<FoundChallenge> found;
+    if (!raw->complete) {
+        why = "it is larger than any challenge can be";
+    } else {
+        try {
+            const ReceivedMail mail = parseMail(raw->data);
+            const std::string& sender = senderOf(mail);
+            const auto challenge =
+                mail.gameFile ? game::challengeIn(std::span(reinterpret_cast<const unsigned char*>(mail.gameFile->data()),
+                                                            mail.gameFile->size()))
+                              : std::nullopt;
+            if (!mail.gameFile)
+                why = "it carries no game file";
+            else if (mail.attachments != 1)
+                why = "it carries more than the game file";
+            else if (!challenge)
+                why = "its game file is not the first move of a game by mail";
+            else if (challenge->startTime != *subjectTime)
+                why = "its subject names another game than its game file";
+            else if (sender.empty())
+                why = "it names no address to answer";
+            else
+                found = FoundChallenge{{uid, subject, uidValidity, {}},
+                                       sender,
+                                       challenge->startTime.toStdString(),
+                                       challenge->challengerName.toStdString()};
+        } catch (const MailError& e) {
+            why = std::string("it cannot be read (") + e.what() + ")";
+        }
+    }
+    if (!found)
+        notice("message " + std::to_string(uid) + " is not a challenge: " + why);
+    return m_challenges[uid] = found;
+}
+
+std::vector<FoundChallenge> MailAccountService::findChallenges()
+{
+    requireSession();
+    return withInbox([&] {
+        const ImapConnection::Mailbox box = inboxNow();
+        forgetMessagesUnless(box.uidValidity);
+        std::vector<uint32_t> uids =
+            search(game::challengeSubjectOpening().toStdString(), UidRanges{{1, UINT32_MAX}});
+        std::reverse(uids.begin(), uids.end());  // UIDs grow with each new mail
+        std::vector<FoundChallenge> challenges;
+        for (const uint32_t uid : uids) {
+            const auto subject = subjectOf(uid);
+            if (!subject)
+                continue;
+            if (auto challenge = challengeIn(uid, *subject, box.uidValidity))
+                challenges.push_back(std::move(*challenge));
+        }
+        return challenges;
+    });
+}
+
+std::vector<Reply> MailAccountService::findDeclines(const std::string& startTime)
+{
+    requireSession();
+    refuseControls(startTime);
+    const QString time = QString::fromStdString(startTime);
+    return withInbox([&] {
+        const ImapConnection::Mailbox box = inboxNow();
+        forgetMessagesUnless(box.uidValidity);
+        std::vector<uint32_t> uids = search(startTime, UidRanges{{1, UINT32_MAX}});
+        std::reverse(uids.begin(), uids.end());
+        std::vector<Reply> declines;
+        for (const uint32_t uid : uids) {
+            const auto subject = subjectOf(uid);
+            if (subject && game::isDeclineFor(QString::fromStdString(*subject), time))
+                declines.push_back({uid, *subject, box.uidValidity, {}});
+        }
+        return declines;
+    });
 }
 
 void MailAccountService::requireSameInbox(const Reply& reply)

@@ -87,6 +87,20 @@ std::string partBytes(GMimePart* part)
     return std::string(reinterpret_cast<const char*>(bytes->data), bytes->len);
 }
 
+/// The first mailbox of an address header, as a bare address fit for a reply.
+std::string firstMailbox(InternetAddressList* list)
+{
+    const int count = list ? internet_address_list_length(list) : 0;
+    for (int i = 0; i < count; ++i) {
+        InternetAddress* ia = internet_address_list_get_address(list, i);
+        if (!INTERNET_ADDRESS_IS_MAILBOX(ia))
+            continue;  // a group: no one address to answer
+        const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(ia));
+        return addr ? mailboxAddress(addr).value_or(std::string()) : std::string();
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string withoutControlCharacters(std::string text)
@@ -196,6 +210,8 @@ ReceivedMail parseMail(const std::string& raw)
     ReceivedMail out;
     if (const char* s = g_mime_message_get_subject(msg))
         out.subject = s;
+    out.from = firstMailbox(g_mime_message_get_from(msg));
+    out.replyTo = firstMailbox(g_mime_message_get_reply_to(msg));
     if (GMimeObject* body = g_mime_message_get_body(msg); body && GMIME_IS_TEXT_PART(body)) {
         out.noteText = lfOnly(takeGString(g_mime_text_part_get_text(GMIME_TEXT_PART(body))));
     }
@@ -204,6 +220,8 @@ ReceivedMail parseMail(const std::string& raw)
     if (top && GMIME_IS_PART(top)) {
         // A single-part message can itself be the game file.
         const char* name = g_mime_part_get_filename(GMIME_PART(top));
+        if (name)
+            ++out.attachments;
         if (name && endsWithKgm(name)) {
             out.gameFileName = name;
             out.gameFile = partBytes(GMIME_PART(top));
@@ -215,16 +233,19 @@ ReceivedMail parseMail(const std::string& raw)
             if (!GMIME_IS_PART(current))
                 continue;
             const char* name = g_mime_part_get_filename(GMIME_PART(current));
-            if (name && endsWithKgm(name)) {
+            if (name)
+                ++out.attachments;
+            if (name && endsWithKgm(name) && !out.gameFile) {
                 out.gameFileName = name;
                 out.gameFile = partBytes(GMIME_PART(current));
-                break;
             }
         }
         g_mime_part_iter_free(iter);
     }
     return out;
 }
+
+const std::string& senderOf(const ReceivedMail& mail) { return mail.replyTo.empty() ? mail.from : mail.replyTo; }
 
 const std::string& gameFileOf(const ReceivedMail& mail)
 {

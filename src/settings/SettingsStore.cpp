@@ -23,7 +23,9 @@ int32_t checkState(bool ticked) { return ticked ? 1 : 0; }
 }  // namespace
 
 SettingsStore::SettingsStore()
-    : m_control(std::make_unique<hivekeep::Control>()), m_mailAccount(std::make_unique<MailAccountStore>(*m_control))
+    : m_control(std::make_unique<hivekeep::Control>()),
+      m_mailAccount(std::make_unique<MailAccountStore>(*m_control)),
+      m_handledChallenges(std::make_unique<HandledChallenges>(*m_control))
 {}
 
 SettingsStore::~SettingsStore() = default;

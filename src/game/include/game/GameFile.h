@@ -35,6 +35,10 @@ constexpr int kRecordLength = 128;
 constexpr int kRecordCount = 108;
 /// Longest text a record holds: the slot less its 16-bit length.
 constexpr int kMaxTextBytes = kRecordLength - 2;
+/// A whole game file: at least every record up to the one byte of the last (what a game's
+/// first save writes), at most every slot in full.
+constexpr int kMinFileBytes = (kRecordCount - 1) * kRecordLength + 1;
+constexpr int kMaxFileBytes = kRecordCount * kRecordLength;
 
 /// Every value a save writes / a load reads, record by record.
 struct GameFileContents {

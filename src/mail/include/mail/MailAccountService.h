@@ -22,6 +22,16 @@ namespace kestrin::mail {
 
 class CurlSession;
 
+/// A challenge to a new Mail game that findChallenges found in the inbox.
+struct FoundChallenge {
+    Reply mail;  ///< which message it is, as for a reply: fetchGameFile(mail) saves its game file
+    /// Where an answer goes: the bare address of Reply-To, else of From.
+    std::string sender;
+    std::string startTime;   ///< the game's, as its subject and its game file both name it
+    std::string challenger;  ///< player 1's name in the game file, as it is: show it with shownLine
+    bool operator==(const FoundChallenge&) const = default;
+};
+
 class MailAccountService : public MailService {
 public:
     explicit MailAccountService(MailAccount account, ImapConnection::Options imapOptions = {});
@@ -56,6 +66,15 @@ public:
     std::string fetchGameFile(const Reply& reply) override;
     void deleteReply(const Reply& reply) override;
 
+    /// The challenges in the inbox, newest first: mails whose subject is a challenge's and
+    /// that carry just one attachment, a game file that is player 1's first move of a Mail
+    /// game of the start time the subject names, from someone who can be answered. Read with
+    /// BODY.PEEK, so every mail stays unread; nothing is deleted. Each mail that looks like a
+    /// challenge but is none is said once in the notice log.
+    std::vector<FoundChallenge> findChallenges();
+    /// The mails that decline the game of `startTime`, newest first. Read like the challenges.
+    std::vector<Reply> findDeclines(const std::string& startTime);
+
     /// The inbox as it was just before the last game was mailed (zero before any): a watch
     /// that connects later compares it with the inbox then, so that a quick reply is not
     /// missed. Safe to call from any thread.
@@ -85,6 +104,10 @@ private:
     std::vector<uint32_t> search(const std::string& text, const UidRanges& ranges);
     /// The decoded subject; nothing when the message is gone or its subject unreadable.
     std::optional<std::string> subjectOf(uint32_t uid);
+    /// Forgets what was learnt of the inbox's messages when it has been renumbered.
+    void forgetMessagesUnless(uint32_t uidValidity);
+    /// Reads one mail whose subject is a challenge's; nothing when it is none (said once).
+    std::optional<FoundChallenge> challengeIn(uint32_t uid, const std::string& subject, uint32_t uidValidity);
 
     MailAccount m_account;
     AccountSource m_source;
@@ -106,6 +129,9 @@ private:
     std::map<uint32_t, std::string> m_subjects;  ///< a message never changes its subject
     std::set<uint32_t> m_unreadable;             ///< messages whose subject cannot be read
     std::set<uint32_t> m_saved;                  ///< messages whose game file was fetched
+    uint32_t m_knownValidity = 0;                ///< the UIDVALIDITY the caches below are of
+    /// Mails read for a challenge: a mail never changes, so each is read once.
+    std::map<uint32_t, std::optional<FoundChallenge>> m_challenges;
     PrivateFolder m_folder;
     mutable std::mutex m_markMutex;
     InboxMark m_beforeSend;

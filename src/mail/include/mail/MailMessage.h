@@ -43,11 +43,20 @@ struct ReceivedMail {
     std::string noteText;
     std::optional<std::string> gameFile;  ///< the decoded bytes of the game-file attachment
     std::string gameFileName;
+    int attachments = 0;  ///< parts that carry a file name, the game file among them
+    /// The bare address of the first mailbox of From and of Reply-To; empty when the header
+    /// is missing or names no usable address (see mailboxAddress).
+    std::string from;
+    std::string replyTo;
 };
 
 /// Parses a received message. Throws MailError: kInvalidMessage when it is no mail at all;
 /// the game-file checks are left to gameFileOf().
 ReceivedMail parseMail(const std::string& raw);
+
+/// Where an answer to the mail goes: Reply-To when it names an address, else From; empty
+/// when neither does.
+const std::string& senderOf(const ReceivedMail& mail);
 
 /// The game file of a parsed mail. Throws MailError: kAttachmentNotFound when the mail
 /// carries no *.kgm attachment, kAttachmentTooLarge when it is larger than a game file can

@@ -1,7 +1,9 @@
 #pragma once
 /// The one route from the program to its settings store: every read at start, the writes of
-/// the options pane's close and of the exit, the mail account and the saved-game file type.
+/// the options pane's close and of the exit, the mail account, the challenges already answered
+/// and the saved-game file type.
 
+#include <settings/HandledChallenges.h>
 #include <settings/MailAccountStore.h>
 #include <settings/StoredValue.h>
 
@@ -60,6 +62,8 @@ public:
     bool mailAccountSetUp();
     /// The mail account, over the same control.
     MailAccountStore& mailAccount() { return *m_mailAccount; }
+    /// The challenges already accepted or declined, over the same control.
+    HandledChallenges& handledChallenges() { return *m_handledChallenges; }
 
     /// The pane's close: "AutoMail", "LastOpponentEMail", "HelpText", "Scan", "Sleep",
     /// "Auto-Popup", then "GameStyle" (the selected style), in that order.
@@ -89,6 +93,7 @@ private:
 
     std::unique_ptr<hivekeep::Control> m_control;
     std::unique_ptr<MailAccountStore> m_mailAccount;
+    std::unique_ptr<HandledChallenges> m_handledChallenges;
 };
 
 /// Start-up's reads applied to the options, in start-up's order: each read that converted
