@@ -6,7 +6,10 @@
 #include "window/app/GameWindow.h"
 #include "window/options/OptionsPane.h"
 
+#include <session/MoveStep.h>
+
 #include <QApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -39,6 +42,21 @@ void click(QWidget* w, QPointF at)
 
 void click(QWidget* w) { click(w, QPointF(w->width() / 2.0, w->height() / 2.0)); }
 
+// The click's move runs on through the event loop (the stone shows a moment before the save):
+// each measured move ends when the board takes a move again.
+void waitForMove(kestrin::session::GameSession& session)
+{
+    using kestrin::session::MoveStep;
+    while (session.moveStep().phase() != MoveStep::Phase::Idle) {
+        QEventLoop loop;
+        QObject::connect(&session.moveStep(), &MoveStep::phaseChanged, &loop, [&loop](MoveStep::Phase phase) {
+            if (phase == MoveStep::Phase::Idle)
+                loop.quit();
+        });
+        loop.exec();
+    }
+}
+
 struct SinglePlayer {
     QTemporaryDir dir;
     std::unique_ptr<GameWindow> game;
@@ -67,6 +85,8 @@ struct SinglePlayer {
             const auto cell = *kestrin::game::Cell::fromIndex((next++ * 37) % 100);
             if (game->model().stone(cell) == kestrin::game::Stone::Empty) {
                 click(game->controls().board, kestrin::window::boardGeometry::cell(cell).center());
+                // The human's move, then the computer's answer.
+                waitForMove(game->session());
                 return;
             }
         }

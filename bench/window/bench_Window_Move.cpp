@@ -6,7 +6,10 @@
 #include "window/app/GameWindow.h"
 #include "window/options/OptionsPane.h"
 
+#include <session/MoveStep.h>
+
 #include <QAction>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -24,6 +27,21 @@ public:
     int message(const QString&, const QString&, Buttons, Icon) override { return Ok; }
     QString input(const QString&, const QString&, const QString&) override { return {}; }
 };
+
+// The click's move runs on through the event loop (the stone shows a moment before the save):
+// each measured move ends when the board takes a move again.
+void waitForMove(kestrin::session::GameSession& session)
+{
+    using kestrin::session::MoveStep;
+    while (session.moveStep().phase() != MoveStep::Phase::Idle) {
+        QEventLoop loop;
+        QObject::connect(&session.moveStep(), &MoveStep::phaseChanged, &loop, [&loop](MoveStep::Phase phase) {
+            if (phase == MoveStep::Phase::Idle)
+                loop.quit();
+        });
+        loop.exec();
+    }
+}
 
 struct LocalGame {
     QTemporaryDir dir;
@@ -65,6 +83,7 @@ void BM_WholeLocalMove(benchmark::State& state)
         }
         QTest::mouseClick(g.game.controls().board, Qt::LeftButton, {},
                           kestrin::window::boardGeometry::cell(g.nextCell()).center());
+        waitForMove(g.game.session());
     }
 }
 BENCHMARK(BM_WholeLocalMove)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -73,9 +92,11 @@ BENCHMARK(BM_WholeLocalMove)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_PaintBoard(benchmark::State& state)
 {
     LocalGame g;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
         QTest::mouseClick(g.game.controls().board, Qt::LeftButton, {},
                           kestrin::window::boardGeometry::cell(g.nextCell()).center());
+        waitForMove(g.game.session());
+    }
     QPixmap canvas(g.game.controls().board->size());
     for (auto _ : state)
         g.game.controls().board->render(&canvas);

@@ -1,6 +1,7 @@
 #include "session/ComputerTurn.h"
 
 #include "session/GameSession.h"
+#include "session/MoveStep.h"
 
 #include <computer/Level.h>
 #include <computer/LevelChoice.h>
@@ -31,6 +32,13 @@ ComputerTurn::ComputerTurn(GameSession& session, QObject* parent)
         if (thinking())
             drop();
     });
+    // The answer's move runs on after its cell is chosen: the turn ends with it.
+    connect(&m_session.moveStep(), &MoveStep::phaseChanged, this, [this](MoveStep::Phase phase) {
+        if (m_endsWithMove && phase == MoveStep::Phase::Idle) {
+            m_endsWithMove = false;
+            end();
+        }
+    });
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &ComputerTurn::cancel);
 }
@@ -52,7 +60,7 @@ void ComputerTurn::cancel()
 void ComputerTurn::drop()
 {
     cancel();
-    emit busyChanged(false);
+    setBusy(false);
 }
 
 void ComputerTurn::play()
@@ -62,11 +70,8 @@ void ComputerTurn::play()
     const game::GameModel& model = m_session.model();
     const auto level = static_cast<computer::Level>(m_session.options().computerLevel());
     if (level != computer::Level::Strongest) {
-        emit busyChanged(true);
-        if (const auto cell = computer::chooseCellAt(level, model.board(), model.turnNumber()))
-            emit cellChosen(*cell);
-        emit busyChanged(false);
-        emit handedBack();
+        setBusy(true);
+        answer(computer::chooseCellAt(level, model.board(), model.turnNumber()));
         return;
     }
 
@@ -78,13 +83,36 @@ void ComputerTurn::play()
     m_cancel = false;
     m_thinking = true;
     m_searched = model.board();
-    emit busyChanged(true);
+    setBusy(true);
     emit thinkingChanged(true);
     emit handedBack();
     computer::SearchLimits limits;
     limits.cancel = &m_cancel;
     m_watcher.setFuture(QtConcurrent::run(
         [this, board = m_searched, limits] { return m_search->choose(board, game::Stone::Blue, limits).cell; }));
+}
+
+void ComputerTurn::answer(std::optional<game::Cell> cell)
+{
+    if (cell)
+        emit cellChosen(*cell);
+    if (m_session.moveStep().phase() != MoveStep::Phase::Idle) {
+        m_endsWithMove = true;
+        return;
+    }
+    end();
+}
+
+void ComputerTurn::end()
+{
+    setBusy(false);
+    emit handedBack();
+}
+
+void ComputerTurn::setBusy(bool busy)
+{
+    m_busy = busy;
+    emit busyChanged(busy);
 }
 
 void ComputerTurn::searchDone()
@@ -98,12 +126,9 @@ void ComputerTurn::searchDone()
         emit thinkingChanged(false);
         const game::GameModel& model = m_session.model();
         if (model.board() == m_searched && model.computerToMove()) {
-            if (cell)
-                emit cellChosen(*cell);
-            emit busyChanged(false);
-            emit handedBack();
+            answer(cell);
         } else {
-            emit busyChanged(false);
+            setBusy(false);
         }
     }
     emit searchEnded();

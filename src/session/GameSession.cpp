@@ -1,5 +1,6 @@
 #include "session/GameSession.h"
 #include "session/ComputerTurn.h"
+#include "session/MoveStep.h"
 #include "session/StartTime.h"
 
 #include <settings/SettingsStore.h>
@@ -10,7 +11,8 @@ namespace kestrin::session {
 
 GameSession::GameSession(QObject* parent)
     : QObject(parent), m_store(std::make_unique<settings::SettingsStore>()),
-      m_computerTurn(std::make_unique<ComputerTurn>(*this)), m_computerMove([this] { m_computerTurn->play(); })
+      m_moveStep(std::make_unique<MoveStep>(*this)), m_computerTurn(std::make_unique<ComputerTurn>(*this)),
+      m_computerMove([this] { m_computerTurn->play(); })
 {
     // The computer hands the board back to the player once it has moved (or while it thinks).
     connect(m_computerTurn.get(), &ComputerTurn::handedBack, this, [this] { holdInput(false); });
@@ -37,6 +39,14 @@ void GameSession::requestNewGame()
 }
 
 void GameSession::cancelNewGame() { holdInput(false); }
+
+void GameSession::playAt(game::Cell cell) { m_moveStep->playAt(cell); }
+
+void GameSession::setMailMove(std::function<void()> mailMove) { m_moveStep->setMailMove(std::move(mailMove)); }
+
+void GameSession::moveMailed() { m_moveStep->moveMailed(); }
+
+void GameSession::setReplyScan(ReplyScan* scan) { m_moveStep->setReplyScan(scan); }
 
 void GameSession::startSinglePlayerGame()
 {
@@ -208,6 +218,8 @@ void GameSession::endProgram()
         return;
     m_programEnded = true;
     emit programMayEnd();
+    // A stone that shows as the program ends is still saved and handed on.
+    m_moveStep->finishNow();
 }
 
 }  // namespace kestrin::session

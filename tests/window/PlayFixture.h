@@ -3,6 +3,7 @@
 // file in a temporary folder; message boxes are answered by script and recorded.
 
 #include "CellAt.h"
+#include "MoveWait.h"
 #include "game/GameFile.h"
 #include "window/board/BoardView.h"
 #include "window/dialogs/Prompt.h"
@@ -10,7 +11,6 @@
 #include "window/app/Activation.h"
 #include "session/ExitStep.h"
 #include "window/app/MailSender.h"
-#include "window/board/MoveFlow.h"
 #include "window/board/NewGames.h"
 #include "window/help/ContextHelp.h"
 #include "session/ReplyScan.h"
@@ -98,8 +98,12 @@ protected:
     OptionsPane& options() { return m_game->options(); }
     settings::OptionsModel& model() { return m_game->optionsModel(); }
     const game::GameModel& gameModel() const { return m_game->model(); }
-    /// A click on a cell of the board, as the player gives it.
-    void clickCell(int cell) { click(m_game->controls().board, boardGeometry::cell(game::cellAt(cell)).center()); }
+    /// A click on a cell of the board, as the player gives it, and the move it asked for.
+    void clickCell(int cell)
+    {
+        click(m_game->controls().board, boardGeometry::cell(game::cellAt(cell)).center());
+        waitForMove(m_game->session());
+    }
     QString filePath() const { return m_dir.filePath(QStringLiteral("Kestrin.kgm")); }
     game::GameFileContents file() const
     {

@@ -5,13 +5,13 @@
 #include "GameFileOf.h"
 #include "ScriptedPrompt.h"
 #include "CellAt.h"
+#include "MoveWait.h"
 #include "game/GameFile.h"
 #include "window/board/BoardView.h"
 #include "window/app/GameWindow.h"
 #include "window/app/Activation.h"
 #include "session/ExitStep.h"
 #include "window/app/MailSender.h"
-#include "window/board/MoveFlow.h"
 #include "window/board/NewGames.h"
 #include "window/help/ContextHelp.h"
 #include "session/ReplyScan.h"
@@ -64,11 +64,11 @@ protected:
         return f.value_or(game::GameFileContents{});
     }
     void load() { m_game->controls().actions.load->trigger(); }
-    /// A click on a cell of the board, as the player gives it.
+    /// A click on a cell of the board, as the player gives it, and the move it asked for.
     void click(int cell)
     {
-        QTest::mouseClick(m_game->controls().board, Qt::LeftButton, {},
-                          boardGeometry::cell(game::cellAt(cell)).center());
+        QTest::mouseClick(m_game->controls().board, Qt::LeftButton, {}, boardGeometry::cell(game::cellAt(cell)).center());
+        waitForMove(m_game->session());
     }
     bool ownEnabled(const QWidget* w) const { return !w->testAttribute(Qt::WA_ForceDisabled); }
     const game::GameModel& gameModel() const { return m_game->model(); }

@@ -142,10 +142,12 @@ TEST_F(Accessible, PressingACellPlaysThereAsAClickDoes)
     ASSERT_NE(cell->actionInterface(), nullptr);
     cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(gameModel().stone(game::cellAt(44)), game::Stone::Red);
+    waitForMove(game().session());
     EXPECT_EQ(read().currentPlayer, 2);
     // A taken cell that is not the last move takes no move.
     click(45);
     cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    waitForMove(game().session());
     EXPECT_EQ(read().currentPlayer, 1);
 }
 

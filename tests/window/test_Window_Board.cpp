@@ -102,6 +102,25 @@ TEST_F(Board, HoverMovesTheMarkerAndPutsHelpAwayOnlyOnANewCell)
     EXPECT_EQ(game().controls().board->markerCell(), game::cellAt(58));
 }
 
+// A click is the session's move: the board hides the ring while the session shows the stone,
+// and the pane makes way for the board.
+TEST_F(Board, ClickPlaysInTheSessionAndTheBoardShowsItsMove)
+{
+    write(fileOf(1, 1, "Ann", "Bob", 1));
+    load();
+    QTest::mouseClick(game().controls().optionsButton, Qt::LeftButton);
+    ASSERT_TRUE(options().isOpen());
+    QTest::mouseClick(game().controls().board, Qt::LeftButton, {}, boardGeometry::cell(game::cellAt(44)).center());
+    EXPECT_EQ(game().session().moveStep().phase(), session::MoveStep::Phase::ShowingStone);
+    EXPECT_EQ(gameModel().stone(game::cellAt(44)), game::Stone::Red);
+    EXPECT_FALSE(game().controls().board->markerShown());
+    EXPECT_FALSE(options().isOpen());
+    EXPECT_TRUE(game().tray().icon().trayFlag());
+    waitForMove(game().session());
+    EXPECT_TRUE(game().controls().board->markerShown());
+    EXPECT_EQ(read().cells[44], "10");
+}
+
 // The board paints what the game holds: the stones, the last move lightened, the hover ring
 // while the board takes a move, the win line, and the token of the player to move.
 TEST_F(Board, PaintsTheGameFromTheModel)

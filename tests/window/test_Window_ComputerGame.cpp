@@ -166,7 +166,7 @@ TEST_F(ComputerGame, FullGamesEndInAWinWithEveryFileFollowingTheRules)
         const auto before = file();
         const int empty = static_cast<int>(std::find(f.cells.begin(), f.cells.end(), "") - f.cells.begin());
         m_prompt->m_messages.clear();
-        game().flows().move->cellClicked(empty);
+        clickCell(empty);
         EXPECT_EQ(m_prompt->m_messages,
                   QStringList{QStringLiteral("The game is over, face facts! Press 'New' to start a new game.")});
         EXPECT_EQ(file(), before);
@@ -234,6 +234,7 @@ TEST_F(ComputerGame, ALoadMakesTheComputerMoveOnlyInARunningGame)
         const auto before = file();
         m_humanSaves.clear();
         game().controls().actions.load->trigger();
+        waitForMove(game().session());
         EXPECT_EQ(m_humanSaves.size(), won ? 0u : 1u);
         if (won) {
             EXPECT_EQ(file(), before);

@@ -144,6 +144,7 @@ TEST_F(ComputerLevelTest, StrongestThinksWhileTheWindowStaysUsable)
     EXPECT_TRUE(m_prompt->m_messages.isEmpty()) << m_prompt->m_messages.join(QStringLiteral(" | ")).toStdString();
 
     ASSERT_TRUE(waitFor([this] { return !game().session().computerTurn().thinking(); }));
+    waitForMove(game().session());
     EXPECT_EQ(stones(), 2);
     EXPECT_EQ(gameModel().currentPlayer(), 1);
     int computerStones = 0;
@@ -155,6 +156,7 @@ TEST_F(ComputerLevelTest, StrongestThinksWhileTheWindowStaysUsable)
     // And the game goes on: the next move is answered the same way.
     clickCell(33);
     ASSERT_TRUE(waitFor([this] { return !game().session().computerTurn().thinking(); }));
+    waitForMove(game().session());
     EXPECT_EQ(stones(), 4);
 }
 
@@ -174,6 +176,7 @@ TEST_F(ComputerLevelTest, ANewGameCancelsTheSearchAndItsAnswerIsDropped)
     EXPECT_TRUE(game().controls().board->markerShown());
     clickCell(55);
     ASSERT_TRUE(waitFor([this] { return !game().session().computerTurn().thinking(); }));
+    waitForMove(game().session());
     EXPECT_EQ(stones(), 2);
 }
 
@@ -217,6 +220,7 @@ TEST_P(LoadedGame, IsAnsweredAtTheStoredLevel)
     ASSERT_TRUE(game::saveGameFile(filePath(), f, written));
     click(game().controls().loadButton);
     ASSERT_TRUE(waitFor([this] { return !game().session().computerTurn().thinking(); }));
+    waitForMove(game().session());
     EXPECT_EQ(gameModel().stone(game::cellAt(c.expected)), game::Stone::Blue) << c.name;
     EXPECT_EQ(stones(), 10);
 }

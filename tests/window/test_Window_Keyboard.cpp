@@ -85,9 +85,11 @@ TEST_F(Keyboard, EnterAndSpacePlayWhereTheRingStandsAsAClickDoes)
         QTest::keyClick(&board(), Qt::Key_Right);
     QTest::keyClick(&board(), Qt::Key_Return);
     EXPECT_EQ(gameModel().stone(game::cellAt(23)), game::Stone::Red);
+    waitForMove(game().session());
     QTest::keyClick(&board(), Qt::Key_Right);
     QTest::keyClick(&board(), Qt::Key_Space);
     EXPECT_EQ(gameModel().stone(game::cellAt(24)), game::Stone::Blue);
+    waitForMove(game().session());
     EXPECT_EQ(read().currentPlayer, 1);
     // A stone that is not the last move takes no move, as a click there takes none.
     board().moveMarker(game::cellAt(23));

@@ -83,6 +83,8 @@ protected:
     RecordingMail m_mail;
 };
 
+// What the move says and refuses is the session's (tests/session); the window shows the
+// board waiting and the pane opened for the address.
 TEST_F(MailMove, BoardWaitsForTheOpponentAfterAManualMove)
 {
     startMail(false);
@@ -91,44 +93,13 @@ TEST_F(MailMove, BoardWaitsForTheOpponentAfterAManualMove)
     EXPECT_EQ(read().cells[44], "10");
     EXPECT_EQ(read().gameStartTime, "14:03:27");  // player 1's first save carries the start time
     EXPECT_EQ(m_mail.sent, 0);
-    // The move is not mailed, so the player is told to send the file.
-    ASSERT_EQ(m_prompt->shown.size(), 1u);
-    EXPECT_TRUE(m_prompt->shown[0].text.startsWith("You've already done your move. Send the file " + path() +
-                                                   " to your opponent"));
-    click(45);
-    ASSERT_EQ(m_prompt->shown.size(), 2u);
-    EXPECT_EQ(m_prompt->shown[1].text, m_prompt->shown[0].text);
-    EXPECT_EQ(game().model().stone(game::cellAt(45)), game::Stone::Empty);
-}
-
-// Sending chosen neither way (as a store of an older program leaves it): the move is saved,
-// not mailed, and said so at once; a later unsent move of the same run is not told again.
-TEST_F(MailMove, MoveThatIsNeitherMailedNorChosenToBeSentByHandIsNotSilent)
-{
-    startMail(false);
-    model().setSendMode(kestrin::settings::SendMode::None);
-    click(44);
-    EXPECT_EQ(read().cells[44], "10");
-    EXPECT_EQ(m_mail.sent, 0);
-    ASSERT_EQ(m_prompt->shown.size(), 1u);
-    EXPECT_TRUE(m_prompt->shown[0].text.contains("Send the file " + path() + " to your opponent"));
-
-    // The opponent's answer comes in; the next move is sent by hand as well, and not told again.
-    auto f = fileOf(3, 1, "Ann", "Bob", 0);
-    write(f);
-    load();
-    const size_t told = m_prompt->shown.size();
-    click(55);
-    EXPECT_EQ(m_prompt->shown.size(), told);
 }
 
 TEST_F(MailMove, AutoWithoutAnAddressOpensTheOptionsAndPlacesNothing)
 {
     startMail(true, QStringLiteral("bob.example.org"));
     click(44);
-    EXPECT_EQ(m_prompt->texts(),
-              QStringList{"You've set mailing to 'Auto' but have either forgotten to enter your opponents e-mail "
-                          "address or you have entered it incorrectly."});
+    EXPECT_EQ(m_prompt->shown.size(), 1u);
     EXPECT_TRUE(options().isOpen());
     EXPECT_EQ(game().model().stone(game::cellAt(44)), game::Stone::Empty);
     EXPECT_EQ(m_mail.sent, 0);

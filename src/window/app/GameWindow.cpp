@@ -13,7 +13,6 @@
 #include "window/board/Artwork.h"
 #include "window/board/BoardView.h"
 #include "window/board/LoadView.h"
-#include "window/board/MoveFlow.h"
 #include "window/board/NewGames.h"
 #include "window/dialogs/LocalGameDialog.h"
 #include "window/dialogs/MailGameDialog.h"
@@ -24,6 +23,7 @@
 #include "window/scan/GameReplyScan.h"
 #include "session/ComputerTurn.h"
 #include "session/ExitStep.h"
+#include "session/MoveStep.h"
 #include "session/ReplyScan.h"
 #include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
@@ -102,7 +102,12 @@ GameWindow::GameWindow(std::unique_ptr<Prompt> prompt)
     describeForScreenReaders(*this);
 }
 
-GameWindow::~GameWindow() = default;
+GameWindow::~GameWindow()
+{
+    // The mailer and the reply scan go before the session.
+    m_session.setMailMove({});
+    m_session.setReplyScan(nullptr);
+}
 
 void GameWindow::buildFlows()
 {
@@ -134,31 +139,43 @@ void GameWindow::buildFlows()
     m_activation = std::make_unique<Activation>(*this, *m_controls.newButton, m_session.model(), m_session.options(),
                                                 *m_help, m_newGame2, *m_flows.replyScan);
     m_flows.activation = m_activation.get();
-    m_move = std::make_unique<MoveFlow>(m_controls, m_session.model(), m_session.options(), *m_options, *m_prompt,
-                                        *m_tray, *m_mail, *m_flows.replyScan, m_session);
-    m_flows.move = m_move.get();
-
-    // The computer's turn is the session's: the window makes its move and shows it thinking.
-    session::ComputerTurn& computer = m_session.computerTurn();
-    connect(&computer, &session::ComputerTurn::cellChosen, this,
-            [this](game::Cell cell) { m_move->makeMove(cell.index()); });
-    connect(&computer, &session::ComputerTurn::busyChanged, this, [this, &computer](bool busy) {
-        m_tray->show(busy ? TrayState::Thinking : TrayState::Plain);
-        // The load that called puts the tray back to idle on its way out: thinking shows again after it.
-        if (busy && computer.thinking()) {
-            QTimer::singleShot(0, this, [this, &computer] {
-                if (computer.thinking())
-                    m_tray->show(TrayState::Thinking);
-            });
+    m_session.setReplyScan(m_flows.replyScan);
+    // The move is mailed here until the mailing runs by itself.
+    m_session.setMailMove([this] {
+        while (m_mail->sendGameByMail() == 1) {
         }
+        m_session.moveMailed();
     });
+
+    // The move is the session's: the window makes way for the board, asks for the address when
+    // it is missing and shows the stone without the ring while the move is under way.
+    session::MoveStep& move = m_session.moveStep();
+    connect(&move, &session::MoveStep::moveAsked, this, [this] {
+        if (m_options->isOpen())
+            m_options->toggle();
+    });
+    connect(&move, &session::MoveStep::opponentAddressWanted, this, [this] {
+        if (!m_options->isOpen())
+            m_options->toggle();
+    });
+    connect(&move, &session::MoveStep::phaseChanged, m_controls.board, [this](session::MoveStep::Phase phase) {
+        m_controls.board->setMoveUnderWay(phase == session::MoveStep::Phase::ShowingStone);
+    });
+
+    // The computer's turn is the session's: the window shows it thinking.
+    session::ComputerTurn& computer = m_session.computerTurn();
+    connect(&computer, &session::ComputerTurn::cellChosen, &m_session, &session::GameSession::playAt);
+    connect(&computer, &session::ComputerTurn::busyChanged, this,
+            [this](bool busy) { m_tray->show(busy ? TrayState::Thinking : TrayState::Plain); });
     // No ring while the computer thinks.
     connect(&computer, &session::ComputerTurn::thinkingChanged, m_controls.board, &BoardView::setMoveUnderWay);
 
     // While the computer thinks the board is not the player's: a click there does nothing.
     connect(m_controls.board, &BoardView::cellClicked, this, [this, &computer](game::Cell cell) {
-        if (!computer.thinking())
-            m_move->cellClicked(cell.index());
+        if (computer.thinking())
+            return;
+        m_tray->icon().setTrayFlag(true);
+        m_session.playAt(cell);
     });
     // The hover ring has come to another cell: the context help is put away.
     connect(m_controls.board, &BoardView::markerMoved, m_help, &ContextHelp::putAway);

@@ -7,6 +7,7 @@
 #include "window/dialogs/PlainText.h"
 #include "window/tray/TrayPresenter.h"
 
+#include <session/ComputerTurn.h>
 #include <session/GameSession.h>
 #include <settings/OptionsModel.h>
 
@@ -55,7 +56,8 @@ void LoadView::showInvitation(const session::Invitation& invitation)
 void LoadView::showFinished()
 {
     const game::GameModel& model = m_session.model();
-    if (model.result().kind != game::GameResult::Kind::Won)
+    // The computer's turn that the load started shows in the tray until it is over.
+    if (model.result().kind != game::GameResult::Kind::Won && !m_session.computerTurn().busy())
         m_tray.show(TrayState::Plain);
     m_controls.startTimeImage->setToolTip(plainToolTip(model.startTime()));
     m_controls.startTimeImage->raise();

@@ -33,17 +33,20 @@ public:
     void play();
     /// Whether the computer is thinking about a move it will play.
     bool thinking() const { return m_thinking && !m_cancel; }
+    /// Whether the turn is on: from its start until its answer's move is done, or the answer is
+    /// not found or dropped.
+    bool busy() const { return m_busy; }
     /// Stops the search; its answer, when it comes, is not played.
     void cancel();
 
 signals:
     /// The computer plays `cell`.
     void cellChosen(kestrin::game::Cell cell);
-    /// The turn has begun (true) or is over (false), its answer played, not found or dropped.
+    /// The turn has begun (true) or is over (false), its answer's move done, not found or dropped.
     void busyChanged(bool busy);
     /// `thinking()` has changed: the board is not the player's while the computer thinks.
     void thinkingChanged(bool thinking);
-    /// The window is the player's again: the answer is played, or the search goes on in the
+    /// The window is the player's again: the answer's move is done, or the search goes on in the
     /// background with New, Load, Options and Exit usable meanwhile.
     void handedBack();
     /// The search has ended, its answer played or dropped.
@@ -51,6 +54,10 @@ signals:
 
 private:
     void searchDone();
+    /// Plays the answer found; the turn is over once the move it started is done.
+    void answer(std::optional<game::Cell> cell);
+    void end();
+    void setBusy(bool busy);
     /// The game has moved on from the searched board: the answer is no use.
     void drop();
 
@@ -60,6 +67,9 @@ private:
     std::atomic<bool> m_cancel{false};
     game::Board m_searched{};
     bool m_thinking = false;
+    bool m_busy = false;
+    /// The answer's move is under way: the turn ends when it is done.
+    bool m_endsWithMove = false;
 };
 
 }  // namespace kestrin::session

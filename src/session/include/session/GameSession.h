@@ -27,6 +27,8 @@ class SettingsStore;
 namespace kestrin::session {
 
 class ComputerTurn;
+class MoveStep;
+class ReplyScan;
 
 class GameSession : public QObject {
     Q_OBJECT
@@ -68,8 +70,10 @@ public:
     /// file's problems, invites the player to a Mail game's first file, and starts the
     /// computer's answer when it is to move. The views hear of each step through the signals.
     void load();
-    /// Where the load tells the file's problems; set by whoever shows message boxes.
+    /// Where the load tells the file's problems and a move its refusals; set by whoever shows
+    /// message boxes.
     void setPrompt(Prompt* prompt) { m_prompt = prompt; }
+    Prompt* prompt() const { return m_prompt; }
     /// Where the player's mail service comes from; everything that mails, deletes or signs off
     /// asks `mailService()`.
     void setMailService(std::function<mail::MailService*()> mailService) { m_mailService = std::move(mailService); }
@@ -78,6 +82,20 @@ public:
     /// What a load calls when it leaves the computer to move: the computer's turn, unless a test
     /// watches in its place.
     void setComputerMove(std::function<void()> move) { m_computerMove = std::move(move); }
+
+    /// The player's move at `cell`, as a click on the board or the computer's choice asks it:
+    /// checked, placed, shown a moment, saved and handed on (see MoveStep).
+    void playAt(kestrin::game::Cell cell);
+    /// What mails a saved move of a Mail game with "Auto" on; its end calls `moveMailed`.
+    void setMailMove(std::function<void()> mailMove);
+    /// The mailing of the saved move is over: the wait for the reply starts (scanning on) and the
+    /// board takes a move again.
+    void moveMailed();
+    /// The wait for the reply that a mailed move starts; null while there is none.
+    void setReplyScan(ReplyScan* scan);
+    /// The move under way, and what the views hear of it.
+    MoveStep& moveStep() { return *m_moveStep; }
+    const MoveStep& moveStep() const { return *m_moveStep; }
 
     /// What "Label1" says now: the rule from a new game on, how the game ended once it has.
     game::StatusKind status() const { return m_status; }
@@ -160,7 +178,8 @@ private:
     game::StatusKind m_status = game::StatusKind::Rule;
     Prompt* m_prompt = nullptr;
     std::function<mail::MailService*()> m_mailService;
-    std::unique_ptr<ComputerTurn> m_computerTurn;  // after the model: it reads it until its search has ended
+    std::unique_ptr<MoveStep> m_moveStep;
+    std::unique_ptr<ComputerTurn> m_computerTurn;  // after the model and the move, which it reads to its end
     std::function<void()> m_computerMove;
 };
 

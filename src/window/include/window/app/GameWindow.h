@@ -32,7 +32,6 @@ class IconTray;
 class LocalGameDialog;
 class LoadView;
 class MailSender;
-class MoveFlow;
 class MailGameDialog;
 class InvitationDialog;
 class NewGameFlow;
@@ -44,8 +43,6 @@ class GameReplyScan;
 
 /// The game's flows, each an object of its own that the main window builds and owns.
 struct GameFlows {
-    /// A cell's click and the move it makes.
-    MoveFlow* move = nullptr;
     /// The move mailed to the opponent.
     MailSender* mail = nullptr;
     /// "Btn_New", the new-game dialogs' start and the invitation's answer.
@@ -137,7 +134,6 @@ private:
     StatusPanel* m_statusPanel = nullptr;
     std::unique_ptr<scan::GameReplyScan> m_replyScan;  // it uses the window's parts
     std::unique_ptr<Activation> m_activation;
-    std::unique_ptr<MoveFlow> m_move;
     GameFlows m_flows;
 };
 
