@@ -498,7 +498,7 @@ TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
         reply.turnNumber = 2;
         reply.currentPlayer = 1;
         inbox.inbox = {{11, "Kestrin' Game: 14:03:27", reply, {}}};
-        g.options().setMailService(&inbox);
+        g.setMailService(&inbox);
         g.flows().replyScan->tick();
         EXPECT_EQ(inbox.finds, 1);
         if (sleep && IconTray::available()) {
@@ -509,7 +509,7 @@ TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
         }
         EXPECT_FALSE(g.flows().replyScan->ticking());
         EXPECT_TRUE(m_prompt->shown.size() == 1u) << m_prompt->texts().join(u'|').toStdString();
-        g.options().setMailService(nullptr);
+        g.setMailService(nullptr);
         m_game.reset();
     }
 }

@@ -17,6 +17,10 @@
 class QLabel;
 class QPushButton;
 
+namespace kestrin::mail {
+class MailService;
+}  // namespace kestrin::mail
+
 namespace kestrin::session {
 class ExitStep;
 class ReplyScan;
@@ -84,6 +88,10 @@ public:
     Prompt& prompt() const { return *m_prompt; }
     /// The tray icon, what it shows and its animations.
     TrayPresenter& tray() const { return *m_tray; }
+    /// The mail service (sign-on and messages); null until mail is set up, when every
+    /// identifier reads 0. The session asks it here.
+    mail::MailService* mailService() const { return m_mailService; }
+    void setMailService(mail::MailService* service);
 
     // --- the program's other windows ---
     OptionsPane& options() const { return *m_options; }
@@ -124,6 +132,7 @@ private:
     std::unique_ptr<TrayPictures> m_trayPictures;
     TrayPresenter* m_tray = nullptr;
     std::unique_ptr<OptionsPane> m_options;
+    mail::MailService* m_mailService = nullptr;
     mutable OnFirstUse<InvitationDialog> m_newGame2;
     mutable OnFirstUse<LocalGameDialog> m_lclNewGame;
     mutable OnFirstUse<MailGameDialog> m_newGame;
