@@ -117,6 +117,11 @@ public:
     /// Whether the exit step has ended the program.
     bool programEnded() const { return m_session.programEnded(); }
 
+signals:
+    /// The start's work that waits for the window's first showing is done: the file type and
+    /// the desktop's association are written.
+    void startUpFinished();
+
 private:
     void buildControls();
     void buildActions();
