@@ -18,8 +18,8 @@
 #              without it every start is a second start: the settings a first start's Exit
 #              writes are in the store before the first of them
 #   --display N  the X servers on displays :N and :N+1 (default: the first free ones)
-# Targets: time ratio <= 1.15 and peak resident memory ratio <= 1.15 (medians), on every
-# platform measured; the exit status is 1 when one is missed.
+# Targets (medians, on every platform measured): time ratio <= 1.10 (<= 1.25 for first starts)
+# and peak resident memory ratio <= 1.10; the exit status is 1 when one is missed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=build runs=20 xvfb=0 wm="" all=0 first=0 display=""
@@ -80,7 +80,8 @@ python3 - "$kestrin" "$minimal" "$runs" "$first" $modes <<'PY'
 import os, statistics, subprocess, sys, threading, time
 
 kestrin, minimal, runs, first, modes = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1", sys.argv[5:]
-TARGET = 1.15
+TIME_TARGET = 1.25 if first else 1.10
+MEMORY_TARGET = 1.10
 
 def start(program, env):
     """Wall time to the end of the program and its peak resident memory (KiB)."""
@@ -184,10 +185,10 @@ print(f"{'platform':26} {'kestrin':>9} {'minimal':>9} {'ratio':>6}   {'kestrin':
 missed = False
 for label, k_time, k_rss, m_time, m_rss in rows:
     time_ratio, rss_ratio = k_time / m_time, k_rss / m_rss
-    missed |= time_ratio > TARGET or rss_ratio > TARGET
+    missed |= time_ratio > TIME_TARGET or rss_ratio > MEMORY_TARGET
     print(f"{label:26} {k_time * 1000:6.1f} ms {m_time * 1000:6.1f} ms {time_ratio:6.2f}   "
           f"{k_rss / 1024:5.1f} MiB {m_rss / 1024:5.1f} MiB {rss_ratio:6.2f}")
-print(f"targets: time ratio <= {TARGET} and peak memory ratio <= {TARGET} on every platform"
+print(f"targets: time ratio <= {TIME_TARGET} and peak memory ratio <= {MEMORY_TARGET} on every platform"
       f"{' -- missed' if missed else ' -- met'}")
 sys.exit(1 if missed else 0)
 PY
