@@ -29,10 +29,11 @@ const char* const kUsage = "Usage: kestrin [GAME-FILE]\n"
                            "  -h, --help     show this help and exit\n"
                            "  -v, --version  show the version and exit\n";
 
-// Ends the event loop once `window` has painted for the first time, writing nothing. The board
-// covers the whole window and paints opaquely, so the paint events go to the window's children,
-// not to the window itself: any paint within the window counts.
-void quitAfterFirstPaint(QWidget& window)
+// Ends the event loop once `game` has painted for the first time and its start has done the
+// work that waits for that, writing nothing. The board covers the whole window and paints
+// opaquely, so the paint events go to the window's children, not to the window itself: any
+// paint within the window counts.
+void quitAfterFirstPaint(kestrin::window::GameWindow& game)
 {
     struct FirstPaint : QObject {
         explicit FirstPaint(QWidget& shown) : QObject(&shown), window(shown) {}
@@ -41,13 +42,26 @@ void quitAfterFirstPaint(QWidget& window)
             if (event->type() == QEvent::Paint && object->isWidgetType() &&
                 static_cast<QWidget*>(object)->window() == &window) {
                 qApp->removeEventFilter(this);
-                QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+                painted = true;
+                quitWhenDone();
             }
             return false;
         }
+        void quitWhenDone()
+        {
+            if (painted && started)
+                QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        }
         QWidget& window;
+        bool painted = false;
+        bool started = false;
     };
-    qApp->installEventFilter(new FirstPaint(window));
+    auto* watch = new FirstPaint(game);
+    qApp->installEventFilter(watch);
+    QObject::connect(&game, &kestrin::window::GameWindow::startUpFinished, watch, [watch] {
+        watch->started = true;
+        watch->quitWhenDone();
+    });
 }
 
 }  // namespace

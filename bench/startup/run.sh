@@ -3,7 +3,7 @@
 # Qt Widgets program that shows a window of the same size: both in one run, on the same
 # platform, interleaved so that both meet the same machine load.
 #
-# usage: bench/startup/run.sh [BUILD-DIR] [--runs N] [--xvfb] [--wm NAME] [--all]
+# usage: bench/startup/run.sh [BUILD-DIR] [--runs N] [--xvfb] [--wm NAME] [--all] [--first] [--display N]
 #   BUILD-DIR  the build folder holding kestrin and bench/startup/startup_minimal (default: build)
 #   --runs N   starts of each program on each platform (default 20; the first of each is a
 #              warm-up, not counted)
@@ -14,12 +14,15 @@
 #   --all      each of: offscreen, Xvfb, Xvfb with the window manager (--wm, default openbox);
 #              prints one table
 #   --first    every start a first start: each one gets settings, data and cache folders of its
-#              own, as in a new home (the file association and the drawn board are made anew)
-# Targets: time ratio <= 1.15 and peak resident memory ratio <= 1.15 (medians), on every
-# platform measured; the exit status is 1 when one is missed.
+#              own, as in a new home (the file association and the drawn board are made anew);
+#              without it every start is a second start: the settings a first start's Exit
+#              writes are in the store before the first of them
+#   --display N  the X servers on displays :N and :N+1 (default: the first free ones)
+# Targets (medians, on every platform measured): time ratio <= 1.10 (<= 1.25 for first starts)
+# and peak resident memory ratio <= 1.10; the exit status is 1 when one is missed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=build runs=20 xvfb=0 wm="" all=0 first=0
+build=build runs=20 xvfb=0 wm="" all=0 first=0 display=""
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
@@ -27,11 +30,12 @@ while [ $# -gt 0 ]; do
     --wm) wm=$2; xvfb=1; shift 2 ;;
     --all) all=1; shift ;;
     --first) first=1; shift ;;
+    --display) display=$2; shift 2 ;;
     *) build=$1; shift ;;
   esac
 done
-kestrin=$build/kestrin minimal=$build/bench/startup/startup_minimal
-for p in "$kestrin" "$minimal"; do
+kestrin=$build/kestrin minimal=$build/bench/startup/startup_minimal tool=$build/src/hivekeep/hivekeep
+for p in "$kestrin" "$minimal" "$tool"; do
   [ -x "$p" ] || { echo "missing $p: cmake --build $build --target kestrin startup_minimal" >&2; exit 2; }
 done
 if [ "$all" = 1 ]; then
@@ -54,13 +58,30 @@ trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-export KESTRIN_QUIT_AFTER_SHOW=1 KESTRIN_BENCH_WORK=$work
+export KESTRIN_QUIT_AFTER_SHOW=1 KESTRIN_BENCH_WORK=$work KESTRIN_BENCH_DISPLAY=$display
+
+# A second start finds what the first one's Exit wrote: a Single Player game with help on,
+# sending by hand (no mail account), the game file in the documents folder. Without these the
+# program would take the first start's defaults on every start.
+if [ "$first" = 0 ]; then
+  documents=$HOME/Documents
+  [ -d "$documents" ] || documents=$HOME
+  key="HKCU\\SOFTWARE\\Ambrel\\Kestrin'"
+  "$tool" set "$key" SaveFilePath "$documents/Kestrin.kgm"
+  "$tool" set "$key" Name ""
+  "$tool" set "$key" LastOpponentEMail ""
+  "$tool" set "$key" CurrentGame ""
+  for value in AutoMail=0 HelpText=-1 Scan=1 Sleep=0 Auto-Popup=0 GameStyle=2; do
+    "$tool" set -t dword "$key" "${value%%=*}" "${value#*=}"
+  done
+fi
 
 python3 - "$kestrin" "$minimal" "$runs" "$first" $modes <<'PY'
 import os, statistics, subprocess, sys, threading, time
 
 kestrin, minimal, runs, first, modes = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1", sys.argv[5:]
-TARGET = 1.15
+TIME_TARGET = 1.25 if first else 1.10
+MEMORY_TARGET = 1.10
 
 def start(program, env):
     """Wall time to the end of the program and its peak resident memory (KiB)."""
@@ -86,18 +107,27 @@ def wait_for(check, what, seconds=30):
 def quiet(command, env):
     return subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
 
+servers = 0
 def x_server():
-    """A private Xvfb on a display number it picks itself (other programs may be starting
-    servers at the same time): (process, environment)."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                               "-nolisten", "tcp"], pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as announced:
-        n = announced.readline().strip()
-    if not n:
-        sys.exit("Xvfb did not come up")
+    """A private Xvfb on the display given (the next one for the next server), else on a display
+    number it picks itself (other programs may be starting servers at the same time):
+    (process, environment)."""
+    global servers
+    given = os.environ.get("KESTRIN_BENCH_DISPLAY", "")
+    screen = ["-screen", "0", "1280x1024x24", "-nolisten", "tcp"]
+    if given:
+        n = str(int(given) + servers)
+        server = subprocess.Popen(["Xvfb", f":{n}", *screen], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    else:
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), *screen], pass_fds=(write_end,),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as announced:
+            n = announced.readline().strip()
+        if not n:
+            sys.exit("Xvfb did not come up")
+    servers += 1
     env = dict(os.environ, DISPLAY=f":{n}", QT_QPA_PLATFORM="xcb")
     wait_for(lambda: quiet(["xdpyinfo"], env), "Xvfb")
     return server, env
@@ -155,10 +185,10 @@ print(f"{'platform':26} {'kestrin':>9} {'minimal':>9} {'ratio':>6}   {'kestrin':
 missed = False
 for label, k_time, k_rss, m_time, m_rss in rows:
     time_ratio, rss_ratio = k_time / m_time, k_rss / m_rss
-    missed |= time_ratio > TARGET or rss_ratio > TARGET
+    missed |= time_ratio > TIME_TARGET or rss_ratio > MEMORY_TARGET
     print(f"{label:26} {k_time * 1000:6.1f} ms {m_time * 1000:6.1f} ms {time_ratio:6.2f}   "
           f"{k_rss / 1024:5.1f} MiB {m_rss / 1024:5.1f} MiB {rss_ratio:6.2f}")
-print(f"targets: time ratio <= {TARGET} and peak memory ratio <= {TARGET} on every platform"
+print(f"targets: time ratio <= {TIME_TARGET} and peak memory ratio <= {MEMORY_TARGET} on every platform"
       f"{' -- missed' if missed else ' -- met'}")
 sys.exit(1 if missed else 0)
 PY

@@ -19,8 +19,7 @@ static_assert(int(settings::ComputerLevel::Classic) == int(computer::Level::Clas
 static_assert(int(settings::ComputerLevel::Sound) == int(computer::Level::Sound));
 static_assert(int(settings::ComputerLevel::Strongest) == int(computer::Level::Strongest));
 
-ComputerTurn::ComputerTurn(GameSession& session, QObject* parent)
-    : QObject(parent), m_session(session), m_search(std::make_unique<computer::StrongSearch>())
+ComputerTurn::ComputerTurn(GameSession& session, QObject* parent) : QObject(parent), m_session(session)
 {
     connect(&m_watcher, &QFutureWatcherBase::finished, this, &ComputerTurn::searchDone);
     // Another board than the one searched (another file, a new game): the answer is no use.
@@ -80,6 +79,9 @@ void ComputerTurn::play()
         m_cancel = true;
         m_watcher.waitForFinished();
     }
+    // Its table is megabytes, which a start that never plays the Strongest level does not need.
+    if (!m_search)
+        m_search = std::make_unique<computer::StrongSearch>();
     m_cancel = false;
     m_thinking = true;
     m_searched = model.board();

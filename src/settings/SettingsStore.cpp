@@ -119,10 +119,17 @@ void SettingsStore::writeCurrentGame(const QString& startTime) { putText(name::C
 
 void SettingsStore::writeFileType(const std::string& programFile)
 {
-    m_control->SaveSetting(kClasses, ".kgm", "", std::string("Kestrin'"), hivekeep::REG_SZ);
-    m_control->SaveSetting(kClasses, "Kestrin'", "", std::string("Kestrin' Save Game"), hivekeep::REG_SZ);
-    m_control->SaveSetting(kClasses, "Kestrin'\\Shell\\open\\command", "", programFile + " %1", hivekeep::REG_SZ);
-    m_control->SaveSetting(kClasses, "Kestrin'\\DefaultIcon", "", programFile + ",0", hivekeep::REG_SZ);
+    const std::pair<const char*, std::string> entries[] = {
+        {".kgm", "Kestrin'"},
+        {"Kestrin'", "Kestrin' Save Game"},
+        {"Kestrin'\\Shell\\open\\command", programFile + " %1"},
+        {"Kestrin'\\DefaultIcon", programFile + ",0"},
+    };
+    // Every start writes them; an entry that already reads so is left alone, as each write
+    // waits for the disk.
+    for (const auto& [key, value] : entries)
+        if (m_control->GetSetting(kClasses, key, "") != Stored(value))
+            m_control->SaveSetting(kClasses, key, "", value, hivekeep::REG_SZ);
 }
 
 void applyStartupReads(const StoredSettings& s, uint8_t gameStyle, OptionsModel& options)

@@ -278,6 +278,17 @@ TEST_F(Store, TheFileTypeGoesUnderTheUsersClasses)
     EXPECT_EQ(direct.GetSetting(HKCR, "Kestrin'\\DefaultIcon", ""),
               hivekeep::Variant(std::string("/opt/kestrin/bin/kestrin,0")));
     EXPECT_TRUE(valueNames().empty()) << "nothing under the per-user settings";
+
+    // The next start from elsewhere (a moved program, an entry another program changed) puts
+    // every entry right; one that already reads so stays as it is.
+    direct.SaveSetting(HKCR, ".kgm", "", std::string("SomethingElse"), hivekeep::REG_SZ);
+    SettingsStore().writeFileType("/usr/bin/kestrin");
+    EXPECT_EQ(direct.GetSetting(HKCR, ".kgm", ""), hivekeep::Variant(std::string("Kestrin'")));
+    EXPECT_EQ(direct.GetSetting(HKCR, "Kestrin'", ""), hivekeep::Variant(std::string("Kestrin' Save Game")));
+    EXPECT_EQ(direct.GetSetting(HKCR, "Kestrin'\\Shell\\open\\command", ""),
+              hivekeep::Variant(std::string("/usr/bin/kestrin %1")));
+    EXPECT_EQ(direct.GetSetting(HKCR, "Kestrin'\\DefaultIcon", ""),
+              hivekeep::Variant(std::string("/usr/bin/kestrin,0")));
 }
 
 // The computer's level is a value of its own: written when picked, read back on its own, and

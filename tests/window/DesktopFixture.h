@@ -23,6 +23,7 @@
 #include <settings/StoredValue.h>
 
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -66,6 +67,13 @@ protected:
         m_prompt->answers = std::move(answers);
         m_game->startUpWithArguments(arguments);
         return *m_game;
+    }
+
+    /// Runs the start's work that waits for the window to show: the file type's.
+    void finishStartUp()
+    {
+        QSignalSpy finished(m_game.get(), &GameWindow::startUpFinished);
+        ASSERT_TRUE(finished.wait(5000));
     }
 
     QString path(const QString& name = QStringLiteral("game.kgm")) const { return m_dir.filePath(name); }

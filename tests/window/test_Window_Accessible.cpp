@@ -74,6 +74,7 @@ TEST_F(Accessible, ControlsAreNamedAsThePlayerKnowsThem)
 TEST_F(Accessible, TheContextHelpDescribesItsControls)
 {
     const HelpTextTable texts = helpTextTable();
+    options().controls();  // the pane's are described as it makes them
     int described = 0;
     for (QWidget* window : {static_cast<QWidget*>(&game()), static_cast<QWidget*>(&options())})
         for (QWidget* w : window->findChildren<QWidget*>()) {

@@ -145,14 +145,14 @@ TEST_F(Exit, SigningOffMailShowsInTheTrayBeforeTheIconGoes)
         SCOPED_TRACE(fails ? "sign-off fails" : "sign-off works");
         GameWindow& g = start();
         SignedOnMail mail(g.tray().icon(), fails);
-        pane().setMailService(&mail);
+        game().setMailService(&mail);
         exitWith({Prompt::Yes});
         EXPECT_EQ(mail.tipWhileSigningOff, QStringLiteral("Kestrin' - Signing Off Mail..."));
         EXPECT_TRUE(mail.iconAddedWhileSigningOff);
         EXPECT_EQ(mail.sessionId(), 0);
         EXPECT_FALSE(g.tray().icon().isAdded());
         EXPECT_EQ(m_ends, 1);
-        pane().setMailService(nullptr);
+        game().setMailService(nullptr);
         m_game.reset();
     }
 }

@@ -67,7 +67,7 @@ protected:
     {
         WindowFixture::SetUp();
         m_mail.tray = &game().tray().icon();
-        options().setMailService(&m_mail);
+        game().setMailService(&m_mail);
     }
     // Player 1 of a new Mail game, about to make the first move.
     void startMail(bool autoSend, const QString& address = QStringLiteral("bob@example.org"))

@@ -433,7 +433,7 @@ struct NoteTakingMail final : StubMailService {
 TEST_F(NewGames, TheChallengeCarriesTheTypedMessageOnlyWhenOneWasTyped)
 {
     NoteTakingMail mailService;
-    options().setMailService(&mailService);
+    game().setMailService(&mailService);
     for (bool typed : {true, false}) {
         SCOPED_TRACE(typed ? "typed" : "untouched");
         chooseMail(true);
@@ -454,5 +454,5 @@ TEST_F(NewGames, TheChallengeCarriesTheTypedMessageOnlyWhenOneWasTyped)
         else
             EXPECT_NE(mailService.note.find("Hello!"), std::string::npos) << mailService.note;
     }
-    options().setMailService(nullptr);
+    game().setMailService(nullptr);
 }

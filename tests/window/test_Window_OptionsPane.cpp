@@ -2,6 +2,8 @@
 // enable rules of its handlers, and the seven values its close writes, read back from a real
 // store in a temporary $XDG_CONFIG_HOME.
 #include "PlayFixture.h"
+#include "window/help/ContextHelp.h"
+#include "window/help/HelpBalloon.h"
 
 #include <hivekeep/Registry.h>
 
@@ -61,6 +63,25 @@ TEST_F(OptionsPaneTest, OpensBesideTheBoardAndClosesOnTheSecondPress)
     EXPECT_FALSE(options().isVisible());
     EXPECT_FALSE(game().controls().optionsStrip->isVisible());
     EXPECT_TRUE(options().aboutAnimating());
+}
+
+// Most starts never open the pane: its controls are made as it first opens, and wired then as
+// the window wires its own. The switch of help works on the balloon with no pane made.
+TEST_F(OptionsPaneTest, ItsControlsAreMadeAsItFirstOpensAndWiredThen)
+{
+    game().flows().help->balloon().show();
+    model().setHelpSwitch(settings::HelpSwitch::Off);
+    EXPECT_FALSE(game().flows().help->balloon().isVisible());
+    EXPECT_FALSE(options().hasControls());
+
+    click(game().controls().optionsButton);
+    ASSERT_TRUE(options().hasControls());
+    const OptionsControls& o = options().controls();
+    EXPECT_TRUE(o.helpSwitchButtons[1]->isChecked());
+    EXPECT_EQ(game().flows().help->codeOf(o.scanBox), 24);
+    EXPECT_EQ(o.scanBox->accessibleDescription(), helpTextTable()[24]);
+    EXPECT_EQ(o.addressCaption->buddy(), o.opponentAddressEdit);
+    EXPECT_TRUE(options().actions().contains(game().controls().actions.exit));
 }
 
 TEST_F(OptionsPaneTest, OpeningRepairsEmptyGroups)

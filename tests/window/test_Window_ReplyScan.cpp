@@ -44,7 +44,7 @@ protected:
     void freshWindow()
     {
         WindowFixture::SetUp();
-        options().setMailService(&m_mail);
+        game().setMailService(&m_mail);
         // A desktop with a notification area unless a test says otherwise.
         scan().setTrayAvailable(true);
         m_mail.inbox.clear();
@@ -527,7 +527,7 @@ TEST_F(ReplyScanTest, SignOnFailureIsAFetchFailureAndARetrySignsOnAgain)
 TEST_F(ReplyScanTest, NoMailServiceIsAFetchFailureNotACrash)
 {
     waitForReply();
-    options().setMailService(nullptr);
+    game().setMailService(nullptr);
     scan().tick();
     ASSERT_EQ(m_prompt->shown.size(), 2u);
     EXPECT_EQ(m_prompt->shown[0].buttons, Prompt::RetryCancel);

@@ -182,11 +182,15 @@ TEST_F(Startup, HelpTextsNameTheMailAccountAndKeepEveryOtherWord)
     EXPECT_TRUE(g.flows().help->texts()[24].endsWith(QStringLiteral("who's' turn it is).")));
 }
 
+// Written once the window has shown, so that a first start does not keep the player waiting.
 TEST_F(Startup, FileTypeEntriesAndTheDesktopAssociationNameTheProgramsRealPath)
 {
     start();
-    const std::string program = programRealPath().toStdString();
     const auto HKCR = RootKeys::HKEY_CLASSES_ROOT;
+    EXPECT_EQ(StoreView::get("", HKCR, ".kgm"), hivekeep::Variant());
+    EXPECT_TRUE(dataFile(QStringLiteral("mime/packages/kestrin.xml")).isEmpty());
+    finishStartUp();
+    const std::string program = programRealPath().toStdString();
     EXPECT_EQ(StoreView::get("", HKCR, ".kgm"), text("Kestrin'"));
     EXPECT_EQ(StoreView::get("", HKCR, "Kestrin'"), text("Kestrin' Save Game"));
     EXPECT_EQ(StoreView::get("", HKCR, "Kestrin'\\Shell\\open\\command"), hivekeep::Variant(program + " %1"));
@@ -201,6 +205,7 @@ TEST_F(Startup, FileTypeEntriesAndTheDesktopAssociationNameTheProgramsRealPath)
 TEST_F(Startup, TheAssociationIsWrittenOnceAndMendedWhenItDiffers)
 {
     start();
+    finishStartUp();
     const QString entry = m_dir.filePath(QStringLiteral("data/applications/org.ambrel.Kestrin.desktop"));
     const QString mime = m_dir.filePath(QStringLiteral("data/mime/packages/kestrin.xml"));
     const QDateTime long_ago = QDateTime::currentDateTimeUtc().addDays(-30);
@@ -212,6 +217,7 @@ TEST_F(Startup, TheAssociationIsWrittenOnceAndMendedWhenItDiffers)
     const QByteArray good = dataFile(QStringLiteral("applications/org.ambrel.Kestrin.desktop"));
 
     start();  // unchanged: nothing rewritten
+    finishStartUp();
     EXPECT_EQ(QFileInfo(entry).lastModified().toSecsSinceEpoch(), long_ago.toSecsSinceEpoch());
     EXPECT_EQ(QFileInfo(mime).lastModified().toSecsSinceEpoch(), long_ago.toSecsSinceEpoch());
 
@@ -221,6 +227,7 @@ TEST_F(Startup, TheAssociationIsWrittenOnceAndMendedWhenItDiffers)
         file.write("[Desktop Entry]\nExec=/somewhere/else %f\n");
     }
     start();
+    finishStartUp();
     EXPECT_EQ(dataFile(QStringLiteral("applications/org.ambrel.Kestrin.desktop")), good);
     EXPECT_EQ(QFileInfo(mime).lastModified().toSecsSinceEpoch(), long_ago.toSecsSinceEpoch());
 }
@@ -498,7 +505,7 @@ TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
         reply.turnNumber = 2;
         reply.currentPlayer = 1;
         inbox.inbox = {{11, "Kestrin' Game: 14:03:27", reply, {}}};
-        g.options().setMailService(&inbox);
+        g.setMailService(&inbox);
         g.flows().replyScan->tick();
         EXPECT_EQ(inbox.finds, 1);
         if (sleep && IconTray::available()) {
@@ -509,7 +516,7 @@ TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
         }
         EXPECT_FALSE(g.flows().replyScan->ticking());
         EXPECT_TRUE(m_prompt->shown.size() == 1u) << m_prompt->texts().join(u'|').toStdString();
-        g.options().setMailService(nullptr);
+        g.setMailService(nullptr);
         m_game.reset();
     }
 }

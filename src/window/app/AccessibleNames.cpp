@@ -18,12 +18,23 @@ namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("AccessibleNames", text); }
 
+// The context help's text describes its control for a screen reader, whether or not the help
+// window is switched on.
+void describeByHelpTexts(QWidget& window, const ContextHelp& help)
+{
+    const HelpTextTable texts = helpTextTable();
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        const int code = help.codeOf(control);
+        if (code >= 0 && !texts[static_cast<size_t>(code)].isEmpty())
+            control->setAccessibleDescription(texts[static_cast<size_t>(code)]);
+    }
+}
+
 }  // namespace
 
 void describeForScreenReaders(GameWindow& game)
 {
     const MainControls& c = game.controls();
-    const OptionsControls& o = game.options().controls();
     makeBoardAccessible(*c.board);
 
     // Controls whose caption is missing or is not words.
@@ -34,22 +45,21 @@ void describeForScreenReaders(GameWindow& game)
         {c.yourMessage, tr("Your message")},
         {c.startTimeImage, tr("Turn token")},
         {c.dragBar, tr("Drag bar")},
-        {o.aboutButton, tr("About Kestrin'")},
     };
     for (const auto& [control, name] : names)
         control->setAccessibleName(name);
-    // The address box is named by its caption, which the pane shows above it.
-    o.addressCaption->setBuddy(o.opponentAddressEdit);
+    const ContextHelp& help = *game.flows().help;
+    describeByHelpTexts(game, help);
 
-    // The context help's text describes its control for a screen reader, whether or not the
-    // help window is switched on.
-    const HelpTextTable texts = helpTextTable();
-    for (QWidget* window : {static_cast<QWidget*>(&game), static_cast<QWidget*>(&game.options())})
-        for (QWidget* control : window->findChildren<QWidget*>()) {
-            const int code = game.flows().help->codeOf(control);
-            if (code >= 0 && !texts[static_cast<size_t>(code)].isEmpty())
-                control->setAccessibleDescription(texts[static_cast<size_t>(code)]);
-        }
+    // The pane's controls are described as they are made.
+    OptionsPane& pane = game.options();
+    QObject::connect(&pane, &OptionsPane::controlsMade, &pane, [&pane, &help] {
+        const OptionsControls& o = pane.controls();
+        o.aboutButton->setAccessibleName(tr("About Kestrin'"));
+        // The address box is named by its caption, which the pane shows above it.
+        o.addressCaption->setBuddy(o.opponentAddressEdit);
+        describeByHelpTexts(pane, help);
+    });
 }
 
 }  // namespace kestrin::window

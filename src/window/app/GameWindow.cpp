@@ -111,8 +111,7 @@ GameWindow::~GameWindow()
 
 void GameWindow::buildFlows()
 {
-    // The pane makes the mail service when mail is set up; the session asks it there.
-    m_session.setMailService([this] { return m_options->mailService(); });
+    m_session.setMailService([this] { return m_mailService; });
     m_mail = std::make_unique<MailSender>(m_session.model(), m_session.options(), *m_prompt, *m_tray, m_session);
     m_mail->setNumberSettingWriter(
         [this](const QString& name, int32_t value) { m_session.settingsStore().writeNumber(name, value); });
@@ -181,6 +180,8 @@ void GameWindow::buildFlows()
     connect(m_controls.board, &BoardView::markerMoved, m_help, &ContextHelp::putAway);
     buildActions();
 }
+
+void GameWindow::setMailService(mail::MailService* service) { m_mailService = service; }
 
 MailGameDialog& GameWindow::mailGameDialog() const { return *m_newGame; }
 LocalGameDialog& GameWindow::localGameDialog() const { return *m_lclNewGame; }

@@ -25,6 +25,33 @@ QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const QKeySequen
     return keys;
 }
 
+// The pane's own keys: the window's commands, Escape to close it, and its reading order.
+void setUpPaneKeyboard(GameWindow& game, OptionsPane& pane)
+{
+    const GameActions& a = game.controls().actions;
+    for (QAction* act : {a.newGame, a.load, a.options, a.exit})
+        pane.addAction(act);
+
+    auto* closePane = new QAction(&pane);
+    closePane->setObjectName(QStringLiteral("actClosePane"));
+    closePane->setShortcut(QKeySequence(Qt::Key_Escape));
+    closePane->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(closePane, &QAction::triggered, &pane, [&pane, &game, options = a.options] {
+        if (!pane.isOpen() || !game.mayRun(options))
+            return;
+        pane.toggle();
+        // The keys go back to the window the pane belongs to.
+        game.activateWindow();
+    });
+    pane.addAction(closePane);
+
+    // The pane from the top; a button on a frame's top line comes before the frame's controls.
+    const OptionsControls& o = pane.controls();
+    chainTabOrder({o.helpSwitchButtons[0], o.helpSwitchButtons[1], o.levelButton, o.gameStyleButtons[0],
+                   o.gameStyleButtons[1], o.gameStyleButtons[2], o.mailAccountButton, o.sendModeButtons[0],
+                   o.sendModeButtons[1], o.scanBox, o.sleepBox, o.autoPopUpBox, o.opponentAddressEdit});
+}
+
 }  // namespace
 
 void chainTabOrder(std::initializer_list<QWidget*> widgets)
@@ -46,34 +73,17 @@ void setUpKeyboard(GameWindow& game)
     a.load->setShortcuts(standardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
     a.options->setShortcuts(standardKeys(QKeySequence::Preferences, QKeySequence(Qt::CTRL | Qt::Key_Comma)));
     a.exit->setShortcuts(standardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
-    // The pane is a window of its own: the shortcuts hold there too.
+    // The pane is a window of its own: the shortcuts hold there too. Its controls and keys are
+    // set up as it makes its controls.
     for (QAction* act : {a.newGame, a.load, a.options, a.exit}) {
         act->setShortcutContext(Qt::WindowShortcut);
         game.addAction(act);
-        pane.addAction(act);
     }
-
-    auto* closePane = new QAction(&pane);
-    closePane->setObjectName(QStringLiteral("actClosePane"));
-    closePane->setShortcut(QKeySequence(Qt::Key_Escape));
-    closePane->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(closePane, &QAction::triggered, &pane, [&pane, &game, options = a.options] {
-        if (!pane.isOpen() || !game.mayRun(options))
-            return;
-        pane.toggle();
-        // The keys go back to the window the pane belongs to.
-        game.activateWindow();
-    });
-    pane.addAction(closePane);
+    QObject::connect(&pane, &OptionsPane::controlsMade, &pane, [&game, &pane] { setUpPaneKeyboard(game, pane); });
 
     // Reading order: the board, then the right-hand column from the top, then the messages.
     chainTabOrder({c.board, c.optionsButton, c.exitButton, c.filePath, c.browseButton, c.loadButton, c.newButton,
                    c.opponentMessage, c.yourMessage});
-    // The pane from the top; a button on a frame's top line comes before the frame's controls.
-    const OptionsControls& o = pane.controls();
-    chainTabOrder({o.helpSwitchButtons[0], o.helpSwitchButtons[1], o.levelButton, o.gameStyleButtons[0],
-                   o.gameStyleButtons[1], o.gameStyleButtons[2], o.mailAccountButton, o.sendModeButtons[0],
-                   o.sendModeButtons[1], o.scanBox, o.sleepBox, o.autoPopUpBox, o.opponentAddressEdit});
 }
 
 }  // namespace kestrin::window

@@ -119,8 +119,8 @@ private:
 MailSetup::MailSetup(GameWindow& game)
     : m_game(game), m_service(std::make_unique<LazyMailService>(game.settingsStore().mailAccount(), &game))
 {
+    game.setMailService(m_service.get());
     OptionsPane& options = game.options();
-    options.setMailService(m_service.get());
     QObject::connect(&options, &OptionsPane::mailAccountRequested, &options, [this] { showAccountDialog(); });
     // KESTRIN_IMAP_IDLE=0 leaves the inbox to the 10-second scan alone: for a server whose
     // IDLE misbehaves, and for testing the scan without the push.
@@ -131,7 +131,7 @@ MailSetup::MailSetup(GameWindow& game)
 MailSetup::~MailSetup()
 {
     m_game.flows().replyScan->setMailAnnouncer(nullptr);
-    m_game.options().setMailService(nullptr);
+    m_game.setMailService(nullptr);
 }
 
 void MailSetup::showAccountDialog()

@@ -32,6 +32,11 @@
 #include <QScreen>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <utility>
 
 namespace kestrin::window {
 namespace {
@@ -68,6 +73,48 @@ QString readSettings(GameWindow& game)
     }
     return s.saveFilePath.value_or(QString());
 }
+
+// Runs its work once, from the event loop, when the window has first been put on the screen:
+// a zero timer after its first expose, so its first paint comes before. A window that does not
+// show (asleep in the tray, or minimised) has it at the loop's first turn; one the desktop
+// never exposes, after a while.
+class AfterFirstShowing : public QObject {
+public:
+    AfterFirstShowing(QWidget& window, std::function<void()> work) : QObject(&window), m_work(std::move(work))
+    {
+        QWindow* handle = window.windowHandle();
+        if (handle && window.isVisible() && !window.isMinimized() && !handle->isExposed()) {
+            handle->installEventFilter(this);
+            QTimer::singleShot(kLongestWait, this, &AfterFirstShowing::run);
+        } else {
+            QTimer::singleShot(0, this, &AfterFirstShowing::run);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, &AfterFirstShowing::run);
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kLongestWait = 2000;
+
+    void run()
+    {
+        if (!m_work)
+            return;
+        const std::function<void()> work = std::exchange(m_work, nullptr);
+        deleteLater();
+        work();
+    }
+
+    std::function<void()> m_work;
+};
 
 enum class Resumed { No, Waiting, Sleeping };
 
@@ -190,7 +237,8 @@ void startUp(GameWindow& game, const QStringList& arguments)
     game::GameModel& model = game.model();
     OptionsPane& pane = game.options();
     Prompt& prompt = game.prompt();
-    writeFileType(game);  // 1
+    // 1: the file type is written once the window has shown (at the end): a first start makes
+    // the store and the desktop's files then, and the player does not wait for them.
     // 2: the board view paints the clean board from the start.
     // 3: the tray's pictures are read when first shown.
     game.tray().icon().setIcon(game.windowIcon());  // 4
@@ -232,6 +280,10 @@ void startUp(GameWindow& game, const QStringList& arguments)
         game.show();
     else if (!IconTray::available())
         game.showMinimized();
+    new AfterFirstShowing(game, [&game] {
+        writeFileType(game);
+        emit game.startUpFinished();
+    });
 }
 
 QString defaultSavePath()

@@ -55,7 +55,7 @@ protected:
                 m_grab = static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_game.pos();
                 return true;
             }
-            return watched == m_game.options().controls().aboutButton;
+            return watched == aboutButton();
         case QEvent::MouseMove:
             if (watched == m_game.controls().dragBar && m_game.controls().dragBar->isEnabled() &&
                 (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
@@ -75,8 +75,7 @@ protected:
                 m_systemMove = false;
                 return true;
             }
-            if (watched == m_game.options().controls().aboutButton &&
-                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            if (watched == aboutButton() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
                 aboutBox(m_game).showAbout();
                 return true;
             }
@@ -87,6 +86,13 @@ protected:
     }
 
 private:
+    // The pane's about button, once the pane has its controls (only then is it watched).
+    const QLabel* aboutButton() const
+    {
+        OptionsPane& pane = m_game.options();
+        return pane.hasControls() ? pane.controls().aboutButton : nullptr;
+    }
+
     // A close request runs the exit step; the close is accepted only when the program ends.
     // While Exit is held back (a move is being mailed) the request is refused where the player
     // sees it: the window comes to the front with a beep.
@@ -142,7 +148,9 @@ void connectDesktop(GameWindow& game)
     auto* events = new DesktopEvents(game);
     game.installEventFilter(events);
     game.controls().dragBar->installEventFilter(events);
-    game.options().controls().aboutButton->installEventFilter(events);
+    OptionsPane& pane = game.options();
+    QObject::connect(&pane, &OptionsPane::controlsMade, events,
+                     [&pane, events] { pane.controls().aboutButton->installEventFilter(events); });
 #if QT_CONFIG(sessionmanager)
     // Logging out ends the program through the exit step, or is cancelled by the player.
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, &game, [&game](QSessionManager& manager) {

@@ -13,7 +13,9 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
+#include <cstring>
 
 namespace kestrin::window::artwork {
 namespace {
@@ -150,7 +152,7 @@ void drawStone(QPainter& p, const QRectF& r, int player, bool lastMove)
     p.restore();
 }
 
-QPixmap drawBoardBackground(qreal ratio);
+QImage drawBoardBackground(qreal ratio);
 
 // Raise when the board's drawing changes, so that no player keeps an older picture.
 constexpr int kBoardDrawing = 1;
@@ -227,54 +229,103 @@ QPixmap stone(int player, bool lastMove, qreal ratio)
     return pm;
 }
 
-QPixmap boardBackground(qreal ratio)
+QFuture<QImage> startBoardBackground(qreal ratio)
 {
     // The wood grain takes tens of milliseconds to draw, so the picture is drawn once and read
     // back from the cache at every later start, as raw pixels (decoding a PNG cost more than
-    // reading the file). A file of any other length is drawn again and replaced.
-    const QString cached = boardCacheFile(ratio);
-    const QSize pixels = devicePixels(kBoardSize, ratio);
-    const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
-    if (!cached.isEmpty()) {
-        QFile file(cached);
-        if (file.open(QIODevice::ReadOnly) && file.size() == bytes) {
-            QImage image(pixels, QImage::Format_RGB32);
-            if (file.read(reinterpret_cast<char*>(image.bits()), bytes) == bytes) {
-                image.setDevicePixelRatio(ratio);
-                return QPixmap::fromImage(std::move(image));
+    // reading the file). A file of any other length is drawn again and replaced. Either way it
+    // is done beside the program's start, on threads of its own.
+    return QtConcurrent::run([ratio, cached = boardCacheFile(ratio)] {
+        const QSize pixels = devicePixels(kBoardSize, ratio);
+        const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
+        if (!cached.isEmpty()) {
+            QFile file(cached);
+            if (file.open(QIODevice::ReadOnly) && file.size() == bytes) {
+                QImage image(pixels, QImage::Format_RGB32);
+                if (file.read(reinterpret_cast<char*>(image.bits()), bytes) == bytes) {
+                    image.setDevicePixelRatio(ratio);
+                    return image;
+                }
             }
         }
-    }
-    QPixmap pm = drawBoardBackground(ratio);
-    if (!cached.isEmpty() && QDir().mkpath(QFileInfo(cached).absolutePath())) {
-        const QImage image = pm.toImage().convertToFormat(QImage::Format_RGB32);
-        QSaveFile file(cached);  // written whole or not at all, also when two starts race
-        if (image.sizeInBytes() == bytes && file.open(QIODevice::WriteOnly) &&
-            file.write(reinterpret_cast<const char*>(image.constBits()), bytes) == bytes)
-            file.commit();
-    }
-    return pm;
+        QImage drawn = drawBoardBackground(ratio);
+        if (!cached.isEmpty() && QDir().mkpath(QFileInfo(cached).absolutePath())) {
+            const QImage image = drawn.convertToFormat(QImage::Format_RGB32);
+            QSaveFile file(cached);  // written whole or not at all, also when two starts race
+            if (image.sizeInBytes() == bytes && file.open(QIODevice::WriteOnly) &&
+                file.write(reinterpret_cast<const char*>(image.constBits()), bytes) == bytes)
+                file.commit();
+        }
+        return drawn;
+    });
 }
+
+QPixmap boardBackground(qreal ratio) { return QPixmap::fromImage(startBoardBackground(ratio).result()); }
 
 namespace {
 
-QPixmap drawBoardBackground(qreal ratio)
+// The picture the board is drawn on, as a pixmap of the screen holds it.
+QImage boardCanvas(qreal ratio)
 {
-    QPixmap pm = canvas(kBoardSize, ratio);
-    pm.fill(kPanelGrey);
+    QImage image(devicePixels(kBoardSize, ratio), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(kPanelGrey);
+    return image;
+}
+
+// One wooden panel by itself, on a picture of the board's size.
+QImage woodPanel(qreal ratio, const QRect& panel, const QColor& base, quint32 seed)
+{
+    QImage image = boardCanvas(ratio);
+    QPainter p(&image);
+    wood(p, panel, base, seed);
+    return image;
+}
+
+// Copies `panel` from `from` into `to`, pixel for pixel.
+void copyPanel(QImage& to, const QImage& from, const QRect& panel)
+{
+    const qreal ratio = to.devicePixelRatio();
+    const QRect pixels(panel.topLeft() * ratio, panel.size() * ratio);
+    const qsizetype rowBytes = qsizetype(pixels.width()) * 4;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        std::memcpy(to.scanLine(y) + qsizetype(pixels.left()) * 4, from.constScanLine(y) + qsizetype(pixels.left()) * 4,
+                    size_t(rowBytes));
+}
+
+QImage drawBoardBackground(qreal ratio)
+{
+    // The board: a dark frame of hard wood around a lighter playing surface.
+    const QRect frame(0, 0, 327, 329);
+    const QColor frameWood(120, 62, 28);
+    const QRect surface(2, 5, 321, 321);
+    const QColor surfaceWood(222, 172, 100);
+    // Each panel's gradient covers it wholly, so what lay under it does not show through: at a
+    // whole-number ratio a panel covers whole pixels, and the two can be drawn side by side on
+    // pictures of their own and copied in, pixel for pixel as if drawn in place.
+    const bool apart = ratio == std::floor(ratio);
+    QFuture<QImage> framePanel;
+    if (apart)
+        framePanel = QtConcurrent::run([ratio, frame, frameWood] { return woodPanel(ratio, frame, frameWood, 7); });
+    const QImage surfacePanel = apart ? woodPanel(ratio, surface, surfaceWood, 42) : QImage();
+
+    QImage pm = boardCanvas(ratio);
     QPainter p(&pm);
 
     // The window's raised edge.
     bevel(p, QRect(QPoint(), kBoardSize), true);
 
-    // The board: a dark frame of hard wood around a lighter playing surface.
-    const QRect frame(0, 0, 327, 329);
-    wood(p, frame, QColor(120, 62, 28), 7);
+    if (apart)
+        copyPanel(pm, framePanel.result(), frame);
+    else
+        wood(p, frame, frameWood, 7);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QColor(50, 22, 6));
     p.drawRect(frame.adjusted(0, 0, -1, -1));
-    const QRect surface(2, 5, 321, 321);
-    wood(p, surface, QColor(222, 172, 100), 42);
+    if (apart)
+        copyPanel(pm, surfacePanel, surface);
+    else
+        wood(p, surface, surfaceWood, 42);
     p.setPen(QColor(70, 35, 10));
     p.drawLine(surface.topLeft(), surface.topRight());
     p.drawLine(surface.topLeft(), surface.bottomLeft());
@@ -335,6 +386,7 @@ QPixmap drawBoardBackground(qreal ratio)
     bevel(p, QRect(3, 327, 478, 38), false, 1);
     p.setPen(QColor(40, 40, 40));
     p.drawLine(8, 345, 475, 345);
+    p.end();
     return pm;
 }
 

@@ -47,7 +47,7 @@ const QColor kYellow(255, 255, 0);
 }  // namespace
 
 BoardView::BoardView(const game::GameModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_wood(artwork::boardBackground(devicePixelRatioF()))
+    : QWidget(parent), m_model(model), m_woodComing(artwork::startBoardBackground(devicePixelRatioF()))
 {
     setObjectName(QStringLiteral("Board"));
     setMouseTracking(true);
@@ -101,6 +101,10 @@ void BoardView::setCellsEnabled(bool enabled) { m_cellsEnabled = enabled; }
 
 void BoardView::paintEvent(QPaintEvent*)
 {
+    if (m_woodComing.isValid()) {
+        m_wood = QPixmap::fromImage(m_woodComing.result());
+        m_woodComing = {};
+    }
     // A screen of another scale gets pictures of its own pixels.
     if (m_wood.devicePixelRatio() != devicePixelRatioF())
         m_wood = artwork::boardBackground(devicePixelRatioF());

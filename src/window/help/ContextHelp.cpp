@@ -123,38 +123,50 @@ HelpTextTable helpTextTable()
 void installContextHelp(GameWindow& game)
 {
     ContextHelp& help = *game.flows().help;
-    OptionsPane& pane = game.options();
     const MainControls& c = game.controls();
     const std::pair<QWidget*, int> codes[] = {
-        {pane.controls().helpFrame, 0},
-        {pane.controls().helpSwitchButtons[0], 0},
-        {pane.controls().helpSwitchButtons[1], 0},
-        {c.optionsButton, 10},
-        {c.filePath, 11},
-        {c.exitButton, 12},
-        {c.newButton, 13},
-        {c.loadButton, 14},
-        {c.dragBar, 15},
-        {pane.controls().sendFrame, 20},
-        {pane.controls().sendModeButtons[0], 21},
-        {pane.controls().sendModeButtons[1], 22},
-        {pane.controls().addressCaption, 23},
-        {pane.controls().opponentAddressEdit, 23},
-        {pane.controls().scanBox, 24},
-        {pane.controls().sleepBox, 25},
-        {pane.controls().autoPopUpBox, 26},
-        {pane.controls().gameStyleFrame, 30},
-        {pane.controls().gameStyleButtons[0], 31},
-        {pane.controls().gameStyleButtons[1], 32},
-        {pane.controls().gameStyleButtons[2], 33},
+        {c.optionsButton, 10}, {c.filePath, 11},   {c.exitButton, 12},
+        {c.newButton, 13},     {c.loadButton, 14}, {c.dragBar, 15},
     };
     for (const auto& [control, code] : codes)
         help.giveCode(control, code);
+    // The pane's controls get theirs as they are made.
+    OptionsPane& pane = game.options();
+    QObject::connect(&pane, &OptionsPane::controlsMade, &help, [&pane, &help] {
+        const OptionsControls& o = pane.controls();
+        const std::pair<QWidget*, int> paneCodes[] = {
+            {o.helpFrame, 0},
+            {o.helpSwitchButtons[0], 0},
+            {o.helpSwitchButtons[1], 0},
+            {o.sendFrame, 20},
+            {o.sendModeButtons[0], 21},
+            {o.sendModeButtons[1], 22},
+            {o.addressCaption, 23},
+            {o.opponentAddressEdit, 23},
+            {o.scanBox, 24},
+            {o.sleepBox, 25},
+            {o.autoPopUpBox, 26},
+            {o.gameStyleFrame, 30},
+            {o.gameStyleButtons[0], 31},
+            {o.gameStyleButtons[1], 32},
+            {o.gameStyleButtons[2], 33},
+        };
+        for (const auto& [control, code] : paneCodes)
+            help.giveCode(control, code);
+    });
 }
 
 ContextHelp::ContextHelp(QWidget& window, QLabel& helpStrip, const settings::OptionsModel& options)
     : QObject(&window), m_window(window), m_helpStrip(helpStrip), m_options(options)
-{}
+{
+    // A change of the switch, whoever made it, puts the help away.
+    connect(&options, &settings::OptionsModel::helpSwitchChanged, this, [this](settings::HelpSwitch help) {
+        if (help != settings::HelpSwitch::None) {
+            hideBalloon();
+            m_helpStrip.hide();
+        }
+    });
+}
 
 ContextHelp::~ContextHelp() = default;
 

@@ -1,7 +1,6 @@
 #include "window/options/OptionsPane.h"
 
 #include "window/board/Artwork.h"
-#include "window/help/ContextHelp.h"
 #include "window/app/GameWindow.h"
 #include "window/app/ScreenPlacement.h"
 #include "window/app/Twips.h"
@@ -83,6 +82,33 @@ OptionsPane::OptionsPane(GameWindow& game)
     setPalette(artwork::panelPalette());
 
     setFont(artwork::smallPanelFont());
+    m_aboutTimer->setObjectName(QStringLiteral("timAbout"));
+    connect(m_aboutTimer, &QTimer::timeout, this, &OptionsPane::aboutTick);
+    if (const auto stored = m_game.settingsStore().readComputerLevel())
+        m_model.setComputerLevel(*stored);
+}
+
+OptionsPane::~OptionsPane() = default;
+
+const OptionsControls& OptionsPane::controls()
+{
+    if (!m_controlsMade) {
+        m_controlsMade = true;
+        makeControls();
+        emit controlsMade();
+    }
+    return m_controls;
+}
+
+void OptionsPane::setVisible(bool visible)
+{
+    if (visible)
+        controls();
+    QWidget::setVisible(visible);
+}
+
+void OptionsPane::makeControls()
+{
     // Frames as the pane was designed: the caption sits on the frame's top line.
     setStyleSheet(
         QStringLiteral("QGroupBox { border: 1px solid rgb(128, 128, 128); border-radius: 2px; margin-top: 5px; }"
@@ -136,8 +162,6 @@ OptionsPane::OptionsPane(GameWindow& game)
         levelGroup->addAction(a);
     }
     m_controls.levelButton->setMenu(levels);
-    if (const auto stored = m_game.settingsStore().readComputerLevel())
-        m_model.setComputerLevel(*stored);
 
     m_controls.sendFrame = new QGroupBox(tr("Send"), this);
     m_controls.sendFrame->setObjectName(QStringLiteral("Frame2"));
@@ -194,13 +218,9 @@ OptionsPane::OptionsPane(GameWindow& game)
     m_controls.aboutButton->setGeometry(twipsRect(1920, 2955, 240, 405));
     m_controls.aboutButton->setCursor(Qt::PointingHandCursor);
     // Its picture comes as the pane first shows.
-    m_aboutTimer->setObjectName(QStringLiteral("timAbout"));
-    connect(m_aboutTimer, &QTimer::timeout, this, &OptionsPane::aboutTick);
 
     bindToModel();
 }
-
-OptionsPane::~OptionsPane() = default;
 
 void OptionsPane::bindToModel()
 {
@@ -280,12 +300,12 @@ void OptionsPane::bindToModel()
     // The handlers look at the model, not at who changed it.
     connect(this, &OptionsPane::gameStyleClicked, this, &OptionsPane::gameStyleChange);
     connect(this, &OptionsPane::sendModeClicked, this, &OptionsPane::sendModeChange);
-    connect(this, &OptionsPane::helpSwitchClicked, this, &OptionsPane::helpSwitchChange);
     connect(this, &OptionsPane::scanClicked, this, &OptionsPane::scanChange);
-    // The controls open and shut as the options stand from the start.
+    // The controls open and shut as the options stand, by the rules start-up applies to them.
     showModel();
     m_controls.opponentAddressEdit->setText(m.opponentAddress());
     gameStyleChange();
+    scanChange();
 }
 
 void OptionsPane::showModel()
@@ -456,15 +476,12 @@ void OptionsPane::sendModeChange(int index)
 
 void OptionsPane::scanChange()
 {
+    // Made later, the controls take the options as they then stand.
+    if (!m_controlsMade)
+        return;
     const bool scan = m_model.scan();
     m_controls.sleepBox->setEnabled(scan);
     m_controls.autoPopUpBox->setEnabled(scan);
-}
-
-void OptionsPane::helpSwitchChange()
-{
-    m_game.flows().help->hideBalloon();
-    m_game.controls().helpStrip->hide();
 }
 
 void OptionsPane::startAboutAnimation()
@@ -482,7 +499,7 @@ void OptionsPane::stopAboutAnimation()
 
 void OptionsPane::aboutTick()
 {
-    if (!m_aboutAnimating)
+    if (!m_aboutAnimating || !m_controlsMade)
         return;
     m_controls.aboutButton->setPixmap(aboutFrame(m_aboutAnimation.tick()));
 }

@@ -62,7 +62,7 @@ private:
     void drop();
 
     GameSession& m_session;
-    std::unique_ptr<computer::StrongSearch> m_search;  // its table stays between moves; one search at a time
+    std::unique_ptr<computer::StrongSearch> m_search;  // made for the first search; its table stays between moves
     QFutureWatcher<std::optional<game::Cell>> m_watcher;
     std::atomic<bool> m_cancel{false};
     game::Board m_searched{};

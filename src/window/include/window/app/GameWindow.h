@@ -17,6 +17,10 @@
 class QLabel;
 class QPushButton;
 
+namespace kestrin::mail {
+class MailService;
+}  // namespace kestrin::mail
+
 namespace kestrin::session {
 class ExitStep;
 class ReplyScan;
@@ -81,6 +85,10 @@ public:
     Prompt& prompt() const { return *m_prompt; }
     /// The tray icon, what it shows and its animations.
     TrayPresenter& tray() const { return *m_tray; }
+    /// The mail service (sign-on and messages); null until mail is set up, when every
+    /// identifier reads 0. The session asks it here.
+    mail::MailService* mailService() const { return m_mailService; }
+    void setMailService(mail::MailService* service);
 
     // --- the program's other windows ---
     OptionsPane& options() const { return *m_options; }
@@ -106,6 +114,11 @@ public:
     /// Whether the exit step has ended the program.
     bool programEnded() const { return m_session.programEnded(); }
 
+signals:
+    /// The start's work that waits for the window's first showing is done: the file type and
+    /// the desktop's association are written.
+    void startUpFinished();
+
 private:
     void buildControls();
     void buildActions();
@@ -121,6 +134,7 @@ private:
     std::unique_ptr<TrayPictures> m_trayPictures;
     TrayPresenter* m_tray = nullptr;
     std::unique_ptr<OptionsPane> m_options;
+    mail::MailService* m_mailService = nullptr;
     mutable OnFirstUse<InvitationDialog> m_newGame2;
     mutable OnFirstUse<LocalGameDialog> m_lclNewGame;
     mutable OnFirstUse<MailGameDialog> m_newGame;

@@ -16,7 +16,8 @@ class GameWindow;
 /// The start of the program: the file type, the holder window and the tray icon, every
 /// setting, the help texts, then the game file named by `arguments` (none: no file) or the
 /// offer to resume the waiting game. More than one argument, or one that is no game file, is
-/// reported and start-up goes on. Shows the window at its end unless it sleeps.
+/// reported and start-up goes on. Shows the window at its end unless it sleeps; the file type
+/// is written from the event loop once the window has shown (GameWindow::startUpFinished).
 void startUp(GameWindow& game, const QStringList& arguments);
 
 /// Why a path named on the command line is no game file to load ("" when it is one): missing,

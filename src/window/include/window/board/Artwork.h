@@ -4,6 +4,8 @@
 /// at any scale and need no files; sizes are in logical pixels, as the layout is.
 
 #include <QFont>
+#include <QFuture>
+#include <QImage>
 #include <QIcon>
 #include <QPalette>
 #include <QPixmap>
@@ -31,6 +33,9 @@ QPixmap canvas(QSize size, qreal ratio = drawingRatio());
 
 /// The clean board window (484 by 368): wooden board with its pockets, the grey panel.
 QPixmap boardBackground(qreal ratio = drawingRatio());
+/// The same picture begun on other threads, to be taken when first shown: the program goes on
+/// starting while it is read or drawn.
+QFuture<QImage> startBoardBackground(qreal ratio = drawingRatio());
 /// A glossy stone of player 1 (red) or 2 (blue); `lastMove` gives the lightened one.
 QPixmap stone(int player, bool lastMove, qreal ratio = drawingRatio());
 /// Background of the options pane (152 by 260).

@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
+#include <QFuture>
+#include <QImage>
 #include <QWidget>
 
 #include <optional>
@@ -83,6 +85,8 @@ private:
     const QPixmap& stonePicture(int player, bool lastMove);
 
     const game::GameModel& m_model;
+    // Begun as the view is made, taken at its first paint: the window is built meanwhile.
+    QFuture<QImage> m_woodComing;
     QPixmap m_wood;
     QPixmap m_stones[2][2];  // [player - 1][last move]
     game::Cell m_markerCell = *game::Cell::fromIndex(0);

@@ -13,7 +13,6 @@ class QTimer;
 class QToolButton;
 
 #include "game/AboutAnimation.h"
-#include "mail/MailService.h"
 
 namespace kestrin::settings {
 class OptionsModel;
@@ -46,23 +45,21 @@ struct OptionsControls {
 };
 
 /// The options pane: a borderless window that opens beside the main window's right edge. It
-/// shows and edits the program's options model (which the moves and loads read), and holds
-/// the mail service.
+/// shows and edits the program's options model (which the moves and loads read).
 class OptionsPane : public QWidget {
     Q_OBJECT
 public:
     explicit OptionsPane(GameWindow& game);
     ~OptionsPane() override;
 
-    const OptionsControls& controls() const { return m_controls; }
+    /// The controls, made when first asked for (by the pane's first showing, or by a part of
+    /// the program that works on them): most starts never open the pane.
+    const OptionsControls& controls();
+    /// Whether the controls have been made; asking this does not make them.
+    bool hasControls() const { return m_controlsMade; }
 
     /// Whether the pane is open.
     bool isOpen() const { return m_open; }
-
-    /// The mail service (sign-on and messages); null until mail is set up, when every
-    /// identifier reads 0.
-    mail::MailService* mailService() const { return m_mail; }
-    void setMailService(mail::MailService* service) { m_mail = service; }
 
     /// The Options button's click: opens the pane when it is closed, closes it when open.
     void toggle();
@@ -86,6 +83,12 @@ signals:
     void scanClicked();
     /// The player asked for the mail account dialog.
     void mailAccountRequested();
+    /// The controls have just been made: the parts of the program that wire them do so now.
+    void controlsMade();
+
+public:
+    /// Shown, it makes its controls first.
+    void setVisible(bool visible) override;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -93,6 +96,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void makeControls();
     void bindToModel();
     /// Ticks every button and box as the model holds it, without running a click.
     void showModel();
@@ -101,7 +105,6 @@ private:
     void closeAction();
     void gameStyleChange();
     void sendModeChange(int index);
-    void helpSwitchChange();
     void startAboutAnimation();
     /// One tick of "timAbout": the button shows the next frame.
     void aboutTick();
@@ -111,7 +114,6 @@ private:
     GameWindow& m_game;
     settings::OptionsModel& m_model;
     OptionsControls m_controls;
-    mail::MailService* m_mail = nullptr;
     // Drawn when first needed: they take a font of their own, which cost every start several
     // milliseconds while the pane was still closed.
     mutable std::array<QPixmap, 7> m_aboutFrames;
@@ -120,6 +122,7 @@ private:
     bool m_aboutAnimating = false;
     bool m_open = false;
     bool m_shownBefore = false;
+    bool m_controlsMade = false;
 };
 
 }  // namespace kestrin::window
