@@ -57,7 +57,7 @@ protected:
             }
             return watched == aboutButton();
         case QEvent::MouseMove:
-            if (watched == m_game.controls().dragBar && m_game.controls().dragBar->isEnabled() &&
+            if (watched == m_game.controls().dragBar && !m_game.session().inputHeld() &&
                 (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
                 if (!m_systemMove) {
                     dragWindow(m_game);
