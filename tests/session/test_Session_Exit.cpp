@@ -4,6 +4,7 @@
 #include "SessionParts.h"
 #include "StoreView.h"
 #include "StubMailService.h"
+#include "RunEvents.h"
 
 #include <session/ExitStep.h>
 #include <session/GameSession.h>
@@ -108,12 +109,23 @@ private:
 struct ExitParts {
     ExitParts() : tray(events), exit(session, tray)
     {
-        session.setMailService([this] { return mail.get(); });
         QObject::connect(&session, &GameSession::programMayEnd, [this] {
             ++ends;
             events.push_back("end");
         });
     }
+
+    // The runner goes before the service it calls.
+    ~ExitParts() { session.setMailService(nullptr); }
+
+    /// Mail set up, signed on or not, its sign-off failing or not.
+    void useMail(bool signedOn, bool fails)
+    {
+        mail = std::make_unique<LoggingMail>(events, signedOn, fails);
+        session.setMailService(mail.get());
+    }
+    /// The program's end, which may wait for the sign-off's answer.
+    bool ended() { return kestrin::testing::runEventsUntil([this] { return ends > 0; }, 10s); }
 
     /// The options as the player chose them, and the player's name.
     void chooseOptions()
@@ -251,7 +263,7 @@ TEST_F(SessionExit, OkAtTheMailTurnWarningGivesTheGameUpAndWritesOnlyTheEmptyCur
     Stored::put("AutoMail", number(0), REG_DWORD);
     Stored::put("SaveFilePath", hivekeep::Variant(path().toStdString()), REG_SZ);
     ExitParts p;
-    p.mail = std::make_unique<LoggingMail>(p.events, true, false);
+    p.useMail(true, false);
     p.chooseOptions();  // changed since the pane last closed: lost on this path
     p.mailTurn();
     p.session.setGameFilePath(QStringLiteral("/elsewhere/game.kgm"));
@@ -329,9 +341,17 @@ TEST_F(SessionExit, MailSignedOnIsSignedOffInTheTrayBeforeTheProgramEnds)
         SCOPED_TRACE(c.what);
         ExitParts p;
         if (c.service)
-            p.mail = std::make_unique<LoggingMail>(p.events, c.signedOn, c.fails);
+            p.useMail(c.signedOn, c.fails);
         p.prompt.answers = {Prompt::Yes};
         EXPECT_EQ(p.exit.request(p.prompt), ExitStep::Result::Ended);
+        // Signed on, the program ends only once the sign-off is answered; nothing is asked
+        // again meanwhile.
+        EXPECT_EQ(p.ends, c.signedOn ? 0 : 1);
+        EXPECT_TRUE(p.session.ending());
+        EXPECT_EQ(p.exit.request(p.prompt), ExitStep::Result::Ended);
+        EXPECT_EQ(p.prompt.shown.size(), 1u);
+        ASSERT_TRUE(p.ended());
+        EXPECT_EQ(p.ends, 1);
         EXPECT_EQ(p.events, c.events);
         if (p.mail) {
             EXPECT_EQ(p.mail->sessionId(), 0);

@@ -3,13 +3,13 @@
 // file in a temporary folder; message boxes are answered by script and recorded.
 
 #include "CellAt.h"
+#include "MailSettled.h"
 #include "game/GameFile.h"
 #include "window/board/BoardView.h"
 #include "window/dialogs/Prompt.h"
 #include "window/app/GameWindow.h"
 #include "window/app/Activation.h"
 #include "session/ExitStep.h"
-#include "window/app/MailSender.h"
 #include "window/board/MoveFlow.h"
 #include "window/board/NewGames.h"
 #include "window/help/ContextHelp.h"

@@ -5,7 +5,6 @@
 #include "window/app/Activation.h"
 #include "window/app/AccessibleNames.h"
 #include "window/app/KeyboardAccess.h"
-#include "window/app/MailSender.h"
 #include "window/app/Startup.h"
 #include "window/app/StatusPanel.h"
 #include "window/app/Twips.h"
@@ -24,6 +23,7 @@
 #include "window/scan/GameReplyScan.h"
 #include "session/ComputerTurn.h"
 #include "session/ExitStep.h"
+#include "session/MoveMailing.h"
 #include "session/ReplyScan.h"
 #include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
@@ -106,11 +106,9 @@ GameWindow::~GameWindow() = default;
 
 void GameWindow::buildFlows()
 {
-    // The pane makes the mail service when mail is set up; the session asks it there.
-    m_session.setMailService([this] { return m_options->mailService(); });
-    m_mail = std::make_unique<MailSender>(m_session.model(), m_session.options(), *m_prompt, *m_tray, m_session);
-    m_mail->setNumberSettingWriter(
-        [this](const QString& name, int32_t value) { m_session.settingsStore().writeNumber(name, value); });
+    // Mail set up, the session's runner mails the move.
+    m_mail = std::make_unique<session::MoveMailing>(
+        m_session, [this] { return m_session.mailRunner(); }, *m_prompt, *m_tray);
     m_session.setPrompt(m_prompt.get());
     m_loadView = new LoadView(m_controls, m_session, m_newGame2, *m_tray, this);
     // A won game shows in the tray, whichever way it was won.

@@ -2,12 +2,12 @@
 
 #include "game/GameFile.h"
 #include "game/GameModel.h"
-#include "window/app/MailSender.h"
 #include "window/app/MainControls.h"
 #include "window/board/BoardView.h"
 #include "window/board/Pause.h"
 #include "window/dialogs/Prompt.h"
 #include "window/options/OptionsPane.h"
+#include "session/MoveMailing.h"
 #include "session/ReplyScan.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/TrayPresenter.h"
@@ -21,11 +21,17 @@
 namespace kestrin::window {
 
 MoveFlow::MoveFlow(const MainControls& controls, game::GameModel& model, const settings::OptionsModel& options,
-                   OptionsPane& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail,
+                   OptionsPane& pane, Prompt& prompt, TrayPresenter& tray, session::MoveMailing& mail,
                    session::ReplyScan& replyScan, session::GameSession& session)
     : m_session(session), m_controls(controls), m_model(model), m_options(options), m_pane(pane), m_prompt(prompt),
       m_tray(tray), m_mail(mail), m_replyScan(replyScan)
-{}
+{
+    // The wait for the reply starts once the move is mailed (or left to the player to send).
+    QObject::connect(&m_mail, &session::MoveMailing::finished, &m_mail, [this] {
+        if (m_options.scan())
+            m_replyScan.startAfterMove();
+    });
+}
 
 void MoveFlow::cellClicked(int index)
 {
@@ -96,10 +102,7 @@ void MoveFlow::makeMove(int index)
 
     if (mailGame) {
         if (autoSend) {
-            while (m_mail.sendGameByMail() == 1) {
-            }
-            if (m_options.scan())
-                m_replyScan.startAfterMove();
+            m_mail.start();
         } else {
             m_manualNotice.moveNotMailed(path);
         }

@@ -19,6 +19,7 @@ class QPushButton;
 
 namespace kestrin::session {
 class ExitStep;
+class MoveMailing;
 class ReplyScan;
 }  // namespace kestrin::session
 
@@ -31,7 +32,6 @@ class TrayPictures;
 class IconTray;
 class LocalGameDialog;
 class LoadView;
-class MailSender;
 class MoveFlow;
 class MailGameDialog;
 class InvitationDialog;
@@ -47,7 +47,7 @@ struct GameFlows {
     /// A cell's click and the move it makes.
     MoveFlow* move = nullptr;
     /// The move mailed to the opponent.
-    MailSender* mail = nullptr;
+    session::MoveMailing* mail = nullptr;
     /// "Btn_New", the new-game dialogs' start and the invitation's answer.
     NewGameFlow* newGames = nullptr;
     /// The wait for the opponent's reply to a mailed move.
@@ -129,7 +129,7 @@ private:
     mutable OnFirstUse<MailGameDialog> m_newGame;
     std::optional<QString> m_presetOpponentAddress;
     std::function<void()> m_programEnd;
-    std::unique_ptr<MailSender> m_mail;
+    std::unique_ptr<session::MoveMailing> m_mail;
     LoadView* m_loadView = nullptr;
     std::unique_ptr<NewGameFlow> m_newGames;
     std::unique_ptr<session::ExitStep> m_exit;

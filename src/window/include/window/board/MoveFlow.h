@@ -13,13 +13,13 @@ class OptionsModel;
 }
 
 namespace kestrin::session {
+class MoveMailing;
 class ReplyScan;
 }
 
 namespace kestrin::window {
 
 struct MainControls;
-class MailSender;
 class OptionsPane;
 class TrayPresenter;
 
@@ -30,7 +30,7 @@ class MoveFlow {
 
 public:
     MoveFlow(const MainControls& controls, game::GameModel& model, const settings::OptionsModel& options,
-             OptionsPane& pane, Prompt& prompt, TrayPresenter& tray, MailSender& mail, session::ReplyScan& replyScan,
+             OptionsPane& pane, Prompt& prompt, TrayPresenter& tray, session::MoveMailing& mail, session::ReplyScan& replyScan,
              session::GameSession& session);
 
     /// The click of a cell of the board.
@@ -48,7 +48,7 @@ private:
     OptionsPane& m_pane;
     Prompt& m_prompt;
     TrayPresenter& m_tray;
-    MailSender& m_mail;
+    session::MoveMailing& m_mail;
     session::ReplyScan& m_replyScan;
     ManualSendNotice m_manualNotice{m_prompt};
 };

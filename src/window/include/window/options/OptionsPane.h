@@ -13,7 +13,6 @@ class QTimer;
 class QToolButton;
 
 #include "game/AboutAnimation.h"
-#include "mail/MailService.h"
 
 namespace kestrin::settings {
 class OptionsModel;
@@ -46,8 +45,7 @@ struct OptionsControls {
 };
 
 /// The options pane: a borderless window that opens beside the main window's right edge. It
-/// shows and edits the program's options model (which the moves and loads read), and holds
-/// the mail service.
+/// shows and edits the program's options model (which the moves and loads read).
 class OptionsPane : public QWidget {
     Q_OBJECT
 public:
@@ -58,11 +56,6 @@ public:
 
     /// Whether the pane is open.
     bool isOpen() const { return m_open; }
-
-    /// The mail service (sign-on and messages); null until mail is set up, when every
-    /// identifier reads 0.
-    mail::MailService* mailService() const { return m_mail; }
-    void setMailService(mail::MailService* service) { m_mail = service; }
 
     /// The Options button's click: opens the pane when it is closed, closes it when open.
     void toggle();
@@ -111,7 +104,6 @@ private:
     GameWindow& m_game;
     settings::OptionsModel& m_model;
     OptionsControls m_controls;
-    mail::MailService* m_mail = nullptr;
     // Drawn when first needed: they take a font of their own, which cost every start several
     // milliseconds while the pane was still closed.
     mutable std::array<QPixmap, 7> m_aboutFrames;
