@@ -359,6 +359,34 @@ TEST_F(SessionExit, MailSignedOnIsSignedOffInTheTrayBeforeTheProgramEnds)
     }
 }
 
+// An exit decided while a tick waits for the mail: the tick goes no further (nothing is
+// fetched, loaded or asked), and the program ends once mail is signed off.
+TEST_F(SessionExit, AnExitDuringATickEndsTheTickAndThenTheProgram)
+{
+    QTemporaryDir folder;
+    ScanParts parts(folder.path());
+    parts.mailMove();
+    parts.tick();  // the first tick: the wait begins
+    parts.tick();  // signed on, an empty inbox
+    parts.inbox.inbox.push_back({7, "Kestrin' Game: 14:03:27", bobsAnswer(), {}});
+    int ends = 0;
+    QObject::connect(&parts.session, &GameSession::programMayEnd, [&ends] { ++ends; });
+    ExitStep exit(parts.session, parts.tray);
+
+    parts.scan.tick();
+    ASSERT_TRUE(parts.scan.tickUnderWay());
+    parts.prompt.answer = Prompt::Yes;  // leaving, and resuming the game next time
+    EXPECT_EQ(exit.request(parts.prompt), ExitStep::Result::Ended);
+    EXPECT_EQ(ends, 0) << "not before the sign-off is answered";
+    ASSERT_TRUE(kestrin::testing::runEventsUntil([&ends] { return ends > 0; }, 10s));
+    EXPECT_FALSE(parts.scan.tickUnderWay());
+    EXPECT_TRUE(parts.inbox.fetched.empty());
+    EXPECT_EQ(parts.session.model().turnNumber(), 1) << "the reply was not loaded";
+    EXPECT_EQ(parts.prompt.texts.size(), 2) << parts.prompt.texts.join('|').toStdString();
+    EXPECT_EQ(parts.inbox.sessionId(), 0);
+    EXPECT_EQ(Stored::get("CurrentGame"), text("14:03:27"));
+}
+
 TEST_F(SessionExit, WhileExitIsHeldBackARequestAsksNothingAndWritesNothing)
 {
     ExitParts p;

@@ -59,6 +59,12 @@ protected:
     void TearDown() override { game().session().setMailService(nullptr); }
 
     ReplyScan& scan() { return *game().flows().replyScan; }
+    /// The player's click on the tray icon, and the mail it asks for answered.
+    void clickTray()
+    {
+        emit tray().clicked();
+        ASSERT_TRUE(mailSettled());
+    }
     /// The inbox signed on or off behind the runner's back: a runner made now knows it.
     void setSession(int32_t session)
     {
@@ -360,7 +366,7 @@ TEST_F(ReplyScanTest, WhatTheArrivalDoesDependsOnPopUpAndSleep)
             EXPECT_TRUE(m_mail.deleted.empty()) << "the mail stays until the game is on the board";
             // The player's click wakes the window and loads the reply.
             tray().setTrayFlag(true);
-            emit tray().clicked();
+            clickTray();
             EXPECT_TRUE(game().isVisible());
             EXPECT_TRUE(loaded());
             EXPECT_EQ(tip(), "Kestrin'");
@@ -394,7 +400,7 @@ TEST_F(ReplyScanTest, WakeQuestionAnswers)
         waitForReply(true);
         ASSERT_FALSE(game().isVisible());
         m_prompt->answers = {c.answer};
-        emit tray().clicked();
+        clickTray();
         ASSERT_EQ(m_prompt->shown.size(), 1u);
         EXPECT_EQ(m_prompt->shown[0].title, "You are disturbing Kestrins' sleep!");
         EXPECT_EQ(m_prompt->shown[0].buttons, Prompt::YesNoCancel);
@@ -415,7 +421,7 @@ TEST_F(ReplyScanTest, SleepReplyAfterCancelHidesOnTheFirstClickAndLoadsOnTheSeco
 {
     waitForReply(true);
     m_prompt->answers = {Prompt::Cancel};
-    emit tray().clicked();
+    clickTray();
     ASSERT_TRUE(game().isVisible());
     m_mail.inbox = {{5, kSubject, replyFile(), {}}};
     tickScan();
@@ -423,10 +429,10 @@ TEST_F(ReplyScanTest, SleepReplyAfterCancelHidesOnTheFirstClickAndLoadsOnTheSeco
     EXPECT_TRUE(game().isVisible());
     EXPECT_FALSE(loaded());
 
-    emit tray().clicked();
+    clickTray();
     EXPECT_FALSE(game().isVisible());
     EXPECT_FALSE(loaded());
-    emit tray().clicked();
+    clickTray();
     EXPECT_TRUE(game().isVisible());
     EXPECT_TRUE(loaded());
     EXPECT_EQ(m_prompt->shown.size(), 1u) << "only the wake question";
@@ -439,10 +445,10 @@ TEST_F(ReplyScanTest, TrayClickWhileNotScanningOnlyShowsOrHidesTheWindow)
     const auto before = read();
     tray().setTipText(QStringLiteral("Kestrin' - Thinking..."));
     tray().refresh();
-    emit tray().clicked();
+    clickTray();
     EXPECT_FALSE(game().isVisible());
     EXPECT_TRUE(game().flows().replyScan->asleepInTray());
-    emit tray().clicked();
+    clickTray();
     EXPECT_TRUE(game().isVisible());
     EXPECT_FALSE(game().flows().replyScan->asleepInTray());
     EXPECT_TRUE(m_prompt->shown.empty());
@@ -631,6 +637,23 @@ TEST_F(ReplyScanTest, NothingOfTheScanStartsWhileItsQuestionIsOpen)
     EXPECT_EQ(tip(), "Kestrin' - Your Turn");
 }
 
+// The window stays responsive while a tick waits for the mail: a click on "Sleep" then is not
+// lost, it comes once the tick is over.
+TEST_F(ReplyScanTest, ASleepClickWhileTheTickWaitsForTheMailComesAfterIt)
+{
+    waitForReply();
+    ASSERT_TRUE(game().isVisible());
+    scan().tick();
+    ASSERT_TRUE(scan().tickUnderWay()) << "the search is under way";
+    scan().sleepClicked();
+    EXPECT_TRUE(game().isVisible()) << "not in the middle of the tick";
+    ASSERT_TRUE(mailSettled());
+    EXPECT_FALSE(game().isVisible());
+    EXPECT_EQ(tip(), "Kestrin' - Sleeping");
+    EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
+    EXPECT_EQ(m_mail.finds, 1);
+}
+
 TEST_F(ReplyScanTest, AnnouncedMailScansFromTheMailedMoveUntilTheReplyIsIn)
 {
     struct Case {
@@ -713,7 +736,7 @@ TEST_F(ReplyScanTest, SleepWhileTheReplyWaitsHandsItBackToTheScanInThisRunAndThe
         waitForReply(true);
         const game::GameFileContents board = read();
         m_prompt->answers = {Prompt::Cancel};  // woken: scanning goes on with the window shown
-        emit tray().clicked();
+        clickTray();
         m_mail.inbox = {{5, kSubject, replyFile(), {}}};
         tickScan();
         ASSERT_EQ(scan().phase(), ReplyScan::Phase::ReplyWaiting);
@@ -748,7 +771,7 @@ TEST_F(ReplyScanTest, SleepWhileTheReplyWaitsHandsItBackToTheScanInThisRunAndThe
         EXPECT_EQ(scan().phase(), ReplyScan::Phase::ReplyWaiting) << "found again";
         EXPECT_EQ(tip(), "Kestrin' - Your Turn");
         EXPECT_FALSE(loaded());
-        emit tray().clicked();
+        clickTray();
         EXPECT_TRUE(game().isVisible());
         EXPECT_TRUE(loaded());
         EXPECT_EQ(m_mail.deleted, std::vector<uint32_t>{5});
@@ -790,12 +813,13 @@ TEST_F(ReplyScanTest, TheReplyMailGoesOnlyWhenTheFileWrittenFromItIsLoaded)
         tickScan();
         ASSERT_EQ(scan().phase(), ReplyScan::Phase::ReplyWaiting);
         c.meanwhile();
-        emit tray().clicked();
+        clickTray();
         EXPECT_FALSE(game().session().hasFetchedReply()) << "no later load deletes it";
         EXPECT_EQ(m_mail.deleted, c.deleted ? std::vector<uint32_t>{5} : std::vector<uint32_t>{});
         // Not deleted, the reply stays in the inbox, where a later scan finds it again.
         EXPECT_EQ(m_mail.ids(), c.deleted ? std::vector<uint32_t>{6} : (std::vector<uint32_t>{5, 6}));
         load();
+        ASSERT_TRUE(mailSettled());
         EXPECT_EQ(m_mail.deleted.size(), c.deleted ? 1u : 0u);
     }
 }
@@ -839,7 +863,7 @@ TEST_F(ReplyScanTest, ARenumberedInboxIsSearchedAgainAndNothingElseIsTouched)
         if (c.atClick) {
             ASSERT_EQ(scan().phase(), ReplyScan::Phase::ReplyWaiting);
             m_mail.renumber();
-            emit tray().clicked();
+            clickTray();
         }
         EXPECT_TRUE(loaded());
         EXPECT_EQ(m_mail.deleted, c.deleted);
