@@ -232,6 +232,11 @@ void ReplyScan::listen(mail::MailRunner& runner)
         disconnect(m_listened, nullptr, this, nullptr);
     m_listened = &runner;
     using mail::MailRunner;
+    // A runner that goes leaves its requests unanswered: the tick that waited is over.
+    connect(&runner, &QObject::destroyed, this, [this] {
+        if (m_step != Step::Idle)
+            endTick();
+    });
     connect(&runner, &MailRunner::signedOn, this, [this] {
         if (takeAnswer(Step::SigningOn))
             search();
