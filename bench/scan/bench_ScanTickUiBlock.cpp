@@ -187,7 +187,8 @@ int main(int argc, char** argv)
             const int inbox = filler.inboxSize();
             std::vector<Blocking> runs;
             for (int i = 0; i < ticks; ++i) {
-                runs.push_back(measure([&](const std::function<void()>& finished) { tickToItsEnd(bob.scan(), finished); }));
+                runs.push_back(
+                    measure([&](const std::function<void()>& finished) { tickToItsEnd(bob.scan(), finished); }));
                 const Blocking& b = runs.back();
                 std::fprintf(stderr,
                              "  +%d mails, tick %d: blocked %.1f ms (CPU %.1f ms), tick CPU %.1f ms, wall %.1f ms\n",

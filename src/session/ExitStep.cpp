@@ -117,11 +117,11 @@ void ExitStep::signOffAndEnd()
     };
     using mail::MailRunner;
     connections->push_back(QObject::connect(runner, &MailRunner::signedOff, &m_session, end));
-    connections->push_back(QObject::connect(
-        runner, &MailRunner::failed, &m_session, [end](MailRunner::Operation operation, int, const QString&) {
-            if (operation == MailRunner::Operation::SignOff)
-                end();
-        }));
+    connections->push_back(QObject::connect(runner, &MailRunner::failed, &m_session,
+                                            [end](MailRunner::Operation operation, int, const QString&) {
+                                                if (operation == MailRunner::Operation::SignOff)
+                                                    end();
+                                            }));
     runner->signOff();
 }
 

@@ -327,13 +327,12 @@ void ReplyScan::fetchFailed(int number)
         fetch();
         return;
     }
-    m_prompt.message(
-        tr("Kestrin' was unable to send the current move to your opponent. The auto-mail funtion "
-           "is not available at this time. Please manualy attach the save file: %1 to an e-mail message "
-           "and send it to %2. Don't forget that if your opponent is has enabled the Scan for retun mail "
-           "option then you need to type%3 in the subject field of your message, for his or her "
-           "Kestrin' to be able to detect the mail message.")
-            .arg(m_view.savePath(), m_view.opponentAddress(), m_view.gameStartTime()));
+    m_prompt.message(tr("Kestrin' was unable to send the current move to your opponent. The auto-mail funtion "
+                        "is not available at this time. Please manualy attach the save file: %1 to an e-mail message "
+                        "and send it to %2. Don't forget that if your opponent is has enabled the Scan for retun mail "
+                        "option then you need to type%3 in the subject field of your message, for his or her "
+                        "Kestrin' to be able to detect the mail message.")
+                         .arg(m_view.savePath(), m_view.opponentAddress(), m_view.gameStartTime()));
     scanEnded(Outcome::EndTick);
 }
 

@@ -141,8 +141,7 @@ inline QByteArray readFile(const QString& path)
 
 /// A session, its wait for the reply and everything that wait talks to.
 struct ScanParts {
-    explicit ScanParts(const QString& folder)
-        : inbox(folder), view(session), scan(view, tray, session, prompt, true)
+    explicit ScanParts(const QString& folder) : inbox(folder), view(session), scan(view, tray, session, prompt, true)
     {
         session.setGameFilePath(folder + QStringLiteral("/game.kgm"));
         session.setPrompt(&prompt);

@@ -125,7 +125,10 @@ struct ExitParts {
         session.setMailService(mail.get());
     }
     /// The program's end, which may wait for the sign-off's answer.
-    bool ended() { return kestrin::testing::runEventsUntil([this] { return ends > 0; }, 10s); }
+    bool ended()
+    {
+        return kestrin::testing::runEventsUntil([this] { return ends > 0; }, 10s);
+    }
 
     /// The options as the player chose them, and the player's name.
     void chooseOptions()

@@ -68,7 +68,8 @@ void PlayerMailService::forgetPassword(const std::string& user)
     if (QThread::currentThread() == m_home.thread())
         m_passwords.forget(user);
     else
-        QMetaObject::invokeMethod(&m_home, [this, user] { m_passwords.forget(user); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_home, [this, user] { m_passwords.forget(user); }, Qt::QueuedConnection);
 }
 
 void PlayerMailService::adopt(std::unique_ptr<MailAccountService> service)

@@ -30,8 +30,8 @@ class MoveFlow {
 
 public:
     MoveFlow(const MainControls& controls, game::GameModel& model, const settings::OptionsModel& options,
-             OptionsPane& pane, Prompt& prompt, TrayPresenter& tray, session::MoveMailing& mail, session::ReplyScan& replyScan,
-             session::GameSession& session);
+             OptionsPane& pane, Prompt& prompt, TrayPresenter& tray, session::MoveMailing& mail,
+             session::ReplyScan& replyScan, session::GameSession& session);
 
     /// The click of a cell of the board.
     void cellClicked(int index);
