@@ -1,7 +1,7 @@
 // How long one scan tick blocks the UI thread of Bob's real main window, with his inbox as
-// found and with 1,000 and 20,000 more mails in it. The network work runs on a worker while
-// the UI thread waits in an event loop; what blocks is everything else the tick does on the
-// UI thread. Measured as the longest gap between two firings of a 1 ms timer while the tick
+// found and with 1,000 and 20,000 more mails in it. The network work runs on the mail
+// runner's worker and the tick goes on from its answers; what blocks is everything else the
+// tick does on the UI thread. Measured as the longest gap between two firings of a 1 ms timer while the tick
 // runs (the same over an idle stretch is printed as the floor), and since a shared machine
 // deschedules the thread now and then, also as the longest stretch of the UI thread's own CPU
 // time between two firings, with the tick's UI-thread CPU time and wall time.
@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <ctime>
+#include <memory>
 
 using namespace kestrin;
 using namespace kestrin::bench;
@@ -30,7 +31,8 @@ double threadCpuMs()
 }
 
 /// Longest gap between two 1 ms timer firings while `work` runs from the event loop, in wall
-/// time and in the UI thread's CPU time, and what the work took, in ms.
+/// time and in the UI thread's CPU time, and what the work took, in ms. The work is over when
+/// it calls the function it is given.
 struct Blocking {
     double longestGapMs = 0;
     double longestCpuGapMs = 0;
@@ -38,7 +40,20 @@ struct Blocking {
     double wallMs = 0;
 };
 
-Blocking measure(const std::function<void()>& work)
+/// Runs one tick of `scan` and calls `finished` once its chain of mail requests has ended.
+void tickToItsEnd(session::ReplyScan& scan, const std::function<void()>& finished)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&scan, &session::ReplyScan::ticked, [connection, finished, &scan] {
+        if (scan.tickUnderWay())
+            return;
+        QObject::disconnect(*connection);
+        finished();
+    });
+    scan.tick();
+}
+
+Blocking measure(const std::function<void(const std::function<void()>& finished)>& work)
 {
     QTimer pulse;
     pulse.setTimerType(Qt::PreciseTimer);
@@ -65,13 +80,16 @@ Blocking measure(const std::function<void()>& work)
     lastCpu = threadCpuMs();
     longest = 0;
     longestCpu = 0;
+    Clock::time_point from;
+    double cpuFrom = 0;
     QTimer::singleShot(0, [&] {
-        const auto from = Clock::now();
-        const double cpuFrom = threadCpuMs();
-        work();
-        cpuUsed = threadCpuMs() - cpuFrom;
-        wall = msBetween(from, Clock::now());
-        done = true;
+        from = Clock::now();
+        cpuFrom = threadCpuMs();
+        work([&] {
+            cpuUsed = threadCpuMs() - cpuFrom;
+            wall = msBetween(from, Clock::now());
+            done = true;
+        });
     });
     processUntil([&] { return done; }, 120000);
     // The gap that ends with the work: the pulse fires once more after it.
@@ -155,7 +173,10 @@ int main(int argc, char** argv)
         const std::string token = "tickbench" + std::to_string(::getpid());
         Filler filler;
 
-        const Blocking idle = measure([] { processUntil([] { return false; }, 300); });
+        const Blocking idle = measure([](const std::function<void()>& finished) {
+            processUntil([] { return false; }, 300);
+            finished();
+        });
         std::printf("UI thread blocked during one scan tick (longest gap between 1 ms timer events); idle floor "
                     "%.1f ms (CPU %.1f ms)\n",
                     idle.longestGapMs, idle.longestCpuGapMs);
@@ -166,7 +187,8 @@ int main(int argc, char** argv)
             const int inbox = filler.inboxSize();
             std::vector<Blocking> runs;
             for (int i = 0; i < ticks; ++i) {
-                runs.push_back(measure([&] { bob.scan().tick(); }));
+                runs.push_back(
+                    measure([&](const std::function<void()>& finished) { tickToItsEnd(bob.scan(), finished); }));
                 const Blocking& b = runs.back();
                 std::fprintf(stderr,
                              "  +%d mails, tick %d: blocked %.1f ms (CPU %.1f ms), tick CPU %.1f ms, wall %.1f ms\n",

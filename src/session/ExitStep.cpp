@@ -1,12 +1,16 @@
 // The exit step: the only place where the program ends itself.
 #include "session/ExitStep.h"
 
-#include "mail/MailService.h"
 #include "session/GameSession.h"
+
+#include <mail/MailRunner.h>
 
 #include <game/GameModel.h>
 #include <settings/OptionsModel.h>
 #include <settings/SettingsStore.h>
+
+#include <memory>
+#include <vector>
 
 namespace kestrin::session {
 namespace {
@@ -27,7 +31,7 @@ ExitStep::ExitStep(GameSession& session, TrayView& tray) : m_session(session), m
 
 ExitStep::Result ExitStep::request(Prompt& prompt)
 {
-    if (m_session.programEnded())
+    if (m_session.ending())
         return Result::Ended;
     if (!m_session.commands().allows(Command::Exit))
         return Result::HeldBack;
@@ -36,7 +40,7 @@ ExitStep::Result ExitStep::request(Prompt& prompt)
 
 bool ExitStep::logOut(Prompt& prompt, bool mayAsk)
 {
-    if (m_session.programEnded())
+    if (m_session.ending())
         return false;
     if (mayAsk && m_session.commands().allows(Command::Exit))
         return decide(prompt) == Result::Cancelled;
@@ -89,17 +93,36 @@ ExitStep::Result ExitStep::decide(Prompt& prompt)
     }
     store.writeCurrentGame(resume);
 
-    mail::MailService* mail = m_session.mailService();
-    if (mail && mail->sessionId() != 0) {
-        m_tray.show(TrayState::SigningOff);
-        try {
-            mail->signOff();
-        } catch (const std::exception&) {
-            // The program ends either way; the server drops the session on its own.
-        }
-    }
-    m_session.endProgram();
+    signOffAndEnd();
     return Result::Ended;
+}
+
+void ExitStep::signOffAndEnd()
+{
+    mail::MailRunner* runner = m_session.mailRunner();
+    // A request still under way may yet sign on: the sign-off goes after it.
+    if (!runner || (runner->sessionId() == 0 && !runner->busy())) {
+        m_session.endProgram();
+        return;
+    }
+    m_tray.show(TrayState::SigningOff);
+    m_session.beginEnding();
+    // The program ends either way once the sign-off is answered; the server drops a session
+    // whose sign-off failed on its own.
+    auto connections = std::make_shared<std::vector<QMetaObject::Connection>>();
+    const auto end = [this, connections] {
+        for (const QMetaObject::Connection& connection : *connections)
+            QObject::disconnect(connection);
+        m_session.endProgram();
+    };
+    using mail::MailRunner;
+    connections->push_back(QObject::connect(runner, &MailRunner::signedOff, &m_session, end));
+    connections->push_back(QObject::connect(runner, &MailRunner::failed, &m_session,
+                                            [end](MailRunner::Operation operation, int, const QString&) {
+                                                if (operation == MailRunner::Operation::SignOff)
+                                                    end();
+                                            }));
+    runner->signOff();
 }
 
 }  // namespace kestrin::session

@@ -20,6 +20,13 @@ GameSession::GameSession(QObject* parent)
 
 GameSession::~GameSession() = default;
 
+void GameSession::setMailService(mail::MailService* service)
+{
+    m_mailRunner.reset();
+    if (service)
+        m_mailRunner = std::make_unique<mail::MailRunner>(*service);
+}
+
 void GameSession::setGameFilePath(const QString& path)
 {
     if (path == m_gameFilePath)
@@ -161,14 +168,11 @@ void GameSession::deleteReplyOf(const std::optional<FetchedReply>& fetched, cons
                                 const QByteArray& bytes)
 {
     // A failure here changes nothing: the mail stays, and later scans pass it over as stale (a
-    // renumbered inbox refuses the delete and keeps every mail as it is).
-    mail::MailService* mail = mailService();
-    if (!mail || !fetched || !fetched->wroteFileAt(path, bytes))
+    // renumbered inbox refuses the delete and keeps every mail as it is). Nobody waits for the
+    // answer, so nobody listens to it either.
+    if (!m_mailRunner || !fetched || !fetched->wroteFileAt(path, bytes))
         return;
-    try {
-        mail->deleteReply(fetched->reply);
-    } catch (const std::exception&) {
-    }
+    m_mailRunner->deleteReply(fetched->reply);
 }
 
 void GameSession::tell(const QStringList& problems)

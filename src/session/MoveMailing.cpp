@@ -21,6 +21,14 @@ void MoveMailing::start()
 {
     if (m_step != Step::Idle)
         return;
+    // Until the move is mailed, a load, a new game or the exit would lose it.
+    m_commandsBefore = m_session.commands();
+    m_session.setAllowed({Command::Load, Command::NewGame, Command::Exit}, false);
+    begin();
+}
+
+void MoveMailing::begin()
+{
     m_lastAnswer = 0;
     m_tray.show(TrayState::Sending);
     signOn();
@@ -107,8 +115,7 @@ void MoveMailing::signedOn()
                              tr("Unable to send gamefile automatily."), Prompt::RetryCancel);
         if (answer == Prompt::Retry) {
             m_tray.show(TrayState::Plain);
-            m_step = Step::Idle;
-            start();
+            begin();
         } else {
             finish();
         }
@@ -166,6 +173,9 @@ void MoveMailing::finish()
     stopListening();
     m_step = Step::Idle;
     m_tray.show(TrayState::Plain);
+    for (Command command : {Command::Load, Command::NewGame, Command::Exit})
+        if (m_commandsBefore.allows(command))
+            m_session.setAllowed({command}, true);
     emit finished();
 }
 

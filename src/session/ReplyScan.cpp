@@ -141,22 +141,37 @@ void ReplyScan::putAwaitedBoardBack()
 
 void ReplyScan::tick()
 {
-    // A question of an earlier tick is still open: that tick decides what comes next.
-    if (m_busy) {
+    // A question of an earlier tick is still open, or its mail is still under way: that tick
+    // decides what comes next. Once the program ends nothing starts any more.
+    if (m_busy || m_session.ending()) {
         emit ticked();
         return;
     }
-    {
-        BusyMark busy(m_busy);
-        if (m_phase == Phase::FirstTick)
-            firstTick();
-        else if (m_phase == Phase::Scanning)
-            scanTick();
-        else
-            m_clock.stop();
-        m_tray.refresh();
+    // Busy until the tick's chain of mail requests has ended.
+    m_busy = true;
+    if (m_phase == Phase::FirstTick) {
+        firstTick();
+        endTick();
+    } else if (m_phase == Phase::Scanning) {
+        scanTick();
+    } else {
+        m_clock.stop();
+        endTick();
     }
+}
+
+void ReplyScan::endTick()
+{
+    m_step = Step::Idle;
+    m_tray.refresh();
+    m_busy = false;
     emit ticked();
+    // What the player asked for while the tick waited for the mail, in the order the clicks
+    // would have come after it.
+    if (std::exchange(m_sleepClickWaits, false))
+        sleepClicked();
+    if (std::exchange(m_trayClickWaits, false))
+        trayClicked();
 }
 
 void ReplyScan::newMailAnnounced()
@@ -209,69 +224,137 @@ void ReplyScan::firstTick()
     m_session.setAllowed({Command::Load, Command::NewGame, Command::Exit}, true);
 }
 
-ReplyScan::Fetched ReplyScan::fetch(std::vector<mail::Reply>& replies)
+void ReplyScan::listen(mail::MailRunner& runner)
 {
-    for (;;) {
-        try {
-            mail::MailService* mail = m_session.mailService();
-            if (!mail)
-                throw mail::MailError(mail::kInvalidSession, "Mail is not set up.");
-            // A failed sign-on is a fetch failure too: the player may retry, and the next
-            // tick signs on again.
-            if (mail->sessionId() == 0) {
-                m_tray.show(TrayState::SigningOn);
-                mail->signOn();
-            }
-            m_tray.show(TrayState::Scanning, 0);
-            replies = mail->findReplies(m_view.gameStartTime().toStdString());
-            return Fetched::Replies;
-        } catch (const mail::MailError& error) {
-            // A move being mailed holds the service: nothing failed, the next tick looks.
-            if (error.number() == mail::kServiceBusy)
-                return Fetched::Busy;
-        } catch (const std::exception&) {
-        }
-        const int answer =
-            m_prompt.message(tr("There was an error checking for new mail. Your mail serivce could be down or is "
-                                "not responding. Please check your mail service. Press Retry to try again."),
-                             tr("Kestrin' was unable to retrieve new mail"), Prompt::RetryCancel, Prompt::Exclamation);
-        if (answer == Prompt::Retry)
-            continue;
-        m_prompt.message(
-            tr("Kestrin' was unable to send the current move to your opponent. The auto-mail funtion "
-               "is not available at this time. Please manualy attach the save file: %1 to an e-mail message "
-               "and send it to %2. Don't forget that if your opponent is has enabled the Scan for retun mail "
-               "option then you need to type%3 in the subject field of your message, for his or her "
-               "Kestrin' to be able to detect the mail message.")
-                .arg(m_view.savePath(), m_view.opponentAddress(), m_view.gameStartTime()));
-        return Fetched::GaveUp;
+    if (m_listened == &runner)
+        return;
+    if (m_listened)
+        disconnect(m_listened, nullptr, this, nullptr);
+    m_listened = &runner;
+    using mail::MailRunner;
+    // A runner that goes leaves its requests unanswered: the tick that waited is over.
+    connect(&runner, &QObject::destroyed, this, [this] {
+        if (m_step != Step::Idle)
+            endTick();
+    });
+    connect(&runner, &MailRunner::signedOn, this, [this] {
+        if (takeAnswer(Step::SigningOn))
+            search();
+    });
+    connect(&runner, &MailRunner::repliesFound, this, [this](const std::vector<mail::Reply>& replies) {
+        if (takeAnswer(Step::Searching))
+            repliesFound(replies);
+    });
+    connect(&runner, &MailRunner::fetched, this, [this](const mail::Reply&, const QString& path) {
+        if (takeAnswer(Step::Fetching))
+            candidateFetched(path);
+    });
+    connect(&runner, &MailRunner::failed, this,
+            [this](MailRunner::Operation operation, int number, const QString& reason) {
+                if (operation == MailRunner::Operation::SignOn && takeAnswer(Step::SigningOn))
+                    fetchFailed(number);
+                else if (operation == MailRunner::Operation::FindReplies && takeAnswer(Step::Searching))
+                    fetchFailed(number);
+                else if (operation == MailRunner::Operation::FetchGameFile && takeAnswer(Step::Fetching))
+                    candidateFailed(number, reason);
+            });
+}
+
+bool ReplyScan::takeAnswer(Step step)
+{
+    if (m_step != step)
+        return false;
+    m_step = Step::Idle;
+    if (m_session.ending()) {
+        // The exit step has decided: nothing more is asked or loaded.
+        endTick();
+        return false;
     }
+    return true;
 }
 
 void ReplyScan::scanTick()
 {
     m_tray.stopAnimations();
     m_setAside.clear();
-    // A renumbered inbox is searched again at once, silently; renumbered once more, it waits
-    // for the next tick.
-    Outcome outcome = Outcome::EndTick;
-    for (int search = 0; search < 2; ++search) {
-        std::vector<mail::Reply> replies;
-        if (fetch(replies) != Fetched::Replies)
-            break;
-        // Signed on now: the push of new mail can run (nothing happens if it does already).
-        if (m_announcer)
-            m_announcer->start();
-        noteInbox(replies);
-        outcome = scanReplies(replies);
-        if (outcome != Outcome::MailboxChanged)
-            break;
-        // Its UIDs may name other mails now.
-        m_passedOver.clear();
+    m_search = 0;
+    fetch();
+}
+
+void ReplyScan::fetch()
+{
+    mail::MailRunner* runner = m_session.mailRunner();
+    if (!runner) {
+        fetchFailed(mail::kInvalidSession);
+        return;
     }
+    listen(*runner);
+    // A failed sign-on is a fetch failure too: the player may retry, and the next tick signs
+    // on again.
+    if (runner->sessionId() == 0) {
+        m_tray.show(TrayState::SigningOn);
+        m_step = Step::SigningOn;
+        runner->signOn();
+        return;
+    }
+    search();
+}
+
+void ReplyScan::search()
+{
+    mail::MailRunner* runner = m_session.mailRunner();
+    if (!runner) {
+        fetchFailed(mail::kInvalidSession);
+        return;
+    }
+    m_tray.show(TrayState::Scanning, 0);
+    m_step = Step::Searching;
+    runner->findReplies(m_view.gameStartTime());
+}
+
+void ReplyScan::fetchFailed(int number)
+{
+    // A move being mailed holds the service: nothing failed, the next tick looks.
+    if (number == mail::kServiceBusy) {
+        scanEnded(Outcome::EndTick);
+        return;
+    }
+    const int answer =
+        m_prompt.message(tr("There was an error checking for new mail. Your mail serivce could be down or is "
+                            "not responding. Please check your mail service. Press Retry to try again."),
+                         tr("Kestrin' was unable to retrieve new mail"), Prompt::RetryCancel, Prompt::Exclamation);
+    if (answer == Prompt::Retry) {
+        fetch();
+        return;
+    }
+    m_prompt.message(tr("Kestrin' was unable to send the current move to your opponent. The auto-mail funtion "
+                        "is not available at this time. Please manualy attach the save file: %1 to an e-mail message "
+                        "and send it to %2. Don't forget that if your opponent is has enabled the Scan for retun mail "
+                        "option then you need to type%3 in the subject field of your message, for his or her "
+                        "Kestrin' to be able to detect the mail message.")
+                         .arg(m_view.savePath(), m_view.opponentAddress(), m_view.gameStartTime()));
+    scanEnded(Outcome::EndTick);
+}
+
+void ReplyScan::repliesFound(const std::vector<mail::Reply>& replies)
+{
+    // Signed on now: the push of new mail can run (nothing happens if it does already).
+    if (m_announcer)
+        m_announcer->start();
+    noteInbox(replies);
+    m_candidates = replies;
+    m_next = 0;
+    m_frame = 0;
+    nextCandidate();
+}
+
+void ReplyScan::scanEnded(Outcome outcome)
+{
+    m_candidates.clear();
     if (outcome != Outcome::Loaded)
         showWaitingTray();
     reportSetAside();
+    endTick();
 }
 
 void ReplyScan::noteInbox(const std::vector<mail::Reply>& replies)
@@ -284,21 +367,61 @@ void ReplyScan::noteInbox(const std::vector<mail::Reply>& replies)
     m_inboxValidity = validity;
 }
 
-ReplyScan::Outcome ReplyScan::scanReplies(const std::vector<mail::Reply>& replies)
+void ReplyScan::nextCandidate()
 {
-    int frame = 0;
     const QString startTime = m_view.gameStartTime();
-    for (const mail::Reply& reply : replies) {
-        frame = m_tray.nextScanFrame(frame);
-        m_tray.show(TrayState::Scanning, frame);
+    for (; m_next < m_candidates.size(); ++m_next) {
+        const mail::Reply& reply = m_candidates[m_next];
+        m_frame = m_tray.nextScanFrame(m_frame);
+        m_tray.show(TrayState::Scanning, m_frame);
         if (m_passedOver.count(reply.id) || m_setAsideIdentities.count(reply.identity) ||
             !game::subjectNamesGame(QString::fromStdString(reply.subject), startTime))
             continue;
-        const Outcome outcome = tryReply(reply);
-        if (outcome != Outcome::NotTheReply)
-            return outcome;
+        mail::MailRunner* runner = m_session.mailRunner();
+        if (!runner) {
+            scanEnded(Outcome::EndTick);
+            return;
+        }
+        m_step = Step::Fetching;
+        runner->fetchGameFile(reply);
+        return;
     }
-    return Outcome::NotTheReply;
+    scanEnded(Outcome::NotTheReply);
+}
+
+void ReplyScan::candidateFailed(int number, const QString& reason)
+{
+    const mail::MailError error(number, reason.toStdString());
+    if (number == mail::kMailboxChanged) {
+        // A renumbered inbox is searched again at once, silently (its UIDs may name other
+        // mails now); renumbered once more, it waits for the next tick.
+        if (m_search++ == 0) {
+            m_passedOver.clear();
+            fetch();
+        } else {
+            scanEnded(Outcome::MailboxChanged);
+        }
+        return;
+    }
+    if (!mailIsBroken(number)) {
+        scanFailure(error);
+        scanEnded(Outcome::EndTick);
+        return;
+    }
+    setAside(m_candidates[m_next], errorText(error));
+    ++m_next;
+    nextCandidate();
+}
+
+void ReplyScan::candidateFetched(const QString& received)
+{
+    const Outcome outcome = judge(m_candidates[m_next], received);
+    if (outcome != Outcome::NotTheReply) {
+        scanEnded(outcome);
+        return;
+    }
+    ++m_next;
+    nextCandidate();
 }
 
 void ReplyScan::setAside(const mail::Reply& reply, const QString& why)
@@ -341,28 +464,8 @@ void ReplyScan::scanFailure(const mail::MailError& error)
         m_prompt.message(errorText(error));
 }
 
-ReplyScan::Outcome ReplyScan::tryReply(const mail::Reply& reply)
+ReplyScan::Outcome ReplyScan::judge(const mail::Reply& reply, const QString& received)
 {
-    mail::MailService* mail = m_session.mailService();
-    if (!mail)
-        return Outcome::EndTick;
-    QString received;
-    try {
-        received = QString::fromStdString(mail->fetchGameFile(reply));
-    } catch (const mail::MailError& error) {
-        if (error.number() == mail::kMailboxChanged)
-            return Outcome::MailboxChanged;
-        if (!mailIsBroken(error.number())) {
-            scanFailure(error);
-            return Outcome::EndTick;
-        }
-        setAside(reply, errorText(error));
-        return Outcome::NotTheReply;
-    } catch (const std::exception& error) {
-        m_prompt.message(QStringLiteral(" ") + QString::fromUtf8(error.what()));
-        return Outcome::EndTick;
-    }
-
     // The received copy is ours to remove, whatever becomes of it.
     struct Cleanup {
         QString path;
@@ -444,6 +547,10 @@ void ReplyScan::replyArrived()
 
 void ReplyScan::trayClicked()
 {
+    // While the tick waits for the mail the click waits for the tick; during a question it is
+    // not heard.
+    if (m_busy && m_step != Step::Idle)
+        m_trayClickWaits = true;
     if (m_busy)
         return;
     BusyMark busy(m_busy);
@@ -490,6 +597,8 @@ void ReplyScan::trayClicked()
 
 void ReplyScan::sleepClicked()
 {
+    if (m_busy && m_step != Step::Idle)
+        m_sleepClickWaits = true;
     if (m_busy || m_view.gameStartTime().size() <= 3 || m_view.gameOver())
         return;
     if (m_phase == Phase::ReplyWaiting) {

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -256,4 +257,36 @@ TEST(MailRunner, ASignOnThatCannotStartIsAnsweredInItsTurn)
     ASSERT_EQ(answers.failures.size(), 1u);
     EXPECT_EQ(answers.failures[0].operation, MailRunner::Operation::SignOn);
     EXPECT_EQ(answers.failures[0].number, kBadAccount);
+}
+
+namespace {
+
+/// A service whose search fails with a fault that is no MailError.
+class FaultyService final : public MailService {
+public:
+    int32_t sessionId() const override { return 0; }
+    void signOn() override {}
+    void signOff() override {}
+    void sendGame(const std::string&, const std::string&, const std::string&, const std::string&) override {}
+    std::vector<Reply> findReplies(const std::string&) override { throw std::runtime_error("disk full"); }
+    std::string fetchGameFile(const Reply&) override { return {}; }
+    void deleteReply(const Reply&) override {}
+};
+
+}  // namespace
+
+// Any other fault of a call comes back as the general failure, with its words.
+TEST(MailRunner, AFaultThatIsNoMailErrorIsAGeneralFailure)
+{
+    FaultyService service;
+    MailRunner runner(service);
+    Answers answers(runner);
+    runner.findReplies(QStringLiteral("x"));
+    runner.signOff();
+    ASSERT_TRUE(settle(runner));
+    EXPECT_EQ(answers.log, (std::vector<std::string>{"failed", "signedOff"}));
+    ASSERT_EQ(answers.failures.size(), 1u);
+    EXPECT_EQ(answers.failures[0].operation, MailRunner::Operation::FindReplies);
+    EXPECT_EQ(answers.failures[0].number, kGeneralFailure);
+    EXPECT_EQ(answers.failures[0].reason, "disk full");
 }

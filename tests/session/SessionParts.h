@@ -4,6 +4,7 @@
 
 #include "FakeInbox.h"
 #include "CellAt.h"
+#include "RunEvents.h"
 #include "game/GameFile.h"
 #include "game/GameModel.h"
 
@@ -19,10 +20,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 namespace kestrin::session::testing {
+
+using namespace std::chrono_literals;
 
 /// The scan's clock needs the thread's event dispatcher, which the application brings.
 class CoreApplication final : public ::testing::Environment {
@@ -44,10 +48,7 @@ inline ::testing::Environment* const kCoreApplication = ::testing::AddGlobalTest
 /// The main window as the scan sees it: the session's game.
 class RecordingView final : public ScanView {
 public:
-    RecordingView(GameSession& session, mail::MailService& mail) : m_session(session)
-    {
-        session.setMailService([&mail] { return &mail; });
-    }
+    explicit RecordingView(GameSession& session) : m_session(session) {}
 
     void closeOptionsPane() override {}
     void hideHelp() override {}
@@ -93,6 +94,14 @@ public:
     QString input(const QString&, const QString&, const QString& defaultText) override { return defaultText; }
 };
 
+/// Runs the thread's events until the session's mail runner has answered all it was asked.
+inline bool mailSettled(const GameSession& session)
+{
+    using namespace std::chrono_literals;
+    return kestrin::testing::runEventsUntil(
+        [&session] { return !session.mailRunner() || !session.mailRunner()->busy(); }, 10s);
+}
+
 /// Ann's first move of a Mail game named "14:03:27" is on file and mailed to Bob.
 inline game::GameFileContents mailedBoard()
 {
@@ -132,14 +141,24 @@ inline QByteArray readFile(const QString& path)
 
 /// A session, its wait for the reply and everything that wait talks to.
 struct ScanParts {
-    explicit ScanParts(const QString& folder)
-        : inbox(folder), view(session, inbox), scan(view, tray, session, prompt, true)
+    explicit ScanParts(const QString& folder) : inbox(folder), view(session), scan(view, tray, session, prompt, true)
     {
         session.setGameFilePath(folder + QStringLiteral("/game.kgm"));
         session.setPrompt(&prompt);
-        session.setMailService([this] { return &inbox; });
+        session.setMailService(&inbox);
         QObject::connect(&session, &GameSession::loadStarted,
                          [this] { loadsWithReply.push_back(session.hasFetchedReply()); });
+    }
+
+    // The runner goes before the inbox it calls.
+    ~ScanParts() { session.setMailService(nullptr); }
+
+    /// One tick of the scan's clock, run to the end of its chain of mail requests.
+    void tick()
+    {
+        scan.tick();
+        ASSERT_TRUE(kestrin::testing::runEventsUntil([this] { return !scan.tickUnderWay(); }, 10s));
+        ASSERT_TRUE(mailSettled(session));
     }
 
     /// The move is on file and mailed with scanning on: the wait begins.

@@ -89,7 +89,7 @@ TEST_F(SessionScan, AMailedMoveHoldsTheGameCommandsUntilItsFirstTick)
         parts.mailMove();
         EXPECT_TRUE(allowedOf(session.commands()).empty()) << "held from the mailed move on";
 
-        parts.scan.tick();
+        parts.tick();
         ASSERT_EQ(parts.scan.phase(), ReplyScan::Phase::Scanning);
         EXPECT_TRUE(session.commands().allows(Command::NewGame));
         EXPECT_TRUE(session.commands().allows(Command::Load));
@@ -118,7 +118,7 @@ TEST_F(SessionScan, TheWakeQuestionOffersSleepAgainUnlessThePlayerStaysAsleep)
         GameSession& session = parts.session;
         session.options().setSleep(true);
         parts.mailMove();
-        parts.scan.tick();
+        parts.tick();
         ASSERT_FALSE(session.commands().allows(Command::Sleep));
         parts.prompt.answer = c.answer;
         parts.scan.trayClicked();

@@ -4,6 +4,7 @@
 #include "SessionParts.h"
 #include "StoreView.h"
 #include "StubMailService.h"
+#include "RunEvents.h"
 
 #include <session/ExitStep.h>
 #include <session/GameSession.h>
@@ -108,11 +109,25 @@ private:
 struct ExitParts {
     ExitParts() : tray(events), exit(session, tray)
     {
-        session.setMailService([this] { return mail.get(); });
         QObject::connect(&session, &GameSession::programMayEnd, [this] {
             ++ends;
             events.push_back("end");
         });
+    }
+
+    // The runner goes before the service it calls.
+    ~ExitParts() { session.setMailService(nullptr); }
+
+    /// Mail set up, signed on or not, its sign-off failing or not.
+    void useMail(bool signedOn, bool fails)
+    {
+        mail = std::make_unique<LoggingMail>(events, signedOn, fails);
+        session.setMailService(mail.get());
+    }
+    /// The program's end, which may wait for the sign-off's answer.
+    bool ended()
+    {
+        return kestrin::testing::runEventsUntil([this] { return ends > 0; }, 10s);
     }
 
     /// The options as the player chose them, and the player's name.
@@ -251,7 +266,7 @@ TEST_F(SessionExit, OkAtTheMailTurnWarningGivesTheGameUpAndWritesOnlyTheEmptyCur
     Stored::put("AutoMail", number(0), REG_DWORD);
     Stored::put("SaveFilePath", hivekeep::Variant(path().toStdString()), REG_SZ);
     ExitParts p;
-    p.mail = std::make_unique<LoggingMail>(p.events, true, false);
+    p.useMail(true, false);
     p.chooseOptions();  // changed since the pane last closed: lost on this path
     p.mailTurn();
     p.session.setGameFilePath(QStringLiteral("/elsewhere/game.kgm"));
@@ -329,14 +344,50 @@ TEST_F(SessionExit, MailSignedOnIsSignedOffInTheTrayBeforeTheProgramEnds)
         SCOPED_TRACE(c.what);
         ExitParts p;
         if (c.service)
-            p.mail = std::make_unique<LoggingMail>(p.events, c.signedOn, c.fails);
+            p.useMail(c.signedOn, c.fails);
         p.prompt.answers = {Prompt::Yes};
         EXPECT_EQ(p.exit.request(p.prompt), ExitStep::Result::Ended);
+        // Signed on, the program ends only once the sign-off is answered; nothing is asked
+        // again meanwhile.
+        EXPECT_EQ(p.ends, c.signedOn ? 0 : 1);
+        EXPECT_TRUE(p.session.ending());
+        EXPECT_EQ(p.exit.request(p.prompt), ExitStep::Result::Ended);
+        EXPECT_EQ(p.prompt.shown.size(), 1u);
+        ASSERT_TRUE(p.ended());
+        EXPECT_EQ(p.ends, 1);
         EXPECT_EQ(p.events, c.events);
         if (p.mail) {
             EXPECT_EQ(p.mail->sessionId(), 0);
         }
     }
+}
+
+// An exit decided while a tick waits for the mail: the tick goes no further (nothing is
+// fetched, loaded or asked), and the program ends once mail is signed off.
+TEST_F(SessionExit, AnExitDuringATickEndsTheTickAndThenTheProgram)
+{
+    QTemporaryDir folder;
+    ScanParts parts(folder.path());
+    parts.mailMove();
+    parts.tick();  // the first tick: the wait begins
+    parts.tick();  // signed on, an empty inbox
+    parts.inbox.inbox.push_back({7, "Kestrin' Game: 14:03:27", bobsAnswer(), {}});
+    int ends = 0;
+    QObject::connect(&parts.session, &GameSession::programMayEnd, [&ends] { ++ends; });
+    ExitStep exit(parts.session, parts.tray);
+
+    parts.scan.tick();
+    ASSERT_TRUE(parts.scan.tickUnderWay());
+    parts.prompt.answer = Prompt::Yes;  // leaving, and resuming the game next time
+    EXPECT_EQ(exit.request(parts.prompt), ExitStep::Result::Ended);
+    EXPECT_EQ(ends, 0) << "not before the sign-off is answered";
+    ASSERT_TRUE(kestrin::testing::runEventsUntil([&ends] { return ends > 0; }, 10s));
+    EXPECT_FALSE(parts.scan.tickUnderWay());
+    EXPECT_TRUE(parts.inbox.fetched.empty());
+    EXPECT_EQ(parts.session.model().turnNumber(), 1) << "the reply was not loaded";
+    EXPECT_EQ(parts.prompt.texts.size(), 2) << parts.prompt.texts.join('|').toStdString();
+    EXPECT_EQ(parts.inbox.sessionId(), 0);
+    EXPECT_EQ(Stored::get("CurrentGame"), text("14:03:27"));
 }
 
 TEST_F(SessionExit, WhileExitIsHeldBackARequestAsksNothingAndWritesNothing)

@@ -57,11 +57,11 @@ TEST_F(SessionScan, TheScanHandsTheReplyItWroteToTheSessionAndLoadsIt)
     ASSERT_TRUE(game::continuesGame(mailedBoard(), bobsAnswer())) << "the test's reply answers its board";
     session.options().setSendMode(settings::SendMode::Auto);
     parts.mailMove();
-    parts.scan.tick();
+    parts.tick();
     ASSERT_EQ(parts.scan.phase(), ReplyScan::Phase::Scanning);
     parts.inbox.inbox.push_back({7, "Kestrin' Game: 14:03:27", bobsAnswer(), {}});
 
-    parts.scan.tick();
+    parts.tick();
     EXPECT_TRUE(parts.prompt.texts.isEmpty()) << parts.prompt.texts.join('|').toStdString();
     EXPECT_EQ(parts.loadsWithReply, std::vector<bool>{true});
     EXPECT_FALSE(session.hasFetchedReply()) << "the load took it";

@@ -45,8 +45,10 @@ protected:
     SessionLoad() : m_inbox(QString())
     {
         m_session.setPrompt(&m_prompt);
-        m_session.setMailService([this] { return &m_inbox; });
+        m_session.setMailService(&m_inbox);
     }
+    // The runner goes before the inbox it calls.
+    ~SessionLoad() override { m_session.setMailService(nullptr); }
 
     void loadFrom(const QString& path)
     {
@@ -214,28 +216,37 @@ TEST_F(SessionLoad, TheReplysMailGoesOnlyWithItsVeryFileAndOnlyWhenMailingIsAuto
         const char* what;
         settings::SendMode mode;
         bool fileChanged;
+        bool refused;  ///< the service refuses the delete
         bool deleted;
     };
     const Case cases[] = {
-        {"the file written from the reply", settings::SendMode::Auto, false, true},
-        {"the file changed since", settings::SendMode::Auto, true, false},
-        {"mailing by hand", settings::SendMode::Manual, false, false},
+        {"the file written from the reply", settings::SendMode::Auto, false, false, true},
+        {"the file changed since", settings::SendMode::Auto, true, false, false},
+        {"mailing by hand", settings::SendMode::Manual, false, false, false},
+        {"the delete refused", settings::SendMode::Auto, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_inbox.deleted.clear();
+        m_inbox.busy = c.refused;
+        m_prompt.texts.clear();
         m_session.options().setSendMode(c.mode);
         const QString path = folder() + QStringLiteral("/game.kgm");
         const game::GameFileContents written = localGame();
         m_session.setFetchedReply({reply, path, bytesOf(written)});
         loadGame(c.fileChanged ? localGame({44, 46}, {45}) : written);
+        ASSERT_TRUE(mailSettled(m_session));
         EXPECT_EQ(m_inbox.deleted, c.deleted ? std::vector<uint32_t>{7} : std::vector<uint32_t>{});
         EXPECT_FALSE(m_session.hasFetchedReply()) << "taken whatever the load read";
+        EXPECT_TRUE(m_prompt.texts.isEmpty()) << "a refused delete changes nothing, and says nothing";
+        EXPECT_EQ(m_session.model().turnNumber(), 3) << "the board stays as loaded";
     }
     // A later load of the same file finds no reply to delete.
+    m_inbox.busy = false;
     m_inbox.deleted.clear();
     m_session.options().setSendMode(settings::SendMode::Auto);
     m_session.load();
+    ASSERT_TRUE(mailSettled(m_session));
     EXPECT_TRUE(m_inbox.deleted.empty());
 }
 

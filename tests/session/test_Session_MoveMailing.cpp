@@ -118,9 +118,17 @@ protected:
         MoveMailing mailing(*session, [&runner] { return runner.get(); }, prompt, tray);
         int finished = 0;
         QObject::connect(&mailing, &MoveMailing::finished, [&] { ++finished; });
+        const Commands before = session->commands();
         mailing.start();
+        if (mailing.running()) {
+            // A load, a new game or the exit would lose the move while it is mailed.
+            EXPECT_FALSE(session->commands().allows(Command::Load));
+            EXPECT_FALSE(session->commands().allows(Command::NewGame));
+            EXPECT_FALSE(session->commands().allows(Command::Exit));
+        }
         ASSERT_TRUE(kestrin::testing::runEventsUntil([&] { return finished > 0; }, 60s));
         EXPECT_EQ(finished, 1);
+        EXPECT_EQ(session->commands(), before) << "the commands are as they were";
         EXPECT_FALSE(mailing.running());
         EXPECT_TRUE(!runner || kestrin::testing::runEventsUntil([&] { return !runner->busy(); }, 60s));
     }

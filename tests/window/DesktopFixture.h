@@ -11,7 +11,6 @@
 #include "window/app/GameWindow.h"
 #include "window/app/Activation.h"
 #include "session/ExitStep.h"
-#include "window/app/MailSender.h"
 #include "window/board/NewGames.h"
 #include "window/help/ContextHelp.h"
 #include "session/ReplyScan.h"

@@ -6,12 +6,12 @@
 #include "ScriptedPrompt.h"
 #include "CellAt.h"
 #include "MoveWait.h"
+#include "MailSettled.h"
 #include "game/GameFile.h"
 #include "window/board/BoardView.h"
 #include "window/app/GameWindow.h"
 #include "window/app/Activation.h"
 #include "session/ExitStep.h"
-#include "window/app/MailSender.h"
 #include "window/board/NewGames.h"
 #include "window/help/ContextHelp.h"
 #include "session/ReplyScan.h"
@@ -70,6 +70,8 @@ protected:
         QTest::mouseClick(m_game->controls().board, Qt::LeftButton, {}, boardGeometry::cell(game::cellAt(cell)).center());
         waitForMove(m_game->session());
     }
+    /// Runs the window's events until the mail asked for has been answered and dealt with.
+    bool mailSettled() { return testing::mailSettled(*m_game); }
     bool ownEnabled(const QWidget* w) const { return !w->testAttribute(Qt::WA_ForceDisabled); }
     const game::GameModel& gameModel() const { return m_game->model(); }
 

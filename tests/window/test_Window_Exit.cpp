@@ -3,6 +3,7 @@
 // each answer writes are the session's own tests; here the next start reads the real store.
 #include "StubMailService.h"
 #include "DesktopFixture.h"
+#include "RunEvents.h"
 
 #include "mail/MailService.h"
 #include "session/ReplyScan.h"
@@ -145,14 +146,19 @@ TEST_F(Exit, SigningOffMailShowsInTheTrayBeforeTheIconGoes)
         SCOPED_TRACE(fails ? "sign-off fails" : "sign-off works");
         GameWindow& g = start();
         SignedOnMail mail(g.tray().icon(), fails);
-        game().setMailService(&mail);
+        g.session().setMailService(&mail);
         exitWith({Prompt::Yes});
+        // The program ends once the sign-off is answered, and not before.
+        EXPECT_EQ(m_ends, 0);
+        EXPECT_FALSE(g.close()) << "a close while the sign-off runs leaves the end to it";
+        ASSERT_TRUE(kestrin::testing::runEventsUntil([this] { return m_ends > 0; }, std::chrono::seconds(10)));
         EXPECT_EQ(mail.tipWhileSigningOff, QStringLiteral("Kestrin' - Signing Off Mail..."));
         EXPECT_TRUE(mail.iconAddedWhileSigningOff);
         EXPECT_EQ(mail.sessionId(), 0);
         EXPECT_FALSE(g.tray().icon().isAdded());
         EXPECT_EQ(m_ends, 1);
-        game().setMailService(nullptr);
+        EXPECT_EQ(m_prompt->shown.size(), 1u);
+        g.session().setMailService(nullptr);
         m_game.reset();
     }
 }

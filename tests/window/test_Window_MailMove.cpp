@@ -67,8 +67,10 @@ protected:
     {
         WindowFixture::SetUp();
         m_mail.tray = &game().tray().icon();
-        game().setMailService(&m_mail);
+        game().session().setMailService(&m_mail);
     }
+    // The runner goes before the service it calls.
+    void TearDown() override { game().session().setMailService(nullptr); }
     // Player 1 of a new Mail game, about to make the first move.
     void startMail(bool autoSend, const QString& address = QStringLiteral("bob@example.org"))
     {
@@ -109,7 +111,17 @@ TEST_F(MailMove, FirstMoveIsMailedAsTheChallengeAndStartsTheWait)
 {
     startMail(true);
     model().setScan(true);
-    click(44);
+    QTest::mouseClick(game().controls().board, Qt::LeftButton, {}, boardGeometry::cell(game::cellAt(44)).center());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return game().session().moveStep().phase() == session::MoveStep::Phase::Mailing; }));
+    // While the move is mailed, the window stays responsive but a load, a new game or the exit
+    // would lose it.
+    EXPECT_TRUE(game().flows().mail->running());
+    EXPECT_FALSE(game().controls().loadButton->isEnabled());
+    EXPECT_FALSE(game().controls().newButton->isEnabled());
+    EXPECT_FALSE(game().controls().exitButton->isEnabled());
+    EXPECT_EQ(game().flows().exit->request(*m_prompt), session::ExitStep::Result::HeldBack);
+    ASSERT_TRUE(mailSettled());
     EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join('|').toStdString();
     ASSERT_EQ(m_mail.sent, 1);
     EXPECT_EQ(m_mail.subjectText, "You've been challenged to a game of Kestrin' by Ann, Game: 14:03:27");
@@ -127,7 +139,9 @@ TEST_F(MailMove, FirstMoveIsMailedAsTheChallengeAndStartsTheWait)
 
     // A later move of the game carries the plain subject.
     game().model().setTurn(2, game().model().currentPlayer());
-    EXPECT_EQ(game().flows().mail->sendGameByMail(), 0);
+    game().flows().mail->start();
+    ASSERT_TRUE(mailSettled());
+    EXPECT_EQ(m_mail.sent, 2);
     EXPECT_EQ(m_mail.subjectText, "Kestrin' Game: 14:03:27");
     EXPECT_EQ(m_mail.note, " \nThis is an automatic mail from Kestrin' 1.5");
 }
@@ -138,6 +152,7 @@ TEST_F(MailMove, RefusedAddressIsAskedForAgainAndTheMailRecomposed)
     m_mail.sendErrors = {mail::kUnknownRecipient};
     m_prompt->inputs = {QStringLiteral("bobby@example.org")};
     click(44);
+    ASSERT_TRUE(mailSettled());
     ASSERT_EQ(m_prompt->prompts.size(), 1u);
     EXPECT_EQ(m_prompt->prompts[0],
               "You entered an invalid mail address. Please check that your opponents address is correct:");
@@ -149,17 +164,15 @@ TEST_F(MailMove, RefusedAddressIsAskedForAgainAndTheMailRecomposed)
 TEST_F(MailMove, SignOnFailureOffersRetryThenFallsBackToManual)
 {
     startMail(true);
-    std::vector<std::pair<QString, int32_t>> written;
-    game().flows().mail->setNumberSettingWriter([&](const QString& n, int32_t v) { written.emplace_back(n, v); });
     m_mail.signOnFailures = 5;
     m_prompt->answers = {Prompt::Retry, Prompt::Cancel};
     click(44);
+    ASSERT_TRUE(mailSettled());
     ASSERT_EQ(m_prompt->shown.size(), 3u);
     EXPECT_EQ(m_prompt->shown[0].title, "Kestrin' - Error Singing On to Mail");
     EXPECT_EQ(m_prompt->shown[1].title, "Kestrin' - Error Singing On to Mail");
     EXPECT_TRUE(m_prompt->shown[2].text.startsWith("Auto mail is not functioning properly at this time."));
     EXPECT_EQ(model().sendMode(), kestrin::settings::SendMode::Manual);
-    EXPECT_EQ(written, (std::vector<std::pair<QString, int32_t>>{{"AutoMail", 0}}));
     EXPECT_EQ(m_mail.sent, 0);
     EXPECT_EQ(game().tray().icon().shownTipText(), "Kestrin'");
 }
@@ -170,6 +183,7 @@ TEST_F(MailMove, RetryThatSignsOnAsksOnceMoreAndTheNextCallSends)
     m_mail.signOnFailures = 1;
     m_prompt->answers = {Prompt::Retry, Prompt::Retry};
     click(44);
+    ASSERT_TRUE(mailSettled());
     ASSERT_EQ(m_prompt->shown.size(), 2u);
     EXPECT_EQ(m_prompt->shown[1].title, "Unable to send gamefile automatily.");
     EXPECT_EQ(m_mail.sent, 1);
@@ -187,6 +201,7 @@ TEST_F(MailMove, LoadWithAutoDeletesTheMailThatBroughtTheGame)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     game().session().setFetchedReply(session::FetchedReply{reply, path(), file.readAll()});
     load();
+    ASSERT_TRUE(mailSettled());
     EXPECT_EQ(m_mail.deleted, std::vector<mail::Reply>{reply});
     EXPECT_FALSE(game().session().hasFetchedReply()) << "the load is done with it";
     EXPECT_TRUE(game().isEnabled());

@@ -433,7 +433,7 @@ struct NoteTakingMail final : StubMailService {
 TEST_F(NewGames, TheChallengeCarriesTheTypedMessageOnlyWhenOneWasTyped)
 {
     NoteTakingMail mailService;
-    game().setMailService(&mailService);
+    game().session().setMailService(&mailService);
     for (bool typed : {true, false}) {
         SCOPED_TRACE(typed ? "typed" : "untouched");
         chooseMail(true);
@@ -447,6 +447,7 @@ TEST_F(NewGames, TheChallengeCarriesTheTypedMessageOnlyWhenOneWasTyped)
         }
         click(mail().okButton());
         clickCell(44);
+        ASSERT_TRUE(mailSettled(game()));
         EXPECT_EQ(mailService.subjectText, "You've been challenged to a game of Kestrin' by Ann, Game: " +
                                                game().model().startTime().toStdString());
         if (typed)
@@ -454,5 +455,5 @@ TEST_F(NewGames, TheChallengeCarriesTheTypedMessageOnlyWhenOneWasTyped)
         else
             EXPECT_NE(mailService.note.find("Hello!"), std::string::npos) << mailService.note;
     }
-    game().setMailService(nullptr);
+    game().session().setMailService(nullptr);
 }

@@ -44,7 +44,7 @@ protected:
     void freshWindow()
     {
         WindowFixture::SetUp();
-        game().setMailService(&m_mail);
+        game().session().setMailService(&m_mail);
         // A desktop with a notification area unless a test says otherwise.
         scan().setTrayAvailable(true);
         m_mail.inbox.clear();
@@ -55,7 +55,33 @@ protected:
         m_mail.beforeFetch = nullptr;
     }
 
+    // The runner goes before the inbox it calls.
+    void TearDown() override { game().session().setMailService(nullptr); }
+
     ReplyScan& scan() { return *game().flows().replyScan; }
+    /// The player's click on the tray icon, and the mail it asks for answered.
+    void clickTray()
+    {
+        emit tray().clicked();
+        ASSERT_TRUE(mailSettled());
+    }
+    /// The inbox signed on or off behind the runner's back: a runner made now knows it.
+    void setSession(int32_t session)
+    {
+        m_mail.session = session;
+        game().session().setMailService(&m_mail);
+    }
+    /// One tick of the scan's clock, or an announcement of new mail, run to the end of its mail.
+    void tickScan()
+    {
+        scan().tick();
+        ASSERT_TRUE(mailSettled());
+    }
+    void announce()
+    {
+        scan().newMailAnnounced();
+        ASSERT_TRUE(mailSettled());
+    }
     IconTray& tray() { return game().tray().icon(); }
 
     /// Ann, player 1, mails her first move on cell 44 with scanning on.
@@ -71,6 +97,7 @@ protected:
         game().model().setTurn(turn, 1);
         game().model().setStartTime(QStringLiteral("14:03:27"));
         click(44);
+        ASSERT_TRUE(mailSettled());
         ASSERT_EQ(scan().phase(), ReplyScan::Phase::FirstTick);
         ASSERT_EQ(game().flows().replyScan->phase(), kestrin::session::ReplyScan::Phase::FirstTick);
         ASSERT_TRUE(game().flows().replyScan->ticking());
@@ -79,7 +106,7 @@ protected:
     void waitForReply(bool sleep = false, bool popup = false)
     {
         mailMove(sleep, popup);
-        scan().tick();
+        tickScan();
         ASSERT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
     }
     /// Bob's answer to the board: his stone on `cell`.
@@ -141,7 +168,7 @@ TEST_F(ReplyScanTest, FirstTickStartsTheWaitOrEndsTheGame)
         EXPECT_FALSE(game().controls().loadButton->isEnabled());
         options().toggle();  // the pane open: the tick closes it
         ASSERT_TRUE(options().isOpen());
-        scan().tick();
+        tickScan();
         EXPECT_FALSE(options().isOpen());
         EXPECT_EQ(scan().phase(), c.phase);
         EXPECT_EQ(game().flows().replyScan->ticking(), c.phase == ReplyScan::Phase::Scanning);
@@ -238,7 +265,7 @@ TEST_F(ReplyScanTest, ScanLoadsTheFirstMailThatContinuesTheGameAndLeavesTheRest)
         ASSERT_EQ(read(), board);
         m_mail.inbox = c.inbox;
 
-        scan().tick();
+        tickScan();
         EXPECT_EQ(m_prompt->texts(), c.messages);
         EXPECT_FALSE(gameModel().invitationPending()) << "no invitation dialog mid-game";
         EXPECT_EQ(gameModel().style(), game::GameStyle::Mail);
@@ -267,8 +294,8 @@ TEST_F(ReplyScanTest, ABrokenMailIsSetAsideOnceAndAStaleOneIsJudgedAgainAtEveryS
 {
     waitForReply();
     m_mail.inbox = {{1, kSubject, std::nullopt, {}}, {2, kSubject, read(), {}}};
-    scan().tick();
-    scan().tick();
+    tickScan();
+    tickScan();
     EXPECT_EQ(m_prompt->texts(), QStringList{" The message has no game file attached.32011"});
     // Whether mail 2 is the reply depends on the game file, which may change between scans.
     EXPECT_EQ(m_mail.fetched, (std::vector<uint32_t>{1, 2, 2}));
@@ -276,7 +303,7 @@ TEST_F(ReplyScanTest, ABrokenMailIsSetAsideOnceAndAStaleOneIsJudgedAgainAtEveryS
 
     // The reply that comes later is still found behind them.
     m_mail.inbox.push_back({3, kSubject, replyFile(), {}});
-    scan().tick();
+    tickScan();
     EXPECT_TRUE(loaded());
     EXPECT_EQ(m_mail.fetched, (std::vector<uint32_t>{1, 2, 2, 2, 3}));
     EXPECT_EQ(m_mail.ids(), (std::vector<uint32_t>{1, 2}));
@@ -293,14 +320,14 @@ TEST_F(ReplyScanTest, AReplyJudgedWhileTheGameFileWasAnotherIsLoadedOnceItIsBack
     write(fileOf(9, 1, "Cleo", "Dan", 1), elsewhere);
     const auto otherFile = game::loadGameFile(elsewhere);
     game().controls().filePath->setText(elsewhere);
-    scan().tick();
+    tickScan();
     EXPECT_FALSE(loaded());
     EXPECT_EQ(game::loadGameFile(elsewhere), otherFile);
     EXPECT_EQ(read(), board);
     EXPECT_EQ(m_mail.ids(), std::vector<uint32_t>{4});
 
     game().controls().filePath->setText(path());
-    scan().tick();
+    tickScan();
     EXPECT_TRUE(loaded());
     EXPECT_EQ(m_mail.deleted, std::vector<uint32_t>{4});
     EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join('|').toStdString();
@@ -328,7 +355,7 @@ TEST_F(ReplyScanTest, WhatTheArrivalDoesDependsOnPopUpAndSleep)
         waitForReply(c.sleep, c.popup);
         EXPECT_EQ(game().isVisible(), !c.sleep);
         m_mail.inbox = {{7, kSubject, replyFile(), {}}};
-        scan().tick();
+        tickScan();
         EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join('|').toStdString();
         EXPECT_EQ(loaded(), c.loadsAtOnce);
         EXPECT_EQ(game().isVisible(), c.windowShown);
@@ -339,7 +366,7 @@ TEST_F(ReplyScanTest, WhatTheArrivalDoesDependsOnPopUpAndSleep)
             EXPECT_TRUE(m_mail.deleted.empty()) << "the mail stays until the game is on the board";
             // The player's click wakes the window and loads the reply.
             tray().setTrayFlag(true);
-            emit tray().clicked();
+            clickTray();
             EXPECT_TRUE(game().isVisible());
             EXPECT_TRUE(loaded());
             EXPECT_EQ(tip(), "Kestrin'");
@@ -373,7 +400,7 @@ TEST_F(ReplyScanTest, WakeQuestionAnswers)
         waitForReply(true);
         ASSERT_FALSE(game().isVisible());
         m_prompt->answers = {c.answer};
-        emit tray().clicked();
+        clickTray();
         ASSERT_EQ(m_prompt->shown.size(), 1u);
         EXPECT_EQ(m_prompt->shown[0].title, "You are disturbing Kestrins' sleep!");
         EXPECT_EQ(m_prompt->shown[0].buttons, Prompt::YesNoCancel);
@@ -394,18 +421,18 @@ TEST_F(ReplyScanTest, SleepReplyAfterCancelHidesOnTheFirstClickAndLoadsOnTheSeco
 {
     waitForReply(true);
     m_prompt->answers = {Prompt::Cancel};
-    emit tray().clicked();
+    clickTray();
     ASSERT_TRUE(game().isVisible());
     m_mail.inbox = {{5, kSubject, replyFile(), {}}};
-    scan().tick();
+    tickScan();
     EXPECT_EQ(tip(), "Kestrin' - Your Turn");
     EXPECT_TRUE(game().isVisible());
     EXPECT_FALSE(loaded());
 
-    emit tray().clicked();
+    clickTray();
     EXPECT_FALSE(game().isVisible());
     EXPECT_FALSE(loaded());
-    emit tray().clicked();
+    clickTray();
     EXPECT_TRUE(game().isVisible());
     EXPECT_TRUE(loaded());
     EXPECT_EQ(m_prompt->shown.size(), 1u) << "only the wake question";
@@ -418,10 +445,10 @@ TEST_F(ReplyScanTest, TrayClickWhileNotScanningOnlyShowsOrHidesTheWindow)
     const auto before = read();
     tray().setTipText(QStringLiteral("Kestrin' - Thinking..."));
     tray().refresh();
-    emit tray().clicked();
+    clickTray();
     EXPECT_FALSE(game().isVisible());
     EXPECT_TRUE(game().flows().replyScan->asleepInTray());
-    emit tray().clicked();
+    clickTray();
     EXPECT_TRUE(game().isVisible());
     EXPECT_FALSE(game().flows().replyScan->asleepInTray());
     EXPECT_TRUE(m_prompt->shown.empty());
@@ -478,7 +505,7 @@ TEST_F(ReplyScanTest, FetchFailureAsksRetryOrCancelAndTheNextTickTriesAgain)
     m_mail.inbox = {{3, kSubject, replyFile(), {}}};
     m_mail.findFailures = 100;
     m_prompt->answers = {Prompt::Retry, Prompt::Cancel};
-    scan().tick();
+    tickScan();
     ASSERT_EQ(m_prompt->shown.size(), 3u);
     for (int i : {0, 1}) {
         EXPECT_EQ(m_prompt->shown[i].title, "Kestrin' was unable to retrieve new mail");
@@ -505,7 +532,7 @@ TEST_F(ReplyScanTest, FetchFailureAsksRetryOrCancelAndTheNextTickTriesAgain)
     // Once the service answers again the reply is found.
     m_mail.findFailures = 0;
     m_prompt->shown.clear();
-    scan().tick();
+    tickScan();
     EXPECT_TRUE(m_prompt->shown.empty());
     EXPECT_TRUE(loaded());
 }
@@ -513,11 +540,11 @@ TEST_F(ReplyScanTest, FetchFailureAsksRetryOrCancelAndTheNextTickTriesAgain)
 TEST_F(ReplyScanTest, SignOnFailureIsAFetchFailureAndARetrySignsOnAgain)
 {
     waitForReply();
-    m_mail.session = 0;
+    setSession(0);
     m_mail.signOnFailures = 1;
     m_mail.inbox = {{3, kSubject, replyFile(), {}}};
     m_prompt->answers = {Prompt::Retry};
-    scan().tick();
+    tickScan();
     ASSERT_EQ(m_prompt->shown.size(), 1u);
     EXPECT_EQ(m_prompt->shown[0].title, "Kestrin' was unable to retrieve new mail");
     EXPECT_EQ(m_mail.session, 9);
@@ -527,8 +554,8 @@ TEST_F(ReplyScanTest, SignOnFailureIsAFetchFailureAndARetrySignsOnAgain)
 TEST_F(ReplyScanTest, NoMailServiceIsAFetchFailureNotACrash)
 {
     waitForReply();
-    game().setMailService(nullptr);
-    scan().tick();
+    game().session().setMailService(nullptr);
+    tickScan();
     ASSERT_EQ(m_prompt->shown.size(), 2u);
     EXPECT_EQ(m_prompt->shown[0].buttons, Prompt::RetryCancel);
     EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
@@ -561,7 +588,7 @@ TEST_F(ReplyScanTest, GameFileThatCannotBeWrittenKeepsTheMailAndTheBoard)
     m_mail.inbox = {{4, kSubject, replyFile(), {}}};
     if (!refuseNewFiles(m_dir.path(), true))
         GTEST_SKIP() << "this file system cannot refuse new files to root";
-    scan().tick();
+    tickScan();
     refuseNewFiles(m_dir.path(), false);
     ASSERT_EQ(m_prompt->shown.size(), 1u);
     EXPECT_TRUE(m_prompt->shown[0].text.startsWith(
@@ -576,7 +603,7 @@ TEST_F(ReplyScanTest, GameFileThatCannotBeWrittenKeepsTheMailAndTheBoard)
 
     // Writable again: the next tick takes it.
     m_prompt->shown.clear();
-    scan().tick();
+    tickScan();
     EXPECT_TRUE(m_prompt->shown.empty());
     EXPECT_TRUE(loaded());
     EXPECT_TRUE(m_mail.ids().empty());
@@ -598,16 +625,33 @@ TEST_F(ReplyScanTest, NothingOfTheScanStartsWhileItsQuestionIsOpen)
         game().flows().replyScan->tick();
     };
     m_prompt->answers = {Prompt::Cancel};
-    scan().tick();
+    tickScan();
     EXPECT_EQ(m_mail.finds, 1);
     EXPECT_EQ(m_prompt->shown.size(), 2u) << m_prompt->texts().join('|').toStdString();
     EXPECT_FALSE(game().isVisible()) << "the tray click did nothing";
     m_prompt->whileOpen = nullptr;
 
     // Afterwards the timer's tick and the announcement of new mail scan as before.
-    game().flows().replyScan->tick();
+    tickScan();
     EXPECT_EQ(m_mail.finds, 2);
     EXPECT_EQ(tip(), "Kestrin' - Your Turn");
+}
+
+// The window stays responsive while a tick waits for the mail: a click on "Sleep" then is not
+// lost, it comes once the tick is over.
+TEST_F(ReplyScanTest, ASleepClickWhileTheTickWaitsForTheMailComesAfterIt)
+{
+    waitForReply();
+    ASSERT_TRUE(game().isVisible());
+    scan().tick();
+    ASSERT_TRUE(scan().tickUnderWay()) << "the search is under way";
+    scan().sleepClicked();
+    EXPECT_TRUE(game().isVisible()) << "not in the middle of the tick";
+    ASSERT_TRUE(mailSettled());
+    EXPECT_FALSE(game().isVisible());
+    EXPECT_EQ(tip(), "Kestrin' - Sleeping");
+    EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
+    EXPECT_EQ(m_mail.finds, 1);
 }
 
 TEST_F(ReplyScanTest, AnnouncedMailScansFromTheMailedMoveUntilTheReplyIsIn)
@@ -625,16 +669,16 @@ TEST_F(ReplyScanTest, AnnouncedMailScansFromTheMailedMoveUntilTheReplyIsIn)
         SCOPED_TRACE(c.what);
         freshWindow();
         mailMove();
-        scan().newMailAnnounced();  // nothing there yet
+        announce();  // nothing there yet
         EXPECT_EQ(m_mail.finds, 1);
         EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning) << "the first tick came with it";
         if (c.firstTickDone)
-            scan().tick();
+            tickScan();
         m_mail.inbox = {{3, kSubject, replyFile(), {}}};
-        scan().newMailAnnounced();
+        announce();
         EXPECT_TRUE(loaded());
         const int finds = m_mail.finds;
-        scan().newMailAnnounced();  // nothing awaited any more
+        announce();  // nothing awaited any more
         EXPECT_EQ(m_mail.finds, finds);
         EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join('|').toStdString();
     }
@@ -658,9 +702,9 @@ TEST_F(ReplyScanTest, PushRunsFromTheMailedMoveUntilTheReplyAndItsThreadsAnnounc
     mailMove();
     EXPECT_EQ(calls, std::vector<std::string>{"start"}) << "as soon as the move is mailed";
     calls.clear();
-    scan().tick();
+    tickScan();
     EXPECT_TRUE(calls.empty()) << "the first tick leaves it running";
-    scan().tick();  // an empty scan, signed on: started again, a no-op for a running watch
+    tickScan();  // an empty scan, signed on: started again, a no-op for a running watch
     EXPECT_EQ(calls, std::vector<std::string>{"start"});
     calls.clear();
 
@@ -692,9 +736,9 @@ TEST_F(ReplyScanTest, SleepWhileTheReplyWaitsHandsItBackToTheScanInThisRunAndThe
         waitForReply(true);
         const game::GameFileContents board = read();
         m_prompt->answers = {Prompt::Cancel};  // woken: scanning goes on with the window shown
-        emit tray().clicked();
+        clickTray();
         m_mail.inbox = {{5, kSubject, replyFile(), {}}};
-        scan().tick();
+        tickScan();
         ASSERT_EQ(scan().phase(), ReplyScan::Phase::ReplyWaiting);
         ASSERT_TRUE(isShown(game().controls().sleepLabel));
 
@@ -723,11 +767,11 @@ TEST_F(ReplyScanTest, SleepWhileTheReplyWaitsHandsItBackToTheScanInThisRunAndThe
             game().hide();
             scan().resume(true);
         }
-        scan().tick();
+        tickScan();
         EXPECT_EQ(scan().phase(), ReplyScan::Phase::ReplyWaiting) << "found again";
         EXPECT_EQ(tip(), "Kestrin' - Your Turn");
         EXPECT_FALSE(loaded());
-        emit tray().clicked();
+        clickTray();
         EXPECT_TRUE(game().isVisible());
         EXPECT_TRUE(loaded());
         EXPECT_EQ(m_mail.deleted, std::vector<uint32_t>{5});
@@ -766,15 +810,16 @@ TEST_F(ReplyScanTest, TheReplyMailGoesOnlyWhenTheFileWrittenFromItIsLoaded)
         freshWindow();
         waitForReply(true);
         m_mail.inbox = {{5, kSubject, replyFile(), {}}, {6, "Important: contract", std::nullopt, {}}};
-        scan().tick();
+        tickScan();
         ASSERT_EQ(scan().phase(), ReplyScan::Phase::ReplyWaiting);
         c.meanwhile();
-        emit tray().clicked();
+        clickTray();
         EXPECT_FALSE(game().session().hasFetchedReply()) << "no later load deletes it";
         EXPECT_EQ(m_mail.deleted, c.deleted ? std::vector<uint32_t>{5} : std::vector<uint32_t>{});
         // Not deleted, the reply stays in the inbox, where a later scan finds it again.
         EXPECT_EQ(m_mail.ids(), c.deleted ? std::vector<uint32_t>{6} : (std::vector<uint32_t>{5, 6}));
         load();
+        ASSERT_TRUE(mailSettled());
         EXPECT_EQ(m_mail.deleted.size(), c.deleted ? 1u : 0u);
     }
 }
@@ -803,7 +848,7 @@ TEST_F(ReplyScanTest, ARenumberedInboxIsSearchedAgainAndNothingElseIsTouched)
             m_mail.identities = {{1, "broken"}, {2, "reply"}, {3, "contract"}};
         waitForReply(c.atClick);
         m_mail.inbox = {{1, kSubject, std::nullopt, {}}};
-        scan().tick();
+        tickScan();
         m_prompt->shown.clear();
         m_mail.inbox.push_back({2, kSubject, replyFile(), {}});
         m_mail.inbox.push_back({3, "Important: contract", std::nullopt, {}});
@@ -813,12 +858,12 @@ TEST_F(ReplyScanTest, ARenumberedInboxIsSearchedAgainAndNothingElseIsTouched)
                     m_mail.renumber();
             };
         }
-        scan().tick();
+        tickScan();
         m_mail.beforeFetch = nullptr;
         if (c.atClick) {
             ASSERT_EQ(scan().phase(), ReplyScan::Phase::ReplyWaiting);
             m_mail.renumber();
-            emit tray().clicked();
+            clickTray();
         }
         EXPECT_TRUE(loaded());
         EXPECT_EQ(m_mail.deleted, c.deleted);
@@ -845,7 +890,7 @@ TEST_F(ReplyScanTest, BrokenMailsOfOneTickGiveOneNotice)
         m_mail.inbox.push_back({id, kSubject, std::nullopt, {}});
     for (uint32_t id = 21; id <= 30; ++id)
         m_mail.inbox.push_back({id, kSubject, std::nullopt, QByteArray("not a game file")});
-    scan().tick();
+    tickScan();
     ASSERT_EQ(m_prompt->shown.size(), 1u) << m_prompt->texts().join('|').toStdString();
     const QString notice = m_prompt->shown[0].text;
     EXPECT_TRUE(notice.startsWith("Kestrin' set aside 30 mails about this game")) << notice.toStdString();
@@ -856,7 +901,7 @@ TEST_F(ReplyScanTest, BrokenMailsOfOneTickGiveOneNotice)
 
     // Set aside: the next tick neither fetches them nor says anything, and finds the reply.
     m_mail.inbox.push_back({31, kSubject, replyFile(), {}});
-    scan().tick();
+    tickScan();
     EXPECT_EQ(m_prompt->shown.size(), 1u);
     EXPECT_EQ(m_mail.fetched.size(), 31u);
     EXPECT_TRUE(loaded());
@@ -878,13 +923,13 @@ TEST_F(ReplyScanTest, ATickThatFindsTheServiceBusyWaitsForTheNextSilently)
         SCOPED_TRACE(c.what);
         freshWindow();
         waitForReply();
-        m_mail.session = c.session;
+        setSession(c.session);
         m_mail.inbox = {{3, kSubject, replyFile(), {}}};
         if (c.busyAtFetch)
             m_mail.beforeFetch = [this] { m_mail.busy = true; };
         else
             m_mail.busy = true;
-        scan().tick();
+        tickScan();
         EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join('|').toStdString();
         EXPECT_FALSE(loaded());
         EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
@@ -892,7 +937,7 @@ TEST_F(ReplyScanTest, ATickThatFindsTheServiceBusyWaitsForTheNextSilently)
 
         m_mail.beforeFetch = nullptr;
         m_mail.busy = false;
-        scan().tick();
+        tickScan();
         EXPECT_TRUE(loaded());
         EXPECT_TRUE(m_prompt->shown.empty());
     }
@@ -905,7 +950,7 @@ TEST_F(ReplyScanTest, WithoutANotificationAreaSleepMinimisesAndTheReplyIsLoaded)
     EXPECT_TRUE(game().isMinimized());
     EXPECT_FALSE(game().flows().replyScan->asleepInTray());
     m_mail.inbox = {{3, kSubject, replyFile(), {}}};
-    scan().tick();
+    tickScan();
     EXPECT_TRUE(loaded()) << "nothing to click in a tray that is not there";
     EXPECT_EQ(scan().phase(), ReplyScan::Phase::Off);
     EXPECT_TRUE(m_mail.ids().empty());

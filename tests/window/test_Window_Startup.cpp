@@ -3,6 +3,7 @@
 // desktop association, and the window's place at its first activation.
 #include "DesktopFixture.h"
 #include "FakeInbox.h"
+#include "MailSettled.h"
 
 #include "window/help/HelpBalloon.h"
 #include "window/tray/TrayPictures.h"
@@ -505,8 +506,9 @@ TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
         reply.turnNumber = 2;
         reply.currentPlayer = 1;
         inbox.inbox = {{11, "Kestrin' Game: 14:03:27", reply, {}}};
-        g.setMailService(&inbox);
+        g.session().setMailService(&inbox);
         g.flows().replyScan->tick();
+        ASSERT_TRUE(mailSettled(g));
         EXPECT_EQ(inbox.finds, 1);
         if (sleep && IconTray::available()) {
             EXPECT_EQ(g.tray().icon().shownTipText(), QStringLiteral("Kestrin' - Your Turn"));
@@ -516,7 +518,7 @@ TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
         }
         EXPECT_FALSE(g.flows().replyScan->ticking());
         EXPECT_TRUE(m_prompt->shown.size() == 1u) << m_prompt->texts().join(u'|').toStdString();
-        g.setMailService(nullptr);
+        g.session().setMailService(nullptr);
         m_game.reset();
     }
 }

@@ -3,21 +3,22 @@
 #include "mail/MailAccountService.h"
 #include "mail/ui/AccountSettings.h"
 
+#include <QThread>
+
 #include <type_traits>
 
 namespace kestrin::mail {
 
 PlayerMailService::PlayerMailService(settings::MailAccountStore& account, PasswordSource& passwords)
-    : m_account(account), m_passwords(passwords),
-      m_service(std::make_unique<OffThreadMailService>(std::make_unique<MailAccountService>(MailAccount{})))
+    : m_account(account), m_passwords(passwords), m_service(std::make_unique<MailAccountService>(MailAccount{}))
 {}
 
 PlayerMailService::~PlayerMailService() = default;
 
-void PlayerMailService::signOn()
+int32_t PlayerMailService::sessionId() const { return m_service->sessionId(); }
+
+std::function<void()> PlayerMailService::prepareSignOn()
 {
-    if (m_service->sessionId() != 0)
-        return;
     const AccountSettings settings = loadAccountSettings(m_account);
     if (!settings.complete())
         throw MailError(kBadAccount,
@@ -27,43 +28,81 @@ void PlayerMailService::signOn()
     if (settings.fromDesktop()) {
         // Servers and secret come from the desktop on the worker thread, at this and every
         // later sign-on, and a refused token is renewed there once.
-        auto service = std::make_unique<MailAccountService>(MailAccount{});
-        service->setAccountSource([settings](bool) { return accountFromDesktop(settings); });
-        MailAccountService* accountService = service.get();
-        auto fresh = std::make_unique<OffThreadMailService>(std::move(service));
-        fresh->signOn();
-        m_service = std::move(fresh);
-        m_accountService = accountService;
-        m_signedOn = accountService->account();
-        return;
+        return [this, settings] {
+            if (m_service->sessionId() != 0)
+                return;
+            auto service = std::make_unique<MailAccountService>(MailAccount{});
+            service->setAccountSource([settings](bool) { return accountFromDesktop(settings); });
+            service->signOn();
+            adopt(std::move(service));
+        };
     }
     const auto password = m_passwords.password(settings.userName, hostOf(settings.imapUrl), hostOf(settings.smtpUrl));
     if (!password)
         throw MailError(kLoginFailed, "No password for " + settings.userName +
                                           ": none in the desktop keyring or ~/.netrc, and none was entered.");
-    MailAccount account = settings.account(*password);
-    auto service = std::make_unique<MailAccountService>(account);
-    MailAccountService* accountService = service.get();
-    auto fresh = std::make_unique<OffThreadMailService>(std::move(service));
-    try {
-        fresh->signOn();
-    } catch (const MailError& e) {
-        if (e.number() == kLoginFailed)
-            m_passwords.forget(settings.userName);  // a mistyped password is asked for again
-        throw;
-    }
-    m_service = std::move(fresh);
-    m_accountService = accountService;
-    m_signedOn = std::move(account);
+    return [this, account = settings.account(*password), user = settings.userName] {
+        if (m_service->sessionId() != 0)
+            return;
+        auto service = std::make_unique<MailAccountService>(account);
+        try {
+            service->signOn();
+        } catch (const MailError& e) {
+            if (e.number() == kLoginFailed)
+                forgetPassword(user);
+            throw;
+        }
+        adopt(std::move(service));
+    };
+}
+
+void PlayerMailService::signOn()
+{
+    if (m_service->sessionId() != 0)
+        return;
+    prepareSignOn()();
+}
+
+void PlayerMailService::forgetPassword(const std::string& user)
+{
+    if (QThread::currentThread() == m_home.thread())
+        m_passwords.forget(user);
+    else
+        QMetaObject::invokeMethod(
+            &m_home, [this, user] { m_passwords.forget(user); }, Qt::QueuedConnection);
+}
+
+void PlayerMailService::adopt(std::unique_ptr<MailAccountService> service)
+{
+    m_service = std::move(service);
+    const std::lock_guard lock(m_shownMutex);
+    m_signedOn = m_service->account();
+    m_beforeSend = m_service->inboxBeforeLastSend();
+}
+
+void PlayerMailService::keepUp()
+{
+    const std::lock_guard lock(m_shownMutex);
+    if (m_signedOn && m_service->sessionId() != 0)
+        m_signedOn = m_service->account();
+    m_beforeSend = m_service->inboxBeforeLastSend();
+}
+
+std::optional<MailAccount> PlayerMailService::signedOnAccount() const
+{
+    const std::lock_guard lock(m_shownMutex);
+    return m_signedOn;
+}
+
+InboxMark PlayerMailService::inboxBeforeLastSend() const
+{
+    const std::lock_guard lock(m_shownMutex);
+    return m_beforeSend;
 }
 
 template <typename Operation>
 auto PlayerMailService::following(Operation&& operation)
 {
-    const auto keepUp = [this] {
-        if (m_accountService && m_signedOn && m_service->sessionId() != 0)
-            m_signedOn = m_accountService->account();
-    };
     try {
         if constexpr (std::is_void_v<decltype(operation())>) {
             operation();
@@ -78,6 +117,8 @@ auto PlayerMailService::following(Operation&& operation)
         throw;
     }
 }
+
+void PlayerMailService::signOff() { m_service->signOff(); }
 
 void PlayerMailService::sendGame(const std::string& to, const std::string& subject, const std::string& body,
                                  const std::string& filePath)
@@ -98,11 +139,6 @@ std::string PlayerMailService::fetchGameFile(const Reply& reply)
 void PlayerMailService::deleteReply(const Reply& reply)
 {
     following([&] { m_service->deleteReply(reply); });
-}
-
-InboxMark PlayerMailService::inboxBeforeLastSend() const
-{
-    return m_accountService ? m_accountService->inboxBeforeLastSend() : InboxMark{};
 }
 
 }  // namespace kestrin::mail

@@ -22,7 +22,7 @@ SignedOnWatch::~SignedOnWatch() = default;
 
 void SignedOnWatch::start()
 {
-    const auto& account = m_service.signedOnAccount();
+    const std::optional<MailAccount> account = m_service.signedOnAccount();
     if (!account)
         return;
     // A new sign-on (another account or password) replaces the watcher.

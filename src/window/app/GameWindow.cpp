@@ -5,7 +5,6 @@
 #include "window/app/Activation.h"
 #include "window/app/AccessibleNames.h"
 #include "window/app/KeyboardAccess.h"
-#include "window/app/MailSender.h"
 #include "window/app/Startup.h"
 #include "window/app/StatusPanel.h"
 #include "window/app/Twips.h"
@@ -24,6 +23,7 @@
 #include "session/ComputerTurn.h"
 #include "session/ExitStep.h"
 #include "session/MoveStep.h"
+#include "session/MoveMailing.h"
 #include "session/ReplyScan.h"
 #include "window/tray/TrayPictures.h"
 #include "window/tray/IconTray.h"
@@ -111,10 +111,9 @@ GameWindow::~GameWindow()
 
 void GameWindow::buildFlows()
 {
-    m_session.setMailService([this] { return m_mailService; });
-    m_mail = std::make_unique<MailSender>(m_session.model(), m_session.options(), *m_prompt, *m_tray, m_session);
-    m_mail->setNumberSettingWriter(
-        [this](const QString& name, int32_t value) { m_session.settingsStore().writeNumber(name, value); });
+    // Mail set up, the session's runner mails the move.
+    m_mail = std::make_unique<session::MoveMailing>(
+        m_session, [this] { return m_session.mailRunner(); }, *m_prompt, *m_tray);
     m_session.setPrompt(m_prompt.get());
     m_loadView = new LoadView(m_controls, m_session, m_newGame2, *m_tray, this);
     // A won game shows in the tray, whichever way it was won.
@@ -139,12 +138,9 @@ void GameWindow::buildFlows()
                                                 *m_help, m_newGame2, *m_flows.replyScan);
     m_flows.activation = m_activation.get();
     m_session.setReplyScan(m_flows.replyScan);
-    // The move is mailed here until the mailing runs by itself.
-    m_session.setMailMove([this] {
-        while (m_mail->sendGameByMail() == 1) {
-        }
-        m_session.moveMailed();
-    });
+    // A saved move of a Mail game is mailed through the session's runner; its end starts the wait.
+    m_session.setMailMove([this] { m_mail->start(); });
+    connect(m_mail.get(), &session::MoveMailing::finished, &m_session, &session::GameSession::moveMailed);
 
     // The move is the session's: the window makes way for the board, asks for the address when
     // it is missing and shows the stone without the ring while the move is under way.
@@ -181,7 +177,6 @@ void GameWindow::buildFlows()
     buildActions();
 }
 
-void GameWindow::setMailService(mail::MailService* service) { m_mailService = service; }
 
 MailGameDialog& GameWindow::mailGameDialog() const { return *m_newGame; }
 LocalGameDialog& GameWindow::localGameDialog() const { return *m_lclNewGame; }

@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QTextStream>
 
+#include <atomic>
+
 namespace kestrin::window {
 namespace {
 
@@ -43,31 +45,42 @@ QFunctionPointer mailModuleEntry(const char* name, QString* why)
 
 }  // namespace
 
-/// The player's mail service, loading the mail module at its first use. Until then it is
-/// signed off, as a service that has never signed on is.
+/// The player's mail service, loading the mail module at its first sign-on, which is readied on
+/// the UI thread. Until then it is signed off, as a service that has never signed on is, and
+/// refuses everything else.
 class LazyMailService : public mail::MailService {
 public:
     LazyMailService(settings::MailAccountStore& account, QWidget* parent) : m_account(account), m_parent(parent) {}
 
+    /// The module's stack, loaded now if it is not yet: on the UI thread only.
     mail::MailStack& stack()
     {
-        if (!m_stack) {
+        if (!m_owned) {
             QString why;
             auto create = reinterpret_cast<CreateMailStack>(mailModuleEntry(KESTRIN_CREATE_MAILSTACK, &why));
             if (!create)
                 throw mail::MailError(mail::kGeneralFailure,
                                       "The mail support of Kestrin' could not be loaded: " + why.toStdString());
-            m_stack.reset(create(&m_account, m_parent));
+            m_owned.reset(create(&m_account, m_parent));
+            m_stack = m_owned.get();
         }
-        return *m_stack;
+        return *m_owned;
     }
-    mail::MailService& real() { return stack().service(); }
     /// Whether the module is in use yet: before that nothing has signed on.
     bool loaded() const { return m_stack != nullptr; }
 
-    int32_t sessionId() const override { return m_stack ? m_stack->service().sessionId() : 0; }
+    int32_t sessionId() const override
+    {
+        mail::MailStack* stack = m_stack;
+        return stack ? stack->service().sessionId() : 0;
+    }
+    std::function<void()> prepareSignOn() override { return stack().service().prepareSignOn(); }
     void signOn() override { real().signOn(); }
-    void signOff() override { real().signOff(); }
+    void signOff() override
+    {
+        if (mail::MailStack* stack = m_stack)
+            stack->service().signOff();
+    }
     void sendGame(const std::string& to, const std::string& subject, const std::string& body,
                   const std::string& filePath) override
     {
@@ -81,9 +94,20 @@ public:
     void deleteReply(const mail::Reply& reply) override { real().deleteReply(reply); }
 
 private:
+    /// The module's service, on the runner's worker: the module is loaded on the UI thread only.
+    mail::MailService& real()
+    {
+        mail::MailStack* stack = m_stack;
+        if (!stack)
+            throw mail::MailError(mail::kInvalidSession, "Not signed on to mail.");
+        return stack->service();
+    }
+
     settings::MailAccountStore& m_account;
     QWidget* m_parent;
-    std::unique_ptr<mail::MailStack> m_stack;
+    std::unique_ptr<mail::MailStack> m_owned;
+    /// The same, for the worker's calls: set once, on the UI thread, before any of them.
+    std::atomic<mail::MailStack*> m_stack{nullptr};
 };
 
 namespace {
@@ -119,7 +143,7 @@ private:
 MailSetup::MailSetup(GameWindow& game)
     : m_game(game), m_service(std::make_unique<LazyMailService>(game.settingsStore().mailAccount(), &game))
 {
-    game.setMailService(m_service.get());
+    game.session().setMailService(m_service.get());
     OptionsPane& options = game.options();
     QObject::connect(&options, &OptionsPane::mailAccountRequested, &options, [this] { showAccountDialog(); });
     // KESTRIN_IMAP_IDLE=0 leaves the inbox to the 10-second scan alone: for a server whose
@@ -131,7 +155,8 @@ MailSetup::MailSetup(GameWindow& game)
 MailSetup::~MailSetup()
 {
     m_game.flows().replyScan->setMailAnnouncer(nullptr);
-    m_game.setMailService(nullptr);
+    // The runner goes first: it may still be calling the service.
+    m_game.session().setMailService(nullptr);
 }
 
 void MailSetup::showAccountDialog()

@@ -104,7 +104,8 @@ private:
             m_game.raise();
             m_game.activateWindow();
         }
-        event->setAccepted(result == session::ExitStep::Result::Ended);
+        // An end that waits for the mail's sign-off closes the window itself once it comes.
+        event->setAccepted(result == session::ExitStep::Result::Ended && m_game.programEnded());
     }
 
     GameWindow& m_game;

@@ -18,11 +18,12 @@ class ExitStep {
 
 public:
     enum class Result {
-        Ended,      ///< the program ends (or had ended already)
+        Ended,      ///< the program ends (or had ended already): at once, or once mail is signed off
         Cancelled,  ///< the player stays
         HeldBack,   ///< Exit may not run now (a move is being mailed); nobody was asked
     };
-    /// `tray` shows the sign-off; the session's mail service is signed off if it is signed on.
+    /// `tray` shows the sign-off; the session's mail service is signed off if it is signed on,
+    /// and the program ends only once the sign-off has been answered.
     ExitStep(GameSession& session, TrayView& tray);
 
     /// The player asks to leave (Exit, or a close of the window): the questions go to `prompt`.
@@ -35,6 +36,8 @@ public:
 
 private:
     Result decide(Prompt& prompt);
+    /// Signs mail off if it is (or may be about to be) signed on, then ends the program.
+    void signOffAndEnd();
 
     GameSession& m_session;
     TrayView& m_tray;

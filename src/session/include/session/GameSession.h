@@ -11,6 +11,7 @@
 
 #include <game/GameModel.h>
 #include <game/TurnText.h>
+#include <mail/MailRunner.h>
 #include <settings/OptionsModel.h>
 
 #include <QObject>
@@ -74,11 +75,13 @@ public:
     /// message boxes.
     void setPrompt(Prompt* prompt) { m_prompt = prompt; }
     Prompt* prompt() const { return m_prompt; }
-    /// Where the player's mail service comes from; everything that mails, deletes or signs off
-    /// asks `mailService()`.
-    void setMailService(std::function<mail::MailService*()> mailService) { m_mailService = std::move(mailService); }
-    /// The player's mail service; null until mail is set up.
-    mail::MailService* mailService() const { return m_mailService ? m_mailService() : nullptr; }
+    /// The player's mail service, null while mail is not set up. It is run by the session's one
+    /// mail runner, through which everything mails, deletes or signs off; `service` outlives it
+    /// (until set again) and is called from nowhere else meanwhile. Set before mail is asked for
+    /// and cleared at the end: a runner that goes leaves its unanswered requests unanswered.
+    void setMailService(mail::MailService* service);
+    /// The runner over the player's mail service; null until mail is set up.
+    mail::MailRunner* mailRunner() const { return m_mailRunner.get(); }
     /// What a load calls when it leaves the computer to move: the computer's turn, unless a test
     /// watches in its place.
     void setComputerMove(std::function<void()> move) { m_computerMove = std::move(move); }
@@ -126,6 +129,11 @@ public:
     /// load deletes it only if it read the very file written from it.
     std::optional<FetchedReply> takeFetchedReply() { return std::exchange(m_fetchedReply, std::nullopt); }
 
+    /// The exit step has decided to end the program and waits for the mail's sign-off: nothing
+    /// new starts meanwhile, and endProgram follows.
+    void beginEnding() { m_ending = true; }
+    /// Whether the program is ending or has ended.
+    bool ending() const { return m_ending || m_programEnded; }
     /// The exit step's last word: nothing more is to happen, and the views end the program.
     void endProgram();
     /// Whether the program has ended: nothing the player or the desktop asks runs any more.
@@ -174,10 +182,11 @@ private:
     Commands m_commands;
     std::optional<FetchedReply> m_fetchedReply;
     bool m_programEnded = false;
+    bool m_ending = false;
     bool m_inputHeld = false;
     game::StatusKind m_status = game::StatusKind::Rule;
     Prompt* m_prompt = nullptr;
-    std::function<mail::MailService*()> m_mailService;
+    std::unique_ptr<mail::MailRunner> m_mailRunner;
     std::unique_ptr<MoveStep> m_moveStep;
     std::unique_ptr<ComputerTurn> m_computerTurn;  // after the model and the move, which it reads to its end
     std::function<void()> m_computerMove;

@@ -2,8 +2,9 @@
 /// Mails the game file to the opponent after a move, without waiting on the UI thread: signs on
 /// (asking Retry or Cancel, and switching to sending by hand on Cancel), writes the subject and
 /// the body, and asks again for an address the server does not know. Each step goes on from the
-/// mail runner's answer to the one before.
+/// mail runner's answer to the one before. New, Load and Exit are held back meanwhile.
 
+#include "session/Commands.h"
 #include "session/Prompt.h"
 #include "session/TrayState.h"
 
@@ -29,7 +30,8 @@ public:
                 QObject* parent = nullptr);
     ~MoveMailing() override;
 
-    /// Mails the game file as the move left it; finished follows once it is mailed or given up.
+    /// Mails the game file as the move left it; finished follows once it is mailed or given up,
+    /// with New, Load and Exit as they were before.
     void start();
     /// Whether a mailing has started and not finished.
     bool running() const { return m_step != Step::Idle; }
@@ -39,6 +41,8 @@ signals:
 
 private:
     enum class Step { Idle, SigningOn, Sending };
+    /// From the sign-on on, as the first time or after the player's Retry.
+    void begin();
     void signOn();
     void signedOn();
     void signOnFailed();
@@ -53,6 +57,8 @@ private:
     Prompt& m_prompt;
     TrayView& m_tray;
     Step m_step = Step::Idle;
+    /// The commands as they were when the mailing started.
+    Commands m_commandsBefore;
     /// The player's answer to the last sign-on failure; 0 while none failed.
     int m_lastAnswer = 0;
     QString m_subject;

@@ -1,5 +1,6 @@
 #pragma once
 #include "game/GameFile.h"
+#include "mail/MailRunner.h"
 #include "mail/MailService.h"
 #include "session/FetchedReply.h"
 #include "session/Prompt.h"
@@ -7,6 +8,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace kestrin::settings {
 class OptionsModel;
@@ -60,6 +63,8 @@ public:
     /// Whether the next tick is coming: in the first-tick and scanning phases, unless a tick is
     /// under way or the program is ending.
     bool ticking() const { return m_clock.isActive(); }
+    /// Whether a tick is running: waiting for the mail, or for the player's answer.
+    bool tickUnderWay() const { return m_busy; }
     /// The program ends: no tick comes any more.
     void stopTicking() { m_clock.stop(); }
     /// Whether a game waits for the opponent's reply (the exit step offers to resume it).
@@ -99,13 +104,29 @@ signals:
 private:
     void firstTick();
     void scanTick();
-    enum class Fetched { Replies, GaveUp, Busy };
-    /// Signs on and lists the mails that name the game.
-    Fetched fetch(std::vector<mail::Reply>& replies);
+    /// The tick's end: the tray is brought up to date and what waited for the tick runs.
+    void endTick();
+    /// Where the tick's chain waits for the mail runner; Idle while it waits for nothing.
+    enum class Step { Idle, SigningOn, Searching, Fetching };
     enum class Outcome { NotTheReply, Loaded, EndTick, MailboxChanged };
-    /// Goes through the mails found, in inbox order, until one is the reply.
-    Outcome scanReplies(const std::vector<mail::Reply>& replies);
-    Outcome tryReply(const mail::Reply& reply);
+    void listen(mail::MailRunner& runner);
+    /// Whether the runner's answer is the one the tick waits for at `step`; the program's end
+    /// drops the tick's chain there.
+    bool takeAnswer(Step step);
+    /// Signs on if need be and lists the mails that name the game.
+    void fetch();
+    void search();
+    /// The fetch failed: a passing refusal waits for the next tick, anything else asks Retry or
+    /// Cancel.
+    void fetchFailed(int number);
+    void repliesFound(const std::vector<mail::Reply>& replies);
+    /// Goes on through the mails found, in inbox order, until one is the reply.
+    void nextCandidate();
+    void candidateFetched(const QString& received);
+    void candidateFailed(int number, const QString& reason);
+    /// Whether the received game file is the reply, and if so puts it in place and loads it.
+    Outcome judge(const mail::Reply& reply, const QString& received);
+    void scanEnded(Outcome outcome);
     /// Writes the received file over the game file; what was written, or nothing on failure.
     std::optional<QByteArray> replaceGameFile(const QString& received);
     void replyArrived();
@@ -141,6 +162,19 @@ private:
     bool m_asleepInTray = false;
     /// A tick or one of its questions is running: nothing else of the scan starts meanwhile.
     bool m_busy = false;
+    Step m_step = Step::Idle;
+    /// The runner whose answers the scan hears.
+    QPointer<mail::MailRunner> m_listened;
+    /// The searches of this tick: a renumbered inbox is searched once more.
+    int m_search = 0;
+    /// The mails the tick's search found, the one being looked at, and the tray's frame.
+    std::vector<mail::Reply> m_candidates;
+    std::size_t m_next = 0;
+    int m_frame = 0;
+    /// The player clicked the tray icon or "Sleep" while the tick waited for the mail: that
+    /// runs once the tick is over.
+    bool m_trayClickWaits = false;
+    bool m_sleepClickWaits = false;
     /// Mails that name the game but can never be a reply (broken, without a game file): left in
     /// the inbox and not fetched again in this run. Only verdicts about the mail itself: one
     /// that depends on the game file would outlive the file it was made against.

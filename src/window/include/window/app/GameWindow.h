@@ -17,12 +17,9 @@
 class QLabel;
 class QPushButton;
 
-namespace kestrin::mail {
-class MailService;
-}  // namespace kestrin::mail
-
 namespace kestrin::session {
 class ExitStep;
+class MoveMailing;
 class ReplyScan;
 }  // namespace kestrin::session
 
@@ -35,7 +32,6 @@ class TrayPictures;
 class IconTray;
 class LocalGameDialog;
 class LoadView;
-class MailSender;
 class MailGameDialog;
 class InvitationDialog;
 class NewGameFlow;
@@ -48,7 +44,7 @@ class GameReplyScan;
 /// The game's flows, each an object of its own that the main window builds and owns.
 struct GameFlows {
     /// The move mailed to the opponent.
-    MailSender* mail = nullptr;
+    session::MoveMailing* mail = nullptr;
     /// "Btn_New", the new-game dialogs' start and the invitation's answer.
     NewGameFlow* newGames = nullptr;
     /// The wait for the opponent's reply to a mailed move.
@@ -85,10 +81,6 @@ public:
     Prompt& prompt() const { return *m_prompt; }
     /// The tray icon, what it shows and its animations.
     TrayPresenter& tray() const { return *m_tray; }
-    /// The mail service (sign-on and messages); null until mail is set up, when every
-    /// identifier reads 0. The session asks it here.
-    mail::MailService* mailService() const { return m_mailService; }
-    void setMailService(mail::MailService* service);
 
     // --- the program's other windows ---
     OptionsPane& options() const { return *m_options; }
@@ -134,13 +126,12 @@ private:
     std::unique_ptr<TrayPictures> m_trayPictures;
     TrayPresenter* m_tray = nullptr;
     std::unique_ptr<OptionsPane> m_options;
-    mail::MailService* m_mailService = nullptr;
     mutable OnFirstUse<InvitationDialog> m_newGame2;
     mutable OnFirstUse<LocalGameDialog> m_lclNewGame;
     mutable OnFirstUse<MailGameDialog> m_newGame;
     std::optional<QString> m_presetOpponentAddress;
     std::function<void()> m_programEnd;
-    std::unique_ptr<MailSender> m_mail;
+    std::unique_ptr<session::MoveMailing> m_mail;
     LoadView* m_loadView = nullptr;
     std::unique_ptr<NewGameFlow> m_newGames;
     std::unique_ptr<session::ExitStep> m_exit;
