@@ -2,6 +2,7 @@
 
 #include "session/GameSession.h"
 
+#include <game/Challenge.h>
 #include <game/GameModel.h>
 #include <settings/OptionsModel.h>
 #include <settings/SettingsStore.h>
@@ -124,8 +125,7 @@ void MoveMailing::signedOn()
     const game::GameModel& model = m_session.model();
     if (model.turnNumber() == 1 && model.currentPlayer() == 2) {
         // The subject and body are what the opponent's program reads: never translated.
-        m_subject = QStringLiteral("You've been challenged to a game of Kestrin' by ") + model.player1Name() +
-                    QStringLiteral(", Game: ") + model.startTime();
+        m_subject = game::challengeSubject(model.player1Name(), model.startTime());
         const std::optional<QString>& personal = m_session.firstMessage();
         m_body = personal ? QStringLiteral(" \n") + *personal
                           : QStringLiteral(" \nHello!\nIf you are unfamiliar with the game Kestrin' reply to this "
