@@ -22,11 +22,19 @@ TEST_F(Board, ControlsCarryTheirDesignNames)
 {
     EXPECT_EQ(game().size(), QSize(484, 368));
     EXPECT_EQ(game().windowTitle(), "Kestrin'");
+    control<QAction>(game(), "actRules").trigger();  // F1: the rules' balloon names its text Label1 too
     for (const char* name :
-         {"Board",       "Image1",    "Lbl_Turn", "Lbl_Player",   "Label1",   "Label2",     "lbl_Ver",
-          "lblSleep",    "Txt_Opp",   "Txt_You",  "Txt_FilePath", "Btn_Exit", "Btn_New",    "Btn_LoadGame",
-          "Btn_Options", "btnBrowse", "pctMove",  "Pic_Hlp",      "Pic_Opt",  "Tim_SlpIco", "Tim_WaitIco"})
-        EXPECT_NE(game().findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
+         {"Board",       "Image1",    "Lbl_Turn",   "Lbl_Player",   "Label1",    "Label2",     "lbl_Ver",
+          "lblSleep",    "Txt_Opp",   "Txt_You",    "Txt_FilePath", "Btn_Exit",  "Btn_New",    "Btn_LoadGame",
+          "Btn_Options", "btnBrowse", "pctMove",    "Pic_Hlp",      "Pic_Opt",   "Tim_SlpIco", "Tim_WaitIco",
+          "actNew",      "actLoad",   "actOptions", "actExit",      "actBrowse", "actRules"})
+        EXPECT_NO_THROW(control<QObject>(game(), name));  // one each: the balloon is a window of its own
+    openPane();
+    for (const char* name :
+         {"OptSet1(0)", "OptSet1(1)", "OptSet2(0)", "OptSet2(1)", "OptSet4(0)", "OptSet4(1)",      "OptSet4(2)",
+          "Frame1",     "Frame2",     "Frame3",     "fraGame",    "Btn_Level",  "Btn_MailAccount", "Chk_Scan",
+          "Chk_Slp",    "Chk_APop",   "Label3",     "Txt_Email",  "picAbout",   "timAbout"})
+        EXPECT_NO_THROW(control<QObject>(options(), name));
     EXPECT_EQ(control<BoardView>(game(), "Board").geometry(), QRect(0, 0, 484, 368));
     EXPECT_EQ(boardGeometry::cell(game::cellAt(0)), QRect(5, 8, 32, 32));
     EXPECT_EQ(boardGeometry::cell(game::cellAt(9)), QRect(5 + 9 * 32, 8, 32, 32));
