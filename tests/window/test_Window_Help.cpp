@@ -62,32 +62,33 @@ TEST_F(Help, EveryControlShowsItsOwnText)
 {
     openPane();
     GameWindow& g = game();
-    const std::pair<QWidget*, int> table[] = {
-        {&control<QGroupBox>(pane(), "Frame1"), 0},         {&control<QRadioButton>(pane(), "OptSet2(0)"), 0},
-        {&control<QRadioButton>(pane(), "OptSet2(1)"), 0},  {&control<QPushButton>(game(), "Btn_Options"), 10},
-        {&control<QLineEdit>(game(), "Txt_FilePath"), 11},  {&control<QPushButton>(game(), "Btn_Exit"), 12},
-        {&control<QPushButton>(game(), "Btn_New"), 13},     {&control<QPushButton>(game(), "Btn_LoadGame"), 14},
-        {&control<QLabel>(game(), "pctMove"), 15},          {&control<QGroupBox>(pane(), "Frame2"), 20},
-        {&control<QRadioButton>(pane(), "OptSet1(0)"), 21}, {&control<QRadioButton>(pane(), "OptSet1(1)"), 22},
-        {&control<QLabel>(pane(), "Label3"), 23},           {&control<QLineEdit>(pane(), "Txt_Email"), 23},
-        {&control<QCheckBox>(pane(), "Chk_Scan"), 24},      {&control<QCheckBox>(pane(), "Chk_Slp"), 25},
-        {&control<QCheckBox>(pane(), "Chk_APop"), 26},      {&control<QGroupBox>(pane(), "fraGame"), 30},
-        {&control<QRadioButton>(pane(), "OptSet4(0)"), 31}, {&control<QRadioButton>(pane(), "OptSet4(1)"), 32},
-        {&control<QRadioButton>(pane(), "OptSet4(2)"), 33},
+    struct Case {
+        QWidget* window;
+        const char* name;
+        int code;
     };
-    for (const auto& [control, code] : table) {
-        SCOPED_TRACE(control->objectName().toStdString());
-        ASSERT_TRUE(control->isEnabled());
+    const Case table[] = {
+        {&pane(), "Frame1", 0},      {&pane(), "OptSet2(0)", 0},  {&pane(), "OptSet2(1)", 0},
+        {&g, "Btn_Options", 10},     {&g, "Txt_FilePath", 11},    {&g, "Btn_Exit", 12},
+        {&g, "Btn_New", 13},         {&g, "Btn_LoadGame", 14},    {&g, "pctMove", 15},
+        {&pane(), "Frame2", 20},     {&pane(), "OptSet1(0)", 21}, {&pane(), "OptSet1(1)", 22},
+        {&pane(), "Label3", 23},     {&pane(), "Txt_Email", 23},  {&pane(), "Chk_Scan", 24},
+        {&pane(), "Chk_Slp", 25},    {&pane(), "Chk_APop", 26},   {&pane(), "fraGame", 30},
+        {&pane(), "OptSet4(0)", 31}, {&pane(), "OptSet4(1)", 32}, {&pane(), "OptSet4(2)", 33},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        QWidget& pointed = control<QWidget>(*c.window, c.name);
+        ASSERT_TRUE(pointed.isEnabled());
         g.contextHelp().putAway();
-        pointAt(control);
-        EXPECT_EQ(g.contextHelp().lastCode(), code);
-        EXPECT_EQ(help().textLabel()->text(), g.contextHelp().texts()[static_cast<size_t>(code)]);
+        pointAt(&pointed);
+        EXPECT_EQ(g.contextHelp().lastCode(), c.code);
+        EXPECT_EQ(help().textLabel()->text(), g.contextHelp().texts()[static_cast<size_t>(c.code)]);
         EXPECT_TRUE(help().isVisible());
     }
     // Controls without a code leave the balloon as it is.
-    for (QWidget* quiet : {static_cast<QWidget*>(&control<QPushButton>(g, "btnBrowse")),
-                           static_cast<QWidget*>(&control<QLineEdit>(g, "Txt_You")),
-                           static_cast<QWidget*>(&control<QGroupBox>(pane(), "Frame3"))}) {
+    for (QWidget* quiet :
+         {&control<QWidget>(g, "btnBrowse"), &control<QWidget>(g, "Txt_You"), &control<QWidget>(pane(), "Frame3")}) {
         pointAt(quiet);
         EXPECT_EQ(g.contextHelp().lastCode(), 33) << quiet->objectName().toStdString();
     }

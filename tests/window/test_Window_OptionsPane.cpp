@@ -127,13 +127,9 @@ TEST_F(OptionsPaneTest, TheGameStyleSendModeAndScanDecideWhatCanBeChanged)
     // Local and Single Player have no mail: everything about it is shut, the ticks stay.
     for (int style : {1, 2}) {
         click(&optionButton(options(), "OptSet4", style));
-        for (QWidget* w : std::initializer_list<QWidget*>{
-                 &control<QGroupBox>(options(), "Frame3"), &control<QGroupBox>(options(), "Frame2"),
-                 &control<QCheckBox>(options(), "Chk_Scan"), &control<QCheckBox>(options(), "Chk_Slp"),
-                 &control<QCheckBox>(options(), "Chk_APop"), &control<QRadioButton>(options(), "OptSet1(0)"),
-                 &control<QRadioButton>(options(), "OptSet1(1)"), &control<QLineEdit>(options(), "Txt_Email"),
-                 &control<QLabel>(options(), "Label3")})
-            EXPECT_FALSE(ownEnabled(w)) << w->objectName().toStdString() << " in style " << style;
+        for (const char* name :
+             {"Frame3", "Frame2", "Chk_Scan", "Chk_Slp", "Chk_APop", "OptSet1(0)", "OptSet1(1)", "Txt_Email", "Label3"})
+            EXPECT_FALSE(ownEnabled(&control<QWidget>(options(), name))) << name << " in style " << style;
         EXPECT_TRUE(control<QCheckBox>(options(), "Chk_Scan").isChecked());
         EXPECT_TRUE(control<QCheckBox>(options(), "Chk_Slp").isChecked());
     }
