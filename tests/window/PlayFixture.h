@@ -2,6 +2,7 @@
 // A real main window over a real settings store in a temporary $XDG_CONFIG_HOME and a game
 // file in a temporary folder; message boxes are answered by script and recorded.
 
+#include "Controls.h"
 #include "CellAt.h"
 #include "MoveWait.h"
 #include "MailSettled.h"
@@ -88,8 +89,8 @@ protected:
         auto prompt = std::make_unique<RecordingPrompt>();
         m_prompt = prompt.get();
         m_game = std::make_unique<GameWindow>(std::move(prompt));
-        game().controls().filePath->setText(filePath());
-        game().flows().activation->setWindowPlaced(true);  // the tests place the window themselves
+        control<QLineEdit>(game(), "Txt_FilePath").setText(filePath());
+        game().activation().setWindowPlaced(true);  // the tests place the window themselves
         game().show();
     }
     void TearDown() override { m_game.reset(); }
@@ -101,7 +102,7 @@ protected:
     /// A click on a cell of the board, as the player gives it, and the move it asked for.
     void clickCell(int cell)
     {
-        click(m_game->controls().board, boardGeometry::cell(game::cellAt(cell)).center());
+        click(&control<BoardView>(*m_game, "Board"), boardGeometry::cell(game::cellAt(cell)).center());
         waitForMove(m_game->session());
     }
     QString filePath() const { return m_dir.filePath(QStringLiteral("Kestrin.kgm")); }
@@ -114,18 +115,18 @@ protected:
     void chooseStyle(int style)
     {
         openPane();
-        click(options().controls().gameStyleButtons[style]);
+        click(&optionButton(options(), "OptSet4", style));
         closePane();
     }
     void openPane()
     {
         if (!options().isOpen())
-            click(game().controls().optionsButton);
+            click(&control<QPushButton>(game(), "Btn_Options"));
     }
     void closePane()
     {
         if (options().isOpen())
-            click(game().controls().optionsButton);
+            click(&control<QPushButton>(game(), "Btn_Options"));
     }
 
     QTemporaryDir m_dir;

@@ -2,6 +2,7 @@
 // A real main window on the offscreen platform, its boxes answered by a script, its game
 // files in a temporary folder.
 
+#include "Controls.h"
 #include "GameFileOf.h"
 #include "ScriptedPrompt.h"
 #include "CellAt.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,7 +40,7 @@ protected:
         m_game = std::make_unique<GameWindow>(std::move(prompt));
         m_game->startUpWithArguments({});
         m_game->show();
-        m_game->controls().filePath->setText(path());
+        control<QLineEdit>(*m_game, "Txt_FilePath").setText(path());
     }
 
     QString path(const QString& name = QStringLiteral("game.kgm")) const { return m_dir.filePath(name); }
@@ -63,11 +65,18 @@ protected:
         EXPECT_TRUE(f.has_value());
         return f.value_or(game::GameFileContents{});
     }
-    void load() { m_game->controls().actions.load->trigger(); }
+    void load() { control<QAction>(*m_game, "actLoad").trigger(); }
+    /// Opens the options pane as the player does, which makes its controls.
+    void openPane()
+    {
+        if (!options().isOpen())
+            QTest::mouseClick(&control<QPushButton>(*m_game, "Btn_Options"), Qt::LeftButton);
+    }
     /// A click on a cell of the board, as the player gives it, and the move it asked for.
     void click(int cell)
     {
-        QTest::mouseClick(m_game->controls().board, Qt::LeftButton, {}, boardGeometry::cell(game::cellAt(cell)).center());
+        QTest::mouseClick(&control<BoardView>(*m_game, "Board"), Qt::LeftButton, {},
+                          boardGeometry::cell(game::cellAt(cell)).center());
         waitForMove(m_game->session());
     }
     /// Runs the window's events until the mail asked for has been answered and dealt with.

@@ -1,4 +1,5 @@
 // The about button's frames, the about window, and its link opened in the desktop's browser.
+#include "Controls.h"
 #include "DesktopFixture.h"
 #include "TimerTick.h"
 #include "RunEvents.h"
@@ -25,12 +26,12 @@ protected:
         start();
         game().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&game()));
-        game().controls().actions.options->trigger();
+        control<QAction>(game(), "actOptions").trigger();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane()));
     }
     AboutBox& openAbout()
     {
-        QTest::mouseClick(pane().controls().aboutButton, Qt::LeftButton);
+        QTest::mouseClick(&control<QLabel>(pane(), "picAbout"), Qt::LeftButton);
         AboutBox& box = aboutBox(game());
         EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == box.windowHandle(); }));
         return box;
@@ -44,7 +45,7 @@ TEST_F(About, TheButtonsFramesRunBackAndForth)
     const int expected[] = {1, 2, 3, 4, 5, 6, 5, 4, 3, 2, 1, 0, 1, 2};
     for (const int frame : expected) {
         tickTimer(pane(), "timAbout");
-        EXPECT_EQ(pane().controls().aboutButton->pixmap().toImage(), pane().aboutFrame(frame).toImage()) << frame;
+        EXPECT_EQ(control<QLabel>(pane(), "picAbout").pixmap().toImage(), pane().aboutFrame(frame).toImage()) << frame;
     }
 }
 
@@ -52,20 +53,20 @@ TEST_F(About, TheButtonsFramesRunBackAndForth)
 // stops only as the program ends.
 TEST_F(About, TheAnimationRunsUntilTheProgramEnds)
 {
-    game().controls().actions.options->trigger();
+    control<QAction>(game(), "actOptions").trigger();
     ASSERT_FALSE(pane().isOpen());
     EXPECT_TRUE(pane().aboutAnimating());
-    const QImage before = pane().controls().aboutButton->pixmap().toImage();
+    const QImage before = control<QLabel>(pane(), "picAbout").pixmap().toImage();
     EXPECT_TRUE(kestrin::testing::runEventsUntil(
-        [&] { return pane().controls().aboutButton->pixmap().toImage() != before; }, std::chrono::seconds(5)))
+        [&] { return control<QLabel>(pane(), "picAbout").pixmap().toImage() != before; }, std::chrono::seconds(5)))
         << "the timer itself ticks";
 
     game().endProgram();
     EXPECT_FALSE(pane().aboutAnimating());
     EXPECT_FALSE(timerRuns(pane(), "timAbout"));
-    const QImage last = pane().controls().aboutButton->pixmap().toImage();
+    const QImage last = control<QLabel>(pane(), "picAbout").pixmap().toImage();
     tickTimer(pane(), "timAbout");
-    EXPECT_EQ(pane().controls().aboutButton->pixmap().toImage(), last);
+    EXPECT_EQ(control<QLabel>(pane(), "picAbout").pixmap().toImage(), last);
 }
 
 TEST_F(About, TheWindowShowsCentredAndHidesWhenItLosesTheFocus)

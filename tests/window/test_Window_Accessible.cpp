@@ -3,6 +3,7 @@
 // and what it says of the last move and the win. (screen_reader.py reads the same through the
 // real accessibility bus, where the changes are also announced.)
 
+#include "Controls.h"
 #include "WindowFixture.h"
 #include "window/dialogs/InvitationDialog.h"
 #include "window/dialogs/LocalGameDialog.h"
@@ -10,6 +11,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -25,17 +27,21 @@ protected:
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(o);
         return iface ? iface->text(t) : QStringLiteral("<no interface>");
     }
-    QAccessibleInterface& board() { return *QAccessible::queryAccessibleInterface(game().controls().board); }
+    QAccessibleInterface& board()
+    {
+        return *QAccessible::queryAccessibleInterface(&control<BoardView>(game(), "Board"));
+    }
     void startLocal()
     {
         write(fileOf(1, 1, "Ann", "Bob", 1));
         load();
-        ASSERT_TRUE(game().controls().board->markerShown());
+        ASSERT_TRUE(control<BoardView>(game(), "Board").markerShown());
     }
 };
 
 TEST_F(Accessible, EveryControlThatTakesTheKeysHasAName)
 {
+    openPane();
     std::vector<QWidget*> windows = {&game(), &options(), &game().localGameDialog(), &game().mailGameDialog(),
                                      &game().invitationDialog()};
     for (QWidget* window : windows) {
@@ -50,16 +56,17 @@ TEST_F(Accessible, EveryControlThatTakesTheKeysHasAName)
 
 TEST_F(Accessible, ControlsAreNamedAsThePlayerKnowsThem)
 {
+    openPane();
     const std::pair<QWidget*, const char*> names[] = {
-        {game().controls().newButton, "New"},
-        {game().controls().exitButton, "Exit"},
-        {game().controls().filePath, "Game file"},
-        {game().controls().browseButton, "Browse for save file"},
-        {game().controls().opponentMessage, "Opponent's message"},
-        {game().controls().yourMessage, "Your message"},
-        {game().controls().board, "Board"},
-        {options().controls().opponentAddressEdit, "Opponent Address:"},
-        {options().controls().mailAccountButton, "Account..."},
+        {&control<QPushButton>(game(), "Btn_New"), "New"},
+        {&control<QPushButton>(game(), "Btn_Exit"), "Exit"},
+        {&control<QLineEdit>(game(), "Txt_FilePath"), "Game file"},
+        {&control<QPushButton>(game(), "btnBrowse"), "Browse for save file"},
+        {&control<QLineEdit>(game(), "Txt_Opp"), "Opponent's message"},
+        {&control<QLineEdit>(game(), "Txt_You"), "Your message"},
+        {&control<BoardView>(game(), "Board"), "Board"},
+        {&control<QLineEdit>(options(), "Txt_Email"), "Opponent Address:"},
+        {&control<QToolButton>(options(), "Btn_MailAccount"), "Account..."},
         {game().localGameDialog().findChild<QWidget*>("Txt_P1"), "Player 1"},
         {game().mailGameDialog().findChild<QWidget*>("Txt_P1Name"), "Your Name:"},
         {game().mailGameDialog().findChild<QWidget*>("Txt_OppMail"), "Opponents E-Mail Address:"},
@@ -74,11 +81,11 @@ TEST_F(Accessible, ControlsAreNamedAsThePlayerKnowsThem)
 TEST_F(Accessible, TheContextHelpDescribesItsControls)
 {
     const HelpTextTable texts = helpTextTable();
-    options().controls();  // the pane's are described as it makes them
+    openPane();  // the pane's are described as it makes them
     int described = 0;
     for (QWidget* window : {static_cast<QWidget*>(&game()), static_cast<QWidget*>(&options())})
         for (QWidget* w : window->findChildren<QWidget*>()) {
-            const int code = game().flows().help->codeOf(w);
+            const int code = game().contextHelp().codeOf(w);
             if (code < 0)
                 continue;
             EXPECT_EQ(text(w, QAccessible::Description), texts[static_cast<size_t>(code)])
@@ -86,7 +93,8 @@ TEST_F(Accessible, TheContextHelpDescribesItsControls)
             ++described;
         }
     EXPECT_GE(described, 21);
-    EXPECT_EQ(text(game().controls().newButton, QAccessible::Description), "Press this button to start a new game.");
+    EXPECT_EQ(text(&control<QPushButton>(game(), "Btn_New"), QAccessible::Description),
+              "Press this button to start a new game.");
 }
 
 TEST_F(Accessible, TheBoardIsATableOfNamedCells)
@@ -157,8 +165,8 @@ TEST_F(Accessible, TheCellUnderTheRingHasTheFocus)
     startLocal();
     game().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&game()));
-    game().controls().board->setFocus();
-    QTest::keyClick(game().controls().board, Qt::Key_Down);
+    control<BoardView>(game(), "Board").setFocus();
+    QTest::keyClick(&control<BoardView>(game(), "Board"), Qt::Key_Down);
     QAccessibleInterface* cell = board().tableInterface()->cellAt(1, 0);
     EXPECT_EQ(board().focusChild(), cell);
     EXPECT_TRUE(cell->state().focused);

@@ -1,6 +1,7 @@
 // The board window itself: its named controls, the hover marker, the painted board and the
 // message box's length limit.
 
+#include "Controls.h"
 #include "WindowFixture.h"
 #include "window/app/WidgetFlags.h"
 #include "window/board/Artwork.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace kestrin::window::testing {
@@ -20,12 +22,20 @@ TEST_F(Board, ControlsCarryTheirDesignNames)
 {
     EXPECT_EQ(game().size(), QSize(484, 368));
     EXPECT_EQ(game().windowTitle(), "Kestrin'");
+    control<QAction>(game(), "actRules").trigger();  // F1: the rules' balloon names its text Label1 too
     for (const char* name :
-         {"Board",       "Image1",    "Lbl_Turn", "Lbl_Player",   "Label1",   "Label2",     "lbl_Ver",
-          "lblSleep",    "Txt_Opp",   "Txt_You",  "Txt_FilePath", "Btn_Exit", "Btn_New",    "Btn_LoadGame",
-          "Btn_Options", "btnBrowse", "pctMove",  "Pic_Hlp",      "Pic_Opt",  "Tim_SlpIco", "Tim_WaitIco"})
-        EXPECT_NE(game().findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
-    EXPECT_EQ(game().controls().board->geometry(), QRect(0, 0, 484, 368));
+         {"Board",       "Image1",    "Lbl_Turn",   "Lbl_Player",   "Label1",    "Label2",     "lbl_Ver",
+          "lblSleep",    "Txt_Opp",   "Txt_You",    "Txt_FilePath", "Btn_Exit",  "Btn_New",    "Btn_LoadGame",
+          "Btn_Options", "btnBrowse", "pctMove",    "Pic_Hlp",      "Pic_Opt",   "Tim_SlpIco", "Tim_WaitIco",
+          "actNew",      "actLoad",   "actOptions", "actExit",      "actBrowse", "actRules"})
+        EXPECT_NO_THROW(control<QObject>(game(), name));  // one each: the balloon is a window of its own
+    openPane();
+    for (const char* name :
+         {"OptSet1(0)", "OptSet1(1)", "OptSet2(0)", "OptSet2(1)", "OptSet4(0)", "OptSet4(1)",      "OptSet4(2)",
+          "Frame1",     "Frame2",     "Frame3",     "fraGame",    "Btn_Level",  "Btn_MailAccount", "Chk_Scan",
+          "Chk_Slp",    "Chk_APop",   "Label3",     "Txt_Email",  "picAbout",   "timAbout"})
+        EXPECT_NO_THROW(control<QObject>(options(), name));
+    EXPECT_EQ(control<BoardView>(game(), "Board").geometry(), QRect(0, 0, 484, 368));
     EXPECT_EQ(boardGeometry::cell(game::cellAt(0)), QRect(5, 8, 32, 32));
     EXPECT_EQ(boardGeometry::cell(game::cellAt(9)), QRect(5 + 9 * 32, 8, 32, 32));
     EXPECT_EQ(boardGeometry::cell(game::cellAt(90)), QRect(5, 8 + 9 * 32, 32, 32));
@@ -35,24 +45,23 @@ TEST_F(Board, ControlsCarryTheirDesignNames)
     EXPECT_EQ(boardGeometry::cellAt(QPoint(4, 8)), std::nullopt);
     EXPECT_EQ(boardGeometry::cellAt(QPoint(5 + 320, 8)), std::nullopt);
     EXPECT_EQ(boardGeometry::cellAt(QPoint(5 + 319, 8 + 319)), game::cellAt(99));
-    EXPECT_EQ(game().controls().creditLabel->text(), "for Linux  by Ambrel");
-    EXPECT_EQ(game().controls().versionLabel->text(), "Version 1.5");
+    EXPECT_EQ(control<QLabel>(game(), "Label2").text(), "for Linux  by Ambrel");
+    EXPECT_EQ(control<QLabel>(game(), "lbl_Ver").text(), "Version 1.5");
 }
 
 TEST_F(Board, ButtonsAndTheSleepLinkShowWhatTheSessionAllows)
 {
     using session::Command;
-    const MainControls& controls = game().controls();
     struct Case {
         Command command;
         const QWidget* control;
         const QAction* action;  ///< none for the Sleep link
     };
     const Case cases[] = {
-        {Command::NewGame, controls.newButton, controls.actions.newGame},
-        {Command::Load, controls.loadButton, controls.actions.load},
-        {Command::Exit, controls.exitButton, controls.actions.exit},
-        {Command::Sleep, controls.sleepLabel, nullptr},
+        {Command::NewGame, &control<QPushButton>(game(), "Btn_New"), &control<QAction>(game(), "actNew")},
+        {Command::Load, &control<QPushButton>(game(), "Btn_LoadGame"), &control<QAction>(game(), "actLoad")},
+        {Command::Exit, &control<QPushButton>(game(), "Btn_Exit"), &control<QAction>(game(), "actExit")},
+        {Command::Sleep, &control<QLabel>(game(), "lblSleep"), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.command));
@@ -71,9 +80,12 @@ TEST_F(Board, ButtonsAndTheSleepLinkShowWhatTheSessionAllows)
 
 TEST_F(Board, HoverMovesTheMarkerAndPutsHelpAwayOnlyOnANewCell)
 {
-    const auto markerAt = [this] { return boardGeometry::marker(game().controls().board->markerCell()).topLeft(); };
+    const auto markerAt = [this] {
+        return boardGeometry::marker(control<BoardView>(game(), "Board").markerCell()).topLeft();
+    };
     const auto hover = [this](int cell, QPoint within) {
-        QTest::mouseMove(game().controls().board, boardGeometry::cell(game::cellAt(cell)).topLeft() + within);
+        QTest::mouseMove(&control<BoardView>(game(), "Board"),
+                         boardGeometry::cell(game::cellAt(cell)).topLeft() + within);
     };
     write(fileOf(1, 1, "Ann", "Bob", 1));
     load();
@@ -81,16 +93,16 @@ TEST_F(Board, HoverMovesTheMarkerAndPutsHelpAwayOnlyOnANewCell)
     EXPECT_EQ(markerAt(), QPoint(1, 4));
 
     model().setHelpSwitch(settings::HelpSwitch::On);
-    game().flows().help->show(13);
-    ASSERT_TRUE(game().controls().helpStrip->isVisible());
+    game().contextHelp().show(13);
+    ASSERT_TRUE(control<QLabel>(game(), "Pic_Hlp").isVisible());
     hover(0, QPoint(20, 20));  // same cell: the help stays
-    EXPECT_TRUE(game().controls().helpStrip->isVisible());
-    EXPECT_EQ(game().flows().help->lastCode(), 13);
+    EXPECT_TRUE(control<QLabel>(game(), "Pic_Hlp").isVisible());
+    EXPECT_EQ(game().contextHelp().lastCode(), 13);
 
     hover(57, QPoint(5, 5));
     EXPECT_EQ(markerAt(), QPoint(5 + 7 * 32 - 4, 8 + 5 * 32 - 4));
-    EXPECT_TRUE(game().controls().helpStrip->isHidden());
-    EXPECT_EQ(game().flows().help->lastCode(), -1);
+    EXPECT_TRUE(control<QLabel>(game(), "Pic_Hlp").isHidden());
+    EXPECT_EQ(game().contextHelp().lastCode(), -1);
 
     // An old stone does not move the marker; the last move does.
     click(57);
@@ -99,7 +111,7 @@ TEST_F(Board, HoverMovesTheMarkerAndPutsHelpAwayOnlyOnANewCell)
     hover(57, QPoint(5, 5));
     EXPECT_EQ(markerAt(), QPoint(1, 4));
     hover(58, QPoint(5, 5));
-    EXPECT_EQ(game().controls().board->markerCell(), game::cellAt(58));
+    EXPECT_EQ(control<BoardView>(game(), "Board").markerCell(), game::cellAt(58));
 }
 
 // A click is the session's move: the board hides the ring while the session shows the stone,
@@ -108,16 +120,17 @@ TEST_F(Board, ClickPlaysInTheSessionAndTheBoardShowsItsMove)
 {
     write(fileOf(1, 1, "Ann", "Bob", 1));
     load();
-    QTest::mouseClick(game().controls().optionsButton, Qt::LeftButton);
+    QTest::mouseClick(&control<QPushButton>(game(), "Btn_Options"), Qt::LeftButton);
     ASSERT_TRUE(options().isOpen());
-    QTest::mouseClick(game().controls().board, Qt::LeftButton, {}, boardGeometry::cell(game::cellAt(44)).center());
+    QTest::mouseClick(&control<BoardView>(game(), "Board"), Qt::LeftButton, {},
+                      boardGeometry::cell(game::cellAt(44)).center());
     EXPECT_EQ(game().session().moveStep().phase(), session::MoveStep::Phase::ShowingStone);
     EXPECT_EQ(gameModel().stone(game::cellAt(44)), game::Stone::Red);
-    EXPECT_FALSE(game().controls().board->markerShown());
+    EXPECT_FALSE(control<BoardView>(game(), "Board").markerShown());
     EXPECT_FALSE(options().isOpen());
     EXPECT_TRUE(game().tray().icon().trayFlag());
     waitForMove(game().session());
-    EXPECT_TRUE(game().controls().board->markerShown());
+    EXPECT_TRUE(control<BoardView>(game(), "Board").markerShown());
     EXPECT_EQ(read().cells[44], "10");
 }
 
@@ -126,8 +139,8 @@ TEST_F(Board, ClickPlaysInTheSessionAndTheBoardShowsItsMove)
 TEST_F(Board, PaintsTheGameFromTheModel)
 {
     const auto paint = [this] {
-        QImage image(game().controls().board->size(), QImage::Format_RGB32);
-        game().controls().board->render(&image);
+        QImage image(control<BoardView>(game(), "Board").size(), QImage::Format_RGB32);
+        control<BoardView>(game(), "Board").render(&image);
         return image;
     };
     const auto pixelIn = [](const QImage& image, QRect r) { return image.pixel(r.center()); };
@@ -163,8 +176,8 @@ TEST_F(Board, PaintsTheGameFromTheModel)
     write(f);
     load();
     shot = paint();
-    ASSERT_TRUE(game().controls().board->winLine().has_value());
-    EXPECT_EQ(*game().controls().board->winLine(),
+    ASSERT_TRUE(control<BoardView>(game(), "Board").winLine().has_value());
+    EXPECT_EQ(*control<BoardView>(game(), "Board").winLine(),
               QLine(boardGeometry::centre(game::cellAt(20)), boardGeometry::centre(game::cellAt(24))));
     EXPECT_EQ(QColor(shot.pixel(boardGeometry::centre(game::cellAt(22)) + QPoint(0, 16))),
               QColor(clean.pixel(boardGeometry::centre(game::cellAt(22)) + QPoint(0, 16))));
@@ -190,29 +203,30 @@ TEST_F(Board, MessageStopsAtWhatTheGameFileHolds)
         {QString(41, u'\u20ac') + QStringLiteral("wxyz"), QString(41, u'\u20ac') + QStringLiteral("wxy")},
     };
     for (const Case& c : cases) {
-        game().controls().yourMessage->clear();
+        control<QLineEdit>(game(), "Txt_You").clear();
         for (const QChar ch : c.typed) {  // typed key by key
             QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(game().controls().yourMessage, &key);
+            QApplication::sendEvent(&control<QLineEdit>(game(), "Txt_You"), &key);
         }
-        EXPECT_EQ(game().controls().yourMessage->text().toStdString(), c.kept.toStdString()) << c.typed.size();
-        game().controls().yourMessage->clear();
-        game().controls().yourMessage->insert(c.typed);  // pasted at once
-        EXPECT_EQ(game().controls().yourMessage->text().toStdString(), c.kept.toStdString()) << c.typed.size();
+        EXPECT_EQ(control<QLineEdit>(game(), "Txt_You").text().toStdString(), c.kept.toStdString()) << c.typed.size();
+        control<QLineEdit>(game(), "Txt_You").clear();
+        control<QLineEdit>(game(), "Txt_You").insert(c.typed);  // pasted at once
+        EXPECT_EQ(control<QLineEdit>(game(), "Txt_You").text().toStdString(), c.kept.toStdString()) << c.typed.size();
     }
 
     // Typed or pasted into the middle of a (nearly) full box: what does not fit is refused and
     // the text after the cursor is kept.
     const QString full = QString(60, u'a') + QString(66, u'z');
-    game().controls().yourMessage->setText(full);
-    game().controls().yourMessage->setCursorPosition(60);
+    control<QLineEdit>(game(), "Txt_You").setText(full);
+    control<QLineEdit>(game(), "Txt_You").setCursorPosition(60);
     QKeyEvent key(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
-    QApplication::sendEvent(game().controls().yourMessage, &key);
-    EXPECT_EQ(game().controls().yourMessage->text(), full);
-    game().controls().yourMessage->setText(QString(50, u'a') + QString(70, u'z'));
-    game().controls().yourMessage->setCursorPosition(50);
-    game().controls().yourMessage->insert(QStringLiteral("bbbbbbbbbb"));
-    EXPECT_EQ(game().controls().yourMessage->text(), QString(50, u'a') + QStringLiteral("bbbbbb") + QString(70, u'z'));
+    QApplication::sendEvent(&control<QLineEdit>(game(), "Txt_You"), &key);
+    EXPECT_EQ(control<QLineEdit>(game(), "Txt_You").text(), full);
+    control<QLineEdit>(game(), "Txt_You").setText(QString(50, u'a') + QString(70, u'z'));
+    control<QLineEdit>(game(), "Txt_You").setCursorPosition(50);
+    control<QLineEdit>(game(), "Txt_You").insert(QStringLiteral("bbbbbbbbbb"));
+    EXPECT_EQ(control<QLineEdit>(game(), "Txt_You").text(),
+              QString(50, u'a') + QStringLiteral("bbbbbb") + QString(70, u'z'));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Single Player games through the real window: the human's click, the load, the computer's
 // answer through the move and the load again, with the game file checked after every move.
+#include "Controls.h"
 #include "Looks.h"
 #include "PlayFixture.h"
 
@@ -74,7 +75,7 @@ protected:
             m_turnsBeforeComputer.push_back(game().model().turnNumber());
             game().session().computerTurn().play();
         });
-        click(game().controls().newButton);
+        click(&control<QPushButton>(game(), "Btn_New"));
     }
 
     std::vector<game::GameFileContents> m_humanSaves;
@@ -87,13 +88,13 @@ protected:
 
 TEST_F(ComputerGame, ANewGameWaitsForTheHumanAndWritesNoFile)
 {
-    EXPECT_EQ(game().controls().playerLabel->text(), QStringLiteral("It is your turn"));
-    EXPECT_EQ(game().controls().turnLabel->text(), QStringLiteral("Turn# 1"));
-    EXPECT_TRUE(game().controls().board->markerShown());
+    EXPECT_EQ(control<QLabel>(game(), "Lbl_Player").text(), QStringLiteral("It is your turn"));
+    EXPECT_EQ(control<QLabel>(game(), "Lbl_Turn").text(), QStringLiteral("Turn# 1"));
+    EXPECT_TRUE(control<BoardView>(game(), "Board").markerShown());
     EXPECT_TRUE(game().isEnabled());
     EXPECT_FALSE(QFile::exists(filePath()));
-    EXPECT_TRUE(game().controls().board->tokenShown());
-    EXPECT_EQ(game().controls().board->tokenInFront(), 1);  // red in front
+    EXPECT_TRUE(control<BoardView>(game(), "Board").tokenShown());
+    EXPECT_EQ(control<BoardView>(game(), "Board").tokenInFront(), 1);  // red in front
 }
 
 TEST_F(ComputerGame, TheComputerAnswersTheOpeningAndTheTrayEndsIdle)
@@ -106,15 +107,15 @@ TEST_F(ComputerGame, TheComputerAnswersTheOpeningAndTheTrayEndsIdle)
     EXPECT_EQ(f.cells[44], "1");
     // The load after the computer's move shows its stone as the last move and the human's turn.
     EXPECT_EQ(game().model().stone(game::cellAt(55)), game::Stone::Blue);
-    EXPECT_EQ(game().controls().playerLabel->text(), QStringLiteral("It is your turn"));
-    EXPECT_EQ(game().controls().turnLabel->text(), QStringLiteral("Turn# 2"));
+    EXPECT_EQ(control<QLabel>(game(), "Lbl_Player").text(), QStringLiteral("It is your turn"));
+    EXPECT_EQ(control<QLabel>(game(), "Lbl_Turn").text(), QStringLiteral("Turn# 2"));
     ASSERT_EQ(m_traysWhileThinking.size(), 1u);
     EXPECT_EQ(m_traysWhileThinking[0].first, QStringLiteral("Kestrin' - Thinking..."));
     EXPECT_EQ(m_traysWhileThinking[0].second, looks(game().trayPictures().thinkIcon()));
     EXPECT_EQ(game().tray().icon().shownTipText(), QStringLiteral("Kestrin'"));
     EXPECT_EQ(looks(game().tray().icon().shownIcon()), looks(game().windowIcon()));
     EXPECT_TRUE(game().isEnabled());
-    EXPECT_TRUE(game().controls().board->markerShown());
+    EXPECT_TRUE(control<BoardView>(game(), "Board").markerShown());
 }
 
 TEST_F(ComputerGame, FullGamesEndInAWinWithEveryFileFollowingTheRules)
@@ -124,14 +125,14 @@ TEST_F(ComputerGame, FullGamesEndInAWinWithEveryFileFollowingTheRules)
     for (quint32 seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         if (seed != 1u) {
-            click(game().controls().newButton);
+            click(&control<QPushButton>(game(), "Btn_New"));
             m_humanSaves.clear();
             m_boardsBeforeComputer.clear();
             m_turnsBeforeComputer.clear();
         }
         QRandomGenerator rng(seed);
         int moves = 0;
-        while (!game().controls().board->winLine().has_value() && moves < 60) {
+        while (!control<BoardView>(game(), "Board").winLine().has_value() && moves < 60) {
             std::vector<int> empty;
             for (int i = 0; i < 100; ++i)
                 if ((game().model().stone(game::cellAt(i)) == game::Stone::Empty))
@@ -152,14 +153,14 @@ TEST_F(ComputerGame, FullGamesEndInAWinWithEveryFileFollowingTheRules)
             ASSERT_TRUE(expected);
             expectSaveOfMove(file(), 2, expected->index(), turn);
         }
-        ASSERT_TRUE(game().controls().board->winLine().has_value());
+        ASSERT_TRUE(control<BoardView>(game(), "Board").winLine().has_value());
         const auto f = file();
         const bool computerWon = f.gameStatus == "2";
-        EXPECT_EQ(game().controls().statusLabel->text(),
+        EXPECT_EQ(control<QLabel>(game(), "Label1").text(),
                   computerWon ? QStringLiteral("The Computer has won! Press 'New' to play again.")
                               : QStringLiteral("You have won! Press 'New' to play again."));
-        EXPECT_FALSE(game().controls().loadButton->isEnabled());
-        EXPECT_FALSE(game().controls().board->markerShown());
+        EXPECT_FALSE(control<QPushButton>(game(), "Btn_LoadGame").isEnabled());
+        EXPECT_FALSE(control<BoardView>(game(), "Board").markerShown());
         EXPECT_TRUE(game().isEnabled());
 
         // A click after the end changes nothing but says why.
@@ -179,12 +180,12 @@ TEST_F(ComputerGame, TheHumanCanWin)
     // touching stones, so the gaps hide the line until it is too late.
     for (int cell : {90, 92, 94, 93, 91}) {
         clickCell(cell);
-        if (game().controls().board->winLine().has_value())
+        if (control<BoardView>(game(), "Board").winLine().has_value())
             break;
     }
-    ASSERT_TRUE(game().controls().board->winLine().has_value());
+    ASSERT_TRUE(control<BoardView>(game(), "Board").winLine().has_value());
     EXPECT_EQ(file().gameStatus, "1");
-    EXPECT_EQ(game().controls().statusLabel->text(), QStringLiteral("You have won! Press 'New' to play again."));
+    EXPECT_EQ(control<QLabel>(game(), "Label1").text(), QStringLiteral("You have won! Press 'New' to play again."));
 }
 
 TEST_F(ComputerGame, AFullBoardGetsNoStoneButTheTrayAndWindowComeBack)
@@ -200,7 +201,7 @@ TEST_F(ComputerGame, AFullBoardGetsNoStoneButTheTrayAndWindowComeBack)
         full.cells[static_cast<size_t>(i)] = (i / 10 + (i % 10) / 2) % 2 ? "1" : "2";
     int stones = 0;
     ASSERT_TRUE(game::saveGameFile(filePath(), full, stones));
-    game().controls().actions.load->trigger();
+    control<QAction>(game(), "actLoad").trigger();
     const auto saved = file();
     game().session().holdInput(true);
     const auto before = game().model().board();
@@ -233,17 +234,17 @@ TEST_F(ComputerGame, ALoadMakesTheComputerMoveOnlyInARunningGame)
         ASSERT_TRUE(game::saveGameFile(filePath(), f, stones));
         const auto before = file();
         m_humanSaves.clear();
-        game().controls().actions.load->trigger();
+        control<QAction>(game(), "actLoad").trigger();
         waitForMove(game().session());
         EXPECT_EQ(m_humanSaves.size(), won ? 0u : 1u);
         if (won) {
             EXPECT_EQ(file(), before);
-            EXPECT_EQ(game().controls().statusLabel->text(),
+            EXPECT_EQ(control<QLabel>(game(), "Label1").text(),
                       QStringLiteral("You have won! Press 'New' to play again."));
-            EXPECT_TRUE(game().controls().board->winLine().has_value());
+            EXPECT_TRUE(control<BoardView>(game(), "Board").winLine().has_value());
         } else {
             EXPECT_EQ(file().cells[74], "20");  // the four is blocked at once
-            EXPECT_TRUE(game().controls().board->markerShown());
+            EXPECT_TRUE(control<BoardView>(game(), "Board").markerShown());
         }
     }
 }

@@ -1,6 +1,7 @@
 // The computer's level through the real window: picked in the options pane beside Single
 // Player, kept in the real store, and played: Sound at once, Strongest off the UI thread with
 // the window usable meanwhile and a new game cancelling the search.
+#include "Controls.h"
 #include "PlayFixture.h"
 
 #include "window/app/Twips.h"
@@ -13,7 +14,10 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 
 #include <chrono>
@@ -33,7 +37,7 @@ hivekeep::Variant storedLevel()
 
 class ComputerLevelTest : public PlayFixture {
 protected:
-    QToolButton* levelButton() { return options().controls().levelButton; }
+    QToolButton* levelButton() { return &control<QToolButton>(options(), "Btn_Level"); }
     QList<QAction*> levels() { return levelButton()->menu()->actions(); }
 
     /// Runs the event loop's pending work until `done` holds or ten seconds have passed.
@@ -52,7 +56,7 @@ protected:
     {
         model().setComputerLevel(level);
         chooseStyle(2);
-        click(game().controls().newButton);
+        click(&control<QPushButton>(game(), "Btn_New"));
         ASSERT_EQ(stones(), 0);
     }
 };
@@ -60,7 +64,6 @@ protected:
 TEST_F(ComputerLevelTest, TheLevelSitsOnTheGameStyleFrameAndTheStylesStayAsTheyWere)
 {
     openPane();
-    const OptionsControls& c = options().controls();
     ASSERT_NE(levelButton(), nullptr);
     QStringList names;
     for (QAction* a : levels())
@@ -77,21 +80,23 @@ TEST_F(ComputerLevelTest, TheLevelSitsOnTheGameStyleFrameAndTheStylesStayAsTheyW
                   {"Local", twipsRect(840, 225, 735, 255).topLeft()},
                   {"Single Player", twipsRect(60, 510, 1275, 255).topLeft()}};
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(c.gameStyleButtons[i]->text(), QString::fromUtf8(styles[i].text));
-        EXPECT_EQ(c.gameStyleButtons[i]->pos(), styles[i].at) << styles[i].text;
+        EXPECT_EQ(optionButton(options(), "OptSet4", i).text(), QString::fromUtf8(styles[i].text));
+        EXPECT_EQ(optionButton(options(), "OptSet4", i).pos(), styles[i].at) << styles[i].text;
     }
-    EXPECT_EQ(c.gameStyleFrame->geometry(), twipsRect(255, 630, 1875, 795));
-    EXPECT_EQ(c.gameStyleFrame->title(), QStringLiteral("Game Style"));
+    EXPECT_EQ(control<QGroupBox>(options(), "fraGame").geometry(), twipsRect(255, 630, 1875, 795));
+    EXPECT_EQ(control<QGroupBox>(options(), "fraGame").title(), QStringLiteral("Game Style"));
 
     // On the frame's top line, right of its caption, within the frame and clear of the Help
     // Text frame above; wide enough for the longest level.
-    const QRect frame = c.gameStyleFrame->geometry();
+    const QRect frame = control<QGroupBox>(options(), "fraGame").geometry();
     const QRect button = levelButton()->geometry();
-    EXPECT_GE(button.left(),
-              frame.left() + c.gameStyleFrame->fontMetrics().horizontalAdvance(QStringLiteral("Game Style")));
+    EXPECT_GE(
+        button.left(),
+        frame.left() +
+            control<QGroupBox>(options(), "fraGame").fontMetrics().horizontalAdvance(QStringLiteral("Game Style")));
     EXPECT_LE(button.right(), frame.right());
     EXPECT_TRUE(button.contains(QPoint(button.center().x(), frame.top()))) << "on the frame's top line";
-    EXPECT_FALSE(button.intersects(c.helpFrame->geometry()));
+    EXPECT_FALSE(button.intersects(control<QGroupBox>(options(), "Frame1").geometry()));
     EXPECT_GE(button.width(), levelButton()->fontMetrics().horizontalAdvance(QStringLiteral("Strongest")));
 
     // It is the Single Player style's: greyed for the others.
@@ -114,6 +119,8 @@ TEST_F(ComputerLevelTest, APickedLevelIsKeptAndComesBackAtTheNextStart)
 
     m_game.reset();
     m_game = std::make_unique<GameWindow>(std::make_unique<RecordingPrompt>());
+    m_game->show();
+    openPane();  // where the level shows
     EXPECT_EQ(model().computerLevel(), ComputerLevel::Strongest);
     EXPECT_EQ(levelButton()->text(), QStringLiteral("Strongest"));
     EXPECT_TRUE(levels()[2]->isChecked());
@@ -137,7 +144,7 @@ TEST_F(ComputerLevelTest, StrongestThinksWhileTheWindowStaysUsable)
     EXPECT_TRUE(game().session().computerTurn().thinking());
     EXPECT_EQ(stones(), 1);
     EXPECT_TRUE(game().isEnabled());
-    EXPECT_TRUE(game().controls().newButton->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(game(), "Btn_New").isEnabled());
     EXPECT_EQ(file().cells[44], "10");
     clickCell(0);
     EXPECT_EQ(stones(), 1);
@@ -151,7 +158,7 @@ TEST_F(ComputerLevelTest, StrongestThinksWhileTheWindowStaysUsable)
     for (const std::string& code : file().cells)
         computerStones += code == "20" ? 1 : 0;
     EXPECT_EQ(computerStones, 1) << "the computer's move is saved";
-    EXPECT_TRUE(game().controls().board->markerShown()) << "the board is the player's again";
+    EXPECT_TRUE(control<BoardView>(game(), "Board").markerShown()) << "the board is the player's again";
 
     // And the game goes on: the next move is answered the same way.
     clickCell(33);
@@ -167,13 +174,13 @@ TEST_F(ComputerLevelTest, ANewGameCancelsTheSearchAndItsAnswerIsDropped)
     QObject::connect(&game().session().computerTurn(), &session::ComputerTurn::searchEnded, [&ended] { ++ended; });
     clickCell(44);
     ASSERT_TRUE(game().session().computerTurn().thinking());
-    click(game().controls().newButton);
+    click(&control<QPushButton>(game(), "Btn_New"));
     EXPECT_FALSE(game().session().computerTurn().thinking());
     EXPECT_EQ(stones(), 0);
 
     ASSERT_TRUE(waitFor([&ended] { return ended == 1; }));
     EXPECT_EQ(stones(), 0) << "no stone of the old search in the new game";
-    EXPECT_TRUE(game().controls().board->markerShown());
+    EXPECT_TRUE(control<BoardView>(game(), "Board").markerShown());
     clickCell(55);
     ASSERT_TRUE(waitFor([this] { return !game().session().computerTurn().thinking(); }));
     waitForMove(game().session());
@@ -202,7 +209,7 @@ TEST_P(LoadedGame, IsAnsweredAtTheStoredLevel)
         game().settingsStore().writeComputerLevel(*c.stored);
         m_game.reset();
         m_game = std::make_unique<GameWindow>(std::make_unique<RecordingPrompt>());
-        game().controls().filePath->setText(filePath());
+        control<QLineEdit>(game(), "Txt_FilePath").setText(filePath());
         game().show();
     }
     chooseStyle(2);
@@ -218,7 +225,7 @@ TEST_P(LoadedGame, IsAnsweredAtTheStoredLevel)
         f.cells[static_cast<size_t>(blue)] = "2";
     int written = 0;
     ASSERT_TRUE(game::saveGameFile(filePath(), f, written));
-    click(game().controls().loadButton);
+    click(&control<QPushButton>(game(), "Btn_LoadGame"));
     ASSERT_TRUE(waitFor([this] { return !game().session().computerTurn().thinking(); }));
     waitForMove(game().session());
     EXPECT_EQ(gameModel().stone(game::cellAt(c.expected)), game::Stone::Blue) << c.name;

@@ -1,5 +1,6 @@
 // Context help through real pointer movement over the windows, dragging the window by its bar,
 // and choosing the game file in the save dialog.
+#include "Controls.h"
 #include "DesktopFixture.h"
 
 #include "window/help/ContextHelp.h"
@@ -13,6 +14,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -36,10 +38,10 @@ protected:
         g.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
     }
-    HelpBalloon& help() { return static_cast<HelpBalloon&>(*game().flows().help->existingBalloon()); }
+    HelpBalloon& help() { return static_cast<HelpBalloon&>(*game().contextHelp().existingBalloon()); }
     void openPane()
     {
-        game().controls().actions.options->trigger();
+        control<QAction>(game(), "actOptions").trigger();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane()));
     }
     /// The pointer moves onto `w`: at its centre, or for a frame, at a spot none of its
@@ -60,45 +62,35 @@ TEST_F(Help, EveryControlShowsItsOwnText)
 {
     openPane();
     GameWindow& g = game();
-    const MainControls& c = g.controls();
-    const std::pair<QWidget*, int> table[] = {
-        {pane().controls().helpFrame, 0},
-        {pane().controls().helpSwitchButtons[0], 0},
-        {pane().controls().helpSwitchButtons[1], 0},
-        {c.optionsButton, 10},
-        {c.filePath, 11},
-        {c.exitButton, 12},
-        {c.newButton, 13},
-        {c.loadButton, 14},
-        {c.dragBar, 15},
-        {pane().controls().sendFrame, 20},
-        {pane().controls().sendModeButtons[0], 21},
-        {pane().controls().sendModeButtons[1], 22},
-        {pane().controls().addressCaption, 23},
-        {pane().controls().opponentAddressEdit, 23},
-        {pane().controls().scanBox, 24},
-        {pane().controls().sleepBox, 25},
-        {pane().controls().autoPopUpBox, 26},
-        {pane().controls().gameStyleFrame, 30},
-        {pane().controls().gameStyleButtons[0], 31},
-        {pane().controls().gameStyleButtons[1], 32},
-        {pane().controls().gameStyleButtons[2], 33},
+    struct Case {
+        QWidget* window;
+        const char* name;
+        int code;
     };
-    for (const auto& [control, code] : table) {
-        SCOPED_TRACE(control->objectName().toStdString());
-        ASSERT_TRUE(control->isEnabled());
-        g.flows().help->putAway();
-        pointAt(control);
-        EXPECT_EQ(g.flows().help->lastCode(), code);
-        EXPECT_EQ(help().textLabel()->text(), g.flows().help->texts()[static_cast<size_t>(code)]);
+    const Case table[] = {
+        {&pane(), "Frame1", 0},      {&pane(), "OptSet2(0)", 0},  {&pane(), "OptSet2(1)", 0},
+        {&g, "Btn_Options", 10},     {&g, "Txt_FilePath", 11},    {&g, "Btn_Exit", 12},
+        {&g, "Btn_New", 13},         {&g, "Btn_LoadGame", 14},    {&g, "pctMove", 15},
+        {&pane(), "Frame2", 20},     {&pane(), "OptSet1(0)", 21}, {&pane(), "OptSet1(1)", 22},
+        {&pane(), "Label3", 23},     {&pane(), "Txt_Email", 23},  {&pane(), "Chk_Scan", 24},
+        {&pane(), "Chk_Slp", 25},    {&pane(), "Chk_APop", 26},   {&pane(), "fraGame", 30},
+        {&pane(), "OptSet4(0)", 31}, {&pane(), "OptSet4(1)", 32}, {&pane(), "OptSet4(2)", 33},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        QWidget& pointed = control<QWidget>(*c.window, c.name);
+        ASSERT_TRUE(pointed.isEnabled());
+        g.contextHelp().putAway();
+        pointAt(&pointed);
+        EXPECT_EQ(g.contextHelp().lastCode(), c.code);
+        EXPECT_EQ(help().textLabel()->text(), g.contextHelp().texts()[static_cast<size_t>(c.code)]);
         EXPECT_TRUE(help().isVisible());
     }
     // Controls without a code leave the balloon as it is.
     for (QWidget* quiet :
-         {static_cast<QWidget*>(g.controls().browseButton), static_cast<QWidget*>(g.controls().yourMessage),
-          static_cast<QWidget*>(pane().controls().mailingFrame)}) {
+         {&control<QWidget>(g, "btnBrowse"), &control<QWidget>(g, "Txt_You"), &control<QWidget>(pane(), "Frame3")}) {
         pointAt(quiet);
-        EXPECT_EQ(g.flows().help->lastCode(), 33) << quiet->objectName().toStdString();
+        EXPECT_EQ(g.contextHelp().lastCode(), 33) << quiet->objectName().toStdString();
     }
 }
 
@@ -113,61 +105,61 @@ TEST_F(Help, MovesBetweenItemsOfOneCodeShowNothingNew)
         bool refilled;  // whether the move filled the balloon again
     };
     const Step steps[] = {
-        {pane().controls().helpSwitchButtons[0], pane().controls().helpSwitchButtons[1], 0, false},
-        {pane().controls().sendModeButtons[0], pane().controls().sendModeButtons[1], 22, true},
-        {pane().controls().addressCaption, pane().controls().opponentAddressEdit, 23, false},
-        {pane().controls().sendFrame, pane().controls().sendModeButtons[0], 21, true},
+        {&control<QRadioButton>(pane(), "OptSet2(0)"), &control<QRadioButton>(pane(), "OptSet2(1)"), 0, false},
+        {&control<QRadioButton>(pane(), "OptSet1(0)"), &control<QRadioButton>(pane(), "OptSet1(1)"), 22, true},
+        {&control<QLabel>(pane(), "Label3"), &control<QLineEdit>(pane(), "Txt_Email"), 23, false},
+        {&control<QGroupBox>(pane(), "Frame2"), &control<QRadioButton>(pane(), "OptSet1(0)"), 21, true},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.to->objectName().toStdString());
         pointAt(s.from);
         help().textLabel()->setText(sentinel);
         pointAt(s.to);
-        EXPECT_EQ(game().flows().help->lastCode(), s.code);
+        EXPECT_EQ(game().contextHelp().lastCode(), s.code);
         EXPECT_EQ(help().textLabel()->text(),
-                  s.refilled ? game().flows().help->texts()[static_cast<size_t>(s.code)] : sentinel);
+                  s.refilled ? game().contextHelp().texts()[static_cast<size_t>(s.code)] : sentinel);
     }
 }
 
 TEST_F(Help, OffShowsNothingAndDisabledControlsAreSilent)
 {
     openPane();
-    pointAt(game().controls().newButton);
-    ASSERT_EQ(game().flows().help->lastCode(), 13);
+    pointAt(&control<QPushButton>(game(), "Btn_New"));
+    ASSERT_EQ(game().contextHelp().lastCode(), 13);
 
     // Clicking a help switch puts the balloon away; with "Off" nothing shows again.
-    QTest::mouseClick(pane().controls().helpSwitchButtons[1], Qt::LeftButton);
+    QTest::mouseClick(&control<QRadioButton>(pane(), "OptSet2(1)"), Qt::LeftButton);
     EXPECT_FALSE(help().isVisible());
-    EXPECT_FALSE(game().controls().helpStrip->isVisible());
-    pointAt(game().controls().exitButton);
-    EXPECT_EQ(game().flows().help->lastCode(), 13);
+    EXPECT_FALSE(control<QLabel>(game(), "Pic_Hlp").isVisible());
+    pointAt(&control<QPushButton>(game(), "Btn_Exit"));
+    EXPECT_EQ(game().contextHelp().lastCode(), 13);
     EXPECT_FALSE(help().isVisible());
 
     // Back "On": only a code other than the last one shows.
-    QTest::mouseClick(pane().controls().helpSwitchButtons[0], Qt::LeftButton);
+    QTest::mouseClick(&control<QRadioButton>(pane(), "OptSet2(0)"), Qt::LeftButton);
     EXPECT_FALSE(help().isVisible());
-    pointAt(game().controls().newButton);
+    pointAt(&control<QPushButton>(game(), "Btn_New"));
     EXPECT_FALSE(help().isVisible());
-    pointAt(game().controls().exitButton);
+    pointAt(&control<QPushButton>(game(), "Btn_Exit"));
     EXPECT_TRUE(help().isVisible());
-    EXPECT_EQ(game().flows().help->lastCode(), 12);
+    EXPECT_EQ(game().contextHelp().lastCode(), 12);
 
-    pane().controls().scanBox->setChecked(false);  // disables Sleep and Auto Pop-up
-    pointAt(pane().controls().sleepBox);
-    EXPECT_EQ(game().flows().help->lastCode(), 12);
+    control<QCheckBox>(pane(), "Chk_Scan").setChecked(false);  // disables Sleep and Auto Pop-up
+    pointAt(&control<QCheckBox>(pane(), "Chk_Slp"));
+    EXPECT_EQ(game().contextHelp().lastCode(), 12);
 }
 
 TEST_F(Help, ABoardCellPutsTheHelpAwaySoTheSameButtonShowsAgain)
 {
-    game().flows().newGames->boardReset();  // a game on the board: its cells take the pointer
-    pointAt(game().controls().newButton);
-    ASSERT_EQ(game().flows().help->lastCode(), 13);
-    QTest::mouseMove(game().controls().board, boardGeometry::cell(kestrin::game::cellAt(55)).center());
+    game().session().startSinglePlayerGame();  // a game on the board: its cells take the pointer
+    pointAt(&control<QPushButton>(game(), "Btn_New"));
+    ASSERT_EQ(game().contextHelp().lastCode(), 13);
+    QTest::mouseMove(&control<BoardView>(game(), "Board"), boardGeometry::cell(kestrin::game::cellAt(55)).center());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(game().flows().help->lastCode() == -1);
+    EXPECT_TRUE(game().contextHelp().lastCode() == -1);
     EXPECT_FALSE(help().isVisible());
-    pointAt(game().controls().newButton);
-    EXPECT_EQ(game().flows().help->lastCode(), 13);
+    pointAt(&control<QPushButton>(game(), "Btn_New"));
+    EXPECT_EQ(game().contextHelp().lastCode(), 13);
     EXPECT_TRUE(help().isVisible());
 }
 
@@ -175,20 +167,20 @@ TEST_F(Help, TheDragBarShowsHelpAndDragsTheWindowWithTheButtonHeld)
 {
     GameWindow& g = game();
     const QPoint start = g.pos();
-    pointAt(g.controls().dragBar);
-    EXPECT_EQ(g.flows().help->lastCode(), 15);
+    pointAt(&control<QLabel>(g, "pctMove"));
+    EXPECT_EQ(g.contextHelp().lastCode(), 15);
     EXPECT_EQ(g.pos(), start);
 
     openPane();
-    pane().controls().opponentAddressEdit->setText(QStringLiteral("carl@example.test"));
-    const QPoint grip = g.controls().dragBar->rect().center();
-    QTest::mousePress(g.controls().dragBar, Qt::LeftButton, {}, grip);
-    QTest::mouseMove(g.controls().dragBar, grip + QPoint(40, 25));
+    control<QLineEdit>(pane(), "Txt_Email").setText(QStringLiteral("carl@example.test"));
+    const QPoint grip = control<QLabel>(g, "pctMove").rect().center();
+    QTest::mousePress(&control<QLabel>(g, "pctMove"), Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&control<QLabel>(g, "pctMove"), grip + QPoint(40, 25));
     QCoreApplication::processEvents();
-    QTest::mouseRelease(g.controls().dragBar, Qt::LeftButton, {}, grip + QPoint(40, 25));
+    QTest::mouseRelease(&control<QLabel>(g, "pctMove"), Qt::LeftButton, {}, grip + QPoint(40, 25));
     EXPECT_EQ(g.pos(), start + QPoint(40, 25));
     EXPECT_FALSE(help().isVisible());
-    EXPECT_FALSE(g.controls().helpStrip->isVisible());
+    EXPECT_FALSE(control<QLabel>(g, "Pic_Hlp").isVisible());
     // The pane was closed first, which wrote its settings.
     EXPECT_FALSE(pane().isOpen());
     EXPECT_TRUE(pane().isHidden());
@@ -215,7 +207,7 @@ protected:
             if (dialog->isVisible())
                 dialog->reject();
         });
-        QTest::mouseClick(game().controls().browseButton, Qt::LeftButton);
+        QTest::mouseClick(&control<QPushButton>(game(), "btnBrowse"), Qt::LeftButton);
         return seen;
     }
 };
@@ -223,7 +215,7 @@ protected:
 TEST_F(Browse, TheChosenFileBecomesThePathAndItsToolTip)
 {
     QDir::setCurrent(m_dir.path());
-    const QString before = game().controls().filePath->text();
+    const QString before = control<QLineEdit>(game(), "Txt_FilePath").text();
     struct Case {
         const char* what;
         QString typed;  // empty: cancel
@@ -244,9 +236,10 @@ TEST_F(Browse, TheChosenFileBecomesThePathAndItsToolTip)
             d.selectFile(c.typed);
             static_cast<QDialog&>(d).accept();
         }));
-        EXPECT_EQ(QFileInfo(game().controls().filePath->text()).absoluteFilePath(),
+        EXPECT_EQ(QFileInfo(control<QLineEdit>(game(), "Txt_FilePath").text()).absoluteFilePath(),
                   QFileInfo(c.expected).absoluteFilePath());
-        EXPECT_EQ(game().controls().filePath->toolTip(), game().controls().filePath->text());
+        EXPECT_EQ(control<QLineEdit>(game(), "Txt_FilePath").toolTip(),
+                  control<QLineEdit>(game(), "Txt_FilePath").text());
     }
     EXPECT_FALSE(QFileInfo::exists(here + QStringLiteral("/match.kgm"))) << "the dialog only names the file";
 }

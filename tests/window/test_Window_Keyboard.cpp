@@ -2,15 +2,18 @@
 // Enter, the window's shortcuts, Escape on the pane, Enter and Escape in the dialogs, and Tab
 // in reading order.
 
+#include "Controls.h"
 #include "WindowFixture.h"
 #include "window/dialogs/InvitationDialog.h"
 #include "window/dialogs/LocalGameDialog.h"
 #include "window/dialogs/MailGameDialog.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -19,7 +22,7 @@ namespace {
 
 class Keyboard : public WindowFixture {
 protected:
-    BoardView& board() { return *game().controls().board; }
+    BoardView& board() { return control<BoardView>(game(), "Board"); }
     void startLocal()
     {
         write(fileOf(1, 1, "Ann", "Bob", 1));
@@ -110,19 +113,19 @@ TEST_F(Keyboard, KeysDoNothingBeforeAGame)
 struct ShortcutCase {
     const char* name;
     QKeyCombination key;
-    QAction* GameActions::*action;
+    const char* action;
 };
 
 TEST_F(Keyboard, StandardShortcutsAskTheWindowsActions)
 {
     const ShortcutCase cases[] = {
-        {"New", Qt::CTRL | Qt::Key_N, &GameActions::newGame},
-        {"Load", Qt::CTRL | Qt::Key_O, &GameActions::load},
-        {"Options", Qt::CTRL | Qt::Key_Comma, &GameActions::options},
-        {"Exit", Qt::CTRL | Qt::Key_Q, &GameActions::exit},
+        {"New", Qt::CTRL | Qt::Key_N, "actNew"},
+        {"Load", Qt::CTRL | Qt::Key_O, "actLoad"},
+        {"Options", Qt::CTRL | Qt::Key_Comma, "actOptions"},
+        {"Exit", Qt::CTRL | Qt::Key_Q, "actExit"},
     };
     for (const auto& c : cases) {
-        QAction* action = game().controls().actions.*c.action;
+        QAction* action = &control<QAction>(game(), c.action);
         QSignalSpy asked(action, &QAction::triggered);
         // Answers whatever the action asks: the key, not the flow, is under test here.
         QObject::disconnect(action, &QAction::triggered, &game(), nullptr);
@@ -149,11 +152,11 @@ TEST_F(Keyboard, EscapeClosesTheOptionsPaneAsTheOptionsButtonDoes)
     QTest::keyClick(&game(), Qt::Key_Comma, Qt::ControlModifier);
     ASSERT_TRUE(options().isOpen());
     activate(options());
-    options().controls().scanBox->setFocus();
+    control<QCheckBox>(options(), "Chk_Scan").setFocus();
     QTest::keyClick(&options(), Qt::Key_Escape);
     EXPECT_FALSE(options().isOpen());
     EXPECT_FALSE(options().isVisible());
-    EXPECT_FALSE(game().controls().optionsStrip->isVisible());
+    EXPECT_FALSE(control<QLabel>(game(), "Pic_Opt").isVisible());
 }
 
 struct DialogKeyCase {
@@ -199,15 +202,15 @@ TEST_F(Keyboard, EnterAcceptsAndEscapeCancelsTheNewGameDialogs)
 
 TEST_F(Keyboard, TabFollowsTheReadingOrder)
 {
-    EXPECT_EQ(tabRound(game().controls().board),
+    EXPECT_EQ(tabRound(&control<BoardView>(game(), "Board")),
               QStringList({"Board", "Btn_Options", "Btn_Exit", "Txt_FilePath", "btnBrowse", "Btn_LoadGame", "Btn_New",
                            "Txt_Opp", "Txt_You"}));
-    game().controls().actions.options->trigger();
+    control<QAction>(game(), "actOptions").trigger();
     // Every control enabled, as in a Mail game with automatic mail and the scan on.
     for (QWidget* w : options().findChildren<QWidget*>())
         w->setEnabled(true);
     EXPECT_EQ(
-        tabRound(options().controls().helpSwitchButtons[0]),
+        tabRound(&control<QRadioButton>(options(), "OptSet2(0)")),
         QStringList({"OptSet2(0)", "OptSet2(1)", "Btn_Level", "OptSet4(0)", "OptSet4(1)", "OptSet4(2)",
                      "Btn_MailAccount", "OptSet1(0)", "OptSet1(1)", "Chk_Scan", "Chk_Slp", "Chk_APop", "Txt_Email"}));
     const std::pair<QWidget*, QStringList> dialogs[] = {

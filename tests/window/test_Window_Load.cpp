@@ -1,5 +1,6 @@
 // The load: files that cannot be opened, odd statuses and damaged files, the invitation.
 
+#include "Controls.h"
 #include "WindowFixture.h"
 #include "window/dialogs/InvitationDialog.h"
 #include "window/app/WidgetFlags.h"
@@ -8,6 +9,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextDocument>
@@ -38,7 +40,7 @@ TEST_F(Load, PathThatCannotBeOpenedIsReportedAndChangesNoFile)
     load();
     click(0);  // a stone on the board, then the path goes bad
     const QString bad = m_dir.filePath(QStringLiteral("no/such/folder/game.kgm"));
-    game().controls().filePath->setText(bad);
+    control<QLineEdit>(game(), "Txt_FilePath").setText(bad);
 
     click(1);  // the move is refused before any of it is made
     EXPECT_EQ(m_prompt->texts(), QStringList{bad + kInvalid});
@@ -58,10 +60,10 @@ TEST_F(Load, FreshPathGivesAnOpenEmptyBoard)
     load();
     EXPECT_TRUE(m_prompt->shown.empty());
     EXPECT_TRUE(QFile::exists(path()));
-    EXPECT_EQ(game().controls().turnLabel->text(), "Turn# 0");
-    EXPECT_EQ(game().controls().playerLabel->text(), "It is s' turn");
+    EXPECT_EQ(control<QLabel>(game(), "Lbl_Turn").text(), "Turn# 0");
+    EXPECT_EQ(control<QLabel>(game(), "Lbl_Player").text(), "It is s' turn");
     EXPECT_EQ(model().gameStyle(), kestrin::settings::GameStyle::Mail) << "a style of 9 changes nothing";
-    EXPECT_TRUE(game().controls().board->markerShown());
+    EXPECT_TRUE(control<BoardView>(game(), "Board").markerShown());
     EXPECT_TRUE(game().isEnabled());
 }
 
@@ -75,8 +77,8 @@ TEST_F(Load, StatusThatIsNoPlayerIsReportedAndCleared)
         load();
         EXPECT_EQ(m_prompt->texts(), QStringList{QStringLiteral("Error reading game status in Tag. (%1)").arg(status)});
         EXPECT_FALSE(game().model().result().isOver());
-        EXPECT_EQ(game().controls().playerLabel->text(), "It is Anns' turn");
-        EXPECT_TRUE(game().controls().board->markerShown());
+        EXPECT_EQ(control<QLabel>(game(), "Lbl_Player").text(), "It is Anns' turn");
+        EXPECT_TRUE(control<BoardView>(game(), "Board").markerShown());
     }
 }
 
@@ -132,10 +134,10 @@ TEST_F(Load, MailFileAtTurnOneOpensTheInvitation)
     EXPECT_TRUE(game().model().invitationPending());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(game().isEnabled());
-    EXPECT_EQ(game().controls().opponentMessage->text(), "Ann: Fancy a game?");
+    EXPECT_EQ(control<QLineEdit>(game(), "Txt_Opp").text(), "Ann: Fancy a game?");
     EXPECT_EQ(game().model().startTime(), "14:03:27");
     EXPECT_EQ(game().model().stone(game::cellAt(44)), game::Stone::Red);
-    EXPECT_TRUE(game().controls().playerLabel->isHidden());  // the dialog sets up the turn
+    EXPECT_TRUE(control<QLabel>(game(), "Lbl_Player").isHidden());  // the dialog sets up the turn
 }
 
 TEST_F(Load, NamesAndTextsFromTheFileAreShownAsTyped)
@@ -162,8 +164,8 @@ TEST_F(Load, NamesAndTextsFromTheFileAreShownAsTyped)
         const QString expected =
             turn == 1 ? QStringLiteral("started by <b>Al</b>.") : QStringLiteral("It is <img src=x>s' turn");
         EXPECT_FALSE(texts.filter(expected).isEmpty()) << texts.join(u'|').toStdString();
-        EXPECT_EQ(shown(game().controls().startTimeImage->toolTip(), Qt::AutoText), QString::fromStdString(start));
-        EXPECT_EQ(game().controls().opponentMessage->text(), "<b>Al</b>: <h1>Hi</h1>");
+        EXPECT_EQ(shown(control<QLabel>(game(), "Image1").toolTip(), Qt::AutoText), QString::fromStdString(start));
+        EXPECT_EQ(control<QLineEdit>(game(), "Txt_Opp").text(), "<b>Al</b>: <h1>Hi</h1>");
         if (turn == 1)
             game().invitationDialog().cancelButton()->click();
     }

@@ -1,6 +1,7 @@
 // A Local game played through the real window: clicks on cells, the game file after every
 // move, the reload that follows each move, the win and the draw.
 
+#include "Controls.h"
 #include "Looks.h"
 #include "WindowFixture.h"
 #include "window/tray/TrayPictures.h"
@@ -23,23 +24,24 @@ protected:
     /// A game that is over shows no one to move: no turn line, no turn token.
     void expectNoOneToMove()
     {
-        EXPECT_FALSE(game().controls().playerLabel->isVisible()) << game().controls().playerLabel->text().toStdString();
-        EXPECT_FALSE(game().controls().board->tokenShown());
+        EXPECT_FALSE(control<QLabel>(game(), "Lbl_Player").isVisible())
+            << control<QLabel>(game(), "Lbl_Player").text().toStdString();
+        EXPECT_FALSE(control<BoardView>(game(), "Board").tokenShown());
     }
 };
 
 TEST_F(LocalGame, LoadedFileOpensTheBoardForPlayerOne)
 {
     startLocal();
-    EXPECT_TRUE(game().controls().board->markerShown());
-    EXPECT_EQ(game().controls().turnLabel->text(), "Turn# 1");
-    EXPECT_EQ(game().controls().playerLabel->text(), "It is Anns' turn");
-    EXPECT_TRUE(game().controls().playerLabel->isVisible());
-    EXPECT_TRUE(game().controls().board->tokenShown());
-    EXPECT_EQ(game().controls().board->tokenInFront(), 1);
+    EXPECT_TRUE(control<BoardView>(game(), "Board").markerShown());
+    EXPECT_EQ(control<QLabel>(game(), "Lbl_Turn").text(), "Turn# 1");
+    EXPECT_EQ(control<QLabel>(game(), "Lbl_Player").text(), "It is Anns' turn");
+    EXPECT_TRUE(control<QLabel>(game(), "Lbl_Player").isVisible());
+    EXPECT_TRUE(control<BoardView>(game(), "Board").tokenShown());
+    EXPECT_EQ(control<BoardView>(game(), "Board").tokenInFront(), 1);
     EXPECT_EQ(game().tray().icon().shownTipText(), "Kestrin'");
     for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(game().controls().board->cellReacts(game::cellAt(i))) << i;
+        ASSERT_TRUE(control<BoardView>(game(), "Board").cellReacts(game::cellAt(i))) << i;
     EXPECT_TRUE(m_prompt->shown.empty());
 }
 
@@ -76,23 +78,24 @@ TEST_F(LocalGame, MovesAreSavedAndReloadedUntilTheWin)
         // The reload shows the new stone lightened, the others plain, and the other's turn.
         EXPECT_EQ(gameModel().lastMove(), game::cellAt(cell));
         EXPECT_EQ(gameModel().stone(game::cellAt(cell)), red ? game::Stone::Red : game::Stone::Blue);
-        EXPECT_TRUE(game().controls().board->cellReacts(game::cellAt(cell)));  // the last move still takes the hover
+        EXPECT_TRUE(
+            control<BoardView>(game(), "Board").cellReacts(game::cellAt(cell)));  // the last move still takes the hover
         if (k > 0) {
             const int before = moves[k - 1];
             EXPECT_EQ(gameModel().stone(game::cellAt(before)), red ? game::Stone::Blue : game::Stone::Red);
-            EXPECT_FALSE(game().controls().board->cellReacts(game::cellAt(before)));
+            EXPECT_FALSE(control<BoardView>(game(), "Board").cellReacts(game::cellAt(before)));
         }
-        EXPECT_EQ(game().controls().board->tokenInFront(), red ? 2 : 1);
-        EXPECT_EQ(game().controls().turnLabel->text(), QStringLiteral("Turn# %1").arg(turn));
-        EXPECT_EQ(game().controls().playerLabel->text(), red ? "It is Bobs' turn" : "It is Anns' turn");
+        EXPECT_EQ(control<BoardView>(game(), "Board").tokenInFront(), red ? 2 : 1);
+        EXPECT_EQ(control<QLabel>(game(), "Lbl_Turn").text(), QStringLiteral("Turn# %1").arg(turn));
+        EXPECT_EQ(control<QLabel>(game(), "Lbl_Player").text(), red ? "It is Bobs' turn" : "It is Anns' turn");
     }
 
-    EXPECT_TRUE(game().controls().board->winLine().has_value());
-    EXPECT_EQ(game().controls().board->winLine(), QLine(5 + 16, 8 + 16, 5 + 4 * 32 + 16, 8 + 16));
-    EXPECT_EQ(game().controls().statusLabel->text(), "Ann has won! Press 'New' to play again.");
+    EXPECT_TRUE(control<BoardView>(game(), "Board").winLine().has_value());
+    EXPECT_EQ(control<BoardView>(game(), "Board").winLine(), QLine(5 + 16, 8 + 16, 5 + 4 * 32 + 16, 8 + 16));
+    EXPECT_EQ(control<QLabel>(game(), "Label1").text(), "Ann has won! Press 'New' to play again.");
     EXPECT_EQ(gameModel().result().winner, 1);
-    EXPECT_FALSE(game().controls().loadButton->isEnabled());
-    EXPECT_FALSE(game().controls().board->markerShown());
+    EXPECT_FALSE(control<QPushButton>(game(), "Btn_LoadGame").isEnabled());
+    EXPECT_FALSE(control<BoardView>(game(), "Board").markerShown());
     EXPECT_EQ(game().tray().icon().shownTipText(), "Kestrin' - Game Over");
     EXPECT_EQ(looks(game().tray().icon().shownIcon()), looks(game().trayPictures().gameOverIcon()));
     EXPECT_EQ(read().gameStatus, "1");
@@ -119,8 +122,8 @@ TEST_F(LocalGame, TheTurnStopsAtTheLastOneAFileHoldsAndTheWinStillCounts)
     click(90);  // Bob's move completes the turn
     EXPECT_EQ(read().turnNumber, 255);
     click(14);  // Ann's fifth in a row
-    EXPECT_TRUE(game().controls().board->winLine().has_value());
-    EXPECT_EQ(game().controls().statusLabel->text(), "Ann has won! Press 'New' to play again.");
+    EXPECT_TRUE(control<BoardView>(game(), "Board").winLine().has_value());
+    EXPECT_EQ(control<QLabel>(game(), "Label1").text(), "Ann has won! Press 'New' to play again.");
     EXPECT_EQ(read().turnNumber, 255);
 }
 
@@ -135,10 +138,10 @@ TEST_F(LocalGame, ReloadOfAWonFileShowsTheWinWithoutComplaint)
     write(f);
     load();
     EXPECT_TRUE(m_prompt->shown.empty());
-    EXPECT_TRUE(game().controls().board->winLine().has_value());
-    EXPECT_EQ(game().controls().statusLabel->text(), "Ann has won! Press 'New' to play again.");
-    EXPECT_FALSE(game().controls().board->markerShown());
-    EXPECT_FALSE(game().controls().loadButton->isEnabled());
+    EXPECT_TRUE(control<BoardView>(game(), "Board").winLine().has_value());
+    EXPECT_EQ(control<QLabel>(game(), "Label1").text(), "Ann has won! Press 'New' to play again.");
+    EXPECT_FALSE(control<BoardView>(game(), "Board").markerShown());
+    EXPECT_FALSE(control<QPushButton>(game(), "Btn_LoadGame").isEnabled());
     expectNoOneToMove();
 }
 
@@ -165,9 +168,9 @@ TEST_F(LocalGame, HundredthStoneWithoutAWinnerIsADraw)
     EXPECT_TRUE(m_prompt->shown.empty());
     EXPECT_EQ(game().model().stoneCount(), 100);
     EXPECT_EQ(read().turnNumber, 51);
-    EXPECT_EQ(game().controls().statusLabel->text(), "The game is a Draw. Press 'New' to play again.");
-    EXPECT_FALSE(game().controls().loadButton->isEnabled());
-    EXPECT_FALSE(game().controls().board->winLine().has_value());
+    EXPECT_EQ(control<QLabel>(game(), "Label1").text(), "The game is a Draw. Press 'New' to play again.");
+    EXPECT_FALSE(control<QPushButton>(game(), "Btn_LoadGame").isEnabled());
+    EXPECT_FALSE(control<BoardView>(game(), "Board").winLine().has_value());
     expectNoOneToMove();
 }
 

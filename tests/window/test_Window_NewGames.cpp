@@ -1,6 +1,7 @@
 // Starting games through the real dialogs: Local names and their wording, the Mail dialog's
 // OK rule and edited mark, the start time, the invited player's accept and decline, and names
 // and addresses of any length and content.
+#include "Controls.h"
 #include "StubMailService.h"
 #include "PlayFixture.h"
 
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 
 using namespace kestrin;
@@ -51,7 +53,7 @@ protected:
     void startLocal(const QString& p1, const QString& p2)
     {
         chooseStyle(1);
-        click(game().controls().newButton);
+        click(&control<QPushButton>(game(), "Btn_New"));
         local().player1Edit()->setText(p1);
         local().player2Edit()->setText(p2);
         click(local().okButton());
@@ -60,8 +62,8 @@ protected:
     void chooseMail(bool autoSend)
     {
         openPane();
-        click(options().controls().gameStyleButtons[0]);
-        click(options().controls().sendModeButtons[autoSend ? 0 : 1]);
+        click(&control<QRadioButton>(options(), "OptSet4(0)"));
+        click(&optionButton(options(), "OptSet1", autoSend ? 0 : 1));
         closePane();
     }
 };
@@ -87,15 +89,15 @@ TEST_F(NewGames, LocalNamesAndTheirTurnWording)
         startLocal(c.p1, c.p2);
         EXPECT_FALSE(local().isVisible());
         EXPECT_TRUE(game().isEnabled());
-        EXPECT_EQ(game().controls().playerLabel->text(), c.first);
-        EXPECT_EQ(game().controls().turnLabel->text(), QStringLiteral("Turn# 1"));
+        EXPECT_EQ(control<QLabel>(game(), "Lbl_Player").text(), c.first);
+        EXPECT_EQ(control<QLabel>(game(), "Lbl_Turn").text(), QStringLiteral("Turn# 1"));
         EXPECT_TRUE(game().model().startTime().isEmpty());
-        EXPECT_TRUE(game().controls().board->tokenShown());
-        EXPECT_EQ(game().controls().board->tokenInFront(), 1);
+        EXPECT_TRUE(control<BoardView>(game(), "Board").tokenShown());
+        EXPECT_EQ(control<BoardView>(game(), "Board").tokenInFront(), 1);
 
         // Every Local move is saved and read straight back: the other player's turn.
         clickCell(44);
-        EXPECT_EQ(game().controls().playerLabel->text(), c.second);
+        EXPECT_EQ(control<QLabel>(game(), "Lbl_Player").text(), c.second);
         const auto f = file();
         EXPECT_EQ(f.player1Name, c.p1.toStdString());
         EXPECT_EQ(f.player2Name, c.p2.toStdString());
@@ -108,7 +110,7 @@ TEST_F(NewGames, TheLocalDialogCoversTheBoardsRightColumnWithTheInvitationsPictu
 {
     chooseStyle(1);
     game().move(100, 50);
-    click(game().controls().newButton);
+    click(&control<QPushButton>(game(), "Btn_New"));
     ASSERT_TRUE(local().isVisible());
     EXPECT_FALSE(game().isEnabled());
     QApplication::processEvents();  // the dialog becomes the active window
@@ -122,12 +124,12 @@ TEST_F(NewGames, CancelLeavesTheOldGamePlayable)
     startLocal(QStringLiteral("Ann"), QStringLiteral("Bob"));
     clickCell(0);
     const auto before = game().model().board();
-    click(game().controls().newButton);
+    click(&control<QPushButton>(game(), "Btn_New"));
     click(local().cancelButton());
     EXPECT_TRUE(game().isEnabled());
     EXPECT_FALSE(local().isVisible());
     EXPECT_EQ(game().model().board(), before);
-    EXPECT_EQ(game().controls().playerLabel->text(), QStringLiteral("It is Bobs' turn"));
+    EXPECT_EQ(control<QLabel>(game(), "Lbl_Player").text(), QStringLiteral("It is Bobs' turn"));
     clickCell(1);
     EXPECT_EQ(file().cells[1], "20");
 }
@@ -142,7 +144,7 @@ TEST_F(NewGames, EscapeOrACloseRequestOnANewGameDialogActsAsCancel)
         QWidget& dialog = mailGame ? static_cast<QWidget&>(mail()) : static_cast<QWidget&>(local());
         for (const bool escape : {true, false}) {
             SCOPED_TRACE(std::string(mailGame ? "mail " : "local ") + (escape ? "escape" : "close"));
-            click(game().controls().newButton);
+            click(&control<QPushButton>(game(), "Btn_New"));
             ASSERT_TRUE(dialog.isVisible());
             ASSERT_FALSE(game().isEnabled());
             if (escape)
@@ -165,23 +167,23 @@ TEST_F(NewGames, ANewGameAfterAWinClearsTheWin)
         clickCell(10 + i);
     }
     clickCell(4);
-    ASSERT_TRUE(game().controls().board->winLine().has_value());
-    ASSERT_FALSE(game().controls().loadButton->isEnabled());
+    ASSERT_TRUE(control<BoardView>(game(), "Board").winLine().has_value());
+    ASSERT_FALSE(control<QPushButton>(game(), "Btn_LoadGame").isEnabled());
 
-    click(game().controls().newButton);
+    click(&control<QPushButton>(game(), "Btn_New"));
     click(local().okButton());
-    EXPECT_FALSE(game().controls().board->winLine().has_value());
+    EXPECT_FALSE(control<BoardView>(game(), "Board").winLine().has_value());
     EXPECT_FALSE(game().model().result().isOver());
-    EXPECT_EQ(game().controls().statusLabel->text(), QStringLiteral("The first player to get 5 in a row wins."));
-    EXPECT_TRUE(game().controls().loadButton->isEnabled());
-    EXPECT_TRUE(game().controls().board->markerShown());
+    EXPECT_EQ(control<QLabel>(game(), "Label1").text(), QStringLiteral("The first player to get 5 in a row wins."));
+    EXPECT_TRUE(control<QPushButton>(game(), "Btn_LoadGame").isEnabled());
+    EXPECT_TRUE(control<BoardView>(game(), "Board").markerShown());
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE((game().model().stone(game::cellAt(i)) == game::Stone::Empty));
-        ASSERT_TRUE(game().controls().board->cellReacts(game::cellAt(i)));
+        ASSERT_TRUE(control<BoardView>(game(), "Board").cellReacts(game::cellAt(i)));
     }
     // The board shows the clean wood again.
-    QImage shot(game().controls().board->size(), QImage::Format_RGB32);
-    game().controls().board->render(&shot);
+    QImage shot(control<BoardView>(game(), "Board").size(), QImage::Format_RGB32);
+    control<BoardView>(game(), "Board").render(&shot);
     EXPECT_EQ(shot.pixel(boardGeometry::cell(game::cellAt(0)).center()),
               artwork::boardBackground().toImage().pixel(boardGeometry::cell(game::cellAt(0)).center()));
 }
@@ -190,7 +192,7 @@ TEST_F(NewGames, WithAutoTheAddressDecidesWhetherOkCanBePressed)
 {
     chooseMail(true);
     mail().opponentAddressEdit()->clear();
-    click(game().controls().newButton);
+    click(&control<QPushButton>(game(), "Btn_New"));
     ASSERT_TRUE(mail().isVisible());
     QApplication::processEvents();  // the dialog becomes the active window
     EXPECT_TRUE(mail().opponentAddressEdit()->isEnabled());
@@ -209,7 +211,7 @@ TEST_F(NewGames, WithManualTheAddressIsNotAsked)
 {
     chooseMail(false);
     mail().opponentAddressEdit()->clear();
-    click(game().controls().newButton);
+    click(&control<QPushButton>(game(), "Btn_New"));
     QApplication::processEvents();  // the dialog becomes the active window
     EXPECT_FALSE(mail().opponentAddressEdit()->isEnabled());
     EXPECT_TRUE(mail().okButton()->isEnabled());
@@ -222,7 +224,7 @@ TEST_F(NewGames, TheMailDialogResetsItsMessageAndMarksWhatThePlayerTypes)
 {
     chooseMail(false);
     game().model().setUserName(QStringLiteral("Ann"));
-    click(game().controls().newButton);
+    click(&control<QPushButton>(game(), "Btn_New"));
     QApplication::processEvents();  // the dialog becomes the active window
     EXPECT_EQ(mail().messageEdit()->toPlainText(), MailGameDialog::defaultMessage());
     EXPECT_TRUE(!mail().messageEdited());
@@ -249,7 +251,7 @@ TEST_F(NewGames, TheMailDialogResetsItsMessageAndMarksWhatThePlayerTypes)
 TEST_F(NewGames, AMailGameIsNamedByItsStartTime)
 {
     chooseMail(false);
-    click(game().controls().newButton);
+    click(&control<QPushButton>(game(), "Btn_New"));
     QApplication::processEvents();  // the dialog becomes the active window
     mail().nameEdit()->setText(QStringLiteral("Ann"));
     mail().opponentAddressEdit()->setText(QStringLiteral("bob@example.org"));
@@ -260,14 +262,14 @@ TEST_F(NewGames, AMailGameIsNamedByItsStartTime)
     const game::GameModel& s = game().model();
     EXPECT_TRUE(s.startTime() == earliest || s.startTime() == latest) << s.startTime().toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("\\d:\\d\\d:\\d\\d")).match(s.startTime()).hasMatch());
-    EXPECT_EQ(game().controls().startTimeImage->toolTip(), s.startTime());
+    EXPECT_EQ(control<QLabel>(game(), "Image1").toolTip(), s.startTime());
     // Pointing at the turn token points at Image1, whose tip is the start time.
-    EXPECT_EQ(game().childAt(boardGeometry::token().center()), game().controls().startTimeImage);
+    EXPECT_EQ(game().childAt(boardGeometry::token().center()), &control<QLabel>(game(), "Image1"));
     EXPECT_EQ(s.player1Name(), QStringLiteral("Ann"));
     EXPECT_EQ(s.userName(), QStringLiteral("Ann"));
     EXPECT_EQ(s.currentPlayer(), 1);
     EXPECT_EQ(model().opponentAddress(), QStringLiteral("bob@example.org"));
-    EXPECT_EQ(game().controls().playerLabel->text(), QStringLiteral("It is Anns' turn"));
+    EXPECT_EQ(control<QLabel>(game(), "Lbl_Player").text(), QStringLiteral("It is Anns' turn"));
     EXPECT_FALSE(mail().isVisible());
     EXPECT_TRUE(game().isEnabled());
 
@@ -303,7 +305,7 @@ protected:
         m_bytes = in.readAll();
         game().model().setUserName(QStringLiteral("Bob"));
         model().setOpponentAddress(QStringLiteral("ann@example.org"));
-        click(game().controls().loadButton);
+        click(&control<QPushButton>(game(), "Btn_LoadGame"));
         ASSERT_TRUE(game().model().invitationPending());
         ASSERT_FALSE(game().isEnabled());
     }
@@ -326,13 +328,13 @@ TEST_F(Invitation, AcceptingOpensTheBoardForTheInvitedPlayer)
     EXPECT_EQ(s.player1Name(), QStringLiteral("Ann"));
     EXPECT_EQ(s.startTime(), QStringLiteral("10:00:00"));
     EXPECT_EQ(model().opponentAddress(), QStringLiteral("ann@home.example"));
-    EXPECT_EQ(game().controls().playerLabel->text(), QStringLiteral("It is Bobs' turn"));
-    EXPECT_TRUE(game().controls().playerLabel->isVisible());
-    EXPECT_TRUE(game().controls().board->tokenShown());
-    EXPECT_EQ(game().controls().board->tokenInFront(), 2);
-    EXPECT_TRUE(game().controls().board->markerShown());
+    EXPECT_EQ(control<QLabel>(game(), "Lbl_Player").text(), QStringLiteral("It is Bobs' turn"));
+    EXPECT_TRUE(control<QLabel>(game(), "Lbl_Player").isVisible());
+    EXPECT_TRUE(control<BoardView>(game(), "Board").tokenShown());
+    EXPECT_EQ(control<BoardView>(game(), "Board").tokenInFront(), 2);
+    EXPECT_TRUE(control<BoardView>(game(), "Board").markerShown());
     EXPECT_EQ(game().model().stone(game::cellAt(44)), game::Stone::Red);
-    EXPECT_EQ(game().controls().statusLabel->text(), QStringLiteral("The first player to get 5 in a row wins."));
+    EXPECT_EQ(control<QLabel>(game(), "Label1").text(), QStringLiteral("The first player to get 5 in a row wins."));
     EXPECT_TRUE(game().isEnabled());
     EXPECT_FALSE(game().model().invitationPending());
     EXPECT_FALSE(dialog().isVisible());
@@ -347,16 +349,16 @@ TEST_F(Invitation, AcceptingOpensTheBoardForTheInvitedPlayer)
 
 TEST_F(Invitation, DecliningLeavesAnEmptyBoardAndSendsNothing)
 {
-    const bool marker = game().controls().board->markerShown();
+    const bool marker = control<BoardView>(game(), "Board").markerShown();
     click(dialog().cancelButton());
-    EXPECT_TRUE(game().controls().playerLabel->text().isEmpty());
-    EXPECT_TRUE(game().controls().turnLabel->text().isEmpty());
-    EXPECT_FALSE(game().controls().board->tokenShown());
+    EXPECT_TRUE(control<QLabel>(game(), "Lbl_Player").text().isEmpty());
+    EXPECT_TRUE(control<QLabel>(game(), "Lbl_Turn").text().isEmpty());
+    EXPECT_FALSE(control<BoardView>(game(), "Board").tokenShown());
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE((game().model().stone(game::cellAt(i)) == game::Stone::Empty));
-        ASSERT_TRUE(game().controls().board->cellReacts(game::cellAt(i)));
+        ASSERT_TRUE(control<BoardView>(game(), "Board").cellReacts(game::cellAt(i)));
     }
-    EXPECT_EQ(game().controls().board->markerShown(), marker);
+    EXPECT_EQ(control<BoardView>(game(), "Board").markerShown(), marker);
     EXPECT_TRUE(game().isEnabled());
     EXPECT_FALSE(game().model().invitationPending());
     EXPECT_FALSE(dialog().isVisible());
@@ -370,7 +372,7 @@ TEST_F(Invitation, EscapeOrACloseRequestDeclines)
     for (const bool escape : {true, false}) {
         SCOPED_TRACE(escape ? "escape" : "close");
         if (!escape)
-            click(game().controls().loadButton);  // the invitation again
+            click(&control<QPushButton>(game(), "Btn_LoadGame"));  // the invitation again
         ASSERT_TRUE(dialog().isVisible());
         if (escape)
             pressEscape(dialog());
@@ -378,8 +380,8 @@ TEST_F(Invitation, EscapeOrACloseRequestDeclines)
             dialog().close();
         EXPECT_FALSE(dialog().isVisible());
         EXPECT_TRUE(game().isEnabled());
-        EXPECT_TRUE(game().controls().newButton->isEnabled());
-        EXPECT_TRUE(game().controls().exitButton->isEnabled());
+        EXPECT_TRUE(control<QPushButton>(game(), "Btn_New").isEnabled());
+        EXPECT_TRUE(control<QPushButton>(game(), "Btn_Exit").isEnabled());
     }
 }
 
@@ -403,7 +405,7 @@ TEST_F(NewGames, NamesAndAddressesOfAnyLengthAndContent)
         EXPECT_LE(f.player1Name.size(), 126u);
 
         chooseMail(true);
-        click(game().controls().newButton);
+        click(&control<QPushButton>(game(), "Btn_New"));
         QApplication::processEvents();  // the dialog becomes the active window
         mail().nameEdit()->setText(text);
         mail().opponentAddressEdit()->setText(text.isEmpty() ? QStringLiteral("@") : text);
@@ -437,7 +439,7 @@ TEST_F(NewGames, TheChallengeCarriesTheTypedMessageOnlyWhenOneWasTyped)
     for (bool typed : {true, false}) {
         SCOPED_TRACE(typed ? "typed" : "untouched");
         chooseMail(true);
-        click(game().controls().newButton);
+        click(&control<QPushButton>(game(), "Btn_New"));
         QApplication::processEvents();  // the dialog becomes the active window
         mail().nameEdit()->setText(QStringLiteral("Ann"));
         mail().opponentAddressEdit()->setText(QStringLiteral("bob@example.org"));

@@ -1,16 +1,21 @@
 // The options pane through the real window: the repair of empty groups when it opens, the
 // enable rules of its handlers, and the seven values its close writes, read back from a real
 // store in a temporary $XDG_CONFIG_HOME.
+#include "Controls.h"
 #include "PlayFixture.h"
 #include "window/help/ContextHelp.h"
 #include "window/help/HelpBalloon.h"
 
 #include <hivekeep/Registry.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <map>
 
@@ -51,17 +56,17 @@ TEST_F(OptionsPaneTest, OpensBesideTheBoardAndClosesOnTheSecondPress)
 {
     game().move(40, 30);
     EXPECT_FALSE(options().aboutAnimating());
-    click(game().controls().optionsButton);
+    click(&control<QPushButton>(game(), "Btn_Options"));
     EXPECT_TRUE(options().isOpen());
     EXPECT_TRUE(options().isVisible());
-    EXPECT_TRUE(game().controls().optionsStrip->isVisible());
+    EXPECT_TRUE(control<QLabel>(game(), "Pic_Opt").isVisible());
     EXPECT_TRUE(options().aboutAnimating());
     QApplication::processEvents();  // its activation overlaps the board's right edge
     EXPECT_EQ(options().pos(), QPoint(40 + 484 - 8, 30));
-    click(game().controls().optionsButton);
+    click(&control<QPushButton>(game(), "Btn_Options"));
     EXPECT_FALSE(options().isOpen());
     EXPECT_FALSE(options().isVisible());
-    EXPECT_FALSE(game().controls().optionsStrip->isVisible());
+    EXPECT_FALSE(control<QLabel>(game(), "Pic_Opt").isVisible());
     EXPECT_TRUE(options().aboutAnimating());
 }
 
@@ -69,97 +74,93 @@ TEST_F(OptionsPaneTest, OpensBesideTheBoardAndClosesOnTheSecondPress)
 // the window wires its own. The switch of help works on the balloon with no pane made.
 TEST_F(OptionsPaneTest, ItsControlsAreMadeAsItFirstOpensAndWiredThen)
 {
-    game().flows().help->balloon().show();
+    game().contextHelp().balloon().show();
     model().setHelpSwitch(settings::HelpSwitch::Off);
-    EXPECT_FALSE(game().flows().help->balloon().isVisible());
+    EXPECT_FALSE(game().contextHelp().balloon().isVisible());
     EXPECT_FALSE(options().hasControls());
 
-    click(game().controls().optionsButton);
+    click(&control<QPushButton>(game(), "Btn_Options"));
     ASSERT_TRUE(options().hasControls());
-    const OptionsControls& o = options().controls();
-    EXPECT_TRUE(o.helpSwitchButtons[1]->isChecked());
-    EXPECT_EQ(game().flows().help->codeOf(o.scanBox), 24);
-    EXPECT_EQ(o.scanBox->accessibleDescription(), helpTextTable()[24]);
-    EXPECT_EQ(o.addressCaption->buddy(), o.opponentAddressEdit);
-    EXPECT_TRUE(options().actions().contains(game().controls().actions.exit));
+    EXPECT_TRUE(control<QRadioButton>(options(), "OptSet2(1)").isChecked());
+    EXPECT_EQ(game().contextHelp().codeOf(&control<QCheckBox>(options(), "Chk_Scan")), 24);
+    EXPECT_EQ(control<QCheckBox>(options(), "Chk_Scan").accessibleDescription(), helpTextTable()[24]);
+    EXPECT_EQ(control<QLabel>(options(), "Label3").buddy(), &control<QLineEdit>(options(), "Txt_Email"));
+    EXPECT_TRUE(options().actions().contains(&control<QAction>(game(), "actExit")));
 }
 
 TEST_F(OptionsPaneTest, OpeningRepairsEmptyGroups)
 {
     // Neither On nor Off: Off is chosen, the help goes away, Auto/Manual stay as they are.
     model().chooseHelpOn(false);  // as start-up leaves it when help was stored off
-    game().controls().helpStrip->show();
-    click(game().controls().optionsButton);
-    EXPECT_TRUE(options().controls().helpSwitchButtons[1]->isChecked());
-    EXPECT_FALSE(game().controls().helpStrip->isVisible());
-    EXPECT_FALSE(options().controls().sendModeButtons[0]->isChecked());
-    EXPECT_FALSE(options().controls().sendModeButtons[1]->isChecked());
-    click(game().controls().optionsButton);
+    control<QLabel>(game(), "Pic_Hlp").show();
+    click(&control<QPushButton>(game(), "Btn_Options"));
+    EXPECT_TRUE(control<QRadioButton>(options(), "OptSet2(1)").isChecked());
+    EXPECT_FALSE(control<QLabel>(game(), "Pic_Hlp").isVisible());
+    EXPECT_FALSE(control<QRadioButton>(options(), "OptSet1(0)").isChecked());
+    EXPECT_FALSE(control<QRadioButton>(options(), "OptSet1(1)").isChecked());
+    click(&control<QPushButton>(game(), "Btn_Options"));
 
     // On, and neither Auto nor Manual: Auto is chosen, which opens the address box.
-    click(game().controls().optionsButton);
-    click(options().controls().helpSwitchButtons[0]);
-    click(game().controls().optionsButton);
-    click(game().controls().optionsButton);
-    EXPECT_TRUE(options().controls().sendModeButtons[0]->isChecked());
-    EXPECT_TRUE(ownEnabled(options().controls().opponentAddressEdit));
-    EXPECT_TRUE(ownEnabled(options().controls().addressCaption));
+    click(&control<QPushButton>(game(), "Btn_Options"));
+    click(&control<QRadioButton>(options(), "OptSet2(0)"));
+    click(&control<QPushButton>(game(), "Btn_Options"));
+    click(&control<QPushButton>(game(), "Btn_Options"));
+    EXPECT_TRUE(control<QRadioButton>(options(), "OptSet1(0)").isChecked());
+    EXPECT_TRUE(ownEnabled(&control<QLineEdit>(options(), "Txt_Email")));
+    EXPECT_TRUE(ownEnabled(&control<QLabel>(options(), "Label3")));
 }
 
 TEST_F(OptionsPaneTest, TheGameStyleSendModeAndScanDecideWhatCanBeChanged)
 {
     openPane();
-    click(options().controls().gameStyleButtons[0]);
-    click(options().controls().sendModeButtons[1]);
-    EXPECT_FALSE(ownEnabled(options().controls().opponentAddressEdit));
-    click(options().controls().sendModeButtons[0]);
-    EXPECT_TRUE(ownEnabled(options().controls().opponentAddressEdit));
-    EXPECT_TRUE(ownEnabled(options().controls().addressCaption));
-    tick(options().controls().scanBox, true);
-    EXPECT_TRUE(ownEnabled(options().controls().sleepBox));
-    EXPECT_TRUE(ownEnabled(options().controls().autoPopUpBox));
-    tick(options().controls().sleepBox, true);
+    click(&control<QRadioButton>(options(), "OptSet4(0)"));
+    click(&control<QRadioButton>(options(), "OptSet1(1)"));
+    EXPECT_FALSE(ownEnabled(&control<QLineEdit>(options(), "Txt_Email")));
+    click(&control<QRadioButton>(options(), "OptSet1(0)"));
+    EXPECT_TRUE(ownEnabled(&control<QLineEdit>(options(), "Txt_Email")));
+    EXPECT_TRUE(ownEnabled(&control<QLabel>(options(), "Label3")));
+    tick(&control<QCheckBox>(options(), "Chk_Scan"), true);
+    EXPECT_TRUE(ownEnabled(&control<QCheckBox>(options(), "Chk_Slp")));
+    EXPECT_TRUE(ownEnabled(&control<QCheckBox>(options(), "Chk_APop")));
+    tick(&control<QCheckBox>(options(), "Chk_Slp"), true);
 
     // Local and Single Player have no mail: everything about it is shut, the ticks stay.
     for (int style : {1, 2}) {
-        click(options().controls().gameStyleButtons[style]);
-        for (QWidget* w : std::initializer_list<QWidget*>{
-                 options().controls().mailingFrame, options().controls().sendFrame, options().controls().scanBox,
-                 options().controls().sleepBox, options().controls().autoPopUpBox,
-                 options().controls().sendModeButtons[0], options().controls().sendModeButtons[1],
-                 options().controls().opponentAddressEdit, options().controls().addressCaption})
-            EXPECT_FALSE(ownEnabled(w)) << w->objectName().toStdString() << " in style " << style;
-        EXPECT_TRUE(options().controls().scanBox->isChecked());
-        EXPECT_TRUE(options().controls().sleepBox->isChecked());
+        click(&optionButton(options(), "OptSet4", style));
+        for (const char* name :
+             {"Frame3", "Frame2", "Chk_Scan", "Chk_Slp", "Chk_APop", "OptSet1(0)", "OptSet1(1)", "Txt_Email", "Label3"})
+            EXPECT_FALSE(ownEnabled(&control<QWidget>(options(), name))) << name << " in style " << style;
+        EXPECT_TRUE(control<QCheckBox>(options(), "Chk_Scan").isChecked());
+        EXPECT_TRUE(control<QCheckBox>(options(), "Chk_Slp").isChecked());
     }
 
     // Back to Mail with Manual: the address stays shut; Scan's ticks open Sleep and Pop-up.
-    click(options().controls().gameStyleButtons[0]);
-    click(options().controls().sendModeButtons[1]);
-    click(options().controls().gameStyleButtons[1]);
-    click(options().controls().gameStyleButtons[0]);
-    EXPECT_FALSE(ownEnabled(options().controls().opponentAddressEdit));
-    EXPECT_FALSE(ownEnabled(options().controls().addressCaption));
-    EXPECT_TRUE(options().controls().mailingFrame->isEnabled());
-    EXPECT_TRUE(options().controls().sleepBox->isEnabled());
+    click(&control<QRadioButton>(options(), "OptSet4(0)"));
+    click(&control<QRadioButton>(options(), "OptSet1(1)"));
+    click(&control<QRadioButton>(options(), "OptSet4(1)"));
+    click(&control<QRadioButton>(options(), "OptSet4(0)"));
+    EXPECT_FALSE(ownEnabled(&control<QLineEdit>(options(), "Txt_Email")));
+    EXPECT_FALSE(ownEnabled(&control<QLabel>(options(), "Label3")));
+    EXPECT_TRUE(control<QGroupBox>(options(), "Frame3").isEnabled());
+    EXPECT_TRUE(control<QCheckBox>(options(), "Chk_Slp").isEnabled());
 
     // Clearing Scan shuts Sleep and Pop-up but keeps their ticks.
-    tick(options().controls().scanBox, false);
-    EXPECT_FALSE(ownEnabled(options().controls().sleepBox));
-    EXPECT_FALSE(ownEnabled(options().controls().autoPopUpBox));
-    EXPECT_TRUE(options().controls().sleepBox->isChecked());
+    tick(&control<QCheckBox>(options(), "Chk_Scan"), false);
+    EXPECT_FALSE(ownEnabled(&control<QCheckBox>(options(), "Chk_Slp")));
+    EXPECT_FALSE(ownEnabled(&control<QCheckBox>(options(), "Chk_APop")));
+    EXPECT_TRUE(control<QCheckBox>(options(), "Chk_Slp").isChecked());
 }
 
 TEST_F(OptionsPaneTest, ClosingWritesTheSevenValues)
 {
     openPane();
-    click(options().controls().helpSwitchButtons[1]);
-    click(options().controls().gameStyleButtons[0]);
-    click(options().controls().sendModeButtons[0]);
-    options().controls().opponentAddressEdit->setText(QStringLiteral("bob@example.org"));
-    tick(options().controls().scanBox, true);
-    tick(options().controls().autoPopUpBox, true);
-    click(options().controls().gameStyleButtons[1]);  // the ticks are written though Local shuts them
+    click(&control<QRadioButton>(options(), "OptSet2(1)"));
+    click(&control<QRadioButton>(options(), "OptSet4(0)"));
+    click(&control<QRadioButton>(options(), "OptSet1(0)"));
+    control<QLineEdit>(options(), "Txt_Email").setText(QStringLiteral("bob@example.org"));
+    tick(&control<QCheckBox>(options(), "Chk_Scan"), true);
+    tick(&control<QCheckBox>(options(), "Chk_APop"), true);
+    click(&control<QRadioButton>(options(), "OptSet4(1)"));  // the ticks are written though Local shuts them
     closePane();
 
     const std::map<std::string, hivekeep::Variant> expected = {
@@ -170,19 +171,19 @@ TEST_F(OptionsPaneTest, ClosingWritesTheSevenValues)
     };
     EXPECT_EQ(stored(), expected);
     EXPECT_EQ(int(game().model().style()), 1);
-    EXPECT_FALSE(ownEnabled(options().controls().scanBox));
+    EXPECT_FALSE(ownEnabled(&control<QCheckBox>(options(), "Chk_Scan")));
 
     // Twice more without a change writes the same seven values again.
     hivekeep::Registry().removeKey(hivekeep::RootKeys::HKEY_CURRENT_USER, settings::kKeyPath);
     ASSERT_TRUE(stored().empty());
-    click(game().controls().optionsButton);
-    click(game().controls().optionsButton);
+    click(&control<QPushButton>(game(), "Btn_Options"));
+    click(&control<QPushButton>(game(), "Btn_Options"));
     EXPECT_EQ(stored(), expected);
 
     // Single Player is stored as 2, and start-up reads it back as the pane wrote it.
     openPane();
-    click(options().controls().gameStyleButtons[2]);
-    click(options().controls().helpSwitchButtons[0]);
+    click(&control<QRadioButton>(options(), "OptSet4(2)"));
+    click(&control<QRadioButton>(options(), "OptSet2(0)"));
     closePane();
     const auto s = game().settingsStore().readAll();
     EXPECT_EQ(s.gameStyle, 2);
@@ -201,14 +202,14 @@ TEST_F(OptionsPaneTest, AStoreThatCannotBeWrittenLeavesTheProgramRunning)
     f.close();
     qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
     m_game = std::make_unique<GameWindow>(std::make_unique<RecordingPrompt>());
-    game().controls().filePath->setText(filePath());
+    control<QLineEdit>(game(), "Txt_FilePath").setText(filePath());
     game().show();
 
     chooseStyle(2);
     EXPECT_FALSE(options().isOpen());
     EXPECT_FALSE(options().isVisible());
     EXPECT_EQ(int(game().model().style()), 2);
-    click(game().controls().newButton);
+    click(&control<QPushButton>(game(), "Btn_New"));
     clickCell(44);
     EXPECT_EQ(file().cells[55], "20");  // the computer answered: the game goes on
 }
@@ -221,35 +222,35 @@ TEST_F(OptionsPaneTest, ChangesMadeElsewhereShowInThePaneAndRunItsRules)
     using kestrin::settings::SendMode;
     openPane();
     model().setSendMode(SendMode::Auto);
-    EXPECT_TRUE(options().controls().sendModeButtons[0]->isChecked());
-    EXPECT_TRUE(ownEnabled(options().controls().opponentAddressEdit));
+    EXPECT_TRUE(control<QRadioButton>(options(), "OptSet1(0)").isChecked());
+    EXPECT_TRUE(ownEnabled(&control<QLineEdit>(options(), "Txt_Email")));
     model().setOpponentAddress(QStringLiteral("carl@example.org"));
-    EXPECT_EQ(options().controls().opponentAddressEdit->text(), QStringLiteral("carl@example.org"));
+    EXPECT_EQ(control<QLineEdit>(options(), "Txt_Email").text(), QStringLiteral("carl@example.org"));
     model().setScan(true);
-    EXPECT_TRUE(options().controls().scanBox->isChecked());
-    EXPECT_TRUE(ownEnabled(options().controls().sleepBox));
+    EXPECT_TRUE(control<QCheckBox>(options(), "Chk_Scan").isChecked());
+    EXPECT_TRUE(ownEnabled(&control<QCheckBox>(options(), "Chk_Slp")));
 
     model().setSendMode(SendMode::Manual);
-    EXPECT_TRUE(options().controls().sendModeButtons[1]->isChecked());
-    EXPECT_FALSE(options().controls().sendModeButtons[0]->isChecked());
-    EXPECT_FALSE(ownEnabled(options().controls().opponentAddressEdit));
+    EXPECT_TRUE(control<QRadioButton>(options(), "OptSet1(1)").isChecked());
+    EXPECT_FALSE(control<QRadioButton>(options(), "OptSet1(0)").isChecked());
+    EXPECT_FALSE(ownEnabled(&control<QLineEdit>(options(), "Txt_Email")));
 
     model().setGameStyle(GameStyle::SinglePlayer);
-    EXPECT_TRUE(options().controls().gameStyleButtons[2]->isChecked());
-    EXPECT_FALSE(options().controls().gameStyleButtons[0]->isChecked());
-    EXPECT_FALSE(ownEnabled(options().controls().mailingFrame));
+    EXPECT_TRUE(control<QRadioButton>(options(), "OptSet4(2)").isChecked());
+    EXPECT_FALSE(control<QRadioButton>(options(), "OptSet4(0)").isChecked());
+    EXPECT_FALSE(ownEnabled(&control<QGroupBox>(options(), "Frame3")));
 
     // The style always has a choice: unticking it from code leaves it chosen.
-    options().controls().gameStyleButtons[2]->setChecked(false);
-    EXPECT_TRUE(options().controls().gameStyleButtons[2]->isChecked());
+    control<QRadioButton>(options(), "OptSet4(2)").setChecked(false);
+    EXPECT_TRUE(control<QRadioButton>(options(), "OptSet4(2)").isChecked());
     EXPECT_EQ(model().gameStyle(), GameStyle::SinglePlayer);
 
     // And what the player types reaches the options.
-    options().controls().opponentAddressEdit->clear();
+    control<QLineEdit>(options(), "Txt_Email").clear();
     model().setGameStyle(GameStyle::Mail);
     model().setSendMode(SendMode::Auto);
-    click(options().controls().opponentAddressEdit);
-    type(options().controls().opponentAddressEdit, QStringLiteral("dee@x.org"));
+    click(&control<QLineEdit>(options(), "Txt_Email"));
+    type(&control<QLineEdit>(options(), "Txt_Email"), QStringLiteral("dee@x.org"));
     EXPECT_EQ(model().opponentAddress(), QStringLiteral("dee@x.org"));
     closePane();
     EXPECT_EQ(stored()["LastOpponentEMail"], hivekeep::Variant(std::string("dee@x.org")));

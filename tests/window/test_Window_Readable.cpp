@@ -2,6 +2,7 @@
 // contrast of every text measured from the pixels of the rendered windows, and every caption
 // checked by its font's metrics against its control's geometry: none cut, none over another.
 
+#include "Controls.h"
 #include "CellAt.h"
 #include "ScriptedPrompt.h"
 #include "window/about/AboutBox.h"
@@ -188,7 +189,7 @@ TEST_F(Readable, TheMainWindow)
 {
     expectReadable(m_game.get(), "at start");
     // While a mail game waits for the reply, the Sleep link shows beside the rule.
-    m_game->controls().sleepLabel->show();
+    control<QLabel>(*m_game, "lblSleep").show();
     expectReadable(m_game.get(), "with Sleep shown");
 }
 
@@ -211,28 +212,28 @@ TEST_F(Readable, TheStatusLineAtTheEndOfAGame)
     expectReadable(m_game.get(), "at a tie");
     session.startLocalGame({QStringLiteral("Player1"), QStringLiteral("Player2")});
     expectReadable(m_game.get(), "with the rule again");
-    EXPECT_EQ(m_game->controls().statusLabel->font().pointSizeF(), m_game->font().pointSizeF())
+    EXPECT_EQ(control<QLabel>(*m_game, "Label1").font().pointSizeF(), m_game->font().pointSizeF())
         << "the rule is set in the window's own size";
 }
 
 TEST_F(Readable, TheOptionsPaneInEveryGameStyle)
 {
     OptionsPane& pane = m_game->options();
-    m_game->controls().actions.options->trigger();
+    control<QAction>(*m_game, "actOptions").trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
     for (int style = 0; style < 3; ++style) {
-        pane.controls().gameStyleButtons[static_cast<size_t>(style)]->click();
+        optionButton(pane, "OptSet4", static_cast<size_t>(style)).click();
         expectReadable(&pane, style == 0 ? "in Mail" : style == 1 ? "in Local" : "in Single Player");
     }
 }
 
 TEST_F(Readable, TheHelpWindow)
 {
-    HelpBalloon& help = m_game->flows().help->balloon();
+    HelpBalloon& help = m_game->contextHelp().balloon();
     help.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
     expectReadable(&help, "welcome");
-    help.setText(m_game->flows().help->texts()[24]);  // the longest help text
+    help.setText(m_game->contextHelp().texts()[24]);  // the longest help text
     expectReadable(&help, "with the longest text");
 }
 

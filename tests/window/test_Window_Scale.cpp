@@ -3,6 +3,7 @@
 // pixel ratio, the same drawing in logical pixels as at 1x, and every window inside the
 // screen's available area.
 
+#include "Controls.h"
 #include "CellAt.h"
 #include "GameFileOf.h"
 #include "ScriptedPrompt.h"
@@ -142,9 +143,9 @@ TEST_F(ScaledWindow, TheBoardShowsAtTheRatioWhereThe1xDrawingShows)
     f.cells[44] = "1";
     f.cells[45] = "20";
     ASSERT_TRUE(game::saveGameFile(file, f, stones));
-    m_game->controls().filePath->setText(file);
-    m_game->controls().actions.load->trigger();
-    BoardView& board = *m_game->controls().board;
+    control<QLineEdit>(*m_game, "Txt_FilePath").setText(file);
+    control<QAction>(*m_game, "actLoad").trigger();
+    BoardView& board = control<BoardView>(*m_game, "Board");
     ASSERT_EQ(board.model().stone(game::cellAt(45)), game::Stone::Blue);
 
     const QPixmap shown = board.grab();
@@ -173,7 +174,7 @@ TEST_F(ScaledWindow, EveryWindowLiesInsideTheAvailableArea)
     for (const QPoint at : corners) {
         m_game->move(at);
         QCoreApplication::processEvents();
-        m_game->flows().help->balloon().show();
+        m_game->contextHelp().balloon().show();
         m_game->options().toggle();
         auto& local = m_game->localGameDialog();
         local.show();
@@ -183,7 +184,7 @@ TEST_F(ScaledWindow, EveryWindowLiesInsideTheAvailableArea)
         AboutBox& about = aboutBox(*m_game);
         about.showAbout();
         QCoreApplication::processEvents();
-        for (QWidget* w : std::initializer_list<QWidget*>{m_game.get(), &m_game->flows().help->balloon(),
+        for (QWidget* w : std::initializer_list<QWidget*>{m_game.get(), &m_game->contextHelp().balloon(),
                                                           &m_game->options(), &local, &invitation, &about})
             EXPECT_TRUE(area.contains(w->frameGeometry()))
                 << w->objectName().toStdString() << " at " << w->frameGeometry().x() << "," << w->frameGeometry().y()
@@ -192,7 +193,7 @@ TEST_F(ScaledWindow, EveryWindowLiesInsideTheAvailableArea)
         for (QWidget* w : std::initializer_list<QWidget*>{&local, &invitation, &about})
             w->hide();
         m_game->options().toggle();
-        m_game->flows().help->balloon().hide();
+        m_game->contextHelp().balloon().hide();
     }
 }
 

@@ -194,7 +194,7 @@ TEST_F(SecondStart, TheDesktopReachesTheRunningProgramByItsApplicationId)
     EXPECT_TRUE(QTest::qWaitFor([&] { return rules.isFinished(); }, 10000));
     EXPECT_FALSE(rules.isError()) << rules.error().message().toStdString();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return g.flows().help->existingBalloon() && g.flows().help->existingBalloon()->isVisible(); }, 10000));
+        [&] { return g.contextHelp().existingBalloon() && g.contextHelp().existingBalloon()->isVisible(); }, 10000));
     QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
 }
 

@@ -68,6 +68,10 @@ public:
 
     const MainControls& controls() const { return m_controls; }
     const GameFlows& flows() const { return m_flows; }
+    /// The help balloon, the texts it shows and the code it showed last.
+    ContextHelp& contextHelp() const { return *m_help; }
+    /// The window's activation: whether it has placed the window yet.
+    Activation& activation() const { return *m_activation; }
 
     game::GameModel& model() { return m_session.model(); }
     /// The options the pane edits; everything else reads them here.
