@@ -28,10 +28,14 @@ FileTypeWriter::FileTypeWriter(const QString& programFile, const QString& dataHo
         game::withTrailingSlash(program.absolutePath().toStdString()) + program.fileName().toStdString();
     // Made here, so that it takes the store's folder from the environment on this thread.
     auto store = std::make_shared<settings::SettingsStore>();
-    m_thread.reset(QThread::create([store, file, dataHome]() mutable {
+    // The store and the desktop's files each wait for the disk: side by side, the disk takes
+    // their writes together.
+    m_threads[0].reset(QThread::create([store, file]() mutable {
         store->writeFileType(file);
         // Closed here too: closing the store waits for the disk as well.
         store.reset();
+    }));
+    m_threads[1].reset(QThread::create([file, dataHome] {
         // What makes a file manager open saved games with this program.
         desktop::ensureAssociation(dataHome,
                                    desktop::associationFiles(QString::fromStdString(file),
@@ -39,15 +43,21 @@ FileTypeWriter::FileTypeWriter(const QString& programFile, const QString& dataHo
                                                              resource(QStringLiteral(":/icons/kestrin-game.svg"))),
                                    desktop::CacheRefresh::Background);
     }));
-    connect(m_thread.get(), &QThread::finished, this, [this] {
-        m_finished = true;
-        emit finished();
-    });
-    m_thread->start();
+    for (const auto& thread : m_threads) {
+        connect(thread.get(), &QThread::finished, this, [this] {
+            if (++m_threadsDone == int(m_threads.size()))
+                emit finished();
+        });
+        thread->start();
+    }
 }
 
 FileTypeWriter::FileTypeWriter() : FileTypeWriter(programRealPath(), desktop::userDataHome()) {}
 
-FileTypeWriter::~FileTypeWriter() { m_thread->wait(); }
+FileTypeWriter::~FileTypeWriter()
+{
+    for (const auto& thread : m_threads)
+        thread->wait();
+}
 
 }  // namespace kestrin::window

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <memory>
 
 class QThread;
@@ -25,15 +26,15 @@ public:
     ~FileTypeWriter() override;
 
     /// Whether everything has been written (as far as the store and the folder allow).
-    bool isFinished() const { return m_finished; }
+    bool isFinished() const { return m_threadsDone == int(m_threads.size()); }
 
 signals:
     /// Everything has been written; told through the event loop of the thread that made it.
     void finished();
 
 private:
-    std::unique_ptr<QThread> m_thread;
-    bool m_finished = false;
+    std::array<std::unique_ptr<QThread>, 2> m_threads;  // the store's and the desktop's
+    int m_threadsDone = 0;
 };
 
 }  // namespace kestrin::window
