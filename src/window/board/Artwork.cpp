@@ -270,23 +270,24 @@ QPixmap boardBackground(qreal ratio) { return QPixmap::fromImage(startBoardBackg
 
 namespace {
 
-// The picture the board is drawn on, as a pixmap of the screen holds it.
-QImage boardCanvas(qreal ratio)
+// The picture the board is drawn on, as a pixmap of the screen holds it; a panel's picture
+// reaches only as far as the panel, from the same corner, so it is drawn at the same places.
+QImage boardCanvas(qreal ratio, QSize size = kBoardSize, QImage::Format format = QImage::Format_ARGB32_Premultiplied)
 {
-    QImage image(devicePixels(kBoardSize, ratio), QImage::Format_ARGB32_Premultiplied);
+    QImage image(devicePixels(size, ratio), format);
     image.setDevicePixelRatio(ratio);
     image.fill(kPanelGrey);
     return image;
 }
 
-// One wooden panel by itself, on a picture of the board's size.
+// One wooden panel by itself.
 // The streaks are drawn in bands of whole rows side by side, each band's painter clipped to its
 // rows, so that a band passes over the streaks of the others; a whole-number ratio keeps the
 // bands' edges on whole pixels, and every pixel comes out as if drawn in one go.
 QImage woodPanel(qreal ratio, const QRect& panel, const QColor& base, quint32 seed)
 {
     constexpr int kBands = 4;
-    QImage image = boardCanvas(ratio);
+    QImage image = boardCanvas(ratio, QSize(panel.right() + 1, panel.bottom() + 1));
     uchar* const pixels = image.bits();
     const auto drawBand = [&](int band) {
         // A picture of its own over the same pixels: each band has a painter of its own.
@@ -334,7 +335,7 @@ QImage drawBoardBackground(qreal ratio)
         framePanel = QtConcurrent::run([ratio, frame, frameWood] { return woodPanel(ratio, frame, frameWood, 7); });
     const QImage surfacePanel = apart ? woodPanel(ratio, surface, surfaceWood, 42) : QImage();
 
-    QImage pm = boardCanvas(ratio);
+    QImage pm = boardCanvas(ratio, kBoardSize, QImage::Format_RGB32);
     QPainter p(&pm);
 
     // The window's raised edge.
