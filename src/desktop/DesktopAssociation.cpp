@@ -143,7 +143,8 @@ void startLeftRunning(const QString& program, const QStringList& args)
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    // A session of its own, as a detached program has: nothing of the caller's group reaches it.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
     pid_t shell = 0;
     if (posix_spawn(&shell, "/bin/sh", nullptr, &attributes, argv.data(), environ) == 0)
         while (::waitpid(shell, nullptr, 0) < 0 && errno == EINTR) {
