@@ -2,6 +2,7 @@
 
 #include "window/app/MailSetup.h"
 #include "window/app/GameWindow.h"
+#include "window/app/FileTypeWriter.h"
 #include "window/app/ProgramRequests.h"
 
 #include <instance/SingleInstance.h>
@@ -111,6 +112,9 @@ int main(int argc, char** argv)
     if (instance.start(args) == kestrin::instance::SingleInstance::Start::HandedOver)
         return 0;
 
+    // The file type is written beside the window's construction: a first start makes the store
+    // and the desktop's files then.
+    auto fileType = std::make_unique<kestrin::window::FileTypeWriter>();
     kestrin::window::GameWindow game;
     kestrin::window::answerProgramRequests(game, instance);
     kestrin::window::MailSetup mail(game);
@@ -118,6 +122,6 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("KESTRIN_QUIT_AFTER_SHOW"))
         quitAfterFirstPaint(game);
     // Places and shows the window itself (or leaves it asleep in the tray).
-    game.startUpWithArguments(args);
+    game.startUpWithArguments(args, std::move(fileType));
     return QApplication::exec();
 }

@@ -1,6 +1,11 @@
 #include "desktop/DesktopAssociation.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -119,20 +124,48 @@ bool sameContents(const QString& path, const QByteArray& contents)
     return file.size() == contents.size() && file.readAll() == contents;
 }
 
+// Starts `program` with `args` and leaves it running: a shell started for it starts it in the
+// background and ends at once, so nothing of ours waits for the tool. The shell is spawned
+// without a copy of this program (a fork of a large program stalls its other threads while
+// its memory is marked to be copied), which matters while the window is being built beside.
+void startLeftRunning(const QString& program, const QStringList& args)
+{
+    QList<QByteArray> words{QByteArrayLiteral("sh"), QByteArrayLiteral("-c"),
+                            QByteArrayLiteral("\"$0\" \"$@\" >/dev/null &"), QFile::encodeName(program)};
+    for (const QString& arg : args)
+        words.append(QFile::encodeName(arg));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    // A session of its own, as a detached program has: nothing of the caller's group reaches it.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+    pid_t shell = 0;
+    if (posix_spawn(&shell, "/bin/sh", nullptr, &attributes, argv.data(), environ) == 0)
+        while (::waitpid(shell, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    posix_spawnattr_destroy(&attributes);
+}
+
 void runQuietly(const QString& tool, const QStringList& args, CacheRefresh refresh)
 {
     const QString found = QStandardPaths::findExecutable(tool);
     if (found.isEmpty())
         return;
+    if (refresh == CacheRefresh::Background) {
+        startLeftRunning(found, args);
+        return;
+    }
     QProcess process;
     process.setProgram(found);
     process.setArguments(args);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
-    if (refresh == CacheRefresh::Background) {
-        process.startDetached();
-        return;
-    }
     process.start();
     process.waitForFinished(10000);
 }

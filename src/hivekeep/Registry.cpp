@@ -68,6 +68,9 @@ std::string encodeDword(int32_t number)
 }  // namespace
 
 struct Registry::Impl {
+    // Taken from the environment when the control is made, so that one handed to another
+    // thread reads no environment there.
+    std::array<std::string, RootCount> files;
     std::array<std::unique_ptr<detail::Store>, RootCount> stores;
     NoticeHandler notice;
     bool enabled = true;
@@ -80,7 +83,7 @@ struct Registry::Impl {
         auto& store = stores[*index];
         if (!store)
             store = std::make_unique<detail::Store>(
-                storeFile(rootKey), isPerUser(rootKey) ? detail::Store::Kind::PerUser : detail::Store::Kind::System,
+                files[*index], isPerUser(rootKey) ? detail::Store::Kind::PerUser : detail::Store::Kind::System,
                 &notice);
         return store.get();
     }
@@ -114,7 +117,11 @@ std::string Registry::storeFile(RootKeys rootKey)
     return folder + "/" + RootNames[*index] + ".db";
 }
 
-Registry::Registry() : m_impl(std::make_unique<Impl>()) {}
+Registry::Registry() : m_impl(std::make_unique<Impl>())
+{
+    for (std::size_t i = 0; i < RootCount; ++i)
+        m_impl->files[i] = storeFile(static_cast<RootKeys>(0x80000000u + i));
+}
 Registry::~Registry() = default;
 
 bool Registry::Enabled() const { return m_impl->enabled; }

@@ -269,6 +269,21 @@ mode_t modeOf(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+// A control keeps the folders it was made with, so one handed to another thread reads no
+// environment there; the next control takes the folders as they then are.
+TEST_F(HivekeepRegistry, AControlKeepsTheFoldersItWasMadeWith)
+{
+    Registry before;
+    ::setenv("XDG_CONFIG_HOME", (m_root + "/later").c_str(), 1);
+    before.SaveSetting(RootKeys::HKEY_CLASSES_ROOT, "K", "n", std::string("before"), REG_SZ);
+    Registry after;
+    after.SaveSetting(RootKeys::HKEY_CLASSES_ROOT, "K", "n", std::string("after"), REG_SZ);
+    EXPECT_TRUE(std::filesystem::exists(m_root + "/config/hivekeep/HKEY_CLASSES_ROOT.db"));
+    EXPECT_EQ(describe(before.GetSetting(RootKeys::HKEY_CLASSES_ROOT, "K", "n")), "text \"before\"");
+    EXPECT_EQ(describe(after.GetSetting(RootKeys::HKEY_CLASSES_ROOT, "K", "n")), "text \"after\"");
+    EXPECT_TRUE(std::filesystem::exists(m_root + "/later/hivekeep/HKEY_CLASSES_ROOT.db"));
+}
+
 TEST_F(HivekeepRegistry, PerUserStoresAreTheUsersAloneAndSystemStoresReadableByAll)
 {
     const mode_t savedUmask = ::umask(022);

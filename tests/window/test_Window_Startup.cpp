@@ -183,13 +183,12 @@ TEST_F(Startup, HelpTextsNameTheMailAccountAndKeepEveryOtherWord)
     EXPECT_TRUE(g.flows().help->texts()[24].endsWith(QStringLiteral("who's' turn it is).")));
 }
 
-// Written once the window has shown, so that a first start does not keep the player waiting.
+// Written beside the rest of the start, so that a first start does not keep the player waiting;
+// the start is finished once they are.
 TEST_F(Startup, FileTypeEntriesAndTheDesktopAssociationNameTheProgramsRealPath)
 {
     start();
     const auto HKCR = RootKeys::HKEY_CLASSES_ROOT;
-    EXPECT_EQ(StoreView::get("", HKCR, ".kgm"), hivekeep::Variant());
-    EXPECT_TRUE(dataFile(QStringLiteral("mime/packages/kestrin.xml")).isEmpty());
     finishStartUp();
     const std::string program = programRealPath().toStdString();
     EXPECT_EQ(StoreView::get("", HKCR, ".kgm"), text("Kestrin'"));

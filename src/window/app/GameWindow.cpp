@@ -223,6 +223,11 @@ void GameWindow::presetOpponentAddress(const QString& address)
 
 void GameWindow::startUpWithArguments(const QStringList& arguments) { startUp(*this, arguments); }
 
+void GameWindow::startUpWithArguments(const QStringList& arguments, std::unique_ptr<FileTypeWriter> fileType)
+{
+    startUp(*this, arguments, std::move(fileType));
+}
+
 void GameWindow::buildControls()
 {
     // The board lies under every other control of the window and paints the game.

@@ -1,7 +1,7 @@
 // The load step of the main window, its first activation, and the file type it registers.
 #include "window/app/Startup.h"
 
-#include "desktop/DesktopAssociation.h"
+#include "window/app/FileTypeWriter.h"
 #include "game/GameFile.h"
 #include "game/Paths.h"
 #include "window/app/Activation.h"
@@ -43,12 +43,6 @@ namespace {
 
 // The shortest file a save leaves: every record up to the game style's byte.
 constexpr qint64 kShortestGameFile = qint64(game::kRecordLength) * (game::kRecordCount - 1) + 1;
-
-QByteArray resource(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Step 9: each setting read by itself; one that is missing reads as nothing, one that cannot
 // be converted leaves its target as it was. The style shown in the pane is the style the
@@ -215,30 +209,19 @@ QString programRealPath()
     return real.isEmpty() ? program.absoluteFilePath() : real;
 }
 
-void writeFileType(GameWindow& game)
+void startUp(GameWindow& game, const QStringList& arguments, std::unique_ptr<FileTypeWriter> fileType)
 {
-    const QFileInfo program(programRealPath());
-    const std::string folder = game::withTrailingSlash(program.absolutePath().toStdString());
-    const std::string file = folder + program.fileName().toStdString();
-    game.settingsStore().writeFileType(file);
-    // What makes a file manager open saved games with this program. The desktop's caches are
-    // brought up to date beside the first window, not before it.
-    desktop::ensureAssociation(desktop::userDataHome(),
-                               desktop::associationFiles(QString::fromStdString(file),
-                                                         resource(QStringLiteral(":/icons/board.svg")),
-                                                         resource(QStringLiteral(":/icons/kestrin-game.svg"))),
-                               desktop::CacheRefresh::Background);
-}
-
-void startUp(GameWindow& game, const QStringList& arguments)
-{
+    // 1: the file type is written on a thread of its own beside the rest of the start (a first
+    // start makes the store and the desktop's files then); the start is finished once it is.
+    if (!fileType)
+        fileType = std::make_unique<FileTypeWriter>();
+    FileTypeWriter* writer = fileType.release();
+    writer->setParent(&game);
     const MainControls& controls = game.controls();
     const GameFlows& flows = game.flows();
     game::GameModel& model = game.model();
     OptionsPane& pane = game.options();
     Prompt& prompt = game.prompt();
-    // 1: the file type is written once the window has shown (at the end): a first start makes
-    // the store and the desktop's files then, and the player does not wait for them.
     // 2: the board view paints the clean board from the start.
     // 3: the tray's pictures are read when first shown.
     game.tray().icon().setIcon(game.windowIcon());  // 4
@@ -280,9 +263,11 @@ void startUp(GameWindow& game, const QStringList& arguments)
         game.show();
     else if (!IconTray::available())
         game.showMinimized();
-    new AfterFirstShowing(game, [&game] {
-        writeFileType(game);
-        emit game.startUpFinished();
+    new AfterFirstShowing(game, [&game, writer] {
+        if (writer->isFinished())
+            emit game.startUpFinished();
+        else
+            QObject::connect(writer, &FileTypeWriter::finished, &game, &GameWindow::startUpFinished);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QStandardPaths>
 #include <QLinearGradient>
 #include <QPainter>
@@ -54,7 +55,7 @@ void bevel(QPainter& p, QRect r, bool raised, int depth = 2)
 void wood(QPainter& p, const QRectF& r, const QColor& base, quint32 seed)
 {
     p.save();
-    p.setClipRect(r);
+    p.setClipRect(r, Qt::IntersectClip);
     QLinearGradient g(r.topLeft(), r.bottomRight());
     g.setColorAt(0, base.lighter(112));
     g.setColorAt(0.5, base);
@@ -249,13 +250,18 @@ QFuture<QImage> startBoardBackground(qreal ratio)
             }
         }
         QImage drawn = drawBoardBackground(ratio);
-        if (!cached.isEmpty() && QDir().mkpath(QFileInfo(cached).absolutePath())) {
-            const QImage image = drawn.convertToFormat(QImage::Format_RGB32);
-            QSaveFile file(cached);  // written whole or not at all, also when two starts race
-            if (image.sizeInBytes() == bytes && file.open(QIODevice::WriteOnly) &&
-                file.write(reinterpret_cast<const char*>(image.constBits()), bytes) == bytes)
-                file.commit();
-        }
+        // Kept for the next start while this one paints: the write waits for the disk. The
+        // program's end waits for it in turn.
+        if (!cached.isEmpty())
+            QThreadPool::globalInstance()->start([drawn, cached, bytes] {
+                if (!QDir().mkpath(QFileInfo(cached).absolutePath()))
+                    return;
+                const QImage image = drawn.convertToFormat(QImage::Format_RGB32);
+                QSaveFile file(cached);  // written whole or not at all, also when two starts race
+                if (image.sizeInBytes() == bytes && file.open(QIODevice::WriteOnly) &&
+                    file.write(reinterpret_cast<const char*>(image.constBits()), bytes) == bytes)
+                    file.commit();
+            });
         return drawn;
     });
 }
@@ -264,21 +270,41 @@ QPixmap boardBackground(qreal ratio) { return QPixmap::fromImage(startBoardBackg
 
 namespace {
 
-// The picture the board is drawn on, as a pixmap of the screen holds it.
-QImage boardCanvas(qreal ratio)
+// The picture the board is drawn on, as a pixmap of the screen holds it; a panel's picture
+// reaches only as far as the panel, from the same corner, so it is drawn at the same places.
+QImage boardCanvas(qreal ratio, QSize size = kBoardSize, QImage::Format format = QImage::Format_ARGB32_Premultiplied)
 {
-    QImage image(devicePixels(kBoardSize, ratio), QImage::Format_ARGB32_Premultiplied);
+    QImage image(devicePixels(size, ratio), format);
     image.setDevicePixelRatio(ratio);
     image.fill(kPanelGrey);
     return image;
 }
 
-// One wooden panel by itself, on a picture of the board's size.
+// One wooden panel by itself.
+// The streaks are drawn in bands of whole rows side by side, each band's painter clipped to its
+// rows, so that a band passes over the streaks of the others; a whole-number ratio keeps the
+// bands' edges on whole pixels, and every pixel comes out as if drawn in one go.
 QImage woodPanel(qreal ratio, const QRect& panel, const QColor& base, quint32 seed)
 {
-    QImage image = boardCanvas(ratio);
-    QPainter p(&image);
-    wood(p, panel, base, seed);
+    constexpr int kBands = 4;
+    QImage image = boardCanvas(ratio, QSize(panel.right() + 1, panel.bottom() + 1));
+    uchar* const pixels = image.bits();
+    const auto drawBand = [&](int band) {
+        // A picture of its own over the same pixels: each band has a painter of its own.
+        QImage rows(pixels, image.width(), image.height(), image.bytesPerLine(), image.format());
+        rows.setDevicePixelRatio(ratio);
+        const int top = panel.top() + panel.height() * band / kBands;
+        const int bottom = panel.top() + panel.height() * (band + 1) / kBands;
+        QPainter p(&rows);
+        p.setClipRect(QRect(panel.left(), top, panel.width(), bottom - top));
+        wood(p, panel, base, seed);
+    };
+    QFuture<void> others[kBands - 1];
+    for (int band = 1; band < kBands; ++band)
+        others[band - 1] = QtConcurrent::run(drawBand, band);
+    drawBand(0);
+    for (QFuture<void>& other : others)
+        other.waitForFinished();
     return image;
 }
 
@@ -309,7 +335,7 @@ QImage drawBoardBackground(qreal ratio)
         framePanel = QtConcurrent::run([ratio, frame, frameWood] { return woodPanel(ratio, frame, frameWood, 7); });
     const QImage surfacePanel = apart ? woodPanel(ratio, surface, surfaceWood, 42) : QImage();
 
-    QImage pm = boardCanvas(ratio);
+    QImage pm = boardCanvas(ratio, kBoardSize, QImage::Format_RGB32);
     QPainter p(&pm);
 
     // The window's raised edge.

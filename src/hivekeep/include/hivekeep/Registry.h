@@ -127,6 +127,8 @@ public:
 
     /// The database file that holds a root: $XDG_CONFIG_HOME/hivekeep/ (else ~/.config/hivekeep/)
     /// for the per-user roots, $HIVEKEEP_SYSTEM_DIR (else /var/lib/hivekeep/) for the others.
+    /// A control takes its files as it is made: a later change of the variables is for the
+    /// next one.
     static std::string storeFile(RootKeys rootKey);
 
 private:

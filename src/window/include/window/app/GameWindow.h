@@ -27,6 +27,7 @@ namespace kestrin::window {
 
 class Activation;
 class ContextHelp;
+class FileTypeWriter;
 class StatusPanel;
 class TrayPictures;
 class IconTray;
@@ -101,6 +102,8 @@ public:
 
     /// The start of the program, given its arguments (see startUp in Startup.h).
     void startUpWithArguments(const QStringList& arguments);
+    /// The same, with the file type's writer the program started before the window.
+    void startUpWithArguments(const QStringList& arguments, std::unique_ptr<FileTypeWriter> fileType);
 
     /// How the program ends once the exit step decides to; tests put a recorder here.
     void setProgramEnd(std::function<void()> end) { m_programEnd = std::move(end); }

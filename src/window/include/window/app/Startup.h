@@ -1,11 +1,14 @@
 #pragma once
 /// The start of the program, and start-up helpers that tests and the program share.
 
+#include "window/app/FileTypeWriter.h"
 #include "window/dialogs/Prompt.h"
 #include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class QWidget;
 
@@ -16,9 +19,10 @@ class GameWindow;
 /// The start of the program: the file type, the holder window and the tray icon, every
 /// setting, the help texts, then the game file named by `arguments` (none: no file) or the
 /// offer to resume the waiting game. More than one argument, or one that is no game file, is
-/// reported and start-up goes on. Shows the window at its end unless it sleeps; the file type
-/// is written from the event loop once the window has shown (GameWindow::startUpFinished).
-void startUp(GameWindow& game, const QStringList& arguments);
+/// reported and start-up goes on. Shows the window at its end unless it sleeps. The file type
+/// is written by `fileType` (made here when null) beside the rest; the start is finished
+/// (GameWindow::startUpFinished) once the window has shown and the file type is written.
+void startUp(GameWindow& game, const QStringList& arguments, std::unique_ptr<FileTypeWriter> fileType = nullptr);
 
 /// Why a path named on the command line is no game file to load ("" when it is one): missing,
 /// a folder, unreadable, or too short to hold a game.
@@ -42,8 +46,5 @@ QString defaultSavePath();
 /// The program's own file as the desktop should start it: its real path, links resolved.
 QString programRealPath();
 
-/// Writes the saved-game file type: the four entries through the settings store, and the
-/// desktop's own association in the user's data folder when it is missing or different.
-void writeFileType(GameWindow& game);
 
 }  // namespace kestrin::window
