@@ -404,7 +404,8 @@ std::optional<FoundChallenge> MailAccountService::challengeIn(uint32_t uid, cons
                 found = FoundChallenge{{uid, subject, uidValidity, {}},
                                        sender,
                                        challenge->startTime.toStdString(),
-                                       challenge->challengerName.toStdString()};
+                                       challenge->challengerName.toStdString(),
+                                       mail.noteText};
         } catch (const MailError& e) {
             why = std::string("it cannot be read (") + e.what() + ")";
         }

@@ -156,14 +156,17 @@ TEST(MailRunner, FailuresComeWithTheirNumberAndTheRunnerGoesOn)
     MailRunner refusedRunner(refused);
     Answers refusedAnswers(refusedRunner);
     refusedRunner.findReplies(QStringLiteral("x"));
+    refusedRunner.findChallenges();
     refusedRunner.signOn();
     ASSERT_TRUE(settle(refusedRunner));
-    ASSERT_EQ(refusedAnswers.failures.size(), 2u);
+    ASSERT_EQ(refusedAnswers.failures.size(), 3u);
     EXPECT_EQ(refusedAnswers.failures[0].operation, MailRunner::Operation::FindReplies);
     EXPECT_EQ(refusedAnswers.failures[0].number, kInvalidSession);
-    EXPECT_EQ(refusedAnswers.failures[1].operation, MailRunner::Operation::SignOn);
-    EXPECT_EQ(refusedAnswers.failures[1].number, kLoginFailed);
-    EXPECT_FALSE(refusedAnswers.failures[1].reason.empty());
+    EXPECT_EQ(refusedAnswers.failures[1].operation, MailRunner::Operation::FindChallenges);
+    EXPECT_EQ(refusedAnswers.failures[1].number, kInvalidSession);
+    EXPECT_EQ(refusedAnswers.failures[2].operation, MailRunner::Operation::SignOn);
+    EXPECT_EQ(refusedAnswers.failures[2].number, kLoginFailed);
+    EXPECT_FALSE(refusedAnswers.failures[2].reason.empty());
     EXPECT_FALSE(refusedAnswers.busyOnAnswer) << "the last answer leaves the runner busy";
     EXPECT_EQ(refusedRunner.sessionId(), 0);
 

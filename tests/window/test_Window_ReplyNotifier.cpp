@@ -1,5 +1,6 @@
-// The "your turn" notification of a player who is away, sent to a notification service on a
-// private session bus that the test starts (a dbus-daemon of its own, with no service files).
+// The "your turn" notification of a player who is away, and the offer of a challenge found in
+// the inbox, sent to a notification service on a private session bus that the test starts (a dbus-daemon of its own, with no service files).
+#include "window/tray/ChallengeNotifier.h"
 #include "window/tray/IconTray.h"
 #include "window/tray/ReplyNotifier.h"
 
@@ -316,6 +317,61 @@ TEST_F(ReplyNotifierTest, NoServiceOrNoBusIsQuietlyNoNotification)
         EXPECT_EQ(countOf(QtWarningMsg) + countOf(QtCriticalMsg), 0);
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("nobus"));
+}
+
+// Where no tray shows, the offer is a notification with the challenger's name as typed and his
+// words escaped, and its buttons answer it once; closed unanswered, it is put off.
+TEST_F(ReplyNotifierTest, ChallengeIsOfferedWithItsThreeAnswers)
+{
+    startServer();
+    ChallengeNotifier notifier(&m_tray, client());
+    std::vector<std::string> answers;
+    QObject::connect(&notifier, &ChallengeNotifier::acceptWanted, [&] { answers.push_back("accept"); });
+    QObject::connect(&notifier, &ChallengeNotifier::laterWanted, [&] { answers.push_back("later"); });
+    QObject::connect(&notifier, &ChallengeNotifier::declineWanted, [&] { answers.push_back("decline"); });
+    QDBusConnection server(m_serverName);
+    const auto send = [&](const QString& member, uint id, const QVariant& argument) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                         QStringLiteral("org.freedesktop.Notifications"), member);
+        signal << id << argument;
+        ASSERT_TRUE(server.send(signal));
+        QTest::qWait(300);  // a signal that does nothing is waited for as long as one that does
+    };
+
+    const struct {
+        const char* what;
+        QString member;
+        QVariant argument;
+        std::vector<std::string> answers;  ///< what the notifier made of it
+    } cases[] = {
+        {"accept", QStringLiteral("ActionInvoked"), QStringLiteral("accept"), {"accept"}},
+        {"decline", QStringLiteral("ActionInvoked"), QStringLiteral("decline"), {"decline"}},
+        {"later", QStringLiteral("ActionInvoked"), QStringLiteral("later"), {"later"}},
+        {"closed unanswered", QStringLiteral("NotificationClosed"), QVariant::fromValue(2u), {"later"}},
+    };
+    uint id = 40;  // the server's ids before the first
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers.clear();
+        const size_t calls = m_server.calls.size();
+        notifier.offer({QStringLiteral("Ann <b>"), QStringLiteral("ann@example.test"), QStringLiteral("Play <i>me</i>"),
+                        QStringLiteral("14:03:27")});
+        ASSERT_TRUE(waitForCalls(calls + 1));
+        ++id;
+        QTest::qWait(200);  // the id comes back to the notifier asynchronously
+        const NotifyCall& call = m_server.calls.back();
+        EXPECT_EQ(call.summary, QStringLiteral("Ann <b> challenges you to a game of Kestrin'"));
+        EXPECT_EQ(call.body, QStringLiteral("Play &lt;i&gt;me&lt;/i&gt;"));
+        EXPECT_EQ(call.actions,
+                  (QStringList{QStringLiteral("accept"), QStringLiteral("Accept"), QStringLiteral("later"),
+                               QStringLiteral("Later"), QStringLiteral("decline"), QStringLiteral("Decline")}));
+        EXPECT_EQ(call.replacesId, id == 41 ? 0u : id - 1) << "the last offer is replaced";
+        send(c.member, id + 7, c.argument);  // another program's notification
+        EXPECT_TRUE(answers.empty());
+        send(c.member, id, c.argument);
+        send(QStringLiteral("NotificationClosed"), id, QVariant::fromValue(2u));  // closes once answered
+        EXPECT_EQ(answers, c.answers);
+    }
 }
 
 }  // namespace

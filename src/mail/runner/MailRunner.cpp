@@ -116,4 +116,21 @@ void MailRunner::signOff()
         Operation::SignOff, [this] { m_service.signOff(); }, [this] { emit signedOff(); });
 }
 
+void MailRunner::findChallenges()
+{
+    auto found = std::make_shared<std::vector<FoundChallenge>>();
+    queue(
+        Operation::FindChallenges, [this, found] { *found = m_service.findChallenges(); },
+        [this, found] { emit challengesFound(*found); });
+}
+
+void MailRunner::findDeclines(const QString& startTime)
+{
+    auto found = std::make_shared<std::vector<Reply>>();
+    queue(
+        Operation::FindDeclines,
+        [this, found, text = startTime.toStdString()] { *found = m_service.findDeclines(text); },
+        [this, found, startTime] { emit declinesFound(startTime, *found); });
+}
+
 }  // namespace kestrin::mail

@@ -141,4 +141,14 @@ void PlayerMailService::deleteReply(const Reply& reply)
     following([&] { m_service->deleteReply(reply); });
 }
 
+std::vector<FoundChallenge> PlayerMailService::findChallenges()
+{
+    return following([&] { return m_service->findChallenges(); });
+}
+
+std::vector<Reply> PlayerMailService::findDeclines(const std::string& startTime)
+{
+    return following([&] { return m_service->findDeclines(startTime); });
+}
+
 }  // namespace kestrin::mail

@@ -92,6 +92,11 @@ public:
     }
     std::string fetchGameFile(const mail::Reply& reply) override { return real().fetchGameFile(reply); }
     void deleteReply(const mail::Reply& reply) override { real().deleteReply(reply); }
+    std::vector<mail::FoundChallenge> findChallenges() override { return real().findChallenges(); }
+    std::vector<mail::Reply> findDeclines(const std::string& startTime) override
+    {
+        return real().findDeclines(startTime);
+    }
 
 private:
     /// The module's service, on the runner's worker: the module is loaded on the UI thread only.

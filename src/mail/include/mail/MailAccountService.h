@@ -22,16 +22,6 @@ namespace kestrin::mail {
 
 class CurlSession;
 
-/// A challenge to a new Mail game that findChallenges found in the inbox.
-struct FoundChallenge {
-    Reply mail;  ///< which message it is, as for a reply: fetchGameFile(mail) saves its game file
-    /// Where an answer goes: the bare address of Reply-To, else of From.
-    std::string sender;
-    std::string startTime;   ///< the game's, as its subject and its game file both name it
-    std::string challenger;  ///< player 1's name in the game file, as it is: show it with shownLine
-    bool operator==(const FoundChallenge&) const = default;
-};
-
 class MailAccountService : public MailService {
 public:
     explicit MailAccountService(MailAccount account, ImapConnection::Options imapOptions = {});
@@ -71,9 +61,9 @@ public:
     /// game of the start time the subject names, from someone who can be answered. Read with
     /// BODY.PEEK, so every mail stays unread; nothing is deleted. Each mail that looks like a
     /// challenge but is none is said once in the notice log.
-    std::vector<FoundChallenge> findChallenges();
+    std::vector<FoundChallenge> findChallenges() override;
     /// The mails that decline the game of `startTime`, newest first. Read like the challenges.
-    std::vector<Reply> findDeclines(const std::string& startTime);
+    std::vector<Reply> findDeclines(const std::string& startTime) override;
 
     /// The inbox as it was just before the last game was mailed (zero before any): a watch
     /// that connects later compares it with the inbox then, so that a quick reply is not

@@ -1,6 +1,7 @@
 #pragma once
 /// The mail service the game talks to, at the game's level: sign on and off, send a game,
-/// find the replies for a start time, fetch a reply's game file, delete a reply. Operations
+/// find the replies for a start time, fetch a reply's game file, delete a reply, and find the
+/// challenges to new games and the declines of the player's own. Operations
 /// block until the servers have answered and raise MailError on failure, so the UI thread hands
 /// them to a MailRunner. Implementations: SMTP/IMAP over the player's own account
 /// (MailAccountService) and, in tests of the game's flows, fakes that inject faults.
@@ -54,6 +55,17 @@ struct Reply {
     bool operator==(const Reply&) const = default;
 };
 
+/// A challenge to a new Mail game that findChallenges found in the inbox.
+struct FoundChallenge {
+    Reply mail;  ///< which message it is, as for a reply: fetchGameFile(mail) saves its game file
+    /// Where an answer goes: the bare address of Reply-To, else of From.
+    std::string sender;
+    std::string startTime;   ///< the game's, as its subject and its game file both name it
+    std::string challenger;  ///< player 1's name in the game file, as it is: show it with shownLine
+    std::string note;        ///< the mail's text, which holds the challenger's message, as it is
+    bool operator==(const FoundChallenge&) const = default;
+};
+
 class MailService {
 public:
     virtual ~MailService() = default;
@@ -79,6 +91,16 @@ public:
     virtual std::string fetchGameFile(const Reply& reply) = 0;
     /// Deletes the reply from the inbox for good; kNotSaved until its game file was fetched.
     virtual void deleteReply(const Reply& reply) = 0;
+
+    /// The challenges in the inbox addressed to the player, newest first; every mail stays
+    /// unread and in place. A service that cannot tell finds none.
+    virtual std::vector<FoundChallenge> findChallenges() { return {}; }
+    /// The mails that decline the game of `startTime`, newest first. None by default.
+    virtual std::vector<Reply> findDeclines(const std::string& startTime)
+    {
+        (void)startTime;
+        return {};
+    }
 };
 
 }  // namespace kestrin::mail

@@ -21,7 +21,16 @@ class MailRunner : public QObject {
     Q_OBJECT
 public:
     /// Which request a failure answers.
-    enum class Operation { SignOn, SendGame, FindReplies, FetchGameFile, DeleteReply, SignOff };
+    enum class Operation {
+        SignOn,
+        SendGame,
+        FindReplies,
+        FetchGameFile,
+        DeleteReply,
+        SignOff,
+        FindChallenges,
+        FindDeclines,
+    };
     Q_ENUM(Operation)
 
     /// Runs `service`'s calls on a worker thread of its own. `service` outlives the runner and
@@ -48,6 +57,10 @@ public:
     void deleteReply(const kestrin::mail::Reply& reply);
     /// Answers signedOff or failed.
     void signOff();
+    /// Answers challengesFound or failed.
+    void findChallenges();
+    /// Answers declinesFound or failed.
+    void findDeclines(const QString& startTime);
 
 signals:
     void signedOn();
@@ -58,6 +71,10 @@ signals:
     void fetched(const kestrin::mail::Reply& reply, const QString& path);
     void deleted(const kestrin::mail::Reply& reply);
     void signedOff();
+    /// The challenges to new games in the inbox, newest first.
+    void challengesFound(const std::vector<kestrin::mail::FoundChallenge>& challenges);
+    /// The mails that decline the game asked about, newest first.
+    void declinesFound(const QString& startTime, const std::vector<kestrin::mail::Reply>& declines);
     /// `number` is the MailError number (kGeneralFailure for any other fault), `reason` the
     /// server's or our words.
     void failed(kestrin::mail::MailRunner::Operation operation, int number, const QString& reason);

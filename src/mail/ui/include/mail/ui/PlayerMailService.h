@@ -42,6 +42,8 @@ public:
     std::vector<Reply> findReplies(const std::string& startTime) override;
     std::string fetchGameFile(const Reply& reply) override;
     void deleteReply(const Reply& reply) override;
+    std::vector<FoundChallenge> findChallenges() override;
+    std::vector<Reply> findDeclines(const std::string& startTime) override;
 
     /// The account of the last sign-on that succeeded (nothing before), with the token the
     /// service last renewed: what a watch of the inbox connects with, so that it never asks

@@ -1,0 +1,267 @@
+#include "session/ChallengeWatch.h"
+
+#include "session/GameSession.h"
+
+#include <game/Challenge.h>
+#include <game/ShownText.h>
+#include <settings/HandledChallenges.h>
+#include <settings/SettingsStore.h>
+
+#include <QFile>
+
+namespace kestrin::session {
+
+namespace {
+
+/// A challenger's message may run to a few lines; the offer shows it as one.
+constexpr int kShownMessageChars = 500;
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+settings::HandledChallenge handledOf(const mail::FoundChallenge& c)
+{
+    return {text(c.startTime), text(c.sender), text(c.mail.identity)};
+}
+
+}  // namespace
+
+ChallengeWatch::ChallengeWatch(GameSession& session, Prompt& prompt) : m_session(session), m_prompt(prompt)
+{
+    m_idleClock.setInterval(kIdleLookMs);
+    connect(&m_idleClock, &QTimer::timeout, this, [this] {
+        if (m_state == State::Idle)
+            look(Moment::NewMail);
+    });
+    // A game that is over leaves the player free for the next one.
+    connect(&m_session, &GameSession::statusChanged, this, [this](game::StatusKind status) {
+        if (status != game::StatusKind::Rule)
+            look(Moment::GameEnded);
+    });
+}
+
+ChallengeWatch::~ChallengeWatch() = default;
+
+void ChallengeWatch::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+std::pair<std::string, std::string> ChallengeWatch::keyOf(const mail::FoundChallenge& challenge)
+{
+    return {challenge.startTime, challenge.sender};
+}
+
+void ChallengeWatch::startIdleLooks() { m_idleClock.start(); }
+
+void ChallengeWatch::look(Moment moment)
+{
+    if (m_session.ending())
+        return;
+    if (m_state != State::Idle) {
+        // The wider look wins: a start-up or a game's end offers what was put off too.
+        if (!m_lookWaits || *m_lookWaits == Moment::NewMail)
+            m_lookWaits = moment;
+        return;
+    }
+    mail::MailRunner* runner = m_session.mailRunner();
+    if (!runner)
+        return;
+    listen(*runner);
+    m_moment = moment;
+    if (moment != Moment::NewMail)
+        m_putOff.clear();
+    if (runner->sessionId() == 0) {
+        setState(State::SigningOn);
+        runner->signOn();
+        return;
+    }
+    search();
+}
+
+void ChallengeWatch::search()
+{
+    mail::MailRunner* runner = m_session.mailRunner();
+    if (!runner) {
+        lookFailed();
+        return;
+    }
+    setState(State::Looking);
+    runner->findChallenges();
+}
+
+void ChallengeWatch::listen(mail::MailRunner& runner)
+{
+    if (m_listened == &runner)
+        return;
+    if (m_listened)
+        disconnect(m_listened, nullptr, this, nullptr);
+    m_listened = &runner;
+    using mail::MailRunner;
+    // A runner that goes leaves its requests unanswered.
+    connect(&runner, &QObject::destroyed, this, [this] {
+        if (m_state == State::SigningOn || m_state == State::Looking)
+            lookFailed();
+        else if (m_state == State::Fetching)
+            fetchFailed();
+    });
+    connect(&runner, &MailRunner::signedOn, this, [this] {
+        if (m_state == State::SigningOn)
+            search();
+    });
+    connect(&runner, &MailRunner::challengesFound, this, [this](const std::vector<mail::FoundChallenge>& found) {
+        if (m_state == State::Looking)
+            challengesFound(found);
+    });
+    connect(&runner, &MailRunner::fetched, this, [this](const mail::Reply& reply, const QString& path) {
+        if (m_state == State::Fetching && m_offered && reply == m_offered->mail)
+            fetched(reply, path);
+    });
+    connect(&runner, &MailRunner::failed, this, [this](MailRunner::Operation operation, int, const QString&) {
+        if ((operation == MailRunner::Operation::SignOn && m_state == State::SigningOn) ||
+            (operation == MailRunner::Operation::FindChallenges && m_state == State::Looking))
+            lookFailed();
+        else if (operation == MailRunner::Operation::FetchGameFile && m_state == State::Fetching)
+            fetchFailed();
+    });
+}
+
+void ChallengeWatch::challengesFound(const std::vector<mail::FoundChallenge>& found)
+{
+    settings::HandledChallenges& handled = m_session.settingsStore().handledChallenges();
+    const QString inProgress = m_session.model().startTime();
+    m_waiting.clear();
+    for (const mail::FoundChallenge& challenge : found) {
+        if (m_putOff.count(keyOf(challenge)) || !handled.isNew(handledOf(challenge), inProgress))
+            continue;
+        m_waiting.push_back(challenge);
+    }
+    offerNext();
+}
+
+void ChallengeWatch::lookFailed()
+{
+    // Mail that cannot be read now is looked at again at the next moment; nothing is asked.
+    m_waiting.clear();
+    offerNext();
+}
+
+void ChallengeWatch::offerNext()
+{
+    m_offered.reset();
+    if (m_session.ending()) {
+        m_waiting.clear();
+        m_lookWaits.reset();
+        setState(State::Idle);
+        return;
+    }
+    if (m_waiting.empty()) {
+        setState(State::Idle);
+        if (const std::optional<Moment> moment = std::exchange(m_lookWaits, std::nullopt))
+            look(*moment);
+        return;
+    }
+    m_offered = m_waiting.front();
+    m_waiting.pop_front();
+    setState(State::Offering);
+    const mail::FoundChallenge& c = *m_offered;
+    emit challengeOffered(ChallengeOffer{game::shownLine(text(c.challenger)), game::shownLine(text(c.sender)),
+                                         game::shownLine(text(c.note).trimmed(), kShownMessageChars),
+                                         game::shownLine(text(c.startTime))});
+}
+
+bool ChallengeWatch::gameInProgress() const
+{
+    const game::GameModel& model = m_session.model();
+    return model.stoneCount() > 0 && model.result().kind == game::GameResult::Kind::Running;
+}
+
+void ChallengeWatch::accept()
+{
+    if (m_state != State::Offering || !m_offered)
+        return;
+    if (gameInProgress() &&
+        m_prompt.message(tr("Accepting the challenge replaces the game in progress. Do you want to accept it?"), {},
+                         Prompt::YesNo, Prompt::Question) != Prompt::Yes) {
+        later();
+        return;
+    }
+    mail::MailRunner* runner = m_session.mailRunner();
+    if (!runner) {
+        later();
+        return;
+    }
+    listen(*runner);
+    setState(State::Fetching);
+    runner->fetchGameFile(m_offered->mail);
+}
+
+void ChallengeWatch::fetched(const mail::Reply& reply, const QString& path)
+{
+    QFile received(path);
+    const QByteArray bytes = received.open(QIODevice::ReadOnly) ? received.readAll() : QByteArray();
+    received.close();
+    const QString gameFile = m_session.gameFilePath();
+    QFile target(gameFile);
+    const bool written = !bytes.isEmpty() && target.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         target.write(bytes) == bytes.size() && target.flush();
+    target.close();
+    if (!written) {
+        m_prompt.message(tr("Kestrin' could not write the challenge's game file to ") + gameFile + QStringLiteral("."));
+        fetchFailed();
+        return;
+    }
+    const mail::FoundChallenge accepted = *m_offered;
+    recordOffered();
+    // The rest are offered again once this game is over, not on top of its invitation.
+    m_waiting.clear();
+    m_lookWaits.reset();
+    m_offered.reset();
+    setState(State::Idle);
+    m_session.options().setOpponentAddress(text(accepted.sender));
+    // The load deletes the challenge's mail only if it reads this very file.
+    m_session.setFetchedReply(FetchedReply{reply, gameFile, bytes});
+    m_session.load();
+}
+
+void ChallengeWatch::fetchFailed()
+{
+    // Put off: the mail is still there, and the next look offers it again.
+    if (m_offered)
+        m_putOff.insert(keyOf(*m_offered));
+    offerNext();
+}
+
+void ChallengeWatch::later()
+{
+    if (m_state != State::Offering || !m_offered)
+        return;
+    m_putOff.insert(keyOf(*m_offered));
+    offerNext();
+}
+
+void ChallengeWatch::decline(bool sendMail)
+{
+    if (m_state != State::Offering || !m_offered)
+        return;
+    recordOffered();
+    mail::MailRunner* runner = m_session.mailRunner();
+    if (sendMail && runner) {
+        // Nobody waits for the answer: a decline that does not go leaves the challenger waiting,
+        // as no answer at all would.
+        const QString startTime = text(m_offered->startTime);
+        runner->sendGame(text(m_offered->sender), game::declineSubject(startTime),
+                         game::declineBody(m_session.model().userName(), startTime), {});
+    }
+    offerNext();
+}
+
+void ChallengeWatch::recordOffered()
+{
+    if (m_offered)
+        m_session.settingsStore().handledChallenges().add(handledOf(*m_offered));
+}
+
+}  // namespace kestrin::session
