@@ -129,15 +129,12 @@ void GameWindow::buildFlows()
     connect(&m_session, &session::GameSession::inputHeldChanged, this, [this](bool held) { setEnabled(!held); });
     m_exit = std::make_unique<session::ExitStep>(m_session, *m_tray);
     connect(&m_session, &session::GameSession::programMayEnd, this, &GameWindow::endProgram);
-    m_flows.mail = m_mail.get();
-    m_flows.newGames = m_newGames.get();
-    m_flows.exit = m_exit.get();
     m_replyScan = std::make_unique<scan::GameReplyScan>(*this);
     m_flows.replyScan = &m_replyScan->flow();
     m_activation = std::make_unique<Activation>(*this, *m_controls.newButton, m_session.model(), m_session.options(),
-                                                *m_help, m_newGame2, *m_flows.replyScan);
+                                                *m_help, m_newGame2, m_replyScan->flow());
     m_flows.activation = m_activation.get();
-    m_session.setReplyScan(m_flows.replyScan);
+    m_session.setReplyScan(&m_replyScan->flow());
     // A saved move of a Mail game is mailed through the session's runner; its end starts the wait.
     m_session.setMailMove([this] { m_mail->start(); });
     connect(m_mail.get(), &session::MoveMailing::finished, &m_session, &session::GameSession::moveMailed);
@@ -177,6 +174,8 @@ void GameWindow::buildFlows()
     buildActions();
 }
 
+
+session::ReplyScan& GameWindow::replyScan() const { return m_replyScan->flow(); }
 
 MailGameDialog& GameWindow::mailGameDialog() const { return *m_newGame; }
 LocalGameDialog& GameWindow::localGameDialog() const { return *m_lclNewGame; }
@@ -361,7 +360,7 @@ void GameWindow::endProgram()
 {
     m_tray->icon().remove();
     // Nothing more is to happen: no tick, no scan, no animation.
-    m_flows.replyScan->stopTicking();
+    m_replyScan->flow().stopTicking();
     m_tray->stopAnimations();
     m_options->stopAboutAnimation();
     if (m_programEnd) {

@@ -34,7 +34,7 @@ public:
         if (m_game.options().isOpen())
             m_game.options().toggle();
     }
-    void hideHelp() override { m_game.flows().help->hideBalloon(); }
+    void hideHelp() override { m_game.contextHelp().hideBalloon(); }
     bool gameOver() const override { return m_game.model().result().kind == game::GameResult::Kind::Won; }
     int stoneCount() const override { return m_game.model().stoneCount(); }
     void showWindow() override
@@ -51,7 +51,7 @@ public:
         m_game.raise();
         m_game.activateWindow();
     }
-    void keepWindowPlaced() override { m_game.flows().activation->setWindowPlaced(true); }
+    void keepWindowPlaced() override { m_game.activation().setWindowPlaced(true); }
     QString savePath() const override { return m_game.session().gameFilePath(); }
     QString opponentName() const override { return m_game.model().player2Name(); }
     QString opponentAddress() const override { return m_game.optionsModel().opponentAddress(); }
