@@ -76,7 +76,7 @@ protected:
                 return true;
             }
             if (watched == aboutButton() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-                aboutBox(m_game).showAbout();
+                aboutBox(m_game, m_game.prompt()).showAbout();
                 return true;
             }
             return false;
