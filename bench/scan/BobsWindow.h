@@ -221,7 +221,7 @@ public:
     }
 
     window::GameWindow& game() { return *m_game; }
-    session::ReplyScan& scan() { return *m_game->flows().replyScan; }
+    session::ReplyScan& scan() { return m_game->replyScan(); }
     const QString& startTime() const { return m_startTime; }
     int messagesShown() const { return m_prompt->shown; }
 
@@ -269,7 +269,7 @@ public:
     /// What the window holds, for a report when a reply does not arrive.
     std::string describe(const QString& replyPath) const
     {
-        std::string out = "scan phase " + std::to_string(int(m_game->flows().replyScan->phase()));
+        std::string out = "scan phase " + std::to_string(int(m_game->replyScan().phase()));
         for (const QString& path : {m_path, replyPath})
             if (auto f = game::loadGameFile(path))
                 out += "; " + path.toStdString() + ": turn " + std::to_string(f->turnNumber) + ", player " +

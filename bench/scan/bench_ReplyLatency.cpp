@@ -48,7 +48,7 @@ int main(int argc, char** argv)
             BobsWindow bob(home);
             // Polling only: the moment a tick has finished (this slot runs after the scan's own).
             int ticksDone = 0;
-            QObject::connect(bob.game().flows().replyScan, &session::ReplyScan::ticked, [&] { ++ticksDone; });
+            QObject::connect(&bob.game().replyScan(), &session::ReplyScan::ticked, [&] { ++ticksDone; });
 
             for (int move = 0; move < replies; ++move) {
                 bob.bobMoves(move);

@@ -169,7 +169,7 @@ int main(int argc, char** argv)
 
         BobsWindow bob(home);
         bob.bobMoves(0);
-        bob.game().flows().replyScan->stopTicking();
+        bob.game().replyScan().stopTicking();
         const std::string token = "tickbench" + std::to_string(::getpid());
         Filler filler;
 

@@ -85,6 +85,13 @@ protected:
 
     GameWindow& game() { return *m_game; }
     OptionsPane& pane() { return m_game->options(); }
+    /// The pane with its controls made, as a part of the program that works on them makes them:
+    /// opening it would repair its empty groups.
+    OptionsPane& madePane()
+    {
+        pane().controls();
+        return pane();
+    }
     settings::OptionsModel& model() { return m_game->optionsModel(); }
 
     QTemporaryDir m_dir;

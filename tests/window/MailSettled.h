@@ -19,7 +19,7 @@ inline bool mailSettled(GameWindow& game)
     return kestrin::testing::runEventsUntil(
         [&game] {
             const mail::MailRunner* runner = game.session().mailRunner();
-            return !game.flows().mail->running() && !game.flows().replyScan->tickUnderWay() &&
+            return !game.moveMailing().running() && !game.replyScan().tickUnderWay() &&
                    (!runner || !runner->busy());
         },
         10s);

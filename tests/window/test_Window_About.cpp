@@ -32,7 +32,7 @@ protected:
     AboutBox& openAbout()
     {
         QTest::mouseClick(&control<QLabel>(pane(), "picAbout"), Qt::LeftButton);
-        AboutBox& box = aboutBox(game());
+        AboutBox& box = aboutBox(game(), game().prompt());
         EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == box.windowHandle(); }));
         return box;
     }

@@ -18,7 +18,7 @@ class AboutBrowser : public DesktopFixture {};
 TEST_F(AboutBrowser, NoBrowserAndABrowserThatDoesNotStartAreReported)
 {
     start();
-    AboutBox& box = aboutBox(game());
+    AboutBox& box = aboutBox(game(), game().prompt());
     box.showAbout();
 
     // Nothing on the PATH opens web pages, and no browser is named.

@@ -2,6 +2,7 @@
 // requests from the desktop, logging out; and the window's end. The step's questions and what
 // each answer writes are the session's own tests; here the next start reads the real store.
 #include "StubMailService.h"
+#include "Controls.h"
 #include "DesktopFixture.h"
 #include "RunEvents.h"
 
@@ -51,7 +52,7 @@ protected:
     void exitWith(std::deque<int> answers)
     {
         m_prompt->answers = std::move(answers);
-        game().controls().actions.exit->trigger();
+        control<QAction>(game(), "actExit").trigger();
     }
     // The player's choices, as the options hold them.
     void chooseOptions()
@@ -63,13 +64,13 @@ protected:
         model().setAutoPopup(true);
         model().setOpponentAddress(QStringLiteral("bob@example.test"));
         game().model().setUserName(QStringLiteral("Åsa"));
-        game().controls().filePath->setText(path());
+        control<QLineEdit>(game(), "Txt_FilePath").setText(path());
     }
     void waitForReply(const char* startTime)
     {
         game().model().setStartTime(QString::fromUtf8(startTime));
         game().model().setPlayer2Name(QStringLiteral("Bob"));
-        game().flows().replyScan->resume(false);
+        game().replyScan().resume(false);
         // As start-up shows a resumed wait on screen.
         game().tray().show(kestrin::session::TrayState::Waiting);
     }
@@ -85,19 +86,19 @@ TEST_F(Exit, TheExitButtonEndsTheProgramAndTheNextStartRestoresTheSettings)
     EXPECT_EQ(m_ends, 1);
     EXPECT_TRUE(game().programEnded());
     EXPECT_FALSE(game().tray().icon().isAdded());
-    EXPECT_FALSE(game().flows().replyScan->ticking());
+    EXPECT_FALSE(game().replyScan().ticking());
 
     // The next start shows all of it again.
     GameWindow& again = start();
-    EXPECT_TRUE(pane().controls().helpSwitchButtons[0]->isChecked());
-    EXPECT_TRUE(pane().controls().gameStyleButtons[1]->isChecked());
-    EXPECT_TRUE(pane().controls().sendModeButtons[0]->isChecked());
-    EXPECT_TRUE(pane().controls().scanBox->isChecked());
-    EXPECT_FALSE(pane().controls().sleepBox->isChecked());
-    EXPECT_TRUE(pane().controls().autoPopUpBox->isChecked());
-    EXPECT_EQ(pane().controls().opponentAddressEdit->text(), QStringLiteral("bob@example.test"));
+    EXPECT_TRUE(optionButton(madePane(), "OptSet2", 0).isChecked());
+    EXPECT_TRUE(optionButton(madePane(), "OptSet4", 1).isChecked());
+    EXPECT_TRUE(optionButton(madePane(), "OptSet1", 0).isChecked());
+    EXPECT_TRUE(control<QCheckBox>(madePane(), "Chk_Scan").isChecked());
+    EXPECT_FALSE(control<QCheckBox>(madePane(), "Chk_Slp").isChecked());
+    EXPECT_TRUE(control<QCheckBox>(madePane(), "Chk_APop").isChecked());
+    EXPECT_EQ(control<QLineEdit>(madePane(), "Txt_Email").text(), QStringLiteral("bob@example.test"));
     EXPECT_EQ(again.model().userName(), QStringLiteral("Åsa"));
-    EXPECT_EQ(again.controls().filePath->text(), path());
+    EXPECT_EQ(control<QLineEdit>(again, "Txt_FilePath").text(), path());
     EXPECT_EQ(int(again.model().style()), 1);
     EXPECT_TRUE(m_prompt->shown.empty());
 }
@@ -106,7 +107,7 @@ TEST_F(Exit, AStoredStyleOf7IsKeptUntilTheExitWrites2)
 {
     StoreView::put("Gamestyle", number(7), REG_DWORD);
     GameWindow& g = start();
-    EXPECT_TRUE(pane().controls().gameStyleButtons[2]->isChecked());
+    EXPECT_TRUE(optionButton(madePane(), "OptSet4", 2).isChecked());
     EXPECT_EQ(int(g.model().style()), 7);
     exitWith({Prompt::Yes});
     EXPECT_EQ(int(g.model().style()), 2);
@@ -134,7 +135,7 @@ TEST_F(Exit, WhileWaitingForTheReplyAnEndedProgramStopsTheWaitAndAStayingOneKeep
         EXPECT_EQ(m_ends, c.ends ? 1 : 0);
         // An ended program animates and ticks no more; a cancelled exit leaves the wait as it was.
         EXPECT_EQ(g.tray().animation(), c.ends ? TrayPresenter::Animation::None : TrayPresenter::Animation::Wait);
-        EXPECT_EQ(g.flows().replyScan->ticking(), !c.ends);
+        EXPECT_EQ(g.replyScan().ticking(), !c.ends);
         EXPECT_EQ(g.tray().icon().isAdded(), !c.ends);
         m_game.reset();
     }

@@ -91,7 +91,7 @@ TEST_F(MailMove, BoardWaitsForTheOpponentAfterAManualMove)
 {
     startMail(false);
     click(44);
-    EXPECT_FALSE(game().controls().board->markerShown());
+    EXPECT_FALSE(control<BoardView>(game(), "Board").markerShown());
     EXPECT_EQ(read().cells[44], "10");
     EXPECT_EQ(read().gameStartTime, "14:03:27");  // player 1's first save carries the start time
     EXPECT_EQ(m_mail.sent, 0);
@@ -111,16 +111,16 @@ TEST_F(MailMove, FirstMoveIsMailedAsTheChallengeAndStartsTheWait)
 {
     startMail(true);
     model().setScan(true);
-    QTest::mouseClick(game().controls().board, Qt::LeftButton, {}, boardGeometry::cell(game::cellAt(44)).center());
+    QTest::mouseClick(&control<BoardView>(game(), "Board"), Qt::LeftButton, {}, boardGeometry::cell(game::cellAt(44)).center());
     ASSERT_TRUE(QTest::qWaitFor(
         [this] { return game().session().moveStep().phase() == session::MoveStep::Phase::Mailing; }));
     // While the move is mailed, the window stays responsive but a load, a new game or the exit
     // would lose it.
-    EXPECT_TRUE(game().flows().mail->running());
-    EXPECT_FALSE(game().controls().loadButton->isEnabled());
-    EXPECT_FALSE(game().controls().newButton->isEnabled());
-    EXPECT_FALSE(game().controls().exitButton->isEnabled());
-    EXPECT_EQ(game().flows().exit->request(*m_prompt), session::ExitStep::Result::HeldBack);
+    EXPECT_TRUE(game().moveMailing().running());
+    EXPECT_FALSE(control<QPushButton>(game(), "Btn_LoadGame").isEnabled());
+    EXPECT_FALSE(control<QPushButton>(game(), "Btn_New").isEnabled());
+    EXPECT_FALSE(control<QPushButton>(game(), "Btn_Exit").isEnabled());
+    EXPECT_EQ(game().exitStep().request(*m_prompt), session::ExitStep::Result::HeldBack);
     ASSERT_TRUE(mailSettled());
     EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join('|').toStdString();
     ASSERT_EQ(m_mail.sent, 1);
@@ -131,15 +131,15 @@ TEST_F(MailMove, FirstMoveIsMailedAsTheChallengeAndStartsTheWait)
     EXPECT_EQ(m_mail.attachmentPath, path().toStdString());
     EXPECT_EQ(m_mail.trayTipsAtSend, std::vector<std::string>{"Kestrin' - Sending..."});
     EXPECT_EQ(game().tray().icon().shownTipText(), "Kestrin'");
-    EXPECT_FALSE(game().controls().loadButton->isEnabled());
-    EXPECT_FALSE(game().controls().newButton->isEnabled());
-    EXPECT_FALSE(game().controls().exitButton->isEnabled());
-    EXPECT_EQ(game().flows().replyScan->phase(), kestrin::session::ReplyScan::Phase::FirstTick);
-    EXPECT_TRUE(game().flows().replyScan->ticking());
+    EXPECT_FALSE(control<QPushButton>(game(), "Btn_LoadGame").isEnabled());
+    EXPECT_FALSE(control<QPushButton>(game(), "Btn_New").isEnabled());
+    EXPECT_FALSE(control<QPushButton>(game(), "Btn_Exit").isEnabled());
+    EXPECT_EQ(game().replyScan().phase(), kestrin::session::ReplyScan::Phase::FirstTick);
+    EXPECT_TRUE(game().replyScan().ticking());
 
     // A later move of the game carries the plain subject.
     game().model().setTurn(2, game().model().currentPlayer());
-    game().flows().mail->start();
+    game().moveMailing().start();
     ASSERT_TRUE(mailSettled());
     EXPECT_EQ(m_mail.sent, 2);
     EXPECT_EQ(m_mail.subjectText, "Kestrin' Game: 14:03:27");

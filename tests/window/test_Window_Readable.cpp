@@ -249,7 +249,7 @@ TEST_F(Readable, TheDialogs)
     auto& invitation = m_game->invitationDialog();
     invitation.show();
     expectReadable(&invitation, "");
-    AboutBox& about = aboutBox(*m_game);
+    AboutBox& about = aboutBox(*m_game, m_game->prompt());
     about.showAbout();
     expectReadable(&about, "");
 }

@@ -58,7 +58,7 @@ protected:
     // The runner goes before the inbox it calls.
     void TearDown() override { game().session().setMailService(nullptr); }
 
-    ReplyScan& scan() { return *game().flows().replyScan; }
+    ReplyScan& scan() { return game().replyScan(); }
     /// The player's click on the tray icon, and the mail it asks for answered.
     void clickTray()
     {
@@ -99,8 +99,8 @@ protected:
         click(44);
         ASSERT_TRUE(mailSettled());
         ASSERT_EQ(scan().phase(), ReplyScan::Phase::FirstTick);
-        ASSERT_EQ(game().flows().replyScan->phase(), kestrin::session::ReplyScan::Phase::FirstTick);
-        ASSERT_TRUE(game().flows().replyScan->ticking());
+        ASSERT_EQ(game().replyScan().phase(), kestrin::session::ReplyScan::Phase::FirstTick);
+        ASSERT_TRUE(game().replyScan().ticking());
     }
     /// The same, past the first tick: the inbox is scanned from now on.
     void waitForReply(bool sleep = false, bool popup = false)
@@ -165,32 +165,32 @@ TEST_F(ReplyScanTest, FirstTickStartsTheWaitOrEndsTheGame)
         mailMove(c.sleep, false, &board, c.won ? 5 : 1);  // no five counts before turn 5
         EXPECT_EQ(game().model().stoneCount(), c.stones == 100 ? 100 : c.won ? 5 : 1);
         EXPECT_EQ(game().model().result().isOver(), c.won || c.stones == 100);
-        EXPECT_FALSE(game().controls().loadButton->isEnabled());
+        EXPECT_FALSE(control<QPushButton>(game(), "Btn_LoadGame").isEnabled());
         options().toggle();  // the pane open: the tick closes it
         ASSERT_TRUE(options().isOpen());
         tickScan();
         EXPECT_FALSE(options().isOpen());
         EXPECT_EQ(scan().phase(), c.phase);
-        EXPECT_EQ(game().flows().replyScan->ticking(), c.phase == ReplyScan::Phase::Scanning);
+        EXPECT_EQ(game().replyScan().ticking(), c.phase == ReplyScan::Phase::Scanning);
         EXPECT_EQ(scan().waitingForReply(), c.phase == ReplyScan::Phase::Scanning);
         EXPECT_EQ(tip(), QString::fromUtf8(c.tip));
         EXPECT_EQ(game().isVisible(), c.windowShown);
-        EXPECT_EQ(isShown(game().controls().sleepLabel), c.sleepLabel);
-        EXPECT_EQ(game().flows().replyScan->asleepInTray(), c.sleep && !c.won);
+        EXPECT_EQ(isShown(&control<QLabel>(game(), "lblSleep")), c.sleepLabel);
+        EXPECT_EQ(game().replyScan().asleepInTray(), c.sleep && !c.won);
         if (c.status) {
-            EXPECT_EQ(game().controls().statusLabel->text(), QString::fromUtf8(c.status));
+            EXPECT_EQ(control<QLabel>(game(), "Label1").text(), QString::fromUtf8(c.status));
         }
         // The turn line names the player whose move is awaited, or no one once the game is over.
         if (c.phase == ReplyScan::Phase::Scanning) {
-            EXPECT_EQ(game().controls().playerLabel->text(), QStringLiteral("Awaiting the next move from Bob"));
-            EXPECT_TRUE(isShown(game().controls().playerLabel));
+            EXPECT_EQ(control<QLabel>(game(), "Lbl_Player").text(), QStringLiteral("Awaiting the next move from Bob"));
+            EXPECT_TRUE(isShown(&control<QLabel>(game(), "Lbl_Player")));
         } else {
-            EXPECT_FALSE(isShown(game().controls().playerLabel));
-            EXPECT_FALSE(game().controls().board->tokenShown());
+            EXPECT_FALSE(isShown(&control<QLabel>(game(), "Lbl_Player")));
+            EXPECT_FALSE(control<BoardView>(game(), "Board").tokenShown());
         }
-        EXPECT_TRUE(game().controls().loadButton->isEnabled());
-        EXPECT_TRUE(game().controls().newButton->isEnabled());
-        EXPECT_TRUE(game().controls().exitButton->isEnabled());
+        EXPECT_TRUE(control<QPushButton>(game(), "Btn_LoadGame").isEnabled());
+        EXPECT_TRUE(control<QPushButton>(game(), "Btn_New").isEnabled());
+        EXPECT_TRUE(control<QPushButton>(game(), "Btn_Exit").isEnabled());
         EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join('|').toStdString();
     }
 }
@@ -271,15 +271,15 @@ TEST_F(ReplyScanTest, ScanLoadsTheFirstMailThatContinuesTheGameAndLeavesTheRest)
         EXPECT_EQ(gameModel().style(), game::GameStyle::Mail);
         if (c.loads) {
             EXPECT_EQ(scan().phase(), ReplyScan::Phase::Off);
-            EXPECT_FALSE(game().flows().replyScan->ticking());
+            EXPECT_FALSE(game().replyScan().ticking());
             EXPECT_TRUE(loaded(c.cell));
             EXPECT_EQ(m_mail.deleted, std::vector<uint32_t>{*c.loads});
             EXPECT_EQ(tip(), "Kestrin'");
             EXPECT_FALSE(game().session().hasFetchedReply());
         } else {
             EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
-            EXPECT_EQ(game().flows().replyScan->phase(), kestrin::session::ReplyScan::Phase::Scanning);
-            EXPECT_TRUE(game().flows().replyScan->ticking());
+            EXPECT_EQ(game().replyScan().phase(), kestrin::session::ReplyScan::Phase::Scanning);
+            EXPECT_TRUE(game().replyScan().ticking());
             EXPECT_EQ(tip(), "Kestrin' - Waiting");
             EXPECT_TRUE(m_mail.deleted.empty());
             EXPECT_EQ(read(), board) << "the game file is left as it was";
@@ -319,14 +319,14 @@ TEST_F(ReplyScanTest, AReplyJudgedWhileTheGameFileWasAnotherIsLoadedOnceItIsBack
     const QString elsewhere = path(QStringLiteral("elsewhere.kgm"));
     write(fileOf(9, 1, "Cleo", "Dan", 1), elsewhere);
     const auto otherFile = game::loadGameFile(elsewhere);
-    game().controls().filePath->setText(elsewhere);
+    control<QLineEdit>(game(), "Txt_FilePath").setText(elsewhere);
     tickScan();
     EXPECT_FALSE(loaded());
     EXPECT_EQ(game::loadGameFile(elsewhere), otherFile);
     EXPECT_EQ(read(), board);
     EXPECT_EQ(m_mail.ids(), std::vector<uint32_t>{4});
 
-    game().controls().filePath->setText(path());
+    control<QLineEdit>(game(), "Txt_FilePath").setText(path());
     tickScan();
     EXPECT_TRUE(loaded());
     EXPECT_EQ(m_mail.deleted, std::vector<uint32_t>{4});
@@ -373,7 +373,7 @@ TEST_F(ReplyScanTest, WhatTheArrivalDoesDependsOnPopUpAndSleep)
             EXPECT_FALSE(tray().trayFlag());
             EXPECT_TRUE(m_prompt->shown.empty());
         } else {
-            EXPECT_FALSE(game().flows().replyScan->asleepInTray());
+            EXPECT_FALSE(game().replyScan().asleepInTray());
         }
         EXPECT_EQ(m_mail.deleted, std::vector<uint32_t>{7});
         EXPECT_EQ(scan().phase(), ReplyScan::Phase::Off);
@@ -412,7 +412,7 @@ TEST_F(ReplyScanTest, WakeQuestionAnswers)
         EXPECT_EQ(scan().phase(), c.phase);
         EXPECT_EQ(game().isVisible(), c.windowShown);
         EXPECT_EQ(tip(), QString::fromUtf8(c.tip));
-        EXPECT_EQ(isShown(game().controls().sleepLabel), c.sleepLabel);
+        EXPECT_EQ(isShown(&control<QLabel>(game(), "lblSleep")), c.sleepLabel);
         EXPECT_EQ(scan().asleep(), !c.windowShown);
     }
 }
@@ -447,10 +447,10 @@ TEST_F(ReplyScanTest, TrayClickWhileNotScanningOnlyShowsOrHidesTheWindow)
     tray().refresh();
     clickTray();
     EXPECT_FALSE(game().isVisible());
-    EXPECT_TRUE(game().flows().replyScan->asleepInTray());
+    EXPECT_TRUE(game().replyScan().asleepInTray());
     clickTray();
     EXPECT_TRUE(game().isVisible());
-    EXPECT_FALSE(game().flows().replyScan->asleepInTray());
+    EXPECT_FALSE(game().replyScan().asleepInTray());
     EXPECT_TRUE(m_prompt->shown.empty());
     EXPECT_EQ(tip(), "Kestrin' - Thinking...");
     EXPECT_EQ(read(), before);
@@ -476,7 +476,7 @@ TEST_F(ReplyScanTest, SleepLabelSleepsOnlyInAMailGameThatGoesOn)
         scan().trayClicked();
         scan().trayClicked();
         ASSERT_EQ(scan().phase(), ReplyScan::Phase::Off);
-        ASSERT_TRUE(isShown(game().controls().sleepLabel));
+        ASSERT_TRUE(isShown(&control<QLabel>(game(), "lblSleep")));
         game().model().setStartTime(QString::fromUtf8(c.startTime));
         if (c.won) {  // the reply that came in the meantime holds a five
             game::GameFileContents f = read();
@@ -487,14 +487,14 @@ TEST_F(ReplyScanTest, SleepLabelSleepsOnlyInAMailGameThatGoesOn)
             load();
             ASSERT_TRUE(game().model().result().isOver());
         }
-        QTest::mouseClick(game().controls().sleepLabel, Qt::LeftButton);
+        QTest::mouseClick(&control<QLabel>(game(), "lblSleep"), Qt::LeftButton);
         EXPECT_EQ(scan().phase(), c.sleeps ? ReplyScan::Phase::Scanning : ReplyScan::Phase::Off);
         EXPECT_EQ(game().isVisible(), !c.sleeps);
         if (c.sleeps) {
             EXPECT_EQ(tip(), "Kestrin' - Sleeping");
             EXPECT_EQ(game().tray().animation(), TrayPresenter::Animation::Sleep);
-            EXPECT_EQ(game().flows().replyScan->phase(), kestrin::session::ReplyScan::Phase::Scanning);
-            EXPECT_TRUE(game().flows().replyScan->ticking());
+            EXPECT_EQ(game().replyScan().phase(), kestrin::session::ReplyScan::Phase::Scanning);
+            EXPECT_TRUE(game().replyScan().ticking());
         }
     }
 }
@@ -524,8 +524,8 @@ TEST_F(ReplyScanTest, FetchFailureAsksRetryOrCancelAndTheNextTickTriesAgain)
     EXPECT_EQ(m_prompt->shown[2].buttons, Prompt::OkOnly);
     EXPECT_EQ(m_mail.finds, 2);
     EXPECT_EQ(scan().phase(), ReplyScan::Phase::Scanning);
-    EXPECT_EQ(game().flows().replyScan->phase(), kestrin::session::ReplyScan::Phase::Scanning);
-    EXPECT_TRUE(game().flows().replyScan->ticking());
+    EXPECT_EQ(game().replyScan().phase(), kestrin::session::ReplyScan::Phase::Scanning);
+    EXPECT_TRUE(game().replyScan().ticking());
     EXPECT_EQ(tip(), "Kestrin' - Waiting");
     EXPECT_FALSE(loaded());
 
@@ -622,7 +622,7 @@ TEST_F(ReplyScanTest, NothingOfTheScanStartsWhileItsQuestionIsOpen)
         scan().newMailAnnounced();
         scan().trayClicked();
         scan().sleepClicked();
-        game().flows().replyScan->tick();
+        game().replyScan().tick();
     };
     m_prompt->answers = {Prompt::Cancel};
     tickScan();
@@ -740,14 +740,14 @@ TEST_F(ReplyScanTest, SleepWhileTheReplyWaitsHandsItBackToTheScanInThisRunAndThe
         m_mail.inbox = {{5, kSubject, replyFile(), {}}};
         tickScan();
         ASSERT_EQ(scan().phase(), ReplyScan::Phase::ReplyWaiting);
-        ASSERT_TRUE(isShown(game().controls().sleepLabel));
+        ASSERT_TRUE(isShown(&control<QLabel>(game(), "lblSleep")));
 
         if (c.key) {
             auto* sleepKey = game().findChild<QShortcut*>();
             ASSERT_NE(sleepKey, nullptr);
             emit sleepKey->activated();
         } else {
-            QTest::mouseClick(game().controls().sleepLabel, Qt::LeftButton);
+            QTest::mouseClick(&control<QLabel>(game(), "lblSleep"), Qt::LeftButton);
         }
         EXPECT_FALSE(game().isVisible());
         EXPECT_EQ(tip(), "Kestrin' - Sleeping");
@@ -793,15 +793,15 @@ TEST_F(ReplyScanTest, TheReplyMailGoesOnlyWhenTheFileWrittenFromItIsLoaded)
         {"the game file's path changed",
          [&] {
              write(fileOf(9, 1, "Cleo", "Dan", 1), elsewhere);
-             game().controls().filePath->setText(elsewhere);
+             control<QLineEdit>(game(), "Txt_FilePath").setText(elsewhere);
          },
          false},
         {"another game written over the game file", [&] { write(fileOf(9, 1, "Cleo", "Dan", 1)); }, false},
         {"a load that failed first, then the reply's file",
          [&] {
-             game().controls().filePath->setText(m_dir.path());  // a folder: no game file
+             control<QLineEdit>(game(), "Txt_FilePath").setText(m_dir.path());  // a folder: no game file
              load();
-             game().controls().filePath->setText(path());
+             control<QLineEdit>(game(), "Txt_FilePath").setText(path());
          },
          false},
     };
@@ -948,7 +948,7 @@ TEST_F(ReplyScanTest, WithoutANotificationAreaSleepMinimisesAndTheReplyIsLoaded)
     scan().setTrayAvailable(false);
     waitForReply(true);
     EXPECT_TRUE(game().isMinimized());
-    EXPECT_FALSE(game().flows().replyScan->asleepInTray());
+    EXPECT_FALSE(game().replyScan().asleepInTray());
     m_mail.inbox = {{3, kSubject, replyFile(), {}}};
     tickScan();
     EXPECT_TRUE(loaded()) << "nothing to click in a tray that is not there";

@@ -181,7 +181,7 @@ TEST_F(ScaledWindow, EveryWindowLiesInsideTheAvailableArea)
         local.activate();
         auto& invitation = m_game->invitationDialog();
         invitation.show();
-        AboutBox& about = aboutBox(*m_game);
+        AboutBox& about = aboutBox(*m_game, m_game->prompt());
         about.showAbout();
         QCoreApplication::processEvents();
         for (QWidget* w : std::initializer_list<QWidget*>{m_game.get(), &m_game->contextHelp().balloon(),

@@ -1,6 +1,7 @@
 // Start-up as a player meets it: a first start on an empty store, settings that are stored in
 // odd shapes, the command line, the offer to resume a waiting game, the file type and the
 // desktop association, and the window's place at its first activation.
+#include "Controls.h"
 #include "DesktopFixture.h"
 #include "FakeInbox.h"
 #include "MailSettled.h"
@@ -33,12 +34,12 @@ namespace {
 
 class Startup : public DesktopFixture {
 protected:
-    template <std::size_t N>
-    int selectedIn(const std::array<QRadioButton*, N>& group)
+    // The button of the pane's group `name` (of `count` buttons) that is selected, or -1.
+    int selectedIn(const char* name, int count)
     {
         int selected = -1;
-        for (int i = 0; i < int(N); ++i)
-            if (group[std::size_t(i)]->isChecked()) {
+        for (int i = 0; i < count; ++i)
+            if (optionButton(madePane(), name, i).isChecked()) {
                 EXPECT_EQ(selected, -1) << "two buttons of one group selected";
                 selected = i;
             }
@@ -59,21 +60,21 @@ TEST_F(Startup, FirstStartOnAnEmptyStoreLeadsToAGameThatWorks)
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
-    EXPECT_EQ(g.controls().filePath->text(), QDir::cleanPath(folder) + QStringLiteral("/Kestrin.kgm"));
-    EXPECT_EQ(g.controls().filePath->toolTip(), g.controls().filePath->text());
+    EXPECT_EQ(control<QLineEdit>(g, "Txt_FilePath").text(), QDir::cleanPath(folder) + QStringLiteral("/Kestrin.kgm"));
+    EXPECT_EQ(control<QLineEdit>(g, "Txt_FilePath").toolTip(), control<QLineEdit>(g, "Txt_FilePath").text());
 
     // No mail account yet: New plays against the computer at once, and a Mail game's moves are
     // sent by hand; the reply is scanned for once sending is Auto; help explains the controls.
-    EXPECT_EQ(selectedIn(pane().controls().gameStyleButtons), 2) << "Single Player";
+    EXPECT_EQ(selectedIn("OptSet4", 3), 2) << "Single Player";
     EXPECT_EQ(g.model().style(), kestrin::game::GameStyle::SinglePlayer);
-    EXPECT_EQ(selectedIn(pane().controls().sendModeButtons), 1) << "Manual";
-    EXPECT_EQ(selectedIn(pane().controls().helpSwitchButtons), 0) << "On";
-    EXPECT_TRUE(pane().controls().scanBox->isChecked());
-    for (QCheckBox* box : {pane().controls().sleepBox, pane().controls().autoPopUpBox})
+    EXPECT_EQ(selectedIn("OptSet1", 2), 1) << "Manual";
+    EXPECT_EQ(selectedIn("OptSet2", 2), 0) << "On";
+    EXPECT_TRUE(control<QCheckBox>(madePane(), "Chk_Scan").isChecked());
+    for (QCheckBox* box : {&control<QCheckBox>(madePane(), "Chk_Slp"), &control<QCheckBox>(madePane(), "Chk_APop")})
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
     EXPECT_TRUE(m_prompt->shown.empty()) << "no resume offered";
 
-    EXPECT_EQ(g.controls().versionLabel->text(), QStringLiteral("Version 1.5"));
+    EXPECT_EQ(control<QLabel>(g, "lbl_Ver").text(), QStringLiteral("Version 1.5"));
     EXPECT_EQ(g.model().turnNumber(), 1);
     EXPECT_EQ(g.model().currentPlayer(), 1);
     EXPECT_TRUE(g.model().startTime().isEmpty());
@@ -85,10 +86,10 @@ TEST_F(Startup, FirstStartOnAnEmptyStoreLeadsToAGameThatWorks)
     // The help window welcomes the player at the first activation.
     g.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
-    EXPECT_TRUE(g.flows().activation->windowPlaced());
-    ASSERT_TRUE(g.flows().help->existingBalloon());
-    EXPECT_TRUE(g.flows().help->existingBalloon()->isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), g.controls().newButton);
+    EXPECT_TRUE(g.activation().windowPlaced());
+    ASSERT_TRUE(g.contextHelp().existingBalloon());
+    EXPECT_TRUE(g.contextHelp().existingBalloon()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), &control<QPushButton>(g, "Btn_New"));
 
     // Start-up writes the file type but none of the player's settings.
     EXPECT_EQ(StoreView::valueCount(), 0u);
@@ -116,9 +117,9 @@ TEST_F(Startup, FirstStartWithAMailAccountMailsEachMove)
             reg.SaveSetting(RootKeys::HKEY_CURRENT_USER, "SOFTWARE\\Ambrel\\Kestrin'\\Mail", name, text(value),
                             hivekeep::REG_SZ);
         start();
-        EXPECT_EQ(selectedIn(pane().controls().sendModeButtons), c.usable ? 0 : 1) << c.what;
-        EXPECT_EQ(selectedIn(pane().controls().gameStyleButtons), c.usable ? 0 : 2) << c.what;
-        EXPECT_TRUE(pane().controls().scanBox->isChecked()) << c.what;
+        EXPECT_EQ(selectedIn("OptSet1", 2), c.usable ? 0 : 1) << c.what;
+        EXPECT_EQ(selectedIn("OptSet4", 3), c.usable ? 0 : 2) << c.what;
+        EXPECT_TRUE(control<QCheckBox>(madePane(), "Chk_Scan").isChecked()) << c.what;
     }
 }
 
@@ -130,10 +131,10 @@ TEST_F(Startup, StoredSettingsOfAPlayerWhoHasPlayedAreKept)
     StoreView::put("Scan", number(0), hivekeep::REG_DWORD);
     StoreView::put("GameStyle", number(0), hivekeep::REG_DWORD);
     start();
-    EXPECT_EQ(selectedIn(pane().controls().gameStyleButtons), 0) << "Mail";
-    EXPECT_EQ(selectedIn(pane().controls().sendModeButtons), -1) << "neither Auto nor Manual";
-    EXPECT_EQ(selectedIn(pane().controls().helpSwitchButtons), -1) << "neither On nor Off";
-    EXPECT_FALSE(pane().controls().scanBox->isChecked());
+    EXPECT_EQ(selectedIn("OptSet4", 3), 0) << "Mail";
+    EXPECT_EQ(selectedIn("OptSet1", 2), -1) << "neither Auto nor Manual";
+    EXPECT_EQ(selectedIn("OptSet2", 2), -1) << "neither On nor Off";
+    EXPECT_FALSE(control<QCheckBox>(madePane(), "Chk_Scan").isChecked());
 }
 
 // F1 shows the rules in the help window, whether pointing at controls explains them or not.
@@ -145,10 +146,10 @@ TEST_F(Startup, F1ShowsTheRulesInTheHelpWindow)
         g.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
         QTest::keyClick(&g, Qt::Key_F1);
-        ASSERT_TRUE(g.flows().help->existingBalloon()) << help;
-        EXPECT_TRUE(g.flows().help->existingBalloon()->isVisible()) << help;
-        EXPECT_EQ(g.flows().help->existingBalloon()->objectName(), QStringLiteral("HelpForm"));
-        EXPECT_TRUE(g.flows().help->existingBalloon()->textLabel()->text().contains(
+        ASSERT_TRUE(g.contextHelp().existingBalloon()) << help;
+        EXPECT_TRUE(g.contextHelp().existingBalloon()->isVisible()) << help;
+        EXPECT_EQ(g.contextHelp().existingBalloon()->objectName(), QStringLiteral("HelpForm"));
+        EXPECT_TRUE(g.contextHelp().existingBalloon()->textLabel()->text().contains(
             QStringLiteral("The first player to get 5 in a row, down, across or diagonally, wins")))
             << help;
     }
@@ -159,11 +160,11 @@ TEST_F(Startup, HelpTextsNameTheMailAccountAndKeepEveryOtherWord)
     GameWindow& g = start();
     int filled = 0;
     for (int code = 0; code < 101; ++code)
-        filled += g.flows().help->texts()[static_cast<size_t>(code)].isEmpty() ? 0 : 1;
+        filled += g.contextHelp().texts()[static_cast<size_t>(code)].isEmpty() ? 0 : 1;
     EXPECT_EQ(filled, 19);
-    EXPECT_EQ(g.flows().help->texts()[15],
+    EXPECT_EQ(g.contextHelp().texts()[15],
               QStringLiteral("Press and hold this bar to move the Kestrin' board around on your desktop."));
-    for (const QString& t : g.flows().help->texts()) {
+    for (const QString& t : g.contextHelp().texts()) {
         EXPECT_FALSE(t.contains(QStringLiteral("Exchange"))) << t.toStdString();
         EXPECT_FALSE(t.contains(QStringLiteral("Outlook"))) << t.toStdString();
         EXPECT_FALSE(t.contains(QStringLiteral("inbox on the desktop"))) << t.toStdString();
@@ -171,16 +172,16 @@ TEST_F(Startup, HelpTextsNameTheMailAccountAndKeepEveryOtherWord)
         EXPECT_FALSE(t.contains(QStringLiteral("install"), Qt::CaseInsensitive)) << t.toStdString();
         EXPECT_FALSE(t.contains(QStringLiteral("click your mail account"))) << t.toStdString();
     }
-    EXPECT_EQ(g.flows().help->texts()[21],
+    EXPECT_EQ(g.contextHelp().texts()[21],
               QStringLiteral("If you wish to have Kestrin' automatically send each move to your opponent via mail, set "
                              "the Mail option to 'Auto'.  To use this option your mail account must be set up: press "
                              "'Account...' on the Send frame of the options and enter your address, servers and user "
                              "name. For best performance log on to mail before you play Kestrin'."));
-    EXPECT_EQ(g.flows().help->texts()[22],
+    EXPECT_EQ(g.contextHelp().texts()[22],
               QStringLiteral("Select this option if you wish to manually mail the current game file to your opponent. "
                              "This should be done if you don't have your mail account set up or if the Auto option "
                              "doesn't work."));
-    EXPECT_TRUE(g.flows().help->texts()[24].endsWith(QStringLiteral("who's' turn it is).")));
+    EXPECT_TRUE(g.contextHelp().texts()[24].endsWith(QStringLiteral("who's' turn it is).")));
 }
 
 // Written beside the rest of the start, so that a first start does not keep the player waiting;
@@ -316,14 +317,14 @@ TEST_F(Startup, EachSettingIsReadOnItsOwnAndOddValuesAreLeftInTheStore)
         for (const Stored& s : c.stored)
             StoreView::put(s.name, s.value, s.type);
         GameWindow& g = start();
-        EXPECT_EQ(selectedIn(pane().controls().sendModeButtons), c.autoManual);
-        EXPECT_EQ(selectedIn(pane().controls().helpSwitchButtons), c.onOff);
-        EXPECT_EQ(selectedIn(pane().controls().gameStyleButtons), c.style);
+        EXPECT_EQ(selectedIn("OptSet1", 2), c.autoManual);
+        EXPECT_EQ(selectedIn("OptSet2", 2), c.onOff);
+        EXPECT_EQ(selectedIn("OptSet4", 3), c.style);
         EXPECT_EQ(int(g.model().style()), c.gameStyle);
-        EXPECT_EQ(pane().controls().scanBox->isChecked(), c.scan);
-        EXPECT_EQ(pane().controls().sleepBox->isChecked(), c.sleep);
-        EXPECT_EQ(pane().controls().autoPopUpBox->isChecked(), c.popup);
-        EXPECT_EQ(isOwnEnabled(pane().controls().sleepBox), c.scan);
+        EXPECT_EQ(control<QCheckBox>(madePane(), "Chk_Scan").isChecked(), c.scan);
+        EXPECT_EQ(control<QCheckBox>(madePane(), "Chk_Slp").isChecked(), c.sleep);
+        EXPECT_EQ(control<QCheckBox>(madePane(), "Chk_APop").isChecked(), c.popup);
+        EXPECT_EQ(isOwnEnabled(&control<QCheckBox>(madePane(), "Chk_Slp")), c.scan);
         EXPECT_TRUE(m_prompt->shown.empty());
         for (const Stored& s : c.stored)
             EXPECT_EQ(StoreView::get(s.name), s.value) << s.name;
@@ -342,10 +343,10 @@ TEST_F(Startup, AStyleThatCannotBeReadShowsAndKeepsMail)
         StoreView::put("GameStyle", number(stored), hivekeep::REG_DWORD);
         GameWindow& g = start();
         EXPECT_EQ(int(g.model().style()), 0);
-        EXPECT_EQ(selectedIn(pane().controls().gameStyleButtons), 0) << "Mail";
-        EXPECT_TRUE(isOwnEnabled(pane().controls().scanBox));
-        g.controls().actions.options->trigger();
-        g.controls().actions.options->trigger();
+        EXPECT_EQ(selectedIn("OptSet4", 3), 0) << "Mail";
+        EXPECT_TRUE(isOwnEnabled(&control<QCheckBox>(madePane(), "Chk_Scan")));
+        control<QAction>(g, "actOptions").trigger();
+        control<QAction>(g, "actOptions").trigger();
         EXPECT_EQ(StoreView::get("GameStyle"), number(0));
         EXPECT_EQ(int(g.model().style()), 0);
         m_game.reset();
@@ -358,10 +359,10 @@ TEST_F(Startup, TextSettingsReachTheirBoxesAndTheNewGameDialog)
     StoreView::put("Name", text("Åsa"), hivekeep::REG_SZ);
     StoreView::put("LastOpponentEMail", text("bob@example.test"), hivekeep::REG_SZ);
     GameWindow& g = start();
-    EXPECT_EQ(g.controls().filePath->text(), path());
-    EXPECT_EQ(g.controls().filePath->toolTip(), path());
+    EXPECT_EQ(control<QLineEdit>(g, "Txt_FilePath").text(), path());
+    EXPECT_EQ(control<QLineEdit>(g, "Txt_FilePath").toolTip(), path());
     EXPECT_EQ(g.model().userName(), QStringLiteral("Åsa"));
-    EXPECT_EQ(pane().controls().opponentAddressEdit->text(), QStringLiteral("bob@example.test"));
+    EXPECT_EQ(control<QLineEdit>(madePane(), "Txt_Email").text(), QStringLiteral("bob@example.test"));
     EXPECT_EQ(g.mailGameDialog().opponentAddressEdit()->text(), QStringLiteral("bob@example.test"));
 }
 
@@ -402,29 +403,29 @@ TEST_F(Resume, TheOfferAndItsAnswers)
         EXPECT_EQ(m_prompt->shown[0].title, QStringLiteral("Resuming Current Game"));
         EXPECT_EQ(m_prompt->shown[0].buttons, Prompt::OkCancel);
         EXPECT_EQ(g.model().player2Name(), QStringLiteral("Bob"));
-        EXPECT_FALSE(g.flows().activation->windowPlaced());
+        EXPECT_FALSE(g.activation().windowPlaced());
         if (c.answer == Prompt::Cancel) {
             EXPECT_TRUE(g.model().startTime().isEmpty());
-            EXPECT_FALSE(g.flows().replyScan->ticking());
+            EXPECT_FALSE(g.replyScan().ticking());
             EXPECT_EQ(g.tray().icon().shownTipText(), QStringLiteral("Kestrin'"));
             EXPECT_TRUE(g.isVisible());
             continue;
         }
         EXPECT_EQ(g.model().startTime(), QStringLiteral("14:03:27"));
-        EXPECT_EQ(g.flows().replyScan->phase(), kestrin::session::ReplyScan::Phase::Scanning);
-        EXPECT_TRUE(g.flows().replyScan->ticking());
+        EXPECT_EQ(g.replyScan().phase(), kestrin::session::ReplyScan::Phase::Scanning);
+        EXPECT_TRUE(g.replyScan().ticking());
         if (c.sleep) {
             EXPECT_EQ(g.tray().icon().shownTipText(), QStringLiteral("Kestrin' - Sleeping"));
             EXPECT_EQ(g.tray().animation(), TrayPresenter::Animation::Sleep);
             // Without a notification area the sleeping window is minimised, never lost.
             if (IconTray::available()) {
                 EXPECT_FALSE(g.isVisible());
-                EXPECT_TRUE(g.flows().replyScan->asleepInTray());
+                EXPECT_TRUE(g.replyScan().asleepInTray());
             } else {
                 EXPECT_TRUE(g.isMinimized());
-                EXPECT_FALSE(g.flows().replyScan->asleepInTray());
+                EXPECT_FALSE(g.replyScan().asleepInTray());
             }
-            EXPECT_TRUE(!g.flows().help->existingBalloon() || g.flows().help->existingBalloon()->isHidden());
+            EXPECT_TRUE(!g.contextHelp().existingBalloon() || g.contextHelp().existingBalloon()->isHidden());
         } else {
             EXPECT_EQ(g.tray().icon().shownTipText(), QStringLiteral("Kestrin' - Waiting"));
             EXPECT_EQ(g.tray().animation(), TrayPresenter::Animation::Wait);
@@ -495,7 +496,7 @@ TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
         storeWaitingGame("14:03:27", sleep, path());
         StoreView::put("AutoMail", number(-1), hivekeep::REG_DWORD);
         GameWindow& g = start({}, {Prompt::Ok});
-        ASSERT_TRUE(g.flows().replyScan->waitingForReply());
+        ASSERT_TRUE(g.replyScan().waitingForReply());
 
         QTemporaryDir fetched;
         FakeInbox inbox(fetched.path());
@@ -506,7 +507,7 @@ TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
         reply.currentPlayer = 1;
         inbox.inbox = {{11, "Kestrin' Game: 14:03:27", reply, {}}};
         g.session().setMailService(&inbox);
-        g.flows().replyScan->tick();
+        g.replyScan().tick();
         ASSERT_TRUE(mailSettled(g));
         EXPECT_EQ(inbox.finds, 1);
         if (sleep && IconTray::available()) {
@@ -515,7 +516,7 @@ TEST_F(Resume, TheResumedGameScansForTheReplyAtTheTimersTick)
             EXPECT_EQ(g.model().stone(kestrin::game::cellAt(45)), kestrin::game::Stone::Blue);
             EXPECT_EQ(inbox.deleted, std::vector<uint32_t>{11});
         }
-        EXPECT_FALSE(g.flows().replyScan->ticking());
+        EXPECT_FALSE(g.replyScan().ticking());
         EXPECT_TRUE(m_prompt->shown.size() == 1u) << m_prompt->texts().join(u'|').toStdString();
         g.session().setMailService(nullptr);
         m_game.reset();
@@ -534,8 +535,8 @@ TEST_F(Resume, NoOfferForAShortStartTimeAndAnEmptyNameForAMissingFile)
     EXPECT_EQ(
         m_prompt->shown[0].text,
         QStringLiteral("Kestrin' is about to go into wait mode and await the next move from  in the current game."));
-    EXPECT_EQ(g.flows().replyScan->phase(), kestrin::session::ReplyScan::Phase::Scanning);
-    EXPECT_TRUE(g.flows().replyScan->ticking());
+    EXPECT_EQ(g.replyScan().phase(), kestrin::session::ReplyScan::Phase::Scanning);
+    EXPECT_TRUE(g.replyScan().ticking());
 }
 
 TEST_F(Resume, AGameFileOnTheCommandLineIsLoadedInstead)
@@ -546,10 +547,10 @@ TEST_F(Resume, AGameFileOnTheCommandLineIsLoadedInstead)
     storeWaitingGame("14:03:27", 1, path());
     GameWindow& g = start({other});
     EXPECT_TRUE(m_prompt->shown.empty()) << m_prompt->texts().join(u'|').toStdString();
-    EXPECT_EQ(g.controls().filePath->text(), other);
+    EXPECT_EQ(control<QLineEdit>(g, "Txt_FilePath").text(), other);
     EXPECT_EQ(g.model().player2Name(), QStringLiteral("Carl"));
-    EXPECT_EQ(g.controls().turnLabel->text(), QStringLiteral("Turn# 4"));
-    EXPECT_FALSE(g.flows().replyScan->ticking());
+    EXPECT_EQ(control<QLabel>(g, "Lbl_Turn").text(), QStringLiteral("Turn# 4"));
+    EXPECT_FALSE(g.replyScan().ticking());
     EXPECT_TRUE(g.isVisible());
 }
 
@@ -588,7 +589,7 @@ TEST_F(Resume, ArgumentsThatAreNoGameFileAreReportedAndStartUpGoesOn)
         EXPECT_EQ(m_prompt->shown[0].text, c.message);
         EXPECT_FALSE(QFileInfo::exists(missing)) << "nothing is created for a missing file";
         if (c.loaded) {
-            EXPECT_EQ(g.controls().filePath->text(), path());
+            EXPECT_EQ(control<QLineEdit>(g, "Txt_FilePath").text(), path());
             EXPECT_EQ(m_prompt->shown.size(), 1u);
         } else {
             // Start-up goes on as without an argument: the waiting game is offered.
@@ -625,16 +626,16 @@ TEST_F(Startup, TheFirstActivationPlacesTheWindowAndShowsTheWelcome)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
     const QRect screen = g.screen()->geometry();
     EXPECT_EQ(g.frameGeometry().topLeft(), placedPosition(screen, g.frameGeometry().size()));
-    ASSERT_TRUE(g.flows().help->existingBalloon());
-    auto& help = static_cast<HelpBalloon&>(*g.flows().help->existingBalloon());
+    ASSERT_TRUE(g.contextHelp().existingBalloon());
+    auto& help = static_cast<HelpBalloon&>(*g.contextHelp().existingBalloon());
     EXPECT_TRUE(help.isVisible());
     EXPECT_EQ(help.textLabel()->text(), HelpBalloon::welcomeText());
     EXPECT_EQ(help.geometry().top(), g.geometry().bottom() + 1 - 5) << "overlaps the bottom edge by 80 twips";
     EXPECT_EQ(help.geometry().left(), g.geometry().left());
-    EXPECT_TRUE(g.controls().helpStrip->isVisible());
+    EXPECT_TRUE(control<QLabel>(g, "Pic_Hlp").isVisible());
     // The balloon never keeps the focus: the player goes on where the window put it.
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &g; }));
-    EXPECT_EQ(QApplication::focusWidget(), g.controls().newButton);
+    EXPECT_EQ(QApplication::focusWidget(), &control<QPushButton>(g, "Btn_New"));
 
     // Later activations leave the window where the player put it, but a pending invitation
     // takes the focus every time.
@@ -647,8 +648,8 @@ TEST_F(Startup, TheFirstActivationPlacesTheWindowAndShowsTheWelcome)
     invitation.player1Name = "Ann";
     int stones = 0;
     ASSERT_TRUE(kestrin::game::saveGameFile(path(QStringLiteral("invitation.kgm")), invitation, stones));
-    g.controls().filePath->setText(path(QStringLiteral("invitation.kgm")));
-    g.controls().actions.load->trigger();
+    control<QLineEdit>(g, "Txt_FilePath").setText(path(QStringLiteral("invitation.kgm")));
+    control<QAction>(g, "actLoad").trigger();
     ASSERT_TRUE(g.model().invitationPending());
     g.activateWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &g.invitationDialog(); }));

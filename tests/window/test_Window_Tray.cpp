@@ -27,7 +27,7 @@ TEST_F(Tray, ShowsWhatWasWrittenFromTheNextRefreshOn)
     EXPECT_TRUE(tray.isAdded());
     EXPECT_EQ(tray.shownTipText(), "Kestrin'");
     EXPECT_EQ(looks(tray.shownIcon()), looks(game().windowIcon()));
-    EXPECT_FALSE(game().flows().replyScan->asleepInTray());
+    EXPECT_FALSE(game().replyScan().asleepInTray());
 
     tray.setTipText(QStringLiteral("Kestrin' - Sleeping"));
     tray.setIcon(game().trayPictures().sleepIcon(0));

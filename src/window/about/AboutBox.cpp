@@ -3,7 +3,6 @@
 #include "window/app/ScreenPlacement.h"
 #include "window/board/Artwork.h"
 #include "window/dialogs/Prompt.h"
-#include "window/app/GameWindow.h"
 #include "window/app/Twips.h"
 
 #include <kestrin/Version.h>
@@ -201,11 +200,11 @@ bool AboutBox::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-AboutBox& aboutBox(GameWindow& game)
+AboutBox& aboutBox(QWidget& owner, Prompt& prompt)
 {
-    if (auto* box = game.findChild<AboutBox*>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto* box = owner.findChild<AboutBox*>(QString(), Qt::FindDirectChildrenOnly))
         return *box;
-    return *new AboutBox(&game, game.prompt());
+    return *new AboutBox(&owner, prompt);
 }
 
 }  // namespace kestrin::window

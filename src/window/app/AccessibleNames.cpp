@@ -48,7 +48,7 @@ void describeForScreenReaders(GameWindow& game)
     };
     for (const auto& [control, name] : names)
         control->setAccessibleName(name);
-    const ContextHelp& help = *game.flows().help;
+    const ContextHelp& help = game.contextHelp();
     describeByHelpTexts(game, help);
 
     // The pane's controls are described as they are made.

@@ -5,6 +5,7 @@
 #include "window/app/Activation.h"
 #include "window/app/AccessibleNames.h"
 #include "window/app/KeyboardAccess.h"
+#include "window/app/ProgramRequests.h"
 #include "window/app/Startup.h"
 #include "window/app/StatusPanel.h"
 #include "window/app/Twips.h"
@@ -95,7 +96,7 @@ GameWindow::GameWindow(std::unique_ptr<Prompt> prompt)
     buildControls();
     m_help = new ContextHelp(*this, *m_controls.helpStrip, m_session.options());
     m_flows.help = m_help;
-    m_options = std::make_unique<OptionsPane>(*this);
+    m_options = std::make_unique<OptionsPane>(*this, m_session, *m_controls.optionsStrip);
     buildFlows();
     connectDesktop(*this);
     setUpKeyboard(*this);
@@ -129,15 +130,15 @@ void GameWindow::buildFlows()
     connect(&m_session, &session::GameSession::inputHeldChanged, this, [this](bool held) { setEnabled(!held); });
     m_exit = std::make_unique<session::ExitStep>(m_session, *m_tray);
     connect(&m_session, &session::GameSession::programMayEnd, this, &GameWindow::endProgram);
-    m_flows.mail = m_mail.get();
-    m_flows.newGames = m_newGames.get();
-    m_flows.exit = m_exit.get();
-    m_replyScan = std::make_unique<scan::GameReplyScan>(*this);
+    m_replyScan = std::make_unique<scan::GameReplyScan>(scan::ScanWindowParts{
+        *this, *m_controls.sleepLabel, m_session, *m_tray, *m_prompt, *m_options, *m_help,
+        // The activation is made after the scan it watches: looked up only when the scan places the window.
+        [this] { m_activation->setWindowPlaced(true); }, [this] { bringToFront(*this); }});
     m_flows.replyScan = &m_replyScan->flow();
     m_activation = std::make_unique<Activation>(*this, *m_controls.newButton, m_session.model(), m_session.options(),
-                                                *m_help, m_newGame2, *m_flows.replyScan);
+                                                *m_help, m_newGame2, m_replyScan->flow());
     m_flows.activation = m_activation.get();
-    m_session.setReplyScan(m_flows.replyScan);
+    m_session.setReplyScan(&m_replyScan->flow());
     // A saved move of a Mail game is mailed through the session's runner; its end starts the wait.
     m_session.setMailMove([this] { m_mail->start(); });
     connect(m_mail.get(), &session::MoveMailing::finished, &m_session, &session::GameSession::moveMailed);
@@ -177,6 +178,8 @@ void GameWindow::buildFlows()
     buildActions();
 }
 
+
+session::ReplyScan& GameWindow::replyScan() const { return m_replyScan->flow(); }
 
 MailGameDialog& GameWindow::mailGameDialog() const { return *m_newGame; }
 LocalGameDialog& GameWindow::localGameDialog() const { return *m_lclNewGame; }
@@ -366,7 +369,7 @@ void GameWindow::endProgram()
 {
     m_tray->icon().remove();
     // Nothing more is to happen: no tick, no scan, no animation.
-    m_flows.replyScan->stopTicking();
+    m_replyScan->flow().stopTicking();
     m_tray->stopAnimations();
     m_options->stopAboutAnimation();
     if (m_programEnd) {

@@ -154,12 +154,12 @@ MailSetup::MailSetup(GameWindow& game)
     // KESTRIN_IMAP_IDLE=0 leaves the inbox to the 10-second scan alone: for a server whose
     // IDLE misbehaves, and for testing the scan without the push.
     if (qEnvironmentVariable("KESTRIN_IMAP_IDLE") != QLatin1String("0"))
-        game.flows().replyScan->setMailAnnouncer(std::make_unique<WatchAnnouncer>(*m_service, *game.flows().replyScan));
+        game.replyScan().setMailAnnouncer(std::make_unique<WatchAnnouncer>(*m_service, game.replyScan()));
 }
 
 MailSetup::~MailSetup()
 {
-    m_game.flows().replyScan->setMailAnnouncer(nullptr);
+    m_game.replyScan().setMailAnnouncer(nullptr);
     // The runner goes first: it may still be calling the service.
     m_game.session().setMailService(nullptr);
 }

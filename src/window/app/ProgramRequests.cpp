@@ -33,9 +33,9 @@ void bringToFront(GameWindow& game)
 {
     if (game.programEnded())
         return;
-    session::ReplyScan* replyScan = game.flows().replyScan;
-    if (replyScan && replyScan->asleepInTray() && !game.isVisible()) {
-        replyScan->trayClicked();
+    session::ReplyScan& replyScan = game.replyScan();
+    if (replyScan.asleepInTray() && !game.isVisible()) {
+        replyScan.trayClicked();
         return;
     }
     if (game.isMinimized())

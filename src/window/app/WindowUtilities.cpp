@@ -41,7 +41,7 @@ protected:
         switch (event->type()) {
         case QEvent::WindowActivate:
             if (watched == &m_game)
-                m_game.flows().activation->activate();
+                m_game.activation().activate();
             return false;
         case QEvent::Close:
             if (watched == &m_game) {
@@ -76,7 +76,7 @@ protected:
                 return true;
             }
             if (watched == aboutButton() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-                aboutBox(m_game).showAbout();
+                aboutBox(m_game, m_game.prompt()).showAbout();
                 return true;
             }
             return false;
@@ -98,7 +98,7 @@ private:
     // sees it: the window comes to the front with a beep.
     void closeRequest(QCloseEvent* event)
     {
-        const session::ExitStep::Result result = m_game.flows().exit->request(m_game.prompt());
+        const session::ExitStep::Result result = m_game.exitStep().request(m_game.prompt());
         if (result == session::ExitStep::Result::HeldBack) {
             QApplication::beep();
             m_game.raise();
@@ -115,11 +115,11 @@ private:
 
 }  // namespace
 
-bool logOut(GameWindow& game, bool mayAsk) { return game.flows().exit->logOut(game.prompt(), mayAsk); }
+bool logOut(GameWindow& game, bool mayAsk) { return game.exitStep().logOut(game.prompt(), mayAsk); }
 
 void dragWindow(GameWindow& game)
 {
-    game.flows().help->hideBalloon();
+    game.contextHelp().hideBalloon();
     game.controls().helpStrip->hide();
     if (game.options().isOpen())
         game.options().toggle();

@@ -122,7 +122,7 @@ HelpTextTable helpTextTable()
 
 void installContextHelp(GameWindow& game)
 {
-    ContextHelp& help = *game.flows().help;
+    ContextHelp& help = game.contextHelp();
     const MainControls& c = game.controls();
     const std::pair<QWidget*, int> codes[] = {
         {c.optionsButton, 10}, {c.filePath, 11},   {c.exitButton, 12},

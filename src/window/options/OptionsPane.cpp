@@ -1,10 +1,10 @@
 #include "window/options/OptionsPane.h"
 
 #include "window/board/Artwork.h"
-#include "window/app/GameWindow.h"
 #include "window/app/ScreenPlacement.h"
 #include "window/app/Twips.h"
 
+#include <session/GameSession.h>
 #include <settings/OptionsModel.h>
 #include <settings/SettingsStore.h>
 
@@ -71,8 +71,9 @@ QPixmap aboutPicture(int glow)
 
 }  // namespace
 
-OptionsPane::OptionsPane(GameWindow& game)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_game(game), m_model(game.optionsModel()),
+OptionsPane::OptionsPane(QWidget& mainWindow, session::GameSession& session, QLabel& optionsStrip)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_mainWindow(mainWindow), m_session(session),
+      m_optionsStrip(optionsStrip), m_model(session.options()),
       m_aboutTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("TheOptions"));
@@ -84,7 +85,7 @@ OptionsPane::OptionsPane(GameWindow& game)
     setFont(artwork::smallPanelFont());
     m_aboutTimer->setObjectName(QStringLiteral("timAbout"));
     connect(m_aboutTimer, &QTimer::timeout, this, &OptionsPane::aboutTick);
-    if (const auto stored = m_game.settingsStore().readComputerLevel())
+    if (const auto stored = m_session.settingsStore().readComputerLevel())
         m_model.setComputerLevel(*stored);
 }
 
@@ -266,7 +267,7 @@ void OptionsPane::bindToModel()
         connect(levelActions[i], &QAction::triggered, this, [this, &m, i] {
             const auto level = static_cast<settings::ComputerLevel>(i);
             m.setComputerLevel(level);
-            m_game.settingsStore().writeComputerLevel(level);
+            m_session.settingsStore().writeComputerLevel(level);
         });
     }
     connect(&m, &settings::OptionsModel::computerLevelChanged, this, &OptionsPane::showModel);
@@ -385,7 +386,7 @@ const QPixmap& OptionsPane::aboutFrame(int i) const
 void OptionsPane::place()
 {
     // Overlaps the main window's right edge by 120 twips.
-    const QRect main = m_game.frameGeometry();
+    const QRect main = m_mainWindow.frameGeometry();
     moveInsideScreen(*this, QPoint(main.left() + main.width() - px(120), main.top()));
 }
 
@@ -409,9 +410,9 @@ void OptionsPane::openAction()
     if (isHidden())
         setVisible(true);
     m_open = true;
-    const QRect main = m_game.frameGeometry();
+    const QRect main = m_mainWindow.frameGeometry();
     moveInsideScreen(*this, QPoint(main.left() + main.width(), main.top()));
-    QLabel* strip = m_game.controls().optionsStrip;
+    QLabel* strip = &m_optionsStrip;
     // The strip shows only with the pane: its picture is drawn when the pane first opens.
     if (strip->pixmap().isNull())
         strip->setPixmap(artwork::optionsBackground(strip->devicePixelRatioF()));
@@ -434,11 +435,11 @@ void OptionsPane::openAction()
 void OptionsPane::closeAction()
 {
     // The store's answers are not looked at: a write that does not take keeps the old value.
-    m_game.model().setStyle(static_cast<game::GameStyle>(m_model.gameStyle()));
+    m_session.model().setStyle(static_cast<game::GameStyle>(m_model.gameStyle()));
     m_controls.scanBox->setEnabled(m_model.isMailGame());
-    m_game.settingsStore().writePaneClose(m_model);
+    m_session.settingsStore().writePaneClose(m_model);
     hide();
-    m_game.controls().optionsStrip->hide();
+    m_optionsStrip.hide();
     m_open = false;
     startAboutAnimation();
 }

@@ -1,8 +1,5 @@
 #include "window/scan/GameReplyScan.h"
 
-#include "window/app/Activation.h"
-#include "window/app/GameWindow.h"
-#include "window/app/StatusPanel.h"
 #include "window/help/ContextHelp.h"
 #include "window/options/OptionsPane.h"
 #include "session/ReplyScan.h"
@@ -10,7 +7,7 @@
 #include "window/tray/IconTray.h"
 #include "game/GameFile.h"
 #include "window/tray/ReplyNotifier.h"
-#include "window/app/ProgramRequests.h"
+#include "session/GameSession.h"
 #include "window/tray/TrayPresenter.h"
 
 #include <QCoreApplication>
@@ -27,42 +24,43 @@ namespace {
 
 class GameScanView final : public session::ScanView {
 public:
-    explicit GameScanView(GameWindow& game) : m_game(game) {}
+    explicit GameScanView(ScanWindowParts parts) : m_parts(std::move(parts)) {}
 
     void closeOptionsPane() override
     {
-        if (m_game.options().isOpen())
-            m_game.options().toggle();
+        if (m_parts.options.isOpen())
+            m_parts.options.toggle();
     }
-    void hideHelp() override { m_game.flows().help->hideBalloon(); }
-    bool gameOver() const override { return m_game.model().result().kind == game::GameResult::Kind::Won; }
-    int stoneCount() const override { return m_game.model().stoneCount(); }
+    void hideHelp() override { m_parts.help.hideBalloon(); }
+    bool gameOver() const override { return model().result().kind == game::GameResult::Kind::Won; }
+    int stoneCount() const override { return model().stoneCount(); }
     void showWindow() override
     {
-        if (m_game.isMinimized())
-            m_game.showNormal();
+        if (window().isMinimized())
+            window().showNormal();
         else
-            m_game.show();
+            window().show();
     }
-    void hideWindow() override { m_game.hide(); }
-    void minimiseWindow() override { m_game.showMinimized(); }
+    void hideWindow() override { window().hide(); }
+    void minimiseWindow() override { window().showMinimized(); }
     void focusWindow() override
     {
-        m_game.raise();
-        m_game.activateWindow();
+        window().raise();
+        window().activateWindow();
     }
-    void keepWindowPlaced() override { m_game.flows().activation->setWindowPlaced(true); }
-    QString savePath() const override { return m_game.session().gameFilePath(); }
-    QString opponentName() const override { return m_game.model().player2Name(); }
-    QString opponentAddress() const override { return m_game.optionsModel().opponentAddress(); }
-    QString gameStartTime() const override { return m_game.model().startTime(); }
-    void setAwaitingReply(bool awaiting) override { m_game.model().setAwaitingReply(awaiting); }
+    void keepWindowPlaced() override { m_parts.keepWindowPlaced(); }
+    QString savePath() const override { return m_parts.session.gameFilePath(); }
+    QString opponentName() const override { return model().player2Name(); }
+    QString opponentAddress() const override { return m_parts.session.options().opponentAddress(); }
+    QString gameStartTime() const override { return model().startTime(); }
+    void setAwaitingReply(bool awaiting) override { m_parts.session.model().setAwaitingReply(awaiting); }
     void notifyYourTurn() override
     {
         // Made at first use: most runs never tell of a reply.
         if (!m_notifier) {
-            m_notifier = std::make_unique<ReplyNotifier>(&m_game, &m_game.tray().icon());
-            QObject::connect(m_notifier.get(), &ReplyNotifier::boardWanted, &m_game, [this] { bringToFront(m_game); });
+            m_notifier = std::make_unique<ReplyNotifier>(&window(), &m_parts.tray.icon());
+            QObject::connect(m_notifier.get(), &ReplyNotifier::boardWanted, &window(),
+                             [this] { m_parts.bringToFront(); });
         }
         m_notifier->notifyYourTurn(replySender());
     }
@@ -71,14 +69,17 @@ public:
     // not yet named).
     QString replySender() const
     {
-        const std::optional<game::GameFileContents> reply = game::loadGameFile(m_game.session().gameFilePath());
+        const std::optional<game::GameFileContents> reply = game::loadGameFile(m_parts.session.gameFilePath());
         if (!reply)
-            return m_game.model().player2Name();
+            return model().player2Name();
         return QString::fromStdString(reply->currentPlayer == 1 ? reply->player2Name : reply->player1Name);
     }
 
 private:
-    GameWindow& m_game;
+    QWidget& window() const { return m_parts.window; }
+    const game::GameModel& model() const { return m_parts.session.model(); }
+
+    ScanWindowParts m_parts;
     std::unique_ptr<ReplyNotifier> m_notifier;
 };
 
@@ -108,21 +109,21 @@ private:
 }  // namespace
 
 struct GameReplyScan::Parts {
-    explicit Parts(GameWindow& game)
-        : view(game), flow(view, game.tray(), game.session(), game.prompt(), IconTray::available())
+    explicit Parts(const ScanWindowParts& window)
+        : view(window), flow(view, window.tray, window.session, window.prompt, IconTray::available())
     {}
     GameScanView view;
     session::ReplyScan flow;
 };
 
-GameReplyScan::GameReplyScan(GameWindow& game) : m_parts(std::make_unique<Parts>(game)), m_flow(&m_parts->flow)
+GameReplyScan::GameReplyScan(ScanWindowParts parts) : m_parts(std::make_unique<Parts>(parts)), m_flow(&m_parts->flow)
 {
-    QObject::connect(&game.tray().icon(), &IconTray::clicked, m_flow, &session::ReplyScan::trayClicked);
-    m_labelClick = new ClickFilter(game.controls().sleepLabel, *m_flow);
+    QObject::connect(&parts.tray.icon(), &IconTray::clicked, m_flow, &session::ReplyScan::trayClicked);
+    m_labelClick = new ClickFilter(&parts.sleepLabel, *m_flow);
     // The wake question's way back to sleep: "press 'S'" while the session offers it.
-    auto* sleepKey = new QShortcut(QKeySequence(Qt::Key_S), &game);
-    QObject::connect(sleepKey, &QShortcut::activated, m_flow, [&game, flow = m_flow] {
-        if (game.session().commands().allows(session::Command::Sleep))
+    auto* sleepKey = new QShortcut(QKeySequence(Qt::Key_S), &parts.window);
+    QObject::connect(sleepKey, &QShortcut::activated, m_flow, [&game = parts.session, flow = m_flow] {
+        if (game.commands().allows(session::Command::Sleep))
             flow->sleepClicked();
     });
     m_sleepKey = sleepKey;

@@ -8,8 +8,6 @@ class QLabel;
 
 namespace kestrin::window {
 
-class GameWindow;
-
 /// The about window: who made the game, and a link to the maker's web page. It hides again as
 /// soon as it loses the focus.
 class AboutBox : public QWidget {
@@ -48,8 +46,8 @@ private:
     bool m_placed = false;
 };
 
-/// The program's about window, made the first time it is shown.
-AboutBox& aboutBox(GameWindow& game);
+/// The program's about window, one for `owner` (the main window), made the first time it is shown.
+AboutBox& aboutBox(QWidget& owner, Prompt& prompt);
 
 /// Whether the desktop names any program that opens web pages.
 bool browserAvailable();

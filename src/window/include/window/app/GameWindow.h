@@ -42,20 +42,12 @@ namespace scan {
 class GameReplyScan;
 }  // namespace scan
 
-/// The game's flows, each an object of its own that the main window builds and owns.
+/// What start-up still reads of the window's flows; the rest of the program asks the window's
+/// narrow accessors.
 struct GameFlows {
-    /// The move mailed to the opponent.
-    session::MoveMailing* mail = nullptr;
-    /// "Btn_New", the new-game dialogs' start and the invitation's answer.
-    NewGameFlow* newGames = nullptr;
-    /// The wait for the opponent's reply to a mailed move.
-    session::ReplyScan* replyScan = nullptr;
-    /// The help balloon and its texts.
     ContextHelp* help = nullptr;
-    /// The window's activation and whether it has been placed.
     Activation* activation = nullptr;
-    /// The click of "Btn_Exit" and every other way of ending the program.
-    session::ExitStep* exit = nullptr;
+    session::ReplyScan* replyScan = nullptr;
 };
 
 /// The main window: the board view and its controls, the game and options models, the tray
@@ -73,6 +65,12 @@ public:
     ContextHelp& contextHelp() const { return *m_help; }
     /// The window's activation: whether it has placed the window yet.
     Activation& activation() const { return *m_activation; }
+    /// The wait for the opponent's reply to a mailed move.
+    session::ReplyScan& replyScan() const;
+    /// The move mailed to the opponent.
+    session::MoveMailing& moveMailing() const { return *m_mail; }
+    /// The click of "Btn_Exit" and every other way of ending the program.
+    session::ExitStep& exitStep() const { return *m_exit; }
 
     game::GameModel& model() { return m_session.model(); }
     /// The options the pane edits; everything else reads them here.

@@ -17,10 +17,11 @@ class QToolButton;
 namespace kestrin::settings {
 class OptionsModel;
 }
+namespace kestrin::session {
+class GameSession;
+}
 
 namespace kestrin::window {
-
-class GameWindow;
 
 /// The pane's controls; each keeps the control's name as its object name.
 struct OptionsControls {
@@ -49,7 +50,9 @@ struct OptionsControls {
 class OptionsPane : public QWidget {
     Q_OBJECT
 public:
-    explicit OptionsPane(GameWindow& game);
+    /// The pane opens beside `mainWindow` and shows `optionsStrip` of it while open; it edits
+    /// the session's options and hands the game style to its model when it closes.
+    OptionsPane(QWidget& mainWindow, session::GameSession& session, QLabel& optionsStrip);
     ~OptionsPane() override;
 
     /// The controls, made when first asked for (by the pane's first showing, or by a part of
@@ -111,7 +114,9 @@ private:
 
     static constexpr int kAboutInterval = 100;
 
-    GameWindow& m_game;
+    QWidget& m_mainWindow;
+    session::GameSession& m_session;
+    QLabel& m_optionsStrip;
     settings::OptionsModel& m_model;
     OptionsControls m_controls;
     // Drawn when first needed: they take a font of their own, which cost every start several
