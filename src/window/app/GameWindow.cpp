@@ -95,7 +95,6 @@ GameWindow::GameWindow(std::unique_ptr<Prompt> prompt)
     m_tray = new TrayPresenter(*m_icoTry, *m_trayPictures, windowIcon(), *m_prompt, this);
     buildControls();
     m_help = new ContextHelp(*this, *m_controls.helpStrip, m_session.options());
-    m_flows.help = m_help;
     m_options = std::make_unique<OptionsPane>(*this, m_session, *m_controls.optionsStrip);
     buildFlows();
     connectDesktop(*this);
@@ -134,10 +133,8 @@ void GameWindow::buildFlows()
         *this, *m_controls.sleepLabel, m_session, *m_tray, *m_prompt, *m_options, *m_help,
         // The activation is made after the scan it watches: looked up only when the scan places the window.
         [this] { m_activation->setWindowPlaced(true); }, [this] { bringToFront(*this); }});
-    m_flows.replyScan = &m_replyScan->flow();
     m_activation = std::make_unique<Activation>(*this, *m_controls.newButton, m_session.model(), m_session.options(),
                                                 *m_help, m_newGame2, m_replyScan->flow());
-    m_flows.activation = m_activation.get();
     m_session.setReplyScan(&m_replyScan->flow());
     // A saved move of a Mail game is mailed through the session's runner; its end starts the wait.
     m_session.setMailMove([this] { m_mail->start(); });
@@ -177,7 +174,6 @@ void GameWindow::buildFlows()
     connect(m_controls.board, &BoardView::markerMoved, m_help, &ContextHelp::putAway);
     buildActions();
 }
-
 
 session::ReplyScan& GameWindow::replyScan() const { return m_replyScan->flow(); }
 

@@ -132,20 +132,19 @@ Resumed offerToResume(GameWindow& game)
         model.setStartTime(QString());
         return Resumed::No;
     }
-    const GameFlows& flows = game.flows();
     if (sleep) {
         game.tray().show(TrayState::Sleeping);
-        flows.activation->setWindowPlaced(true);
+        game.activation().setWindowPlaced(true);
         game.hide();
-        flows.help->hideBalloon();
+        game.contextHelp().hideBalloon();
         // Asleep in the tray; where there is no tray the window is only minimised.
-        flows.replyScan->resume(IconTray::available());
-        flows.activation->setWindowPlaced(false);
+        game.replyScan().resume(IconTray::available());
+        game.activation().setWindowPlaced(false);
         return Resumed::Sleeping;
     }
     game.tray().show(TrayState::Waiting);
-    flows.replyScan->resume(false);
-    flows.activation->setWindowPlaced(false);
+    game.replyScan().resume(false);
+    game.activation().setWindowPlaced(false);
     game.show();
     return Resumed::Waiting;
 }
@@ -218,7 +217,6 @@ void startUp(GameWindow& game, const QStringList& arguments, std::unique_ptr<Fil
     FileTypeWriter* writer = fileType.release();
     writer->setParent(&game);
     const MainControls& controls = game.controls();
-    const GameFlows& flows = game.flows();
     game::GameModel& model = game.model();
     OptionsPane& pane = game.options();
     Prompt& prompt = game.prompt();
@@ -242,7 +240,7 @@ void startUp(GameWindow& game, const QStringList& arguments, std::unique_ptr<Fil
     // would map, place and unmap it, and the player sees nothing of it.
     game.presetOpponentAddress(game.optionsModel().opponentAddress());                     // 11
     game.session().setGameFilePath(!savedPath.isEmpty() ? savedPath : defaultSavePath());  // 12
-    flows.help->setTexts(helpTextTable());                                                 // 13
+    game.contextHelp().setTexts(helpTextTable());                                          // 13
     pane.scanChange();                                                                     // 14
 
     Resumed resumed = Resumed::No;  // 15
@@ -257,7 +255,7 @@ void startUp(GameWindow& game, const QStringList& arguments, std::unique_ptr<Fil
 
     // The window shows as the load step ends, unless it went to sleep. It starts where its first
     // activation puts it, so it is in place even where the desktop does not activate it.
-    if (!flows.activation->windowPlaced())
+    if (!game.activation().windowPlaced())
         game.move(placedPositionOf(game));
     if (resumed != Resumed::Sleeping)
         game.show();

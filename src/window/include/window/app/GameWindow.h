@@ -42,14 +42,6 @@ namespace scan {
 class GameReplyScan;
 }  // namespace scan
 
-/// What start-up still reads of the window's flows; the rest of the program asks the window's
-/// narrow accessors.
-struct GameFlows {
-    ContextHelp* help = nullptr;
-    Activation* activation = nullptr;
-    session::ReplyScan* replyScan = nullptr;
-};
-
 /// The main window: the board view and its controls, the game and options models, the tray
 /// icon, the program's other windows and the game's flows, which it builds and wires.
 class GameWindow : public QWidget {
@@ -60,7 +52,6 @@ public:
     ~GameWindow() override;
 
     const MainControls& controls() const { return m_controls; }
-    const GameFlows& flows() const { return m_flows; }
     /// The help balloon, the texts it shows and the code it showed last.
     ContextHelp& contextHelp() const { return *m_help; }
     /// The window's activation: whether it has placed the window yet.
@@ -144,7 +135,6 @@ private:
     StatusPanel* m_statusPanel = nullptr;
     std::unique_ptr<scan::GameReplyScan> m_replyScan;  // it uses the window's parts
     std::unique_ptr<Activation> m_activation;
-    GameFlows m_flows;
 };
 
 }  // namespace kestrin::window
