@@ -63,6 +63,11 @@ mail_fsync = never
 # A client idling on the inbox (the game's inbox watcher) hears of new mail within a second
 # even where inotify cannot watch the mail folder (the default check is every 30 s)
 mailbox_idle_check_interval = 1 secs
+# The suite's mail tests run side by side as the same few users from 127.0.0.1: the default
+# of 10 connections per user and address refuses a login when many of them connect at once
+protocol imap {
+  mail_max_userip_connections = 200
+}
 passdb {
   driver = passwd-file
   args = scheme=PLAIN username_format=%u $MT/dovecot/users
