@@ -64,7 +64,7 @@ public:
     bool has(uint32_t uid)
     {
         command("NOOP");
-        return command("UID FETCH " + std::to_string(uid) + " (UID)").find(" FETCH ") != std::string::npos;
+        return !fetchLineOf(uid, "(UID)").empty();
     }
     /// Takes messages out of the inbox again (a UID set such as "4,9:12").
     void remove(const std::string& uids)
@@ -72,10 +72,38 @@ public:
         command("UID STORE " + uids + " +FLAGS.SILENT (\\Deleted)");
         command("UID EXPUNGE " + uids);
     }
-    /// The flags of the message with this UID, as the server lists them.
-    std::string flags(uint32_t uid) { return command("UID FETCH " + std::to_string(uid) + " (FLAGS)"); }
+    /// The flags of the message with this UID, as the server lists them (its own FETCH line;
+    /// empty when it is gone).
+    std::string flags(uint32_t uid) { return fetchLineOf(uid, "(FLAGS)"); }
+    /// Whether the message with this UID is unread.
+    bool unread(uint32_t uid)
+    {
+        const std::string line = flags(uid);
+        return !line.empty() && line.find("\\Seen") == std::string::npos;
+    }
 
 private:
+    /// The answer's FETCH line about the message `uid` only: the server also reports, in the same
+    /// answer, what other sessions changed on other mails of the shared inbox meanwhile.
+    std::string fetchLineOf(uint32_t uid, const std::string& items)
+    {
+        const std::string answer = command("UID FETCH " + std::to_string(uid) + " " + items);
+        const std::string own = "UID " + std::to_string(uid);
+        for (size_t start = 0; start < answer.size();) {
+            size_t end = answer.find('\n', start);
+            if (end == std::string::npos)
+                end = answer.size();
+            const std::string line = answer.substr(start, end - start);
+            const size_t at = line.find(own);
+            const size_t after = at + own.size();
+            if (line.rfind("* ", 0) == 0 && line.find(" FETCH ") != std::string::npos && at != std::string::npos &&
+                (after == line.size() || line[after] == ' ' || line[after] == ')'))
+                return line;
+            start = end + 1;
+        }
+        return {};
+    }
+
     void send(const std::string& bytes)
     {
         for (std::size_t done = 0; done < bytes.size();) {

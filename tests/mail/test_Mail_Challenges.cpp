@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -114,7 +113,7 @@ Found askUntil(const std::function<Found()>& ask, const std::function<bool(const
     return found;
 }
 
-bool unread(RawImap& raw, uint32_t uid) { return raw.flags(uid).find("\\Seen") == std::string::npos; }
+bool unread(RawImap& raw, uint32_t uid) { return raw.unread(uid); }
 
 /// Takes the test's mail out of the inbox whatever happens.
 struct Cleanup {
@@ -170,10 +169,10 @@ TEST(MailChallenges, ListedNewestFirstUnreadAndKept)
         [&] { return ofGames(bob.findChallenges(), {mailed}); }, [](const auto& f) { return !f.empty(); });
     ASSERT_EQ(delivered.size(), 1u);
     Cleanup cleanup{raw, {delivered[0].mail.id}};
-    const uint32_t later = raw.append(mailWith(
-        challengeHeaders(written, "=?utf-8?q?Ann_=E2=80=AEevil?= <ann@example.test>") +
-            "Reply-To: \"Ann, at home\" <ann.home@example.test>\r\n",
-        {{"Kestrin.kgm", bytesOf(firstMove(written))}}));
+    const uint32_t later =
+        raw.append(mailWith(challengeHeaders(written, "=?utf-8?q?Ann_=E2=80=AEevil?= <ann@example.test>") +
+                                "Reply-To: \"Ann, at home\" <ann.home@example.test>\r\n",
+                            {{"Kestrin.kgm", bytesOf(firstMove(written))}}));
     cleanup.uids.push_back(later);
 
     const auto found = ofGames(bob.findChallenges(), {mailed, written});
@@ -241,10 +240,14 @@ TEST(MailChallenges, WhatIsNoChallenge)
          false},
         {"no attachment", [&](const std::string& t) { return mailWith(challengeHeaders(t), {}); }, false},
         {"an attachment that is no game file",
-         [&](const std::string& t) { return mailWith(challengeHeaders(t), {{"Kestrin.exe", file(t, plain)}}); },
+         [&](const std::string& t) {
+             return mailWith(challengeHeaders(t), {{"Kestrin.exe", file(t, plain)}});
+         },
          false},
         {"a game file cut short",
-         [&](const std::string& t) { return mailWith(challengeHeaders(t), {{"Kestrin.kgm", file(t, plain).substr(0, 9000)}}); },
+         [&](const std::string& t) {
+             return mailWith(challengeHeaders(t), {{"Kestrin.kgm", file(t, plain).substr(0, 9000)}});
+         },
          false},
         {"a huge attachment",
          [&](const std::string& t) {
@@ -253,7 +256,9 @@ TEST(MailChallenges, WhatIsNoChallenge)
          },
          false},
         {"a subject naming another game",
-         [&](const std::string& t) { return mailWith(challengeHeaders(t + "9"), {{"Kestrin.kgm", file(t, plain)}}); },
+         [&](const std::string& t) {
+             return mailWith(challengeHeaders(t + "9"), {{"Kestrin.kgm", file(t, plain)}});
+         },
          false},
         {"no one to answer",
          [&](const std::string& t) {
@@ -263,7 +268,8 @@ TEST(MailChallenges, WhatIsNoChallenge)
         {"not the subject of a challenge",
          [&](const std::string& t) {
              return mailWith("From: alice@example.test\r\nSubject: Re: You've been challenged to a game of Kestrin' by "
-                             "Ann, Game: " + t + "\r\n",
+                             "Ann, Game: " +
+                                 t + "\r\n",
                              {{"Kestrin.kgm", file(t, plain)}});
          },
          false},
@@ -276,9 +282,9 @@ TEST(MailChallenges, WhatIsNoChallenge)
          true, "<b>Ann</b>\r\nFrom: eve"},
         {"a name that turns the text around",
          [&](const std::string& t) {
-             return mailWith(challengeHeaders(t), {{"Kestrin.kgm", file(t, [](game::GameFileContents& g) {
-                                                        g.player1Name = "\u202Eenna";
-                                                    })}});
+             return mailWith(
+                 challengeHeaders(t),
+                 {{"Kestrin.kgm", file(t, [](game::GameFileContents& g) { g.player1Name = "\u202Eenna"; })}});
          },
          true, "\u202Eenna"},
         {"a sender whose name is another address",
@@ -353,12 +359,13 @@ TEST(MailChallenges, ADeclineIsFoundForItsGameAndChangesNoFile)
     }
     RawImap raw("alice@example.test", "alice-pw");
     Cleanup cleanup{raw, {}};
-    cleanup.uids.push_back(raw.append("From: bob@example.test\r\nSubject: Kestrin' Game: " + game + "\r\n\r\nreply\r\n"));
-    cleanup.uids.push_back(raw.append("From: bob@example.test\r\nSubject: " +
-                                      game::declineSubject(QString::fromStdString(other)).toStdString() +
-                                      "\r\n\r\nanother game\r\n"));
-    cleanup.uids.push_back(raw.append("From: bob@example.test\r\nSubject: Re: " +
-                                      game::declineSubject(time).toStdString() + "\r\n\r\nnot ours\r\n"));
+    cleanup.uids.push_back(
+        raw.append("From: bob@example.test\r\nSubject: Kestrin' Game: " + game + "\r\n\r\nreply\r\n"));
+    cleanup.uids.push_back(raw.append(
+        "From: bob@example.test\r\nSubject: " + game::declineSubject(QString::fromStdString(other)).toStdString() +
+        "\r\n\r\nanother game\r\n"));
+    cleanup.uids.push_back(raw.append(
+        "From: bob@example.test\r\nSubject: Re: " + game::declineSubject(time).toStdString() + "\r\n\r\nnot ours\r\n"));
 
     MailAccountService alice(account("alice"));
     alice.signOn();

@@ -482,6 +482,6 @@ TEST(MailService, ScanningLeavesMailUnread)
     }
     RawImap raw("bob@example.test", "bob-pw");
     for (const Reply& r : replies)
-        EXPECT_EQ(raw.flags(r.id).find("\\Seen"), std::string::npos) << r.subject << ": " << raw.flags(r.id);
+        EXPECT_TRUE(raw.unread(r.id)) << r.subject << ": " << raw.flags(r.id);
     clearAway(bob, token);
 }
