@@ -6,7 +6,7 @@
 #include "window/app/GameWindow.h"
 #include "window/options/OptionsPane.h"
 
-#include <session/MoveStep.h>
+#include "MoveWait.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -22,8 +22,8 @@
 
 namespace {
 
-using kestrin::window::Prompt;
 using kestrin::window::GameWindow;
+using kestrin::window::Prompt;
 
 class SilentPrompt final : public Prompt {
 public:
@@ -41,21 +41,6 @@ void click(QWidget* w, QPointF at)
 }
 
 void click(QWidget* w) { click(w, QPointF(w->width() / 2.0, w->height() / 2.0)); }
-
-// The click's move runs on through the event loop (the stone shows a moment before the save):
-// each measured move ends when the board takes a move again.
-void waitForMove(kestrin::session::GameSession& session)
-{
-    using kestrin::session::MoveStep;
-    while (session.moveStep().phase() != MoveStep::Phase::Idle) {
-        QEventLoop loop;
-        QObject::connect(&session.moveStep(), &MoveStep::phaseChanged, &loop, [&loop](MoveStep::Phase phase) {
-            if (phase == MoveStep::Phase::Idle)
-                loop.quit();
-        });
-        loop.exec();
-    }
-}
 
 struct SinglePlayer {
     QTemporaryDir dir;

@@ -6,7 +6,7 @@
 #include "window/app/GameWindow.h"
 #include "window/options/OptionsPane.h"
 
-#include <session/MoveStep.h>
+#include "MoveWait.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -27,21 +27,6 @@ public:
     int message(const QString&, const QString&, Buttons, Icon) override { return Ok; }
     QString input(const QString&, const QString&, const QString&) override { return {}; }
 };
-
-// The click's move runs on through the event loop (the stone shows a moment before the save):
-// each measured move ends when the board takes a move again.
-void waitForMove(kestrin::session::GameSession& session)
-{
-    using kestrin::session::MoveStep;
-    while (session.moveStep().phase() != MoveStep::Phase::Idle) {
-        QEventLoop loop;
-        QObject::connect(&session.moveStep(), &MoveStep::phaseChanged, &loop, [&loop](MoveStep::Phase phase) {
-            if (phase == MoveStep::Phase::Idle)
-                loop.quit();
-        });
-        loop.exec();
-    }
-}
 
 struct LocalGame {
     QTemporaryDir dir;

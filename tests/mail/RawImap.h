@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kestrin::mail::test {
 
@@ -132,6 +133,22 @@ private:
     int m_fd = -1;
     int m_tag = 0;
     std::string m_buffer;
+};
+
+/// Takes a test's mails out of the inbox whatever happens.
+struct Cleanup {
+    RawImap& raw;
+    std::vector<uint32_t> uids;
+    ~Cleanup()
+    {
+        for (const uint32_t uid : uids) {
+            try {
+                if (raw.has(uid))
+                    raw.remove(std::to_string(uid));
+            } catch (const std::exception&) {
+            }
+        }
+    }
 };
 
 }  // namespace kestrin::mail::test

@@ -115,22 +115,6 @@ Found askUntil(const std::function<Found()>& ask, const std::function<bool(const
 
 bool unread(RawImap& raw, uint32_t uid) { return raw.unread(uid); }
 
-/// Takes the test's mail out of the inbox whatever happens.
-struct Cleanup {
-    RawImap& raw;
-    std::vector<uint32_t> uids;
-    ~Cleanup()
-    {
-        for (const uint32_t uid : uids) {
-            try {
-                if (raw.has(uid))
-                    raw.remove(std::to_string(uid));
-            } catch (const std::exception&) {
-            }
-        }
-    }
-};
-
 class GameFileOnDisk {
 public:
     explicit GameFileOnDisk(const std::string& bytes)

@@ -43,22 +43,6 @@ std::vector<uint32_t> idsOf(const std::vector<Reply>& replies)
     return ids;
 }
 
-/// Takes the test's mail out of bob's inbox whatever happens.
-struct Cleanup {
-    RawImap& raw;
-    std::vector<uint32_t> uids;
-    ~Cleanup()
-    {
-        for (const uint32_t uid : uids) {
-            try {
-                if (raw.has(uid))
-                    raw.remove(std::to_string(uid));
-            } catch (const std::exception&) {
-            }
-        }
-    }
-};
-
 }  // namespace
 
 // A mail whose text looks like the server's answers — lines that start with the tags the
