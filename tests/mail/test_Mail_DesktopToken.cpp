@@ -43,6 +43,15 @@ std::string readAll(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+/// Other tests of this run read the tokens file at every sign-on: a new text goes in whole by a
+/// rename, never through an emptied file.
+void replaceFile(const fs::path& path, const std::string& text)
+{
+    const fs::path next = path.string() + ".next-" + uniqueToken();
+    std::ofstream(next, std::ios::binary) << text;
+    fs::rename(next, path);
+}
+
 int count(const std::string& text, const std::string& what)
 {
     int n = 0;
@@ -337,7 +346,7 @@ TEST_F(DesktopTokenTest, ATokenExpiringWithinTheSessionIsRenewed)
     const std::string first = "kestrin-token-carol-1-" + uniqueToken();
     const std::string second = "kestrin-token-carol-2-" + uniqueToken();
     const std::string before = readAll(tokens);
-    std::ofstream(tokens, std::ios::app) << first << " carol@example.test\n" << second << " carol@example.test\n";
+    replaceFile(tokens, before + first + " carol@example.test\n" + second + " carol@example.test\n");
     writeAccounts({{"carol_token", {first, second}, "carol"}});
     chooseDesktopAccount("carol_token");
     kestrin::settings::SettingsStore store;
@@ -351,7 +360,7 @@ TEST_F(DesktopTokenTest, ATokenExpiringWithinTheSessionIsRenewed)
     {
         std::string text = readAll(tokens);
         text.erase(text.find(first), first.size() + std::string(" carol@example.test\n").size());
-        std::ofstream(tokens) << text;
+        replaceFile(tokens, text);
     }
     const std::string kick =
         "doveadm -c " + std::string(TOKEN_MAILSTACK) + "/dovecot/dovecot.conf kick carol@example.test >/dev/null";
@@ -360,5 +369,5 @@ TEST_F(DesktopTokenTest, ATokenExpiringWithinTheSessionIsRenewed)
     EXPECT_NO_THROW(service.findReplies(uniqueToken()));
     EXPECT_EQ(tokenCalls("carol_token"), 2);
     EXPECT_EQ(service.signedOnAccount()->accessToken, second);
-    std::ofstream(tokens) << before;
+    replaceFile(tokens, before);
 }
