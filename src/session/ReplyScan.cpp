@@ -386,7 +386,8 @@ void ReplyScan::nextCandidate()
         m_frame = m_tray.nextScanFrame(m_frame);
         m_tray.show(TrayState::Scanning, m_frame);
         const QString subject = QString::fromStdString(reply.subject);
-        // A decline names the game too, but holds no game file: the decline search hears it.
+        // A decline names the game too but is no game: never fetched, it is heard only by the
+        // decline search of the wait for a challenge's answer.
         if (m_passedOver.count(reply.id) || m_setAsideIdentities.count(reply.identity) ||
             !game::subjectNamesGame(subject, startTime) || game::isDeclineFor(subject, startTime))
             continue;
