@@ -1,13 +1,17 @@
 #include "session/ReplyScan.h"
 
+#include "game/Challenge.h"
 #include "game/GameFile.h"
 #include "game/ReplyRule.h"
 #include "session/GameSession.h"
 #include "session/ScanView.h"
 
+#include <settings/SettingsStore.h>
+
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <utility>
 
 namespace kestrin::session {
@@ -249,6 +253,11 @@ void ReplyScan::listen(mail::MailRunner& runner)
         if (takeAnswer(Step::Fetching))
             candidateFetched(path);
     });
+    connect(&runner, &MailRunner::declinesFound, this,
+            [this](const QString& startTime, const std::vector<mail::Reply>& declines) {
+                if (takeAnswer(Step::FindingDeclines))
+                    declinesFound(startTime, declines);
+            });
     connect(&runner, &MailRunner::failed, this,
             [this](MailRunner::Operation operation, int number, const QString& reason) {
                 if (operation == MailRunner::Operation::SignOn && takeAnswer(Step::SigningOn))
@@ -257,6 +266,8 @@ void ReplyScan::listen(mail::MailRunner& runner)
                     fetchFailed(number);
                 else if (operation == MailRunner::Operation::FetchGameFile && takeAnswer(Step::Fetching))
                     candidateFailed(number, reason);
+                else if (operation == MailRunner::Operation::FindDeclines && takeAnswer(Step::FindingDeclines))
+                    scanEnded(Outcome::NotTheReply);  // nothing learnt: the next tick asks again
             });
 }
 
@@ -374,8 +385,11 @@ void ReplyScan::nextCandidate()
         const mail::Reply& reply = m_candidates[m_next];
         m_frame = m_tray.nextScanFrame(m_frame);
         m_tray.show(TrayState::Scanning, m_frame);
+        const QString subject = QString::fromStdString(reply.subject);
+        // A decline names the game too but is no game: never fetched, it is heard only by the
+        // decline search of the wait for a challenge's answer.
         if (m_passedOver.count(reply.id) || m_setAsideIdentities.count(reply.identity) ||
-            !game::subjectNamesGame(QString::fromStdString(reply.subject), startTime))
+            !game::subjectNamesGame(subject, startTime) || game::isDeclineFor(subject, startTime))
             continue;
         mail::MailRunner* runner = m_session.mailRunner();
         if (!runner) {
@@ -386,7 +400,70 @@ void ReplyScan::nextCandidate()
         runner->fetchGameFile(reply);
         return;
     }
-    scanEnded(Outcome::NotTheReply);
+    noReplyFound();
+}
+
+void ReplyScan::noReplyFound()
+{
+    // After the reply search, on the same sign-on; a reply found in the same tick wins, being
+    // the later answer.
+    mail::MailRunner* runner = m_session.mailRunner();
+    if (!runner || !awaitsChallengeAnswer()) {
+        scanEnded(Outcome::NotTheReply);
+        return;
+    }
+    m_step = Step::FindingDeclines;
+    runner->findDeclines(m_view.gameStartTime());
+}
+
+bool ReplyScan::awaitsChallengeAnswer() const
+{
+    if (!m_awaited || m_awaited->turnNumber != 1 || m_awaited->currentPlayer != 2)
+        return false;
+    const game::Board board = game::boardFromCells(m_awaited->cells).board;
+    return std::count_if(board.cbegin(), board.cend(), [](game::Stone s) { return s != game::Stone::Empty; }) == 1;
+}
+
+void ReplyScan::declinesFound(const QString& startTime, const std::vector<mail::Reply>& declines)
+{
+    const bool ours = startTime == m_view.gameStartTime() &&
+                      std::any_of(declines.cbegin(), declines.cend(), [&startTime](const mail::Reply& decline) {
+                          return game::isDeclineFor(QString::fromStdString(decline.subject), startTime);
+                      });
+    if (ours)
+        declined();
+    else
+        scanEnded(Outcome::NotTheReply);
+}
+
+void ReplyScan::declined()
+{
+    const QString startTime = m_view.gameStartTime();
+    // The game is over: what this tick set aside no longer matters, and the clicks that waited
+    // for the tick would put the window or the wait back to sleep.
+    m_candidates.clear();
+    m_setAside.clear();
+    m_trayClickWaits = false;
+    m_sleepClickWaits = false;
+    setPhase(Phase::Off);
+    m_session.setAllowed({Command::Sleep}, false);
+    m_session.setAllowed({Command::Load, Command::NewGame, Command::Exit}, true);
+    // Not offered for resume at the next start, however this run ends.
+    settings::SettingsStore& store = m_session.settingsStore();
+    if (store.readAll().currentGame == startTime)
+        store.writeCurrentGame(QString());
+    if (m_asleep) {
+        setAsleep(false);
+        m_tray.setTrayFlag(false);
+        m_view.showWindow();
+        m_view.focusWindow();
+    }
+    m_tray.show(TrayState::Plain);
+    QString opponent = m_view.opponentName();
+    if (opponent.trimmed().isEmpty())
+        opponent = m_view.opponentAddress();
+    m_prompt.message(tr("%1 declined your game of %2. You may start a new game.").arg(opponent, startTime));
+    endTick();
 }
 
 void ReplyScan::candidateFailed(int number, const QString& reason)

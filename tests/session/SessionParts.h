@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -85,9 +86,13 @@ class AnsweringPrompt final : public Prompt {
 public:
     int answer = Ok;
     QStringList texts;
+    /// Runs as each box shows, for what a test looks at then.
+    std::function<void()> onMessage;
 
     int message(const QString& text, const QString&, Buttons, Icon) override
     {
+        if (onMessage)
+            onMessage();
         texts << text;
         return answer;
     }
@@ -162,13 +167,13 @@ struct ScanParts {
     }
 
     /// The move is on file and mailed with scanning on: the wait begins.
-    void mailMove()
+    void mailMove(const game::GameFileContents& board = mailedBoard())
     {
         QFile file(session.gameFilePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytesOf(mailedBoard()));
+        file.write(bytesOf(board));
         file.close();
-        session.model().setStartTime(QStringLiteral("14:03:27"));
+        session.model().setStartTime(QString::fromStdString(board.gameStartTime));
         session.options().setScan(true);
         scan.startAfterMove();
         ASSERT_EQ(scan.phase(), ReplyScan::Phase::FirstTick);

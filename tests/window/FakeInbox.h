@@ -2,6 +2,7 @@
 // An inbox held in memory that lists, fetches and deletes replies like the real mail service,
 // and fails on demand: for the faults a real server cannot be made to produce on cue.
 
+#include "game/Challenge.h"
 #include "game/GameFile.h"
 #include "mail/MailService.h"
 
@@ -33,15 +34,16 @@ public:
     explicit FakeInbox(QString folder) : m_folder(std::move(folder)) {}
 
     std::vector<InboxMail> inbox;
-    int signOnFailures = 0;  ///< sign-ons that fail before one succeeds
-    int findFailures = 0;    ///< fetches of the inbox that fail before one succeeds
-    bool busy = false;       ///< another operation holds the service (a move being mailed)
+    int signOnFailures = 0;   ///< sign-ons that fail before one succeeds
+    int findFailures = 0;     ///< fetches of the inbox that fail before one succeeds
+    int declineFailures = 0;  ///< searches for declines that fail before one succeeds
+    bool busy = false;        ///< another operation holds the service (a move being mailed)
     uint32_t uidValidity = 1;
     /// The identities a server with OBJECTID gives, by the mails' UIDs; none: no identity.
     std::map<uint32_t, std::string> identities;
     /// Runs as a mail's file is asked for, before anything is checked: a renumbering then.
     std::function<void()> beforeFetch;
-    int finds = 0;
+    int finds = 0, declineFinds = 0;
     std::vector<uint32_t> fetched, deleted;
     int32_t session = 0;
 
@@ -92,6 +94,21 @@ public:
         for (const InboxMail& m : inbox)
             if (m.subject.find(startTime) != std::string::npos)
                 out.push_back({m.id, m.subject, uidValidity, identities.count(m.id) ? identities.at(m.id) : ""});
+        return out;
+    }
+    /// The declines of the game, newest (last in the inbox) first.
+    std::vector<mail::Reply> findDeclines(const std::string& startTime) override
+    {
+        refuseWhileBusy();
+        ++declineFinds;
+        if (declineFailures > 0) {
+            --declineFailures;
+            throw mail::MailError(mail::kGeneralFailure, "timed out");
+        }
+        std::vector<mail::Reply> out;
+        for (auto m = inbox.rbegin(); m != inbox.rend(); ++m)
+            if (game::isDeclineFor(QString::fromStdString(m->subject), QString::fromStdString(startTime)))
+                out.push_back({m->id, m->subject, uidValidity, {}});
         return out;
     }
     std::string fetchGameFile(const mail::Reply& reply) override

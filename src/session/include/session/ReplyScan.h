@@ -41,9 +41,10 @@ public:
 
 /// Waits for the opponent's reply to a mailed move: scans the inbox every 10 seconds, puts the
 /// reply's game file in place of the game file and hands the reply to the session, then loads
-/// it, on screen or asleep in the tray. It holds New, Load and Exit back from the mailed move to
-/// the first tick, offers Sleep while the wait is on screen, and answers the tray icon's click
-/// and the "Sleep" label's.
+/// it, on screen or asleep in the tray. While the reply to a challenge is awaited it also looks
+/// for the opponent's decline, which ends the wait. It holds New, Load and Exit back from the
+/// mailed move to the first tick, offers Sleep while the wait is on screen, and answers the
+/// tray icon's click and the "Sleep" label's.
 class ReplyScan : public QObject {
     Q_OBJECT
 public:
@@ -107,7 +108,7 @@ private:
     /// The tick's end: the tray is brought up to date and what waited for the tick runs.
     void endTick();
     /// Where the tick's chain waits for the mail runner; Idle while it waits for nothing.
-    enum class Step { Idle, SigningOn, Searching, Fetching };
+    enum class Step { Idle, SigningOn, Searching, Fetching, FindingDeclines };
     enum class Outcome { NotTheReply, Loaded, EndTick, MailboxChanged };
     void listen(mail::MailRunner& runner);
     /// Whether the runner's answer is the one the tick waits for at `step`; the program's end
@@ -123,6 +124,15 @@ private:
     /// Goes on through the mails found, in inbox order, until one is the reply.
     void nextCandidate();
     void candidateFetched(const QString& received);
+    /// The tick found no reply: the wait for a challenge's answer asks whether it was declined.
+    void noReplyFound();
+    /// Whether the awaited board is a challenge (the game's first move, its one stone): only a
+    /// challenge can be declined.
+    bool awaitsChallengeAnswer() const;
+    void declinesFound(const QString& startTime, const std::vector<mail::Reply>& declines);
+    /// The opponent declined the game: the wait ends, with the game file and the mails as they
+    /// are, and the player is told with the window back.
+    void declined();
     void candidateFailed(int number, const QString& reason);
     /// Whether the received game file is the reply, and if so puts it in place and loads it.
     Outcome judge(const mail::Reply& reply, const QString& received);
