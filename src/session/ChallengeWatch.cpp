@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace kestrin::session {
 
 namespace {
@@ -37,6 +39,15 @@ ChallengeWatch::ChallengeWatch(GameSession& session, Prompt& prompt) : m_session
         if (status != game::StatusKind::Rule)
             look(Moment::GameEnded);
     });
+    // The accepted challenge's invitation is answered, or another file takes the board.
+    connect(&m_session, &GameSession::invitationAccepted, this, [this] {
+        m_invitation.reset();
+        m_invitationOffer.reset();
+    });
+    connect(&m_session, &GameSession::loadStarted, this, [this] {
+        m_invitation.reset();
+        m_invitationOffer.reset();
+    });
 }
 
 ChallengeWatch::~ChallengeWatch() = default;
@@ -58,7 +69,8 @@ void ChallengeWatch::startIdleLooks() { m_idleClock.start(); }
 
 void ChallengeWatch::look(Moment moment)
 {
-    if (m_session.ending())
+    // The player is answering one challenge already; its game's end looks again.
+    if (m_session.ending() || m_session.model().invitationPending())
         return;
     if (m_state != State::Idle) {
         // The wider look wins: a start-up or a game's end offers what was put off too.
@@ -102,11 +114,15 @@ void ChallengeWatch::listen(mail::MailRunner& runner)
     using mail::MailRunner;
     // A runner that goes leaves its requests unanswered.
     connect(&runner, &QObject::destroyed, this, [this] {
+        m_declines.clear();
         if (m_state == State::SigningOn || m_state == State::Looking)
             lookFailed();
         else if (m_state == State::Fetching)
             fetchFailed();
+        else if (m_state == State::Declining)
+            offerNext();
     });
+    connect(&runner, &MailRunner::sent, this, [this] { declineAnswered(true, {}); });
     connect(&runner, &MailRunner::signedOn, this, [this] {
         if (m_state == State::SigningOn)
             search();
@@ -125,6 +141,10 @@ void ChallengeWatch::listen(mail::MailRunner& runner)
             lookFailed();
         else if (operation == MailRunner::Operation::FetchGameFile && m_state == State::Fetching)
             fetchFailed();
+    });
+    connect(&runner, &MailRunner::failed, this, [this](MailRunner::Operation operation, int, const QString& reason) {
+        if (operation == MailRunner::Operation::SendGame)
+            declineAnswered(false, reason);
     });
 }
 
@@ -166,10 +186,20 @@ void ChallengeWatch::offerNext()
     m_offered = m_waiting.front();
     m_waiting.pop_front();
     setState(State::Offering);
-    const mail::FoundChallenge& c = *m_offered;
-    emit challengeOffered(ChallengeOffer{game::shownLine(text(c.challenger)), game::shownLine(text(c.sender)),
-                                         game::shownLine(text(c.note).trimmed(), kShownMessageChars),
-                                         game::shownLine(text(c.startTime))});
+    ChallengeOffer offer = offerOf(*m_offered);
+    if (m_waiting.size() == 1)
+        offer.moreWaiting = tr("1 more challenge waits.");
+    else if (m_waiting.size() > 1)
+        offer.moreWaiting = tr("%1 more challenges wait.").arg(m_waiting.size());
+    emit challengeOffered(offer);
+}
+
+ChallengeOffer ChallengeWatch::offerOf(const mail::FoundChallenge& c) const
+{
+    return ChallengeOffer{game::shownLine(text(c.challenger)), game::shownLine(text(c.sender)),
+                          game::shownLine(text(c.note).trimmed(), kShownMessageChars),
+                          game::shownLine(text(c.startTime)),
+                          {}};
 }
 
 bool ChallengeWatch::gameInProgress() const
@@ -193,6 +223,8 @@ void ChallengeWatch::accept()
         later();
         return;
     }
+    if (gameInProgress())
+        emit gameInProgressGivenUp();
     listen(*runner);
     setState(State::Fetching);
     runner->fetchGameFile(m_offered->mail);
@@ -224,6 +256,11 @@ void ChallengeWatch::fetched(const mail::Reply& reply, const QString& path)
     // The load deletes the challenge's mail only if it reads this very file.
     m_session.setFetchedReply(FetchedReply{reply, gameFile, bytes});
     m_session.load();
+    // Its invitation may still be declined, and the challenger told.
+    if (m_session.model().invitationPending()) {
+        m_invitation = accepted;
+        m_invitationOffer = offerOf(accepted);
+    }
 }
 
 void ChallengeWatch::fetchFailed()
@@ -239,6 +276,9 @@ void ChallengeWatch::later()
     if (m_state != State::Offering || !m_offered)
         return;
     m_putOff.insert(keyOf(*m_offered));
+    for (const mail::FoundChallenge& waiting : m_waiting)
+        m_putOff.insert(keyOf(waiting));
+    m_waiting.clear();
     offerNext();
 }
 
@@ -247,15 +287,51 @@ void ChallengeWatch::decline(bool sendMail)
     if (m_state != State::Offering || !m_offered)
         return;
     recordOffered();
-    mail::MailRunner* runner = m_session.mailRunner();
-    if (sendMail && runner) {
-        // Nobody waits for the answer: a decline that does not go leaves the challenger waiting,
-        // as no answer at all would.
-        const QString startTime = text(m_offered->startTime);
-        runner->sendGame(text(m_offered->sender), game::declineSubject(startTime),
-                         game::declineBody(m_session.model().userName(), startTime), {});
+    if (sendMail && m_session.mailRunner()) {
+        setState(State::Declining);
+        sendDecline(*m_offered, offerOf(*m_offered).challengerName);
+        return;
     }
     offerNext();
+}
+
+void ChallengeWatch::declineInvitation(bool sendMail)
+{
+    const std::optional<mail::FoundChallenge> accepted = std::exchange(m_invitation, std::nullopt);
+    const std::optional<ChallengeOffer> offer = std::exchange(m_invitationOffer, std::nullopt);
+    if (accepted && offer && sendMail && m_session.mailRunner())
+        sendDecline(*accepted, offer->challengerName);
+}
+
+void ChallengeWatch::sendDecline(const mail::FoundChallenge& challenge, const QString& name)
+{
+    mail::MailRunner* runner = m_session.mailRunner();
+    listen(*runner);
+    const QString startTime = text(challenge.startTime);
+    const quint64 send = runner->sendGame(text(challenge.sender), game::declineSubject(startTime),
+                                          game::declineBody(m_session.model().userName(), startTime), {});
+    m_declines.emplace_back(send, name);
+}
+
+void ChallengeWatch::declineAnswered(bool sent, const QString& reason)
+{
+    // Other mails go through the same runner: only the answers to the declines count here.
+    const mail::MailRunner* runner = m_listened;
+    if (!runner)
+        return;
+    const auto it = std::find_if(m_declines.begin(), m_declines.end(),
+                                 [send = runner->sendsAnswered()](const auto& d) { return d.first == send; });
+    if (it == m_declines.end())
+        return;
+    const QString name = it->second;
+    m_declines.erase(it);
+    // The challenge stays declined: it is not offered again, and the challenger hears nothing.
+    if (!sent)
+        m_prompt.message(tr("Kestrin' could not send %1 the mail saying you declined (%2). The challenge stays declined.")
+                             .arg(name, reason), {},
+                         Prompt::OkOnly, Prompt::Exclamation);
+    if (m_state == State::Declining && m_declines.empty())
+        offerNext();
 }
 
 void ChallengeWatch::recordOffered()

@@ -119,6 +119,24 @@ void ReplyScan::resume(bool asleep)
     setPhase(Phase::Scanning);
 }
 
+void ReplyScan::giveUp()
+{
+    if (m_phase == Phase::Off)
+        return;
+    // Before the first tick the commands it holds back come free here instead.
+    if (m_phase == Phase::FirstTick)
+        m_session.setAllowed({Command::Load, Command::NewGame, Command::Exit}, true);
+    m_awaited.reset();
+    m_written.reset();
+    setPhase(Phase::Off);
+    if (m_asleep) {
+        setAsleep(false);
+        m_view.showWindow();
+    }
+    m_tray.show(TrayState::Plain);
+    m_session.setAllowed({Command::Sleep}, false);
+}
+
 void ReplyScan::rememberAwaitedBoard()
 {
     const QString path = m_view.savePath();

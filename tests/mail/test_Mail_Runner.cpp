@@ -53,7 +53,10 @@ struct Answers {
             log.push_back("signedOn");
             sessionOnAnswer = runner.sessionId();
         });
-        QObject::connect(&runner, &MailRunner::sent, [this] { log.push_back("sent"); });
+        QObject::connect(&runner, &MailRunner::sent, [this, &runner] {
+            log.push_back("sent");
+            sendsHeard.push_back(runner.sendsAnswered());
+        });
         QObject::connect(&runner, &MailRunner::repliesFound, [this](const std::vector<Reply>& found) {
             log.push_back("repliesFound");
             replies = found;
@@ -69,6 +72,8 @@ struct Answers {
                              log.push_back("failed");
                              failures.push_back({operation, number, reason.toStdString()});
                              busyOnAnswer = runner.busy();
+                             if (operation == MailRunner::Operation::SendGame)
+                                 sendsHeard.push_back(runner.sendsAnswered());
                          });
     }
     struct Failure {
@@ -80,6 +85,8 @@ struct Answers {
     std::vector<Reply> replies;
     std::vector<Failure> failures;
     std::string fetchedPath;
+    /// The number of the send each sent or send's failure answered.
+    std::vector<quint64> sendsHeard;
     int32_t sessionOnAnswer = -1;
     bool busyOnAnswer = true;
 };
@@ -143,7 +150,7 @@ TEST(MailRunner, EveryRequestIsAnsweredInTheOrderMade)
 }
 
 // A failure names its request, its number and the server's words; the requests behind it run
-// all the same.
+// all the same. Each send's answer, good or bad, is known by the number its request returned.
 TEST(MailRunner, FailuresComeWithTheirNumberAndTheRunnerGoesOn)
 {
     REQUIRE_MAILSTACK();
@@ -174,13 +181,17 @@ TEST(MailRunner, FailuresComeWithTheirNumberAndTheRunnerGoesOn)
     MailRunner alice(aliceService);
     Answers answers(alice);
     alice.signOn();
-    alice.sendGame(QStringLiteral("nobody@example.test"), QStringLiteral("x"), QStringLiteral("x"),
-                   QString::fromStdString(file));
+    const quint64 refusedSend = alice.sendGame(QStringLiteral("nobody@example.test"), QStringLiteral("x"),
+                                               QStringLiteral("x"), QString::fromStdString(file));
     alice.deleteReply(Reply{1, "x", 1, {}});
-    alice.sendGame(QStringLiteral("bob@example.test"), QStringLiteral("Kestrin' Game: ") +
-                   QString::fromStdString(uniqueToken()), QStringLiteral("x"), QString::fromStdString(file));
+    const quint64 goodSend = alice.sendGame(QStringLiteral("bob@example.test"),
+                                            QStringLiteral("Kestrin' Game: ") + QString::fromStdString(uniqueToken()),
+                                            QStringLiteral("x"), QString::fromStdString(file));
+    EXPECT_EQ(alice.sendsAnswered(), 0u);
     ASSERT_TRUE(settle(alice));
     EXPECT_EQ(answers.log, (std::vector<std::string>{"signedOn", "failed", "failed", "sent"}));
+    EXPECT_EQ(answers.sendsHeard, (std::vector<quint64>{refusedSend, goodSend}));
+    EXPECT_NE(refusedSend, goodSend);
     ASSERT_EQ(answers.failures.size(), 2u);
     EXPECT_EQ(answers.failures[0].operation, MailRunner::Operation::SendGame);
     EXPECT_EQ(answers.failures[0].number, kUnknownRecipient);

@@ -1,7 +1,8 @@
 // The challenges a running program finds in its inbox, at the session, against real Postfix and
 // Dovecot on loopback: alice mails challenges to bob, bob's session offers them and takes his
 // answers, and the inbox is read back with the mail service itself. Tests share bob's inbox, so
-// each answers other tests' challenges with Later and looks only at its own games.
+// each declines other tests' challenges without mail and looks only at its own games.
+#include "ChallengeMail.h"
 #include "MailStack.h"
 #include "RawImap.h"
 #include "RunEvents.h"
@@ -15,6 +16,7 @@
 #include <settings/HandledChallenges.h>
 #include <settings/SettingsStore.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -93,6 +95,7 @@ protected:
                          [this](const ChallengeOffer& offer) { offers.push_back(offer); });
         QObject::connect(session.get(), &GameSession::invitationArrived,
                          [this](const Invitation& invitation) { invitations.push_back(invitation); });
+        QObject::connect(watch.get(), &ChallengeWatch::gameInProgressGivenUp, [this] { ++givenUp; });
         bobInbox.signOn();
     }
 
@@ -143,8 +146,8 @@ protected:
         return waitFor([&] { return listed(startTime); });
     }
 
-    /// Looks at `moment` until the watch offers one of the test's own games, putting off other
-    /// tests' challenges; nothing once the watch has no more to offer.
+    /// Looks at `moment` until the watch offers one of the test's own games, declining other
+    /// tests' challenges (in this test's store only); nothing once the watch has no more to offer.
     std::optional<ChallengeOffer> nextOwnOffer(Moment moment)
     {
         watch->look(moment);
@@ -160,7 +163,7 @@ protected:
                 return std::nullopt;
             if (mine.contains(offers.back().startTime))
                 return offers.back();
-            watch->later();
+            watch->decline(false);
         }
     }
 
@@ -168,14 +171,29 @@ protected:
     void settle()
     {
         ASSERT_TRUE(kestrin::testing::runEventsUntil(
-            [this] { return watch->state() != ChallengeWatch::State::Fetching && !session->mailRunner()->busy(); },
+            [this] {
+                return watch->state() != ChallengeWatch::State::Fetching &&
+                       watch->state() != ChallengeWatch::State::Declining && !session->mailRunner()->busy();
+            },
             20s));
     }
 
-    bool handled(const QString& startTime)
+    bool handled(const QString& startTime, const QString& sender = QStringLiteral("alice@example.test"))
     {
-        return !session->settingsStore().handledChallenges().isNew(
-            {startTime, QStringLiteral("alice@example.test"), {}}, {});
+        return !session->settingsStore().handledChallenges().isNew({startTime, sender, {}}, {});
+    }
+
+    /// alice's mails that decline the game `startTime`, once one has come; they go from her inbox.
+    std::vector<mail::Reply> declinesOf(const QString& startTime)
+    {
+        mail::MailAccountService alice(account("alice"));
+        alice.signOn();
+        std::vector<mail::Reply> declines;
+        EXPECT_TRUE(waitFor([&] { return !(declines = alice.findDeclines(startTime.toStdString())).empty(); }));
+        RawImap raw("alice@example.test", "alice-pw");
+        for (const mail::Reply& d : declines)
+            raw.remove(std::to_string(d.id));
+        return declines;
     }
 
     QTemporaryDir m_folder;
@@ -186,6 +204,7 @@ protected:
     std::unique_ptr<ChallengeWatch> watch;
     std::vector<ChallengeOffer> offers;
     std::vector<Invitation> invitations;
+    int givenUp = 0;
     QStringList mine;
 };
 
@@ -197,7 +216,7 @@ TEST_F(ChallengeWatchTest, AcceptedChallengeIsLoadedAsTheInvitationAndItsMailGoe
     const auto offer = nextOwnOffer(Moment::StartUp);
     ASSERT_TRUE(offer);
     EXPECT_EQ(*offer, (ChallengeOffer{QStringLiteral("Ann"), QStringLiteral("alice@example.test"),
-                                      QStringLiteral("Come and play, Bob!"), game}));
+                                      QStringLiteral("Come and play, Bob!"), game, offer->moreWaiting}));
 
     watch->accept();
     settle();
@@ -210,8 +229,17 @@ TEST_F(ChallengeWatchTest, AcceptedChallengeIsLoadedAsTheInvitationAndItsMailGoe
     EXPECT_EQ(watch->state(), ChallengeWatch::State::Idle);
     EXPECT_TRUE(handled(game));
     EXPECT_FALSE(listed(game)) << "the mail is still there";
+    ASSERT_TRUE(watch->invitationOffer());
+    EXPECT_EQ(watch->invitationOffer()->challengerName, QStringLiteral("Ann"));
+    EXPECT_EQ(watch->invitationOffer()->startTime, game);
+    EXPECT_EQ(givenUp, 0);
 
+    // Declined in the invitation, the challenger may still be told.
     session->declineInvitation();
+    watch->declineInvitation(true);
+    EXPECT_FALSE(watch->invitationOffer());
+    settle();
+    EXPECT_EQ(declinesOf(game).size(), 1u);
     EXPECT_FALSE(nextOwnOffer(Moment::StartUp)) << "an answered challenge was offered again";
 }
 
@@ -231,6 +259,7 @@ TEST_F(ChallengeWatchTest, GameInProgressIsReplacedOnlyWhenThePlayerSaysSo)
     watch->accept();
     settle();
     EXPECT_EQ(prompt.texts, QStringList{kReplaceGame});
+    EXPECT_EQ(givenUp, 0);
     EXPECT_EQ(readFile(session->gameFilePath()), inProgress);
     EXPECT_TRUE(invitations.empty());
     EXPECT_FALSE(handled(game));
@@ -239,6 +268,7 @@ TEST_F(ChallengeWatchTest, GameInProgressIsReplacedOnlyWhenThePlayerSaysSo)
     ASSERT_TRUE(nextOwnOffer(Moment::GameEnded)) << "put off, not offered at the game's end";
     prompt.answers = {Prompt::Yes};
     watch->accept();
+    EXPECT_EQ(givenUp, 1) << "the game in progress was given up unheard";
     settle();
     EXPECT_EQ(readFile(session->gameFilePath()), bytesOf(firstMove(game)));
     EXPECT_EQ(invitations.size(), 1u);
@@ -266,16 +296,59 @@ TEST_F(ChallengeWatchTest, ChallengesAreOfferedNewestFirstAndDeclinedWithOrWitho
     EXPECT_FALSE(nextOwnOffer(Moment::StartUp));
     EXPECT_TRUE(invitations.empty());
 
+    const std::vector<mail::Reply> declines = declinesOf(older);
+    ASSERT_FALSE(declines.empty());
+    EXPECT_EQ(declines[0].subject, game::declineSubject(older).toStdString());
     mail::MailAccountService alice(account("alice"));
     alice.signOn();
-    std::vector<mail::Reply> declines;
-    ASSERT_TRUE(waitFor([&] { return !(declines = alice.findDeclines(older.toStdString())).empty(); }));
-    EXPECT_EQ(declines[0].subject, game::declineSubject(older).toStdString());
     EXPECT_TRUE(alice.findDeclines(newer.toStdString()).empty()) << "declined without mail, and mailed";
-    RawImap raw("alice@example.test", "alice-pw");
-    for (const mail::Reply& d : declines)
-        raw.remove(std::to_string(d.id));
     EXPECT_TRUE(listed(older)) << "a declined challenge's mail stays";
+}
+
+// A flood asks once: the first of the look's challenges says how many more wait, and Later puts
+// them all off until the next start or game's end, new mail or not.
+TEST_F(ChallengeWatchTest, LaterPutsOffEveryChallengeTheLookFound)
+{
+    const QStringList games{challenge(), challenge(), challenge()};
+
+    const auto first = nextOwnOffer(Moment::StartUp);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->startTime, games.back());
+    // Other tests' challenges may wait too: at least this test's other two.
+    const QRegularExpressionMatch more =
+        QRegularExpression(QStringLiteral("^(\\d+) more challenges wait\\.$")).match(first->moreWaiting);
+    ASSERT_TRUE(more.hasMatch()) << first->moreWaiting.toStdString();
+    EXPECT_GE(more.captured(1).toInt(), 2);
+
+    watch->later();
+    EXPECT_EQ(watch->state(), ChallengeWatch::State::Idle) << "a put-off flood went on offering";
+    EXPECT_FALSE(nextOwnOffer(Moment::NewMail));
+    const auto again = nextOwnOffer(Moment::GameEnded);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->startTime, games.back());
+    for (const QString& game : games)
+        EXPECT_FALSE(handled(game));
+}
+
+// A decline whose mail cannot go is said once, plainly, and stays a decline.
+TEST_F(ChallengeWatchTest, ADeclineMailThatCannotGoIsToldAndTheChallengeStaysDeclined)
+{
+    const QString game = QString::fromStdString(mail::test::uniqueToken());
+    mine << game;
+    RawImap("bob@example.test", "bob-pw")
+        .append(mail::test::mailWith(mail::test::challengeHeaders(game.toStdString(), "nobody@example.test"),
+                                     {{"Kestrin.kgm", bytesOf(firstMove(game)).toStdString()}}));
+    ASSERT_TRUE(inInbox(game));
+
+    ASSERT_TRUE(nextOwnOffer(Moment::StartUp));
+    watch->decline(true);
+    EXPECT_EQ(watch->state(), ChallengeWatch::State::Declining);
+    settle();
+    ASSERT_EQ(prompt.texts.size(), 1);
+    EXPECT_TRUE(prompt.texts[0].startsWith(QStringLiteral("Kestrin' could not send Ann the mail saying you declined")))
+        << prompt.texts[0].toStdString();
+    EXPECT_TRUE(handled(game, QStringLiteral("nobody@example.test")));
+    EXPECT_FALSE(nextOwnOffer(Moment::StartUp));
 }
 
 }  // namespace

@@ -355,13 +355,13 @@ TEST_F(ReplyNotifierTest, ChallengeIsOfferedWithItsThreeAnswers)
         answers.clear();
         const size_t calls = m_server.calls.size();
         notifier.offer({QStringLiteral("Ann <b>"), QStringLiteral("ann@example.test"), QStringLiteral("Play <i>me</i>"),
-                        QStringLiteral("14:03:27")});
+                        QStringLiteral("14:03:27"), QStringLiteral("2 more challenges wait.")});
         ASSERT_TRUE(waitForCalls(calls + 1));
         ++id;
         QTest::qWait(200);  // the id comes back to the notifier asynchronously
         const NotifyCall& call = m_server.calls.back();
         EXPECT_EQ(call.summary, QStringLiteral("Ann <b> challenges you to a game of Kestrin'"));
-        EXPECT_EQ(call.body, QStringLiteral("Play &lt;i&gt;me&lt;/i&gt;"));
+        EXPECT_EQ(call.body, QStringLiteral("Play &lt;i&gt;me&lt;/i&gt;\n2 more challenges wait."));
         EXPECT_EQ(call.actions,
                   (QStringList{QStringLiteral("accept"), QStringLiteral("Accept"), QStringLiteral("later"),
                                QStringLiteral("Later"), QStringLiteral("decline"), QStringLiteral("Decline")}));

@@ -57,6 +57,8 @@ void MailRunner::answer(Operation operation, int32_t sessionId, int number, cons
     // the runner as the answer left it.
     --m_pending;
     m_sessionId = sessionId;
+    if (operation == Operation::SendGame)
+        ++m_sendsAnswered;
     if (number != 0)
         emit failed(operation, number, reason);
     else
@@ -79,13 +81,14 @@ void MailRunner::signOn()
     queue(Operation::SignOn, std::move(network), [this] { emit signedOn(); });
 }
 
-void MailRunner::sendGame(const QString& to, const QString& subject, const QString& body, const QString& filePath)
+quint64 MailRunner::sendGame(const QString& to, const QString& subject, const QString& body, const QString& filePath)
 {
     queue(
         Operation::SendGame,
         [this, to = to.toStdString(), subject = subject.toStdString(), body = body.toStdString(),
          filePath = filePath.toStdString()] { m_service.sendGame(to, subject, body, filePath); },
         [this] { emit sent(); });
+    return ++m_sendsAsked;
 }
 
 void MailRunner::findReplies(const QString& startTime)

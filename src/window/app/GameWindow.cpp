@@ -3,6 +3,7 @@
 #include "window/dialogs/ByteLimitValidator.h"
 
 #include "window/app/Activation.h"
+#include "window/app/ChallengeOffers.h"
 #include "window/app/AccessibleNames.h"
 #include "window/app/KeyboardAccess.h"
 #include "window/app/ProgramRequests.h"
@@ -136,6 +137,7 @@ void GameWindow::buildFlows()
     m_activation = std::make_unique<Activation>(*this, *m_controls.newButton, m_session.model(), m_session.options(),
                                                 *m_help, m_newGame2, m_replyScan->flow());
     m_session.setReplyScan(&m_replyScan->flow());
+    m_challenges = std::make_unique<ChallengeOffers>(*this, m_session, m_replyScan->flow(), *m_icoTry, *m_prompt);
     // A saved move of a Mail game is mailed through the session's runner; its end starts the wait.
     m_session.setMailMove([this] { m_mail->start(); });
     connect(m_mail.get(), &session::MoveMailing::finished, &m_session, &session::GameSession::moveMailed);
@@ -186,7 +188,11 @@ std::unique_ptr<InvitationDialog> GameWindow::makeInvitation()
     auto dialog = std::make_unique<InvitationDialog>(this);
     connect(dialog.get(), &InvitationDialog::answered, this,
             [this](const session::InvitationAnswer& answer) { m_newGames->acceptInvitation(answer); });
-    connect(dialog.get(), &InvitationDialog::declined, this, [this] { m_newGames->declineInvitation(); });
+    connect(dialog.get(), &InvitationDialog::declined, this, [this] {
+        m_newGames->declineInvitation();
+        // A challenge found in the inbox has a challenger who may be told.
+        m_challenges->invitationDeclined();
+    });
     return dialog;
 }
 

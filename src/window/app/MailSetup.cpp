@@ -1,6 +1,7 @@
 #include "window/app/MailSetup.h"
 
 #include "mail/ui/MailStack.h"
+#include "window/app/ChallengeOffers.h"
 #include "window/app/GameWindow.h"
 #include "window/options/OptionsPane.h"
 #include "session/ReplyScan.h"
@@ -115,32 +116,66 @@ private:
     std::atomic<mail::MailStack*> m_stack{nullptr};
 };
 
-namespace {
-
-/// The inbox watch of the mail module as the reply scan's announcer of new mail.
-class WatchAnnouncer final : public session::MailAnnouncer {
+/// The mail module's one watch on the inbox (IMAP IDLE), which both the reply scan and the
+/// challenges hear: it runs while either wants it, so that one stopping leaves it to the other.
+class SharedInboxWatch {
 public:
-    WatchAnnouncer(LazyMailService& service, session::ReplyScan& flow) : m_service(service), m_flow(flow) {}
+    SharedInboxWatch(LazyMailService& service, session::ReplyScan& scan, ChallengeOffers& challenges)
+        : m_service(service), m_scan(scan), m_challenges(challenges)
+    {}
 
-    void start() override
+    /// The reply scan wants it from the mailed move until the reply is in.
+    void setWantedByScan(bool wanted)
     {
-        if (!m_watch) {
-            if (!m_service.loaded())
-                return;  // not signed on yet: the next scan's start comes after its sign-on
-            m_watch = m_service.stack().watchInbox([flow = &m_flow] { flow->announceFromAnyThread(); });
-        }
-        m_watch->start();
+        m_scanWants = wanted;
+        update();
     }
-    void stop() override
+    /// The challenges want it from the first sign-on on.
+    void setWantedByChallenges(bool wanted)
     {
-        if (m_watch)
-            m_watch->stop();
+        m_challengesWant = wanted;
+        update();
     }
 
 private:
+    void update()
+    {
+        if (!m_scanWants && !m_challengesWant) {
+            if (m_watch)
+                m_watch->stop();
+            return;
+        }
+        if (!m_watch) {
+            if (!m_service.loaded())
+                return;  // not signed on yet: the next start comes after the sign-on
+            m_watch = m_service.stack().watchInbox([scan = &m_scan, challenges = &m_challenges] {
+                scan->announceFromAnyThread();
+                challenges->newMailFromAnyThread();
+            });
+        }
+        m_watch->start();
+    }
+
     LazyMailService& m_service;
-    session::ReplyScan& m_flow;
+    session::ReplyScan& m_scan;
+    ChallengeOffers& m_challenges;
+    bool m_scanWants = false;
+    bool m_challengesWant = false;
     std::unique_ptr<mail::NewMailWatch> m_watch;
+};
+
+namespace {
+
+/// The shared inbox watch as the reply scan's announcer of new mail.
+class WatchAnnouncer final : public session::MailAnnouncer {
+public:
+    explicit WatchAnnouncer(SharedInboxWatch& watch) : m_watch(watch) {}
+
+    void start() override { m_watch.setWantedByScan(true); }
+    void stop() override { m_watch.setWantedByScan(false); }
+
+private:
+    SharedInboxWatch& m_watch;
 };
 
 }  // namespace
@@ -153,13 +188,24 @@ MailSetup::MailSetup(GameWindow& game)
     QObject::connect(&options, &OptionsPane::mailAccountRequested, &options, [this] { showAccountDialog(); });
     // KESTRIN_IMAP_IDLE=0 leaves the inbox to the 10-second scan alone: for a server whose
     // IDLE misbehaves, and for testing the scan without the push.
-    if (qEnvironmentVariable("KESTRIN_IMAP_IDLE") != QLatin1String("0"))
-        game.replyScan().setMailAnnouncer(std::make_unique<WatchAnnouncer>(*m_service, game.replyScan()));
+    if (qEnvironmentVariable("KESTRIN_IMAP_IDLE") == QLatin1String("0"))
+        return;
+    ChallengeOffers& challenges = game.challengeOffers();
+    m_inbox = std::make_unique<SharedInboxWatch>(*m_service, game.replyScan(), challenges);
+    game.replyScan().setMailAnnouncer(std::make_unique<WatchAnnouncer>(*m_inbox));
+    challenges.setInboxPushed(true);
+    // Once signed on, the idle program hears of new mail too, if it looks for challenges.
+    QObject::connect(game.session().mailRunner(), &mail::MailRunner::signedOn, &challenges, [this, &challenges] {
+        if (challenges.watch())
+            m_inbox->setWantedByChallenges(true);
+    });
 }
 
 MailSetup::~MailSetup()
 {
     m_game.replyScan().setMailAnnouncer(nullptr);
+    // Its thread ends before the service and whatever it announces to go.
+    m_inbox.reset();
     // The runner goes first: it may still be calling the service.
     m_game.session().setMailService(nullptr);
 }

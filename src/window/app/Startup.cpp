@@ -5,6 +5,7 @@
 #include "game/GameFile.h"
 #include "game/Paths.h"
 #include "window/app/Activation.h"
+#include "window/app/ChallengeOffers.h"
 #include "window/app/GameWindow.h"
 #include "window/app/ScreenPlacement.h"
 #include "window/app/Twips.h"
@@ -262,6 +263,8 @@ void startUp(GameWindow& game, const QStringList& arguments, std::unique_ptr<Fil
     else if (!IconTray::available())
         game.showMinimized();
     new AfterFirstShowing(game, [&game, writer] {
+        // Challenges in the inbox are looked for once the player sees the window (or its tray).
+        game.challengeOffers().startLooking();
         if (writer->isFinished())
             emit game.startUpFinished();
         else

@@ -13,6 +13,16 @@ namespace kestrin::window {
 
 namespace {
 
+/// The challenger's message, and how many more challenges wait, as markup of plain text.
+QString bodyMarkup(const session::ChallengeOffer& offer)
+{
+    QStringList lines;
+    for (const QString& line : {offer.message, offer.moreWaiting})
+        if (!line.isEmpty())
+            lines << line.toHtmlEscaped();
+    return lines.join(QLatin1Char('\n'));
+}
+
 const QString kTitle = QStringLiteral("Kestrin'");
 const QString kIconName = QStringLiteral("kestrin");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
@@ -56,9 +66,8 @@ bool ChallengeNotifier::showInTray(const session::ChallengeOffer& offer)
         return false;
     // Read as markup where the tray hands it to the notification service: escaped, so it
     // shows as the plain text it is everywhere.
-    icon->showMessage(
-        kTitle, offerText(offer.challengerName.toHtmlEscaped()) + QLatin1Char('\n') + offer.message.toHtmlEscaped(),
-        QSystemTrayIcon::Information, kTrayMessageMilliseconds);
+    icon->showMessage(kTitle, offerText(offer.challengerName.toHtmlEscaped()) + QLatin1Char('\n') + bodyMarkup(offer),
+                      QSystemTrayIcon::Information, kTrayMessageMilliseconds);
     return true;
 }
 
@@ -73,7 +82,7 @@ void ChallengeNotifier::notifyOverBus(const session::ChallengeOffer& offer)
     const QStringList actions{QString::fromLatin1(kAccept),  tr("Accept"), QString::fromLatin1(kLater), tr("Later"),
                               QString::fromLatin1(kDecline), tr("Decline")};
     // The body is read as markup: the challenger's words are escaped to show as typed.
-    call << kTitle << m_lastId << kIconName << offerText(offer.challengerName) << offer.message.toHtmlEscaped()
+    call << kTitle << m_lastId << kIconName << offerText(offer.challengerName) << bodyMarkup(offer)
          << actions << hints << kShowUntilClosed;
     m_answered = false;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMilliseconds), this);

@@ -11,6 +11,7 @@
 #include <deque>
 #include <optional>
 #include <set>
+#include <vector>
 #include <utility>
 
 namespace kestrin::session {
@@ -23,13 +24,16 @@ struct ChallengeOffer {
     QString address;  ///< where an answer goes: the mail's Reply-To, else its From
     QString message;  ///< the challenger's words to the player
     QString startTime;
+    /// How many more new challenges the look found, as a line to show ("2 more challenges
+    /// wait."); empty when this is the only one.
+    QString moreWaiting;
     bool operator==(const ChallengeOffer&) const = default;
 };
 
 /// Looks in the inbox for challenges to new Mail games while the program runs, and offers
 /// them to the player one at a time, newest first. A challenge the player accepted or declined
-/// is recorded in the settings store and never offered again; one put off is offered again
-/// at the next start-up or game's end. Accepting puts the challenge's game file in place of the
+/// is recorded in the settings store and never offered again; putting one off puts off all that
+/// look found, and they are offered again at the next start-up or game's end. Accepting puts the challenge's game file in place of the
 /// game file and loads it, as if the player had opened the attachment: the invitation follows.
 class ChallengeWatch : public QObject {
     Q_OBJECT
@@ -40,6 +44,7 @@ public:
         Looking,    ///< a look waits for the inbox's challenges
         Offering,   ///< a challenge waits for the player's answer
         Fetching,   ///< an accepted challenge's game file is being fetched
+        Declining,  ///< the mail that tells the challenger of the decline is being sent
     };
     Q_ENUM(State)
     /// Why the inbox is looked at.
@@ -58,7 +63,8 @@ public:
     /// The challenge waiting for the player's answer, while Offering.
     const std::optional<mail::FoundChallenge>& offered() const { return m_offered; }
 
-    /// Looks in the inbox now; while a look or an answer is under way, once that is over.
+    /// Looks in the inbox now; while a look or an answer is under way, once that is over. Not
+    /// while an accepted challenge's invitation waits for its answer.
     void look(Moment moment);
     /// Looks once a minute from now on, while nothing else is under way.
     void startIdleLooks();
@@ -68,15 +74,25 @@ public:
     /// The player takes up the offered challenge. A game in progress is replaced only when the
     /// player says so; otherwise the challenge is put off.
     void accept();
-    /// The player puts the offered challenge off (the default answer).
+    /// The player puts the offered challenge off (the default answer), and with it every other
+    /// challenge the look found: a flood of challenges asks once.
     void later();
-    /// The player turns the offered challenge down; `sendMail`: the challenger hears of it.
+    /// The player turns the offered challenge down; `sendMail`: the challenger hears of it, and
+    /// the next challenge is offered once the mail's sending has answered.
     void decline(bool sendMail);
+
+    /// The accepted challenge whose invitation waits for the player's answer, as it was offered.
+    const std::optional<ChallengeOffer>& invitationOffer() const { return m_invitationOffer; }
+    /// The player declines that invitation; `sendMail`: the challenger hears of it.
+    void declineInvitation(bool sendMail);
 
 signals:
     void stateChanged(kestrin::session::ChallengeWatch::State state);
     /// A challenge waits for the player's answer: accept, later or decline.
     void challengeOffered(const kestrin::session::ChallengeOffer& offer);
+    /// The player has agreed to give up the game in progress for the accepted challenge: a
+    /// wait for that game's reply is over.
+    void gameInProgressGivenUp();
 
 private:
     void setState(State state);
@@ -90,6 +106,11 @@ private:
     void fetchFailed();
     /// Records the offered challenge as answered.
     void recordOffered();
+    /// Mails `challenge`'s challenger that the player declined; the answer is heard in
+    /// declineAnswered.
+    void sendDecline(const mail::FoundChallenge& challenge, const QString& name);
+    void declineAnswered(bool sent, const QString& reason);
+    ChallengeOffer offerOf(const mail::FoundChallenge& challenge) const;
     bool gameInProgress() const;
     static std::pair<std::string, std::string> keyOf(const mail::FoundChallenge& challenge);
 
@@ -106,6 +127,11 @@ private:
     std::optional<mail::FoundChallenge> m_offered;
     /// Put off in this run (by start time and address): not offered again on new mail.
     std::set<std::pair<std::string, std::string>> m_putOff;
+    /// The accepted challenge, while its invitation waits, and what it was offered as.
+    std::optional<mail::FoundChallenge> m_invitation;
+    std::optional<ChallengeOffer> m_invitationOffer;
+    /// The decline mails under way: the runner's number of each send, and whom it tells.
+    std::vector<std::pair<quint64, QString>> m_declines;
 };
 
 }  // namespace kestrin::session

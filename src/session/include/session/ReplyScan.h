@@ -84,6 +84,9 @@ public:
     void startAfterMove();
     /// Start-up resumes a game that was waiting when the program last ended.
     void resume(bool asleep);
+    /// The player has given up the game the wait is for: it ends, awake, and no mail is taken
+    /// for its reply any more.
+    void giveUp();
 
     /// A tick of the clock.
     void tick();

@@ -47,8 +47,12 @@ public:
     /// What may ask the player (the password) runs here and now, before the network part is
     /// queued; signed on already, nothing is asked. Answers signedOn or failed.
     void signOn();
-    /// Mails the game file at `filePath` to `to`. Answers sent or failed.
-    void sendGame(const QString& to, const QString& subject, const QString& body, const QString& filePath);
+    /// Mails the game file at `filePath` to `to`. Answers sent or failed. Returns the send's
+    /// number, counted from 1: while its answer is heard, sendsAnswered() is that number, so
+    /// that one of several senders knows its own answer.
+    quint64 sendGame(const QString& to, const QString& subject, const QString& body, const QString& filePath);
+    /// The number of the send whose answer came last; 0 before the first.
+    quint64 sendsAnswered() const { return m_sendsAnswered; }
     /// Answers repliesFound or failed.
     void findReplies(const QString& startTime);
     /// Answers fetched or failed.
@@ -91,6 +95,8 @@ private:
     std::unique_ptr<QObject> m_workerContext;  ///< lives on the worker: requests are queued to it
     int32_t m_sessionId = 0;
     int m_pending = 0;
+    quint64 m_sendsAsked = 0;
+    quint64 m_sendsAnswered = 0;
 };
 
 }  // namespace kestrin::mail

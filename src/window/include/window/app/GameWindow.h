@@ -26,6 +26,7 @@ class ReplyScan;
 namespace kestrin::window {
 
 class Activation;
+class ChallengeOffers;
 class ContextHelp;
 class FileTypeWriter;
 class StatusPanel;
@@ -62,6 +63,8 @@ public:
     session::MoveMailing& moveMailing() const { return *m_mail; }
     /// The click of "Btn_Exit" and every other way of ending the program.
     session::ExitStep& exitStep() const { return *m_exit; }
+    /// The challenges found in the inbox and offered to the player.
+    ChallengeOffers& challengeOffers() const { return *m_challenges; }
 
     game::GameModel& model() { return m_session.model(); }
     /// The options the pane edits; everything else reads them here.
@@ -135,6 +138,7 @@ private:
     StatusPanel* m_statusPanel = nullptr;
     std::unique_ptr<scan::GameReplyScan> m_replyScan;  // it uses the window's parts
     std::unique_ptr<Activation> m_activation;
+    std::unique_ptr<ChallengeOffers> m_challenges;  // over the reply scan and the tray
 };
 
 }  // namespace kestrin::window

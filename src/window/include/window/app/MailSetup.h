@@ -14,6 +14,7 @@ namespace kestrin::window {
 
 class GameWindow;
 class LazyMailService;
+class SharedInboxWatch;
 
 class MailSetup {
 public:
@@ -32,6 +33,7 @@ public:
 private:
     GameWindow& m_game;
     std::unique_ptr<LazyMailService> m_service;
+    std::unique_ptr<SharedInboxWatch> m_inbox;  ///< none where the push is turned off
 };
 
 }  // namespace kestrin::window
