@@ -13,14 +13,16 @@ function(kestrin_warnings target)
     $<$<BOOL:${KESTRIN_WERROR}>:-Werror>)
 endfunction()
 
-# kestrin_test(<name> SOURCES ... [LIBS ...] [WIDGETS] [XVFB] [BUS] [FIXTURE <name>] [LABELS ...])
+# kestrin_test(<name> SOURCES ... [LIBS ...] [WIDGETS] [XVFB] [BUS] [FIXTURE <name>] [LOCK <name>]
+#              [LABELS ...])
 # One GoogleTest executable, each of its tests a CTest test. WIDGETS gives it a QApplication
 # on Qt's offscreen platform; XVFB gives it one on a real X server (Xvfb, through xvfb-run),
 # for what the offscreen platform does not do (opening web pages, the X11 window system).
 # BUS runs each test on a private session bus of its own (dbus-run-session), which ends with
-# it; FIXTURE names a CTest fixture its tests need (one a set-up test starts).
+# it; FIXTURE names a CTest fixture its tests need (one a set-up test starts); LOCK a resource
+# its tests never share with other tests that lock it.
 function(kestrin_test name)
-  cmake_parse_arguments(T "WIDGETS;XVFB;BUS" "FIXTURE" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WIDGETS;XVFB;BUS" "FIXTURE;LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
@@ -46,6 +48,9 @@ function(kestrin_test name)
   endif()
   if(T_FIXTURE)
     list(APPEND props FIXTURES_REQUIRED ${T_FIXTURE})
+  endif()
+  if(T_LOCK)
+    list(APPEND props RESOURCE_LOCK ${T_LOCK})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
