@@ -175,8 +175,11 @@ public:
         return home;
     }
 
+    /// Whether Bob is in a game against Alice that waits for her reply, or idle.
+    enum class Start { WaitingForAlice, Idle };
+
     /// Bob (player 1) against Alice; the game carries a start time no other game uses.
-    explicit BobsWindow(const std::string& home)
+    explicit BobsWindow(const std::string& home, Start start = Start::WaitingForAlice)
         : m_path(QString::fromStdString(home) + QStringLiteral("/Kestrin.kgm")),
           m_startTime(QStringLiteral("B") + QString::number(::getpid()) + QStringLiteral("-") +
                       QString::number(QDateTime::currentSecsSinceEpoch() % 100000))
@@ -188,6 +191,8 @@ public:
         m_game->startUpWithArguments({});
         m_game->show();
         m_game->controls().filePath->setText(m_path);
+        if (start == Start::Idle)
+            return;
 
         game::GameFileContents f;
         f.turnNumber = 2;

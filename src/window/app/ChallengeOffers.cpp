@@ -45,8 +45,10 @@ void ChallengeOffers::startLooking()
     connect(m_notifier.get(), &ChallengeNotifier::laterWanted, m_watch.get(), &ChallengeWatch::later);
     connect(m_notifier.get(), &ChallengeNotifier::declineWanted, this, &ChallengeOffers::decline);
     m_watch->look(ChallengeWatch::Moment::StartUp);
-    if (!m_pushed)
-        m_watch->startIdleLooks();
+    // Also with the push: a challenge that came between a look and the push's connection, or
+    // while the push reconnects, is seen within a minute, not only at the game's end.
+    m_watch->startIdleLooks();
+    emit lookingStarted();
 }
 
 void ChallengeOffers::newMailFromAnyThread()
@@ -89,8 +91,8 @@ void ChallengeOffers::askAboutOffer()
 
 bool ChallengeOffers::declineMailWanted(const QString& name)
 {
-    return m_prompt.message(tr("Do you want to send %1 a short mail saying you declined?").arg(name), {},
-                            Prompt::YesNo, Prompt::Question) == Prompt::Yes;
+    return m_prompt.message(tr("Do you want to send %1 a short mail saying you declined?").arg(name), {}, Prompt::YesNo,
+                            Prompt::Question) == Prompt::Yes;
 }
 
 void ChallengeOffers::decline()

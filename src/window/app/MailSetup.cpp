@@ -194,11 +194,15 @@ MailSetup::MailSetup(GameWindow& game)
     m_inbox = std::make_unique<SharedInboxWatch>(*m_service, game.replyScan(), challenges);
     game.replyScan().setMailAnnouncer(std::make_unique<WatchAnnouncer>(*m_inbox));
     challenges.setInboxPushed(true);
-    // Once signed on, the idle program hears of new mail too, if it looks for challenges.
-    QObject::connect(game.session().mailRunner(), &mail::MailRunner::signedOn, &challenges, [this, &challenges] {
-        if (challenges.watch())
+    // Once signed on, the idle program hears of new mail too, if it looks for challenges; the
+    // sign-on may come before the looking starts or after it.
+    mail::MailRunner* runner = game.session().mailRunner();
+    const auto wantIfLooking = [this, &challenges, runner] {
+        if (challenges.watch() && runner->sessionId() != 0)
             m_inbox->setWantedByChallenges(true);
-    });
+    };
+    QObject::connect(runner, &mail::MailRunner::signedOn, &challenges, wantIfLooking);
+    QObject::connect(&challenges, &ChallengeOffers::lookingStarted, &challenges, wantIfLooking);
 }
 
 MailSetup::~MailSetup()

@@ -28,8 +28,8 @@ class ChallengeOffers : public QObject {
     Q_OBJECT
 public:
     /// `window` is what the challenge box opens over; everything given outlives this.
-    ChallengeOffers(QWidget& window, session::GameSession& session, session::ReplyScan& replyScan,
-                    IconTray& tray, Prompt& prompt);
+    ChallengeOffers(QWidget& window, session::GameSession& session, session::ReplyScan& replyScan, IconTray& tray,
+                    Prompt& prompt);
     ~ChallengeOffers() override;
 
     /// Start-up is done and the window shown: with a mail account set up the watch starts and
@@ -39,7 +39,7 @@ public:
     session::ChallengeWatch* watch() const { return m_watch.get(); }
 
     /// Whether the inbox's push announces new mail here; without it the reply scan's ticks
-    /// look while it waits, and the watch looks once a minute while idle.
+    /// look while it waits. The watch looks once a minute while idle either way.
     void setInboxPushed(bool pushed) { m_pushed = pushed; }
     /// The push of new mail, from its own thread.
     void newMailFromAnyThread();
@@ -48,6 +48,10 @@ public:
     void askAboutOffer();
     /// The invitation of an accepted challenge was declined: the challenger may be told.
     void invitationDeclined();
+
+signals:
+    /// The watch has started looking (see startLooking).
+    void lookingStarted();
 
 private:
     void offered(const session::ChallengeOffer& offer);
