@@ -312,7 +312,7 @@ class Notifier:
         for line in self._process.stdout:
             if line.startswith("notify "):
                 number, rest = line[len("notify "):].rstrip("\n").split(" ", 1)
-                summary, body, actions = rest.split("|", 2)
+                summary, body, actions = (unescape(x) for x in rest.split("|", 2))
                 with self._lock:
                     self._shown.append((int(number), summary, body, actions.split(",")))
 
@@ -320,7 +320,13 @@ class Notifier:
         with self._lock:
             return list(self._shown)
 
-    def click(self, number):
-        """Clicks the notification: its default action, as the server sends it."""
-        self._process.stdin.write(f"click {number}\n")
+    def click(self, number, key="default"):
+        """Clicks the notification (its default action), or the button of its action `key`, as
+        the server sends it."""
+        self._process.stdin.write(f"click {number} {key}\n")
         self._process.stdin.flush()
+
+
+def unescape(text):
+    """The notification server's line breaks ("\\n") and backslashes ("\\\\") back as they were."""
+    return re.sub(r"\\(.)", lambda m: "\n" if m.group(1) == "n" else m.group(1), text)

@@ -4,12 +4,14 @@ game's start time, which is in every subject the game sends."""
 
 import email
 import email.policy
+import email.utils
 import imaplib
 import time
 
 from desk import HarnessError
 
 HOST, PORT = "127.0.0.1", 1143
+CHALLENGE = "You've been challenged to a game of Kestrin' by "
 
 
 class Mail:
@@ -19,6 +21,7 @@ class Mail:
         self.subject = str(self.message["Subject"] or "")
         self.sender = str(self.message["From"] or "")
         self.recipient = str(self.message["To"] or "")
+        self.received = None  # when the server took it, in seconds since the epoch
 
     def text(self):
         part = self.message.get_body(preferencelist=("plain",))
@@ -30,6 +33,10 @@ class Mail:
             if part.get_filename() == name:
                 return part.get_payload(decode=True)
         return None
+
+    def answer_address(self):
+        """The bare address an answer goes to: Reply-To, else From."""
+        return email.utils.parseaddr(str(self.message["Reply-To"] or self.sender))[1]
 
     def __repr__(self):
         return f"<mail {self.uid} from {self.sender!r}: {self.subject!r}>"
@@ -56,13 +63,20 @@ class Mailbox:
                 raise HarnessError(f"IMAP search in {self.address}'s inbox failed: {data}")
             mails = []
             for uid in data[0].split():
-                status, parts = imap.uid("FETCH", uid, "(BODY.PEEK[])")
-                raw = next((p[1] for p in parts if isinstance(p, tuple)), None)
-                if status == "OK" and raw:
-                    mails.append(Mail(uid.decode(), raw))
+                status, parts = imap.uid("FETCH", uid, "(INTERNALDATE BODY.PEEK[])")
+                fetched = next((p for p in parts if isinstance(p, tuple)), None)
+                if status == "OK" and fetched and fetched[1]:
+                    mail = Mail(uid.decode(), fetched[1])
+                    date = imaplib.Internaldate2tuple(fetched[0])
+                    mail.received = time.mktime(date) if date else None
+                    mails.append(mail)
             return [m for m in mails if subject_part in m.subject]
         finally:
             imap.logout()
+
+    def challenges(self):
+        """Every mail whose subject is a challenge's, whoever sent it."""
+        return [m for m in self.find(CHALLENGE) if m.subject.startswith(CHALLENGE)]
 
     def wait(self, what, subject_part, match=None, timeout=60.0):
         """Waits for the first mail with that text in its subject (for which `match` holds, if

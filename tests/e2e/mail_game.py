@@ -46,13 +46,16 @@ sys.dont_write_bytecode = True
 
 from desk import Desk, HarnessError, missing_tools, wait_for
 from gamefile import MAIL, Game
-from inbox import Mailbox
+from inbox import CHALLENGE, Mailbox
 from player import Player
 
 SKIP = 77
 ALICE = ("alice", "alice@example.test", "alice-pw", "Alice")
 BOB = ("bob", "bob@example.test", "bob-pw", "Bob")
 ATTACHMENT = "Kestrin.kgm"
+# Challenge mails older than this at a scenario's start are leftovers of earlier runs; younger
+# ones may belong to a test running beside this one, which still reads them.
+LEFTOVER_AGE = 600
 
 # Alice wins along the top row while Bob builds the second one.
 ALICE_MOVES = [0, 1, 2, 3, 4]
@@ -115,6 +118,19 @@ class Match:
             except Exception as e:
                 print(f"could not clean {key}'s inbox: {e}", file=sys.stderr)
 
+    def prepare(self, player, settings):
+        """The player's home, and challenges to them left by other runs out of the way: old ones
+        deleted, the rest recorded as answered, so that the program offers only this run's."""
+        player.prepare(settings)
+        box = self.inboxes[player.name]
+        challenges = box.challenges()
+        now = time.time()
+        box.delete([c for c in challenges if c.received and now - c.received > LEFTOVER_AGE])
+        left = [c for c in challenges if not (c.received and now - c.received > LEFTOVER_AGE)]
+        if left:
+            print(f"{player.name}'s inbox holds challenges of other runs: {left}")
+            player.record_handled([(c.subject.rsplit(", Game: ", 1)[-1], c.answer_address()) for c in left])
+
     @property
     def alice(self):
         return self.players["alice"]
@@ -126,14 +142,16 @@ class Match:
 
 # --- the opening that works today ---
 
-def open_game(m, alice_settings, bob_settings, alice_cell=44, bob_cell=45):
-    """Alice challenges Bob, Bob accepts from the mailed file and moves; returns Bob's game file
-    path (the saved attachment, which his program keeps playing in)."""
-    alice, bob = m.alice, m.bob
-    alice.prepare({"GameStyle": 1, "AutoMail": 0, "HelpText": 0, "Name": "",
-                   "SaveFilePath": alice.game_file, **alice_settings})
-    bob.prepare({"AutoMail": -1, "HelpText": 0, "LastOpponentEMail": "", **bob_settings})
+def prepare_both(m, alice_settings, bob_settings):
+    m.prepare(m.alice, {"GameStyle": 1, "AutoMail": 0, "HelpText": 0, "Name": "",
+                        "SaveFilePath": m.alice.game_file, **alice_settings})
+    m.prepare(m.bob, {"AutoMail": -1, "HelpText": 0, "LastOpponentEMail": "", **bob_settings})
 
+
+def alice_challenges(m, alice_cell=44):
+    """Alice starts her program and a Mail game against Bob and places her first stone; returns
+    the challenge as it reached Bob's inbox."""
+    alice, bob = m.alice, m.bob
     # Alice: the options pane (Mail, Auto, Bob's address), New, her name, OK, her first stone.
     alice.start()
     alice.shot("started")
@@ -154,10 +172,19 @@ def open_game(m, alice_settings, bob_settings, alice_cell=44, bob_cell=45):
     challenge = m.inboxes["bob"].wait("challenge", "Game: " + m.start_time,
                                       match=lambda x: x.attachment(ATTACHMENT) == alice_bytes)
     print(f"Bob's inbox: {challenge}")
-    check(challenge.subject == f"You've been challenged to a game of Kestrin' by {ALICE[3]}, Game: {m.start_time}",
+    check(challenge.subject == f"{CHALLENGE}{ALICE[3]}, Game: {m.start_time}",
           f"challenge subject {challenge.subject!r}")
     check(alice.address in challenge.sender, f"challenge from {challenge.sender!r}")
     check("Hello!" in challenge.text(), f"challenge text {challenge.text()!r}")
+    return challenge
+
+
+def open_game(m, alice_settings, bob_settings, alice_cell=44, bob_cell=45):
+    """Alice challenges Bob, Bob accepts from the mailed file and moves; returns Bob's game file
+    path (the saved attachment, which his program keeps playing in)."""
+    alice, bob = m.alice, m.bob
+    prepare_both(m, alice_settings, bob_settings)
+    challenge = alice_challenges(m, alice_cell)
     data = challenge.attachment(ATTACHMENT)
 
     # Bob saves the attachment, as his mail program would, and opens it with Kestrin'.

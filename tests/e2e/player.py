@@ -19,6 +19,7 @@ DIALOG_SIZE = (148, 312)
 OPTIONS_SIZE = (152, 260)
 SETTINGS_KEY = "HKCU\\SOFTWARE\\Ambrel\\Kestrin'"
 MAIL_KEY = SETTINGS_KEY + "\\Mail"
+CHALLENGES_KEY = SETTINGS_KEY + "\\Challenges"
 SMTP_URL = "smtp://127.0.0.1:2525"
 IMAP_URL = "imap://127.0.0.1:1143"
 
@@ -98,6 +99,7 @@ class Player:
         self.game_file = os.path.join(self.documents, "Kestrin.kgm")
         self.process = None
         self.main = None
+        self.handled = []
         self._runs = 0
 
     # --- the home, before the program first starts ---
@@ -161,6 +163,12 @@ class Player:
         p = subprocess.run(argv, env=self.env(), capture_output=True, text=True, timeout=30)
         if p.returncode != 0:
             raise HarnessError(f"hivekeep set {name} for {self.name} failed: {p.stderr.strip()}")
+
+    def record_handled(self, challenges):
+        """Writes the challenges ((start time, address) pairs) into the store as answered before:
+        the program never offers them."""
+        self.handled += challenges
+        self.set_setting(CHALLENGES_KEY, "Handled", "".join(f"{t}\t{a}\t\n" for t, a in self.handled))
 
     def setting(self, name, key=SETTINGS_KEY):
         """A stored value as the hivekeep tool prints it, or None when it is missing."""
