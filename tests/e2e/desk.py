@@ -10,6 +10,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import threading
 import time
 
@@ -284,6 +285,20 @@ class Desk:
     def type(self, text):
         self.xdotool("type", "--clearmodifiers", "--delay", "40", text)
         time.sleep(0.2)
+
+    def clipboard(self):
+        """What the desk's clipboard holds, as another program on the desk would paste it."""
+        paste = ("import sys, tkinter\nroot = tkinter.Tk()\nroot.withdraw()\n"
+                 "try:\n    sys.stdout.write(root.clipboard_get())\nexcept tkinter.TclError:\n    pass\n")
+        p = subprocess.run([sys.executable, "-c", paste], env=dict(self.env(), PYTHONIOENCODING="utf-8"),
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True, encoding="utf-8", timeout=30)
+        return p.stdout
+
+    def clear_clipboard(self):
+        """Empties the clipboard: a program takes it over and ends."""
+        take = "import tkinter\nroot = tkinter.Tk()\nroot.withdraw()\nroot.clipboard_clear()\nroot.update()\n"
+        subprocess.run([sys.executable, "-c", take], env=self.env(), stdin=subprocess.DEVNULL, capture_output=True,
+                       timeout=30)
 
     def window_property(self, window, name):
         """A property of the window as xprop prints it ("" when it is not set)."""

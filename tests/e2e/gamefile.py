@@ -58,3 +58,26 @@ class Game:
     def __repr__(self):
         return (f"<game turn {self.turn}, player {self.player} to move, {self.player1!r} v {self.player2!r}, "
                 f"start {self.start_time!r}, status {self.status!r}, style {self.style}, stones {self.stones()}>")
+
+
+def first_move(challenger, start_time, cell, message=""):
+    """The bytes of a challenge's game file, as player 1's first save writes it: turn 1, player 2
+    to move, the one stone on `cell` marked as the last move, a Mail game."""
+    data = bytearray()
+
+    def put(n, raw):
+        assert len(raw) <= SLOT - 2
+        data.extend(struct.pack("<H", len(raw)) + raw + bytes(SLOT - 2 - len(raw)))
+        assert len(data) == n * SLOT
+
+    for n, value in ((1, 1), (2, 2)):
+        data.extend(bytes([value]) + bytes(SLOT - 1))
+    for i in range(100):
+        put(3 + i, b"10" if i == cell else b"")
+    put(103, challenger.encode())
+    put(104, b"")
+    put(105, b"")
+    put(106, start_time.encode())
+    put(107, message.encode())
+    data.append(MAIL)
+    return bytes(data)

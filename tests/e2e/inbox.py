@@ -7,6 +7,7 @@ import email.policy
 import email.utils
 import imaplib
 import time
+from email.message import EmailMessage
 
 from desk import HarnessError
 
@@ -21,6 +22,7 @@ class Mail:
         self.subject = str(self.message["Subject"] or "")
         self.sender = str(self.message["From"] or "")
         self.recipient = str(self.message["To"] or "")
+        self.flags = ()
         self.received = None  # when the server took it, in seconds since the epoch
 
     def text(self):
@@ -63,10 +65,11 @@ class Mailbox:
                 raise HarnessError(f"IMAP search in {self.address}'s inbox failed: {data}")
             mails = []
             for uid in data[0].split():
-                status, parts = imap.uid("FETCH", uid, "(INTERNALDATE BODY.PEEK[])")
+                status, parts = imap.uid("FETCH", uid, "(FLAGS INTERNALDATE BODY.PEEK[])")
                 fetched = next((p for p in parts if isinstance(p, tuple)), None)
                 if status == "OK" and fetched and fetched[1]:
                     mail = Mail(uid.decode(), fetched[1])
+                    mail.flags = tuple(f.decode() for f in imaplib.ParseFlags(fetched[0]))
                     date = imaplib.Internaldate2tuple(fetched[0])
                     mail.received = time.mktime(date) if date else None
                     mails.append(mail)
@@ -77,6 +80,33 @@ class Mailbox:
     def challenges(self):
         """Every mail whose subject is a challenge's, whoever sent it."""
         return [m for m in self.find(CHALLENGE) if m.subject.startswith(CHALLENGE)]
+
+    def append(self, sender, subject, text, attachment=None, reply_to=None):
+        """Puts a mail in the inbox as if it had been delivered (unread), and returns it."""
+        msg = EmailMessage()
+        msg["From"] = sender
+        msg["To"] = self.address
+        if reply_to:
+            msg["Reply-To"] = reply_to
+        msg["Subject"] = subject
+        msg["Date"] = email.utils.formatdate(localtime=True)
+        msg["Message-ID"] = email.utils.make_msgid(domain="e2e.example.test")
+        msg.set_content(text)
+        if attachment is not None:
+            name, data = attachment
+            msg.add_attachment(data, maintype="application", subtype="octet-stream", filename=name)
+        imap = self._session()
+        try:
+            status, data = imap.append("INBOX", "", imaplib.Time2Internaldate(time.time()),
+                                       msg.as_bytes(policy=email.policy.SMTP))
+            if status != "OK":
+                raise HarnessError(f"IMAP append to {self.address}'s inbox failed: {data}")
+        finally:
+            imap.logout()
+        found = [m for m in self.find(subject) if m.message["Message-ID"] == msg["Message-ID"]]
+        if len(found) != 1:
+            raise HarnessError(f"the mail {subject!r} appended to {self.address}'s inbox is not there: {found}")
+        return found[0]
 
     def wait(self, what, subject_part, match=None, timeout=60.0):
         """Waits for the first mail with that text in its subject (for which `match` holds, if

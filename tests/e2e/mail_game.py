@@ -45,9 +45,9 @@ import traceback
 sys.dont_write_bytecode = True
 
 from desk import Desk, HarnessError, missing_tools, wait_for
-from gamefile import MAIL, Game
+from gamefile import MAIL, Game, first_move
 from inbox import CHALLENGE, Mailbox
-from player import Player
+from player import ChallengeBox, Player
 
 SKIP = 77
 ALICE = ("alice", "alice@example.test", "alice-pw", "Alice")
@@ -74,6 +74,8 @@ class Match:
         self.args = args
         self.tray = tray
         self.start_time = None
+        self.other_start_times = []   # of the games of the challenges the harness made itself
+        self.made = {}                # {key: [mails the harness put in that inbox]}
         self.desks = []
         self.players = {}
         self.inboxes = {}
@@ -109,14 +111,31 @@ class Match:
         return False
 
     def clean_inboxes(self):
-        """Deletes this game's mails from both inboxes: nothing else goes by its start time."""
-        if not self.start_time:
-            return
+        """Deletes this game's mails from both inboxes (nothing else goes by its start time), the
+        mails of the games of the challenges the harness made, and the mails it put there."""
+        times = ([self.start_time] if self.start_time else []) + self.other_start_times
         for key, box in self.inboxes.items():
             try:
-                box.delete(box.find("Game: " + self.start_time))
+                for start_time in times:
+                    box.delete(box.find("Game: " + start_time))
+                box.delete(self.made.get(key, []))
             except Exception as e:
                 print(f"could not clean {key}'s inbox: {e}", file=sys.stderr)
+
+    def put_mail(self, key, sender, subject, text, attachment=None):
+        """A mail in that player's inbox, as if delivered; deleted again at the end."""
+        mail = self.inboxes[key].append(sender, subject, text, attachment)
+        self.made.setdefault(key, []).append(mail)
+        return mail
+
+    def put_challenge(self, key, name, address, cell, tag):
+        """A challenge from someone else, as their program would mail it, with a game of its own."""
+        # Short enough that the subject needs no folding.
+        start_time = f"{time.strftime('%H:%M:%S')} {tag}{os.getpid() % 1000}"
+        self.other_start_times.append(start_time)
+        data = first_move(name, start_time, cell)
+        return self.put_mail(key, f"{name} <{address}>", f"{CHALLENGE}{name}, Game: {start_time}",
+                             "Hello!\n", (ATTACHMENT, data))
 
     def prepare(self, player, settings):
         """The player's home, and challenges to them left by other runs out of the way: old ones
@@ -369,6 +388,186 @@ def scenario_polling(m):
     full_game(m, ticks=("Auto Pop-up",))
 
 
+# --- challenges offered by the running program ---
+
+IDLE = {"Scan": 0, "Sleep": 0, "Auto-Popup": 0}
+CHALLENGER_ROWS = ("headline", "Challenger", "Address", "Game")
+
+
+def offered_box(player, what, timeout=60.0):
+    """The player's program offers a challenge in the tray's balloon; the player clicks it and
+    the challenge box opens."""
+    balloon = player.tray_balloon(timeout)
+    player.shot(f"balloon-{what}")
+    g = balloon.geometry()
+    player.click(balloon, (g[2] // 2, g[3] // 2))
+    box = ChallengeBox(player)
+    player.shot(f"challenge-box-{what}")
+    return box
+
+
+def offer_of(player, start_time, what, timeout=60.0):
+    """Waits for the offer of the game of `start_time` and returns its box and lines. A
+    challenge that a test running beside this one put in the inbox may come first: it is
+    declined without a mail."""
+    end = time.monotonic() + timeout
+    while True:
+        box = offered_box(player, what, max(5.0, end - time.monotonic()))
+        lines = box.lines()
+        print(f"{player.name}'s challenge box: {lines}")
+        if len(lines) >= 4 and lines[3] == start_time:
+            return box, lines
+        check(start_time not in lines, f"{player.name}'s challenge box is out of order: {lines}")
+        box.answer("alt+d")
+        player.answer("Kestrin'", "alt+n")
+
+
+def check_offer(lines, name, address, start_time, more=None):
+    """The box names the challenger, the address, the game, and how many more wait (`more`: the
+    line that says so, or a test of it)."""
+    expected = [f"{name} challenges you to a game of Kestrin'", name, address, start_time]
+    check(lines[:4] == expected, f"the challenge box shows {lines}, not {expected} first")
+    said = lines[-1] if lines[-1].endswith(" wait.") or lines[-1].endswith(" waits.") else None
+    ok = more(said) if callable(more) else said == more
+    check(ok, f"the challenge box says {said!r} of the challenges that wait")
+
+
+def scenario_offered(m):
+    alice, bob = m.alice, m.bob
+    prepare_both(m, IDLE, {**IDLE, "SaveFilePath": bob.game_file})
+    # A mail of Bob's that has nothing to do with the game: it stays, unread.
+    unrelated = m.put_mail("bob", "Carol <carol@example.test>", f"Lunch on Friday? ({os.getpid()})",
+                           "The usual place?\n")
+
+    # Bob's program runs, idle, before the challenge is sent.
+    bob.start()
+    bob.shot("idle")
+    challenge = alice_challenges(m)
+
+    box, lines = offer_of(bob, m.start_time, "alice")
+    check_offer(lines, ALICE[3], alice.address, m.start_time)
+    box.answer("alt+a")
+    # The invitation holds the challenger's address already: Bob types only his name.
+    bob.accept_invitation(BOB[3])
+    second = bob.place_stone(45, 2, path=bob.game_file)
+    check((second.turn, second.player, second.player1, second.player2, second.start_time) ==
+          (2, 1, ALICE[3], BOB[3], m.start_time), f"Bob's file after his move: {second}")
+
+    # His move went to the address the challenge came from.
+    with open(bob.game_file, "rb") as f:
+        bob_bytes = f.read()
+    reply = m.inboxes["alice"].wait("reply", "Game: " + m.start_time,
+                                    match=lambda x: x.attachment(ATTACHMENT) == bob_bytes)
+    check(reply.subject == f"Kestrin' Game: {m.start_time}" and bob.address in reply.sender,
+          f"Alice's inbox: {reply}")
+    check(not [x for x in m.inboxes["bob"].find(CHALLENGE) if x.uid == challenge.uid],
+          "the accepted challenge is still in Bob's inbox")
+    kept = [x for x in m.inboxes["bob"].find(unrelated.subject) if x.uid == unrelated.uid]
+    check(kept and "\\Seen" not in kept[0].flags, f"Bob's unrelated mail after the game began: {kept}")
+
+    bob.exit()
+    alice.exit()
+    check(bob.setting("LastOpponentEMail") == alice.address, "Bob's stored opponent address")
+
+
+def scenario_declined(m):
+    alice, bob = m.alice, m.bob
+    prepare_both(m, {"Scan": 1, "Sleep": 0, "Auto-Popup": 0}, IDLE)
+    notifier = bob.desk.notifier
+    bob.start()
+    bob.shot("idle")
+    challenge = alice_challenges(m)
+    with open(alice.game_file, "rb") as f:
+        alice_bytes = f.read()
+
+    shown = wait_for("Bob's notification of the challenge", notifier.shown, 60)
+    bob.shot("notified")
+    check(len(shown) == 1, f"Bob was told of {len(shown)} challenges: {shown}")
+    number, summary, body, actions = shown[0]
+    check(summary == f"{ALICE[3]} challenges you to a game of Kestrin'", f"Bob's notification: {shown[0]}")
+    check(actions[0::2] == ["accept", "later", "decline"], f"the notification's actions: {actions}")
+    notifier.click(number, "decline")
+    question = bob.box_text("Kestrin'")
+    check(f"Do you want to send {ALICE[3]} a short mail saying you declined?" in question,
+          f"Bob is asked {question!r}")
+    bob.answer("Kestrin'", "alt+y")
+
+    decline = m.inboxes["alice"].wait("decline", f"Kestrin' Game: {m.start_time} declined")
+    check(bob.address in decline.sender and decline.attachment(ATTACHMENT) is None, f"the decline: {decline}")
+    # Alice's waiting scan hears of it.
+    told = alice.box_text("Kestrin'", timeout=60)
+    check(f"declined your game of {m.start_time}. You may start a new game." in told, f"Alice is told {told!r}")
+    alice.answer("Kestrin'", "Return")
+    alice.shot("told")
+    with open(alice.game_file, "rb") as f:
+        check(f.read() == alice_bytes, "Alice's game file changed with the decline")
+    check(alice.setting("CurrentGame") == "", "the declined game is still Alice's current game")
+    # New works again.
+    alice.click_main("Btn_New")
+    dialog = alice.dialog("^Kestrin' - New Mail Game$", timeout=20)
+    alice.shot("new-after-decline")
+    alice.desk.key("Escape")
+    alice.desk.wait_gone("the new-game dialog", dialog)
+
+    # The declined challenge is still in Bob's inbox, and is never offered again.
+    check([x for x in m.inboxes["bob"].find(CHALLENGE) if x.uid == challenge.uid],
+          "the declined challenge left Bob's inbox")
+    bob.exit()
+    bob.start()
+    # Nothing to wait for: a look that offered it would have done so by now.
+    time.sleep(15)
+    bob.shot("restarted")
+    check(len(notifier.shown()) == 1, f"Bob was offered the declined challenge again: {notifier.shown()}")
+    bob.exit()
+    alice.exit()
+
+
+def foreign_challenges(m, key):
+    """The challenges in the inbox that neither this game nor the harness made, nor another run
+    left (recorded as answered in the player's store)."""
+    handled = {t for t, _ in m.players[key].handled}
+    ours = {mail.uid for mail in m.made.get(key, [])}
+    return [c for c in m.inboxes[key].challenges()
+            if c.uid not in ours and c.subject.rsplit(", Game: ", 1)[-1] not in handled | {m.start_time}]
+
+
+def scenario_several(m):
+    alice, bob = m.alice, m.bob
+    prepare_both(m, IDLE, {**IDLE, "SaveFilePath": bob.game_file})
+    # One answered before, recorded so in Bob's store; two from other people; Alice's, the newest.
+    stale = m.put_challenge("bob", "Erin", "erin@example.test", 22, "erin")
+    bob.record_handled([(stale.subject.rsplit(", Game: ", 1)[1], "erin@example.test")])
+    carol = m.put_challenge("bob", "Carol", "carol@example.test", 33, "carol")
+    dave = m.put_challenge("bob", "Dave", "dave@far-away.example", 55, "dave")
+    challenge = alice_challenges(m)
+
+    # Challenges put in the inbox by a test running beside this one count too.
+    def two_more(said, foreign=foreign_challenges(m, "bob")):
+        return said in [f"{2 + n} more challenges wait." for n in range(len(foreign) + 1)]
+    bob.start()
+    box, lines = offer_of(bob, m.start_time, "first-look")
+    check_offer(lines, ALICE[3], alice.address, m.start_time, more=two_more)
+    box.answer("Escape")
+    # Later puts off all that the look found: no other is offered in this run.
+    time.sleep(5)
+    bob.shot("put-off")
+    check(not bob.other_windows(), f"Bob's program offers another challenge after Later: {bob.other_windows()}")
+    bob.exit()
+
+    bob.start()
+    box, lines = offer_of(bob, m.start_time, "after-restart")
+    check_offer(lines, ALICE[3], alice.address, m.start_time, more=two_more)
+    box.answer("alt+a")
+    bob.accept_invitation(BOB[3])
+    bob.place_stone(45, 2, path=bob.game_file)
+    wait_for("the accepted challenge to leave Bob's inbox",
+             lambda: not [x for x in m.inboxes["bob"].find(CHALLENGE) if x.uid == challenge.uid], 30)
+    left = {x.uid for x in m.inboxes["bob"].challenges()}
+    check({stale.uid, carol.uid, dave.uid} <= left, f"Bob's inbox lost other challenges: {left}")
+    bob.exit()
+    alice.exit()
+
+
 SCENARIOS = {
     "challenge": scenario_challenge,
     "popup": scenario_popup,
@@ -376,6 +575,9 @@ SCENARIOS = {
     "resume": scenario_resume,
     "polling": scenario_polling,
     "notify": scenario_notify,
+    "offered": scenario_offered,
+    "declined": scenario_declined,
+    "several": scenario_several,
 }
 
 
@@ -406,7 +608,7 @@ def main():
     os.makedirs(args.out)
 
     try:
-        with Match(args, tray=args.scenario != "notify") as m:
+        with Match(args, tray=args.scenario not in ("notify", "declined")) as m:
             SCENARIOS[args.scenario](m)
     except HarnessError as e:
         print(f"FAILED: {e}\nscreenshots: {args.out}/*-desk/screens", file=sys.stderr)

@@ -200,6 +200,10 @@ class Player:
         return any(w.geometry() and w.geometry()[2:] == MAIN_SIZE
                    for w in self.desk.windows(self.process.pid, "^Kestrin'$"))
 
+    def other_windows(self):
+        """The program's windows on the screen besides the main window: boxes, dialogs, balloons."""
+        return [w for w in self.desk.windows(self.process.pid) if self.main is None or w.id != self.main.id]
+
     def running(self):
         return self.process is not None and self.process.poll() is None
 
@@ -222,10 +226,19 @@ class Player:
         return self.desk.wait_window(f"{self.name}'s window {title!r}", pid=self.process.pid, title=title,
                                      size=size, timeout=timeout)
 
+    def other_window(self, what, title, timeout=20.0):
+        """A window with that exact title that is not the main window (which may share it)."""
+        def find():
+            for w in self.desk.windows(self.process.pid, "^" + regex_escape(title) + "$"):
+                g = w.geometry()
+                if g and (self.main is None or w.id != self.main.id) and g[2:] != MAIN_SIZE:
+                    return w
+            return None
+        return wait_for(f"{self.name}'s {what}", find, timeout)
+
     def message_box(self, title, timeout=20.0):
         """Waits for a message box with that exact title and gives it the keyboard."""
-        box = self.desk.wait_window(f"{self.name}'s message box {title!r}", pid=self.process.pid,
-                                    title="^" + regex_escape(title) + "$", timeout=timeout)
+        box = self.other_window(f"message box {title!r}", title, timeout)
         # A box that opens while the pointer or the focus is busy elsewhere may not get the
         # keyboard at once: ask the window manager, and failing that click on the box itself.
         self.desk.xdotool("windowactivate", box.id, check=False)
@@ -235,6 +248,13 @@ class Player:
             self.desk.click(box, 8, 8)
             wait_for(f"{title!r} to take the keyboard", lambda: self.desk.focus_is(box), 10)
         return box
+
+    def box_text(self, title, timeout=20.0):
+        """The text of a message box, copied as a player copies it (Ctrl+C on the box); the box
+        stays open."""
+        self.message_box(title, timeout)
+        self.desk.key("ctrl+c")
+        return self.desk.clipboard()
 
     def answer(self, title, key, timeout=20.0):
         """Answers a message box by a key, as a player at the keyboard would (alt+y for Yes,
@@ -298,12 +318,14 @@ class Player:
         self.desk.wait_gone("the new-game dialog", dialog)
         self.shot("new-game-started")
 
-    def accept_invitation(self, name, opponent):
-        """The invitation dialog that a challenge's game file opens: name, address, OK."""
+    def accept_invitation(self, name, opponent=None):
+        """The invitation dialog that a challenge's game file opens: name, address (None: left
+        as the program filled it in), OK."""
         dialog = self.dialog("^Kestrin'$", DIALOG_SIZE)
         self.shot("invitation")
         self.fill(dialog, NEW_GAME2["Txt_P2Name"], name)
-        self.fill(dialog, NEW_GAME2["Txt_OppMail"], opponent)
+        if opponent is not None:
+            self.fill(dialog, NEW_GAME2["Txt_OppMail"], opponent)
         self.shot("invitation-filled")
         self.click(dialog, middle(NEW_GAME2["Btn_OK"]))
         self.desk.wait_gone("the invitation dialog", dialog)
@@ -354,9 +376,61 @@ class Player:
         g = self.tray_icon().geometry()
         self.desk.xdotool("mousemove", g[0] + g[2] // 2, g[1] + g[3] // 2)
 
+    def tray_balloon(self, timeout=60.0):
+        """The tray icon's message balloon: a small frameless window of the program's own,
+        at the top of the screen below the tray (whose icon, smaller, carries the program's id
+        too)."""
+        def find():
+            for w in self.desk.windows(self.process.pid):
+                g = w.geometry()
+                if g and (self.main is None or w.id != self.main.id) and 20 < g[1] < 200 \
+                        and 100 < g[2] < 600 and 30 < g[3] < 300:
+                    return w
+            return None
+        try:
+            return wait_for(f"{self.name}'s tray balloon", find, timeout)
+        except HarnessError as e:
+            raise HarnessError(f"{e}; the program's windows: {self.desk.windows(self.process.pid)}")
+
     def click_tray(self):
         g = self.tray_icon().geometry()
         self.desk.click_screen(g[0] + g[2] // 2, g[1] + g[3] // 2)
+
+
+class ChallengeBox:
+    """The challenge box: a challenge offered, read as a player reads it, answered by its keys."""
+
+    # The column of the box's texts (the headline, then the value of each row), in pixels of the
+    # box, and the step of a reading hand down it: less than a line of text.
+    TEXT_X = 140
+    STEP = 8
+    BUTTONS = 45
+
+    def __init__(self, player, timeout=20.0):
+        self.player = player
+        self.window = player.other_window("challenge box", "Kestrin'", timeout)
+        player.desk.xdotool("windowactivate", self.window.id, check=False)
+        wait_for("the challenge box to take the keyboard", lambda: player.desk.focus_is(self.window), 10)
+
+    def lines(self):
+        """Its texts from top to bottom (headline, challenger, address, game, message, how many
+        more wait), each copied as a player copies it: a click on it, Ctrl+A, Ctrl+C."""
+        desk = self.player.desk
+        desk.clear_clipboard()
+        height = self.window.geometry()[3]
+        lines = []
+        for y in range(self.STEP, height - self.BUTTONS, self.STEP):
+            desk.click(self.window, self.TEXT_X, y)
+            desk.key("ctrl+a", "ctrl+c")
+            text = desk.clipboard()
+            if text and (not lines or lines[-1] != text):
+                lines.append(text)
+        return lines
+
+    def answer(self, key):
+        """alt+a Accept, alt+l or Escape Later, alt+d Decline."""
+        self.player.desk.key(key)
+        self.player.desk.wait_gone("the challenge box", self.window)
 
 
 def regex_escape(text):

@@ -30,6 +30,8 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 // The offer waits for the player: it stays until answered or closed.
 constexpr int kShowUntilClosed = 0;
 constexpr int kTrayMessageMilliseconds = 20000;
+// The tray's own clock runs beside ours: a click at its last moment still answers.
+constexpr int kTrayMessageGraceMilliseconds = 1000;
 constexpr int kCallTimeoutMilliseconds = 5000;
 
 }  // namespace
@@ -43,8 +45,18 @@ ChallengeNotifier::ChallengeNotifier(IconTray* tray, QDBusConnection bus, QObjec
         m_bus.connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                       SLOT(notificationClosed(uint, uint)));
     }
+    // The tray says nothing when its message goes unclicked: that, like a notification closed
+    // unanswered, is Later, so the offer does not hold back every challenge after it.
+    m_trayMessageShown.setSingleShot(true);
+    m_trayMessageShown.setInterval(kTrayMessageMilliseconds + kTrayMessageGraceMilliseconds);
+    connect(&m_trayMessageShown, &QTimer::timeout, this, &ChallengeNotifier::laterWanted);
     if (QSystemTrayIcon* icon = m_tray ? m_tray->findChild<QSystemTrayIcon*>() : nullptr)
-        connect(icon, &QSystemTrayIcon::messageClicked, this, &ChallengeNotifier::answerWanted);
+        connect(icon, &QSystemTrayIcon::messageClicked, this, [this] {
+            if (!m_trayMessageShown.isActive())
+                return;  // another message of the program's, or an offer already put off
+            m_trayMessageShown.stop();
+            emit answerWanted();
+        });
 }
 
 QString ChallengeNotifier::offerText(const QString& challengerName)
@@ -68,6 +80,7 @@ bool ChallengeNotifier::showInTray(const session::ChallengeOffer& offer)
     // shows as the plain text it is everywhere.
     icon->showMessage(kTitle, offerText(offer.challengerName.toHtmlEscaped()) + QLatin1Char('\n') + bodyMarkup(offer),
                       QSystemTrayIcon::Information, kTrayMessageMilliseconds);
+    m_trayMessageShown.start();
     return true;
 }
 
@@ -82,8 +95,8 @@ void ChallengeNotifier::notifyOverBus(const session::ChallengeOffer& offer)
     const QStringList actions{QString::fromLatin1(kAccept),  tr("Accept"), QString::fromLatin1(kLater), tr("Later"),
                               QString::fromLatin1(kDecline), tr("Decline")};
     // The body is read as markup: the challenger's words are escaped to show as typed.
-    call << kTitle << m_lastId << kIconName << offerText(offer.challengerName) << bodyMarkup(offer)
-         << actions << hints << kShowUntilClosed;
+    call << kTitle << m_lastId << kIconName << offerText(offer.challengerName) << bodyMarkup(offer) << actions << hints
+         << kShowUntilClosed;
     m_answered = false;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMilliseconds), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {

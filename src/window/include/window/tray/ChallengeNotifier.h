@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 namespace kestrin::window {
 
@@ -12,7 +13,8 @@ class IconTray;
 
 /// Offers a challenge found in the inbox: through the tray icon's message where the tray shows
 /// one (a click on it asks for the answer), else through the desktop's notification service,
-/// whose buttons answer Accept, Later or Decline. A notification closed unanswered is Later.
+/// whose buttons answer Accept, Later or Decline. A notification closed unanswered, or a tray
+/// message left unclicked until it goes, is Later.
 /// Never waits for the desktop.
 class ChallengeNotifier : public QObject {
     Q_OBJECT
@@ -52,6 +54,8 @@ private:
     /// The last notification's id, so a newer one replaces it, and whether it was answered.
     uint m_lastId = 0;
     bool m_answered = false;
+    /// Runs while the tray shows the offer's message.
+    QTimer m_trayMessageShown;
 };
 
 }  // namespace kestrin::window
