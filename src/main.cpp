@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 
 namespace {
 
@@ -170,6 +171,9 @@ int main(int argc, char** argv)
     kestrin::window::GameWindow game;
     kestrin::window::answerProgramRequests(game, instance);
     kestrin::window::MailSetup mail(game);
+    // Once the start's threads have done their drawing and writing and ended, what they freed
+    // goes back to the system rather than stay with the program for good.
+    QObject::connect(&game, &kestrin::window::GameWindow::startUpFinished, &game, [] { malloc_trim(0); });
     // For the start-up benchmark only: end as soon as the window and its help are on the screen.
     if (qEnvironmentVariableIsSet("KESTRIN_QUIT_AFTER_SHOW"))
         new StartUpTimes(game);
