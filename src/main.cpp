@@ -4,8 +4,11 @@
 #include "window/app/GameWindow.h"
 #include "window/app/FileTypeWriter.h"
 #include "window/app/ProgramRequests.h"
+#include "window/help/ContextHelp.h"
+#include "window/help/HelpBalloon.h"
 
 #include <instance/SingleInstance.h>
+#include <settings/OptionsModel.h>
 #include <settings/SettingsStore.h>
 
 #include <kestrin/Version.h>
@@ -17,8 +20,10 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QStringList>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 
 namespace {
 
@@ -30,40 +35,88 @@ const char* const kUsage = "Usage: kestrin [GAME-FILE]\n"
                            "  -h, --help     show this help and exit\n"
                            "  -v, --version  show the version and exit\n";
 
-// Ends the event loop once `game` has painted for the first time and its start has done the
-// work that waits for that, writing nothing. The board covers the whole window and paints
+// For the start-up benchmark: prints when the window is first on the screen with its start's
+// work done ("shown") and when the help balloon is ("balloon"), in nanoseconds of the steady
+// clock, and ends once both are, writing nothing. A window counts as on the screen once the
+// event loop is back from its first paint. The board covers the whole window and paints
 // opaquely, so the paint events go to the window's children, not to the window itself: any
 // paint within the window counts.
-void quitAfterFirstPaint(kestrin::window::GameWindow& game)
-{
-    struct FirstPaint : QObject {
-        explicit FirstPaint(QWidget& shown) : QObject(&shown), window(shown) {}
-        bool eventFilter(QObject* object, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint && object->isWidgetType() &&
-                static_cast<QWidget*>(object)->window() == &window) {
-                qApp->removeEventFilter(this);
-                painted = true;
-                quitWhenDone();
-            }
+class StartUpTimes : public QObject {
+public:
+    explicit StartUpTimes(kestrin::window::GameWindow& game) : QObject(&game), m_game(game)
+    {
+        qApp->installEventFilter(this);
+        connect(&game, &kestrin::window::GameWindow::startUpFinished, this, [this] {
+            m_started = true;
+            reportShown();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate && object == &m_game)
+            m_activated = true;
+        if (event->type() != QEvent::Paint || !object->isWidgetType())
             return false;
+        const QWidget* painted = static_cast<QWidget*>(object)->window();
+        if (painted == &m_game && !m_windowPainted) {
+            m_windowPainted = true;
+            QTimer::singleShot(0, this, [this] {
+                m_windowOnScreen = true;
+                reportShown();
+            });
+        } else if (painted == m_game.contextHelp().existingBalloon() && !m_balloonPainted) {
+            m_balloonPainted = true;
+            QTimer::singleShot(0, this, [this] {
+                report("balloon");
+                m_balloonShown = true;
+                quitWhenDone();
+            });
         }
-        void quitWhenDone()
-        {
-            if (painted && started)
-                QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        }
-        QWidget& window;
-        bool painted = false;
-        bool started = false;
-    };
-    auto* watch = new FirstPaint(game);
-    qApp->installEventFilter(watch);
-    QObject::connect(&game, &kestrin::window::GameWindow::startUpFinished, watch, [watch] {
-        watch->started = true;
-        watch->quitWhenDone();
-    });
-}
+        return false;
+    }
+
+private:
+    static constexpr int kActivationWait = 500;
+
+    static void report(const char* what)
+    {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf("%s %lld\n", what,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        std::fflush(stdout);
+    }
+    void reportShown()
+    {
+        if (!m_windowOnScreen || !m_started || m_shown)
+            return;
+        report("shown");
+        m_shown = true;
+        // The balloon shows at the first activation; a desktop without a window manager may
+        // never activate the window, and then there is none to wait for.
+        if (m_game.optionsModel().helpOn() && !m_activated)
+            QTimer::singleShot(kActivationWait, this, [this] {
+                if (!m_activated)
+                    QCoreApplication::exit(0);
+            });
+        quitWhenDone();
+    }
+    void quitWhenDone()
+    {
+        if (m_shown && (m_balloonShown || !m_game.optionsModel().helpOn()))
+            QCoreApplication::exit(0);
+    }
+
+    kestrin::window::GameWindow& m_game;
+    bool m_activated = false;
+    bool m_windowPainted = false;
+    bool m_windowOnScreen = false;
+    bool m_balloonPainted = false;
+    bool m_balloonShown = false;
+    bool m_started = false;
+    bool m_shown = false;
+};
 
 }  // namespace
 
@@ -118,9 +171,12 @@ int main(int argc, char** argv)
     kestrin::window::GameWindow game;
     kestrin::window::answerProgramRequests(game, instance);
     kestrin::window::MailSetup mail(game);
-    // For the start-up benchmark only: end as soon as the window has first been painted.
+    // Once the start's threads have done their drawing and writing and ended, what they freed
+    // goes back to the system rather than stay with the program for good.
+    QObject::connect(&game, &kestrin::window::GameWindow::startUpFinished, &game, [] { malloc_trim(0); });
+    // For the start-up benchmark only: end as soon as the window and its help are on the screen.
     if (qEnvironmentVariableIsSet("KESTRIN_QUIT_AFTER_SHOW"))
-        quitAfterFirstPaint(game);
+        new StartUpTimes(game);
     // Places and shows the window itself (or leaves it asleep in the tray).
     game.startUpWithArguments(args, std::move(fileType));
     return QApplication::exec();

@@ -1,10 +1,14 @@
 // The yardstick for kestrin's start-up: the least a Qt Widgets program does to show a window
-// of the same size, borderless, with a label, ending once it has been painted.
+// of the same size, borderless, with a label, ending once it has been painted. Like kestrin it
+// prints when the window is on the screen ("shown", in nanoseconds of the steady clock): once
+// the event loop is back from its first paint.
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -22,7 +26,13 @@ protected:
     {
         if (!m_painted) {
             m_painted = true;
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            QTimer::singleShot(0, qApp, [] {
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                std::printf("shown %lld\n",
+                            static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
         }
     }
 

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Start-up time and peak memory of kestrin, to its first shown window and out, beside a minimal
-# Qt Widgets program that shows a window of the same size: both in one run, on the same
-# platform, interleaved so that both meet the same machine load.
+# Start-up time and peak memory of kestrin, to its first shown window, beside a minimal Qt
+# Widgets program that shows a window of the same size: both in one run, on the same platform,
+# interleaved so that both meet the same machine load. The time is from the program's start to
+# the moment its window is on the screen (each program prints that moment: the event loop is
+# back from the window's first paint, and for kestrin the work of its start is done). Beside it,
+# for kestrin, the time until the help balloon is on the screen too, where there is one: it
+# shows at the window's first activation while help is on, which a desktop without a window
+# manager never gives. The memory is the peak over the whole run, balloon and all.
 #
 # usage: bench/startup/run.sh [BUILD-DIR] [--runs N] [--xvfb] [--wm NAME] [--all] [--first] [--display N]
 #   BUILD-DIR  the build folder holding kestrin and bench/startup/startup_minimal (default: build)
@@ -19,7 +24,8 @@
 #              writes are in the store before the first of them
 #   --display N  the X servers on displays :N and :N+1 (default: the first free ones)
 # Targets (medians, on every platform measured): time ratio <= 1.10 (<= 1.25 for first starts)
-# and peak resident memory ratio <= 1.10; the exit status is 1 when one is missed.
+# and peak resident memory ratio <= 1.10; the exit status is 1 when one is missed. The balloon's
+# time is reported, as a ratio to the minimal program's time to its window, without a target.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=build runs=20 xvfb=0 wm="" all=0 first=0 display=""
@@ -84,17 +90,21 @@ TIME_TARGET = 1.25 if first else 1.10
 MEMORY_TARGET = 1.10
 
 def start(program, env):
-    """Wall time to the end of the program and its peak resident memory (KiB)."""
-    begin = time.perf_counter()
-    child = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    """Times from the start to the moments the program printed ({name: seconds}) and its peak
+    resident memory (KiB)."""
+    begin = time.monotonic_ns()   # the steady clock the programs print
+    child = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     watchdog = threading.Timer(30, child.kill)   # a start that never shows must not hang the run
     watchdog.start()
+    printed = child.stdout.read().decode()
     _, status, usage = os.wait4(child.pid, 0)
     watchdog.cancel()
-    elapsed = time.perf_counter() - begin
     if status != 0:
         sys.exit(f"{program} ended with status {status}")
-    return elapsed, usage.ru_maxrss
+    moments = {name: (int(at) - begin) / 1e9 for name, at in (line.split() for line in printed.splitlines())}
+    if "shown" not in moments:
+        sys.exit(f"{program} did not say when its window was shown")
+    return moments, usage.ru_maxrss
 
 def wait_for(check, what, seconds=30):
     end = time.monotonic() + seconds
@@ -151,6 +161,8 @@ def new_home(env, n):
 
 homes = 0
 def measure(env):
+    """Medians: kestrin's time to its window, to its balloon (None without one) and memory,
+    then the minimal program's time and memory."""
     global homes
     samples = {kestrin: [], minimal: []}
     for i in range(runs):
@@ -159,7 +171,14 @@ def measure(env):
             result = start(program, new_home(env, homes) if first else env)
             if i > 0:
                 samples[program].append(result)
-    return [statistics.median(s[index] for s in samples[p]) for p in (kestrin, minimal) for index in (0, 1)]
+    def median(program, name):
+        values = [moments[name] for moments, _ in samples[program] if name in moments]
+        # A balloon in some starts only would make a median of a part: none is given then.
+        return statistics.median(values) if len(values) == len(samples[program]) else None
+    def memory(program):
+        return statistics.median(rss for _, rss in samples[program])
+    return (median(kestrin, "shown"), median(kestrin, "balloon"), memory(kestrin),
+            median(minimal, "shown"), memory(minimal))
 
 rows = []
 for mode in modes:
@@ -181,12 +200,15 @@ for mode in modes:
             p.wait()
 
 print(f"{runs - 1} counted {'first ' if first else ''}starts of each program on each platform, interleaved (medians)")
-print(f"{'platform':26} {'kestrin':>9} {'minimal':>9} {'ratio':>6}   {'kestrin':>9} {'minimal':>9} {'ratio':>6}")
+print(f"{'':26} {'time to the window':^26}   {'kestrin balloon':^16}   {'peak memory':^26}")
+print(f"{'platform':26} {'kestrin':>9} {'minimal':>9} {'ratio':>6}   {'time':>9} {'ratio':>6}   "
+      f"{'kestrin':>9} {'minimal':>9} {'ratio':>6}")
 missed = False
-for label, k_time, k_rss, m_time, m_rss in rows:
+for label, k_time, k_balloon, k_rss, m_time, m_rss in rows:
     time_ratio, rss_ratio = k_time / m_time, k_rss / m_rss
     missed |= time_ratio > TIME_TARGET or rss_ratio > MEMORY_TARGET
-    print(f"{label:26} {k_time * 1000:6.1f} ms {m_time * 1000:6.1f} ms {time_ratio:6.2f}   "
+    balloon = f"{k_balloon * 1000:6.1f} ms {k_balloon / m_time:6.2f}" if k_balloon is not None else f"{'none':>16}"
+    print(f"{label:26} {k_time * 1000:6.1f} ms {m_time * 1000:6.1f} ms {time_ratio:6.2f}   {balloon}   "
           f"{k_rss / 1024:5.1f} MiB {m_rss / 1024:5.1f} MiB {rss_ratio:6.2f}")
 print(f"targets: time ratio <= {TIME_TARGET} and peak memory ratio <= {MEMORY_TARGET} on every platform"
       f"{' -- missed' if missed else ' -- met'}")

@@ -22,6 +22,13 @@ namespace {
 
 class Keyboard : public WindowFixture {
 protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        // The first activation's welcome shows from the event loop, and this platform makes
+        // every window shown active for a moment: the keys are tested without it.
+        model().setHelpSwitch(settings::HelpSwitch::Off);
+    }
     BoardView& board() { return control<BoardView>(game(), "Board"); }
     void startLocal()
     {

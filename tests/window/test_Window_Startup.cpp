@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <optional>
+
 using namespace kestrin::window;
 using namespace kestrin::window::testing;
 
@@ -44,6 +46,12 @@ protected:
                 selected = i;
             }
         return selected;
+    }
+    // The welcome comes once the window is on the screen, from the event loop.
+    static bool welcomeShown(const GameWindow& g)
+    {
+        const HelpBalloon* help = g.contextHelp().existingBalloon();
+        return help && help->isVisible();
     }
     QByteArray dataFile(const QString& relative)
     {
@@ -87,8 +95,7 @@ TEST_F(Startup, FirstStartOnAnEmptyStoreLeadsToAGameThatWorks)
     g.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
     EXPECT_TRUE(g.activation().windowPlaced());
-    ASSERT_TRUE(g.contextHelp().existingBalloon());
-    EXPECT_TRUE(g.contextHelp().existingBalloon()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return welcomeShown(g); }));
     EXPECT_EQ(QApplication::focusWidget(), &control<QPushButton>(g, "Btn_New"));
 
     // Start-up writes the file type but none of the player's settings.
@@ -620,15 +627,37 @@ TEST(Placing, CentredOnScreensOfAtLeast12000By9000Twips)
 
 TEST_F(Startup, TheFirstActivationPlacesTheWindowAndShowsTheWelcome)
 {
+    // The welcome is a window of its own that follows the board onto the screen: the window
+    // has painted before it shows, although the activation may come first.
+    struct WelcomeAfterPaint : QObject {
+        const QWidget* window = nullptr;
+        bool windowPainted = false;
+        std::optional<bool> paintedBeforeWelcome;
+        bool eventFilter(QObject* object, QEvent* event) override
+        {
+            if (!object->isWidgetType())
+                return false;
+            const QWidget* shown = static_cast<QWidget*>(object)->window();
+            if (event->type() == QEvent::Paint && shown == window)
+                windowPainted = true;
+            if (event->type() == QEvent::Show && object->objectName() == QStringLiteral("HelpForm") &&
+                !paintedBeforeWelcome)
+                paintedBeforeWelcome = windowPainted;
+            return false;
+        }
+    } order;
+    qApp->installEventFilter(&order);
     StoreView::put("HelpText", number(-1), hivekeep::REG_DWORD);
     GameWindow& g = start();
+    order.window = &g;
     g.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
     const QRect screen = g.screen()->geometry();
     EXPECT_EQ(g.frameGeometry().topLeft(), placedPosition(screen, g.frameGeometry().size()));
-    ASSERT_TRUE(g.contextHelp().existingBalloon());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return welcomeShown(g); }));
+    qApp->removeEventFilter(&order);
+    EXPECT_EQ(order.paintedBeforeWelcome, std::optional<bool>(true));
     auto& help = static_cast<HelpBalloon&>(*g.contextHelp().existingBalloon());
-    EXPECT_TRUE(help.isVisible());
     EXPECT_EQ(help.textLabel()->text(), HelpBalloon::welcomeText());
     EXPECT_EQ(help.geometry().top(), g.geometry().bottom() + 1 - 5) << "overlaps the bottom edge by 80 twips";
     EXPECT_EQ(help.geometry().left(), g.geometry().left());

@@ -1,6 +1,7 @@
 #include "window/app/Activation.h"
 
 #include "game/GameModel.h"
+#include "window/app/AfterFirstShowing.h"
 #include "window/app/Startup.h"
 #include "window/dialogs/InvitationDialog.h"
 #include "window/help/ContextHelp.h"
@@ -25,8 +26,14 @@ void Activation::activate()
     // Asleep in the tray the window is not placed: it stays where the player will find it.
     if (!m_windowPlaced && !m_replyScan.asleepInTray()) {
         m_window.move(placedPositionOf(m_window));
+        // The welcome is a window of its own: it comes once the board is on the screen, so the
+        // player sees the board first and the window manager maps one window at a time.
         if (m_options.helpOn())
-            m_help.balloon().show();
+            afterFirstShowing(m_window, [this] {
+                if (m_options.helpOn() && m_window.isVisible() && !m_window.isMinimized() &&
+                    !m_replyScan.asleepInTray())
+                    m_help.balloon().show();
+            });
         m_windowPlaced = true;
         m_newButton.setFocus();
     }

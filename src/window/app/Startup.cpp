@@ -2,6 +2,7 @@
 #include "window/app/Startup.h"
 
 #include "window/app/FileTypeWriter.h"
+#include "window/app/AfterFirstShowing.h"
 #include "game/GameFile.h"
 #include "game/Paths.h"
 #include "window/app/Activation.h"
@@ -33,11 +34,6 @@
 #include <QScreen>
 #include <QDir>
 #include <QStandardPaths>
-#include <QTimer>
-#include <QWindow>
-
-#include <functional>
-#include <utility>
 
 namespace kestrin::window {
 namespace {
@@ -68,48 +64,6 @@ QString readSettings(GameWindow& game)
     }
     return s.saveFilePath.value_or(QString());
 }
-
-// Runs its work once, from the event loop, when the window has first been put on the screen:
-// a zero timer after its first expose, so its first paint comes before. A window that does not
-// show (asleep in the tray, or minimised) has it at the loop's first turn; one the desktop
-// never exposes, after a while.
-class AfterFirstShowing : public QObject {
-public:
-    AfterFirstShowing(QWidget& window, std::function<void()> work) : QObject(&window), m_work(std::move(work))
-    {
-        QWindow* handle = window.windowHandle();
-        if (handle && window.isVisible() && !window.isMinimized() && !handle->isExposed()) {
-            handle->installEventFilter(this);
-            QTimer::singleShot(kLongestWait, this, &AfterFirstShowing::run);
-        } else {
-            QTimer::singleShot(0, this, &AfterFirstShowing::run);
-        }
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, &AfterFirstShowing::run);
-        }
-        return false;
-    }
-
-private:
-    static constexpr int kLongestWait = 2000;
-
-    void run()
-    {
-        if (!m_work)
-            return;
-        const std::function<void()> work = std::exchange(m_work, nullptr);
-        deleteLater();
-        work();
-    }
-
-    std::function<void()> m_work;
-};
 
 enum class Resumed { No, Waiting, Sleeping };
 
@@ -262,7 +216,7 @@ void startUp(GameWindow& game, const QStringList& arguments, std::unique_ptr<Fil
         game.show();
     else if (!IconTray::available())
         game.showMinimized();
-    new AfterFirstShowing(game, [&game, writer] {
+    afterFirstShowing(game, [&game, writer] {
         // Challenges in the inbox are looked for once the player sees the window (or its tray).
         game.challengeOffers().startLooking();
         if (writer->isFinished())

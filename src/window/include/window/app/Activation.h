@@ -20,8 +20,9 @@ namespace kestrin::window {
 class ContextHelp;
 class InvitationDialog;
 
-/// The main window's activation: the first one places the window (and shows the help balloon
-/// while help is "On"), every one hands the focus to the invitation dialog while it is open.
+/// The main window's activation: the first one places the window (and, while help is "On",
+/// shows the help balloon once the window is on the screen), every one hands the focus to the
+/// invitation dialog while it is open.
 class Activation {
 public:
     Activation(QWidget& window, QPushButton& newButton, const game::GameModel& model,
