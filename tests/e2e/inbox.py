@@ -19,7 +19,8 @@ class Mail:
     def __init__(self, uid, raw):
         self.uid = uid
         self.message = email.message_from_bytes(raw, policy=email.policy.default)
-        self.subject = str(self.message["Subject"] or "")
+        # A long subject may be folded right after "Subject:": the fold is no part of it.
+        self.subject = str(self.message["Subject"] or "").strip()
         self.sender = str(self.message["From"] or "")
         self.recipient = str(self.message["To"] or "")
         self.flags = ()

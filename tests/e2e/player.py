@@ -201,8 +201,11 @@ class Player:
                    for w in self.desk.windows(self.process.pid, "^Kestrin'$"))
 
     def other_windows(self):
-        """The program's windows on the screen besides the main window: boxes, dialogs, balloons."""
-        return [w for w in self.desk.windows(self.process.pid) if self.main is None or w.id != self.main.id]
+        """The program's windows on the screen besides the main window and the tray icon: boxes,
+        dialogs, balloons."""
+        tray = [w.id for w in self.desk.windows(self.process.pid) if self._is_tray_icon(w)]
+        return [w for w in self.desk.windows(self.process.pid)
+                if (self.main is None or w.id != self.main.id) and w.id not in tray]
 
     def running(self):
         return self.process is not None and self.process.poll() is None
@@ -248,13 +251,6 @@ class Player:
             self.desk.click(box, 8, 8)
             wait_for(f"{title!r} to take the keyboard", lambda: self.desk.focus_is(box), 10)
         return box
-
-    def box_text(self, title, timeout=20.0):
-        """The text of a message box, copied as a player copies it (Ctrl+C on the box); the box
-        stays open."""
-        self.message_box(title, timeout)
-        self.desk.key("ctrl+c")
-        return self.desk.clipboard()
 
     def answer(self, title, key, timeout=20.0):
         """Answers a message box by a key, as a player at the keyboard would (alt+y for Yes,
@@ -365,12 +361,12 @@ class Player:
         """The program's icon in the tray: a small window of its own docked in trayer, which
         carries the program's class but no process id (this desk runs one Kestrin' at a time)."""
         def find():
-            for w in self.desk.windows(classname="kestrin"):
-                g = w.geometry()
-                if g and g[2] <= 32 and g[3] <= 32 and g[1] < 28 and g[0] >= self.desk.WIDTH - 200:
-                    return w
-            return None
+            return next((w for w in self.desk.windows(classname="kestrin") if self._is_tray_icon(w)), None)
         return wait_for(f"{self.name}'s tray icon", find, timeout)
+
+    def _is_tray_icon(self, window):
+        g = window.geometry()
+        return bool(g and g[2] <= 32 and g[3] <= 32 and g[1] < 28 and g[0] >= self.desk.WIDTH - 200)
 
     def point_at_tray(self):
         g = self.tray_icon().geometry()
@@ -378,12 +374,12 @@ class Player:
 
     def tray_balloon(self, timeout=60.0):
         """The tray icon's message balloon: a small frameless window of the program's own,
-        at the top of the screen below the tray (whose icon, smaller, carries the program's id
-        too)."""
+        at the top of the screen under the tray, its arrow reaching up to the icon (which
+        carries the program's id too, and is far smaller)."""
         def find():
             for w in self.desk.windows(self.process.pid):
                 g = w.geometry()
-                if g and (self.main is None or w.id != self.main.id) and 20 < g[1] < 200 \
+                if g and (self.main is None or w.id != self.main.id) and g[1] < 200 \
                         and 100 < g[2] < 600 and 30 < g[3] < 300:
                     return w
             return None
