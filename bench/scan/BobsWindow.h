@@ -30,6 +30,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -122,6 +124,44 @@ inline void removeMails(const std::string& user, const std::string& token)
         std::cerr << "could not clean up " << user << "'s inbox: " << e.what() << "\n";
     }
 }
+
+/// A mail of Alice's, sent from a thread of its own as her program sends it: Bob's window
+/// keeps running meanwhile.
+class SendOnItsOwn {
+public:
+    SendOnItsOwn(mail::MailAccountService& alice, std::string subject, std::string body, std::string file)
+        : m_thread([this, &alice, subject = std::move(subject), body = std::move(body), file = std::move(file)] {
+              try {
+                  alice.sendGame("bob@example.test", subject, body, file);
+              } catch (const std::exception& e) {
+                  m_failure = e.what();
+              }
+              m_sentAt = Clock::now();
+              m_sent = true;
+          })
+    {}
+    ~SendOnItsOwn()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    bool sent() const { return m_sent; }
+    /// When the send returned; throws if it failed.
+    Clock::time_point sentAt()
+    {
+        m_thread.join();
+        if (!m_failure.empty())
+            throw std::runtime_error("Alice's send failed: " + m_failure);
+        return m_sentAt;
+    }
+
+private:
+    std::atomic<bool> m_sent{false};
+    Clock::time_point m_sentAt;
+    std::string m_failure;
+    std::thread m_thread;  // last: it uses the members above
+};
 
 /// Runs the event loop until `done` holds or `timeoutMs` passed; false on the timeout.
 inline bool processUntil(const std::function<bool()>& done, int timeoutMs)

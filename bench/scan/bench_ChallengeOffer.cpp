@@ -17,9 +17,6 @@
 
 #include <QApplication>
 
-#include <atomic>
-#include <thread>
-
 using namespace kestrin;
 using namespace kestrin::bench;
 
@@ -85,20 +82,8 @@ int main(int argc, char** argv)
                 const QString startTime = tag + QString::number(i);
                 writeChallengeFile(file, startTime);
                 offered.reset();
-                std::atomic<bool> sent{false};
-                Clock::time_point sentAt;
-                std::string sendFailure;
-                std::thread send([&] {
-                    try {
-                        alice.sendGame("bob@example.test",
-                                       game::challengeSubject(QStringLiteral("Alice"), startTime).toStdString(),
-                                       " \nA game?", file.toStdString());
-                    } catch (const std::exception& e) {
-                        sendFailure = e.what();
-                    }
-                    sentAt = Clock::now();
-                    sent = true;
-                });
+                SendOnItsOwn send(alice, game::challengeSubject(QStringLiteral("Alice"), startTime).toStdString(),
+                                  " \nA game?", file.toStdString());
                 Clock::time_point offeredAt{};
                 const bool ok = processUntil(
                     [&] {
@@ -109,12 +94,10 @@ int main(int argc, char** argv)
                             offered.reset();
                             watch.decline(false);
                         }
-                        return offeredAt != Clock::time_point{} && sent;
+                        return offeredAt != Clock::time_point{} && send.sent();
                     },
                     waitMs);
-                send.join();
-                if (!sendFailure.empty())
-                    throw std::runtime_error("Alice's send failed: " + sendFailure);
+                const Clock::time_point sentAt = send.sentAt();
                 if (!ok) {
                     ++late;
                     std::fprintf(stderr, "challenge %d not offered within %d ms\n", i + 1, waitMs);

@@ -16,9 +16,6 @@
 
 #include <QApplication>
 
-#include <atomic>
-#include <thread>
-
 using namespace kestrin;
 using namespace kestrin::bench;
 
@@ -63,31 +60,17 @@ int main(int argc, char** argv)
                 const int cell = BobsWindow::alicesCell(move);
                 bob.writeReply(cell, replyPath);
 
-                // Alice's program sends on a thread of its own: Bob's window keeps running meanwhile.
-                std::atomic<bool> sent{false};
-                Clock::time_point sentAt;
-                std::string sendFailure;
-                std::thread send([&] {
-                    try {
-                        alice.sendGame("bob@example.test", "Kestrin' Game: " + bob.startTime().toStdString(),
-                                       "your move", replyPath.toStdString());
-                    } catch (const std::exception& e) {
-                        sendFailure = e.what();
-                    }
-                    sentAt = Clock::now();
-                    sent = true;
-                });
+                SendOnItsOwn send(alice, "Kestrin' Game: " + bob.startTime().toStdString(), "your move",
+                                  replyPath.toStdString());
                 Clock::time_point drawnAt{};
                 const bool drawn = processUntil(
                     [&] {
                         if (drawnAt == Clock::time_point{} && bob.stoneOn(cell))
                             drawnAt = Clock::now();
-                        return drawnAt != Clock::time_point{} && sent;
+                        return drawnAt != Clock::time_point{} && send.sent();
                     },
                     60000);
-                send.join();
-                if (!sendFailure.empty())
-                    throw std::runtime_error("Alice's send failed: " + sendFailure);
+                const Clock::time_point sentAt = send.sentAt();
                 if (!drawn) {
                     ++late;
                     std::fprintf(stderr, "reply %d not on the board within 60 s (%s)\n", move + 1,
