@@ -196,7 +196,8 @@ void ChallengeWatch::offerNext()
 
 ChallengeOffer ChallengeWatch::offerOf(const mail::FoundChallenge& c) const
 {
-    return ChallengeOffer{game::shownLine(text(c.challenger)), game::shownLine(text(c.sender)),
+    return ChallengeOffer{game::shownLine(text(c.challenger)),
+                          game::shownLine(text(c.sender)),
                           game::shownLine(text(c.note).trimmed(), kShownMessageChars),
                           game::shownLine(text(c.startTime)),
                           {}};
@@ -327,9 +328,10 @@ void ChallengeWatch::declineAnswered(bool sent, const QString& reason)
     m_declines.erase(it);
     // The challenge stays declined: it is not offered again, and the challenger hears nothing.
     if (!sent)
-        m_prompt.message(tr("Kestrin' could not send %1 the mail saying you declined (%2). The challenge stays declined.")
-                             .arg(name, reason), {},
-                         Prompt::OkOnly, Prompt::Exclamation);
+        m_prompt.message(
+            tr("Kestrin' could not send %1 the mail saying you declined (%2). The challenge stays declined.")
+                .arg(name, reason),
+            {}, Prompt::OkOnly, Prompt::Exclamation);
     if (m_state == State::Declining && m_declines.empty())
         offerNext();
 }

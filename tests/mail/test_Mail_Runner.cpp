@@ -91,7 +91,10 @@ struct Answers {
     bool busyOnAnswer = true;
 };
 
-bool settle(const MailRunner& runner) { return kestrin::testing::runEventsUntil([&] { return !runner.busy(); }, 60s); }
+bool settle(const MailRunner& runner)
+{
+    return kestrin::testing::runEventsUntil([&] { return !runner.busy(); }, 60s);
+}
 
 std::string gameFile(const QTemporaryDir& dir, char seed)
 {

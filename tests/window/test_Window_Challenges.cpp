@@ -164,8 +164,8 @@ protected:
     ChallengeWatch& watch() { return *m_game->challengeOffers().watch(); }
     bool handled(const QString& startTime)
     {
-        return !m_game->settingsStore().handledChallenges().isNew(
-            {startTime, QStringLiteral("alice@example.test"), {}}, {});
+        return !m_game->settingsStore().handledChallenges().isNew({startTime, QStringLiteral("alice@example.test"), {}},
+                                                                  {});
     }
     /// The mails in alice's inbox that decline `startTime`, once one has come; they go.
     std::vector<mail::Reply> declinesOf(const QString& startTime)
@@ -205,7 +205,8 @@ TEST_F(ChallengeOffersTest, FoundAtStartUpAndAcceptedIntoTheInvitation)
     answerBox(box, "Btn_Accept");
     m_game->challengeOffers().askAboutOffer();
     EXPECT_TRUE(box.texts.contains(QStringLiteral("Ann challenges you to a game of Kestrin'")));
-    for (const QString& shown : {QStringLiteral("Ann"), QStringLiteral("alice@example.test"), QStringLiteral("Hello!"), game})
+    for (const QString& shown :
+         {QStringLiteral("Ann"), QStringLiteral("alice@example.test"), QStringLiteral("Hello!"), game})
         EXPECT_TRUE(box.texts.contains(shown)) << shown.toStdString();
     EXPECT_TRUE(box.laterIsDefault);
 

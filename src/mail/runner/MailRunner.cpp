@@ -44,7 +44,8 @@ void MailRunner::queue(Operation operation, std::function<void()> work, std::fun
             const int32_t session = m_service.sessionId();
             // Posted to the runner's thread; dropped if the runner is gone by then.
             QMetaObject::invokeMethod(
-                this, [this, operation, session, number, reason, done] { answer(operation, session, number, reason, done); },
+                this,
+                [this, operation, session, number, reason, done] { answer(operation, session, number, reason, done); },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
@@ -110,7 +111,8 @@ void MailRunner::fetchGameFile(const Reply& reply)
 void MailRunner::deleteReply(const Reply& reply)
 {
     queue(
-        Operation::DeleteReply, [this, reply] { m_service.deleteReply(reply); }, [this, reply] { emit deleted(reply); });
+        Operation::DeleteReply, [this, reply] { m_service.deleteReply(reply); },
+        [this, reply] { emit deleted(reply); });
 }
 
 void MailRunner::signOff()

@@ -61,8 +61,7 @@ ChallengeBox::ChallengeBox(const session::ChallengeOffer& offer, QWidget* parent
     buttons->addButton(answerButton(tr("&Accept"), "Btn_Accept", Answer::Accept), QDialogButtonBox::AcceptRole);
     QPushButton* later = answerButton(tr("&Later"), "Btn_Later", Answer::Later);
     buttons->addButton(later, QDialogButtonBox::RejectRole);
-    buttons->addButton(answerButton(tr("&Decline"), "Btn_Decline", Answer::Decline),
-                       QDialogButtonBox::DestructiveRole);
+    buttons->addButton(answerButton(tr("&Decline"), "Btn_Decline", Answer::Decline), QDialogButtonBox::DestructiveRole);
     layout->addWidget(buttons);
     // Putting off is what a box closed without thought should do.
     later->setDefault(true);
