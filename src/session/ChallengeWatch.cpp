@@ -40,14 +40,8 @@ ChallengeWatch::ChallengeWatch(GameSession& session, Prompt& prompt) : m_session
             look(Moment::GameEnded);
     });
     // The accepted challenge's invitation is answered, or another file takes the board.
-    connect(&m_session, &GameSession::invitationAccepted, this, [this] {
-        m_invitation.reset();
-        m_invitationOffer.reset();
-    });
-    connect(&m_session, &GameSession::loadStarted, this, [this] {
-        m_invitation.reset();
-        m_invitationOffer.reset();
-    });
+    connect(&m_session, &GameSession::invitationAccepted, this, [this] { m_invitation.reset(); });
+    connect(&m_session, &GameSession::loadStarted, this, [this] { m_invitation.reset(); });
 }
 
 ChallengeWatch::~ChallengeWatch() = default;
@@ -150,11 +144,13 @@ void ChallengeWatch::listen(mail::MailRunner& runner)
 
 void ChallengeWatch::challengesFound(const std::vector<mail::FoundChallenge>& found)
 {
-    settings::HandledChallenges& handled = m_session.settingsStore().handledChallenges();
+    // The record is read once for the whole look: a flood of mails is one read, not one each.
+    const QList<settings::HandledChallenge> handled = m_session.settingsStore().handledChallenges().list();
     const QString inProgress = m_session.model().startTime();
     m_waiting.clear();
     for (const mail::FoundChallenge& challenge : found) {
-        if (m_putOff.count(keyOf(challenge)) || !handled.isNew(handledOf(challenge), inProgress))
+        if (m_putOff.count(keyOf(challenge)) ||
+            !settings::HandledChallenges::isNewAmong(handled, handledOf(challenge), inProgress))
             continue;
         m_waiting.push_back(challenge);
     }
@@ -186,12 +182,26 @@ void ChallengeWatch::offerNext()
     m_offered = m_waiting.front();
     m_waiting.pop_front();
     setState(State::Offering);
+    emit challengeOffered(*offer());
+}
+
+std::optional<ChallengeOffer> ChallengeWatch::offer() const
+{
+    if (m_state != State::Offering || !m_offered)
+        return std::nullopt;
     ChallengeOffer offer = offerOf(*m_offered);
     if (m_waiting.size() == 1)
         offer.moreWaiting = tr("1 more challenge waits.");
     else if (m_waiting.size() > 1)
         offer.moreWaiting = tr("%1 more challenges wait.").arg(m_waiting.size());
-    emit challengeOffered(offer);
+    return offer;
+}
+
+std::optional<ChallengeOffer> ChallengeWatch::invitationOffer() const
+{
+    if (!m_invitation)
+        return std::nullopt;
+    return offerOf(*m_invitation);
 }
 
 ChallengeOffer ChallengeWatch::offerOf(const mail::FoundChallenge& c) const
@@ -258,10 +268,8 @@ void ChallengeWatch::fetched(const mail::Reply& reply, const QString& path)
     m_session.setFetchedReply(FetchedReply{reply, gameFile, bytes});
     m_session.load();
     // Its invitation may still be declined, and the challenger told.
-    if (m_session.model().invitationPending()) {
+    if (m_session.model().invitationPending())
         m_invitation = accepted;
-        m_invitationOffer = offerOf(accepted);
-    }
 }
 
 void ChallengeWatch::fetchFailed()
@@ -299,9 +307,8 @@ void ChallengeWatch::decline(bool sendMail)
 void ChallengeWatch::declineInvitation(bool sendMail)
 {
     const std::optional<mail::FoundChallenge> accepted = std::exchange(m_invitation, std::nullopt);
-    const std::optional<ChallengeOffer> offer = std::exchange(m_invitationOffer, std::nullopt);
-    if (accepted && offer && sendMail && m_session.mailRunner())
-        sendDecline(*accepted, offer->challengerName);
+    if (accepted && sendMail && m_session.mailRunner())
+        sendDecline(*accepted, offerOf(*accepted).challengerName);
 }
 
 void ChallengeWatch::sendDecline(const mail::FoundChallenge& challenge, const QString& name)

@@ -61,11 +61,17 @@ QList<HandledChallenge> HandledChallenges::list()
 
 bool HandledChallenges::isNew(const HandledChallenge& challenge, const QString& gameInProgress)
 {
+    return isNewAmong(list(), challenge, gameInProgress);
+}
+
+bool HandledChallenges::isNewAmong(const QList<HandledChallenge>& handled, const HandledChallenge& challenge,
+                                   const QString& gameInProgress)
+{
     const HandledChallenge c = kept(challenge);
     if (!c.startTime.isEmpty() && c.startTime == field(gameInProgress))
         return false;
-    const QList<HandledChallenge> handled = list();
-    return std::none_of(handled.cbegin(), handled.cend(), [&](const HandledChallenge& h) { return sameChallenge(h, c); });
+    return std::none_of(handled.cbegin(), handled.cend(),
+                        [&](const HandledChallenge& h) { return sameChallenge(h, c); });
 }
 
 void HandledChallenges::add(const HandledChallenge& challenge)

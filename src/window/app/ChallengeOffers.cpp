@@ -33,11 +33,7 @@ void ChallengeOffers::startLooking()
         return;
     m_watch = std::make_unique<ChallengeWatch>(m_session, m_prompt);
     m_notifier = std::make_unique<ChallengeNotifier>(&m_tray);
-    connect(m_watch.get(), &ChallengeWatch::challengeOffered, this, &ChallengeOffers::offered);
-    connect(m_watch.get(), &ChallengeWatch::stateChanged, this, [this](ChallengeWatch::State state) {
-        if (state != ChallengeWatch::State::Offering)
-            m_offer.reset();
-    });
+    connect(m_watch.get(), &ChallengeWatch::challengeOffered, m_notifier.get(), &ChallengeNotifier::offer);
     // The challenge's game replaces the one whose reply was awaited.
     connect(m_watch.get(), &ChallengeWatch::gameInProgressGivenUp, &m_replyScan, &session::ReplyScan::giveUp);
     connect(m_notifier.get(), &ChallengeNotifier::answerWanted, this, &ChallengeOffers::askAboutOffer);
@@ -62,17 +58,12 @@ void ChallengeOffers::newMailFromAnyThread()
         Qt::QueuedConnection);
 }
 
-void ChallengeOffers::offered(const session::ChallengeOffer& offer)
-{
-    m_offer = offer;
-    m_notifier->offer(offer);
-}
-
 void ChallengeOffers::askAboutOffer()
 {
-    if (!m_watch || m_watch->state() != ChallengeWatch::State::Offering || !m_offer)
+    const std::optional<session::ChallengeOffer> offer = m_watch ? m_watch->offer() : std::nullopt;
+    if (!offer)
         return;
-    const ChallengeBox::Answer answer = ChallengeBox::ask(*m_offer, &m_window);
+    const ChallengeBox::Answer answer = ChallengeBox::ask(*offer, &m_window);
     // The program may have begun to end while the box was open.
     if (m_watch->state() != ChallengeWatch::State::Offering)
         return;
@@ -97,16 +88,18 @@ bool ChallengeOffers::declineMailWanted(const QString& name)
 
 void ChallengeOffers::decline()
 {
-    if (!m_watch || m_watch->state() != ChallengeWatch::State::Offering || !m_offer)
+    const std::optional<session::ChallengeOffer> offer = m_watch ? m_watch->offer() : std::nullopt;
+    if (!offer)
         return;
-    m_watch->decline(declineMailWanted(m_offer->challengerName));
+    m_watch->decline(declineMailWanted(offer->challengerName));
 }
 
 void ChallengeOffers::invitationDeclined()
 {
-    if (!m_watch || !m_watch->invitationOffer())
+    const std::optional<session::ChallengeOffer> offer = m_watch ? m_watch->invitationOffer() : std::nullopt;
+    if (!offer)
         return;
-    m_watch->declineInvitation(declineMailWanted(m_watch->invitationOffer()->challengerName));
+    m_watch->declineInvitation(declineMailWanted(offer->challengerName));
 }
 
 }  // namespace kestrin::window

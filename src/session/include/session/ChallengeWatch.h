@@ -33,8 +33,9 @@ struct ChallengeOffer {
 /// Looks in the inbox for challenges to new Mail games while the program runs, and offers
 /// them to the player one at a time, newest first. A challenge the player accepted or declined
 /// is recorded in the settings store and never offered again; putting one off puts off all that
-/// look found, and they are offered again at the next start-up or game's end. Accepting puts the challenge's game file in place of the
-/// game file and loads it, as if the player had opened the attachment: the invitation follows.
+/// look found, and they are offered again at the next start-up or game's end. Accepting puts the
+/// challenge's game file in place of the game file and loads it, as if the player had opened the
+/// attachment: the invitation follows.
 class ChallengeWatch : public QObject {
     Q_OBJECT
 public:
@@ -53,7 +54,7 @@ public:
         GameEnded,  ///< the same, the game on the board being over
         NewMail,    ///< new mail came: challenges put off in this run stay put off
     };
-    /// Without a push of new mail, the idle program looks this often.
+    /// The idle program looks this often (startIdleLooks), beside any push of new mail.
     static constexpr int kIdleLookMs = 60000;
 
     ChallengeWatch(GameSession& session, Prompt& prompt);
@@ -62,6 +63,8 @@ public:
     State state() const { return m_state; }
     /// The challenge waiting for the player's answer, while Offering.
     const std::optional<mail::FoundChallenge>& offered() const { return m_offered; }
+    /// The same as the player is asked about it.
+    std::optional<ChallengeOffer> offer() const;
 
     /// Looks in the inbox now; while a look or an answer is under way, once that is over. Not
     /// while an accepted challenge's invitation waits for its answer.
@@ -82,7 +85,7 @@ public:
     void decline(bool sendMail);
 
     /// The accepted challenge whose invitation waits for the player's answer, as it was offered.
-    const std::optional<ChallengeOffer>& invitationOffer() const { return m_invitationOffer; }
+    std::optional<ChallengeOffer> invitationOffer() const;
     /// The player declines that invitation; `sendMail`: the challenger hears of it.
     void declineInvitation(bool sendMail);
 
@@ -127,9 +130,8 @@ private:
     std::optional<mail::FoundChallenge> m_offered;
     /// Put off in this run (by start time and address): not offered again on new mail.
     std::set<std::pair<std::string, std::string>> m_putOff;
-    /// The accepted challenge, while its invitation waits, and what it was offered as.
+    /// The accepted challenge, while its invitation waits.
     std::optional<mail::FoundChallenge> m_invitation;
-    std::optional<ChallengeOffer> m_invitationOffer;
     /// The decline mails under way: the runner's number of each send, and whom it tells.
     std::vector<std::pair<quint64, QString>> m_declines;
 };

@@ -40,6 +40,9 @@ public:
     /// same identity, or the same start time from the same address, which compares without
     /// regard to case), and not the game in progress (whose start time is `gameInProgress`).
     bool isNew(const HandledChallenge& challenge, const QString& gameInProgress);
+    /// The same against a record read once (list()) for many challenges.
+    static bool isNewAmong(const QList<HandledChallenge>& handled, const HandledChallenge& challenge,
+                           const QString& gameInProgress);
     /// Records the challenge as handled, as the newest.
     void add(const HandledChallenge& challenge);
     /// Oldest first, as kept.

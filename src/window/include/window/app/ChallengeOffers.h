@@ -54,7 +54,6 @@ signals:
     void lookingStarted();
 
 private:
-    void offered(const session::ChallengeOffer& offer);
     /// Asks whether the challenger `name` hears of the decline.
     bool declineMailWanted(const QString& name);
     void decline();
@@ -67,8 +66,6 @@ private:
     bool m_pushed = false;
     std::unique_ptr<session::ChallengeWatch> m_watch;
     std::unique_ptr<ChallengeNotifier> m_notifier;
-    /// The offer the watch waits on an answer for.
-    std::optional<session::ChallengeOffer> m_offer;
 };
 
 }  // namespace kestrin::window
