@@ -40,6 +40,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <optional>
+
 namespace kestrin::window {
 namespace {
 
@@ -56,13 +58,31 @@ QLabel* label(const QString& name, const QString& text, const QRect& where, QWid
     return l;
 }
 
-QLineEdit* textBox(const QString& name, const QRect& where, const QString& colors, QWidget* parent)
+// The window's colours are set in palettes, not style sheets: a style sheet would bring the
+// style sheet engine, its parser and a style per widget into every start for a few plain colours.
+void setLabelColors(QLabel* l, const QColor& text, std::optional<QColor> background = std::nullopt)
+{
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, text);
+    if (background) {
+        pal.setColor(QPalette::Window, *background);
+        l->setAutoFillBackground(true);
+    }
+    l->setPalette(pal);
+}
+
+// Light text on black, a little in from the edges.
+QLineEdit* textBox(const QString& name, const QRect& where, const QColor& text, QWidget* parent)
 {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setGeometry(where);
     box->setFrame(false);
-    box->setStyleSheet(QStringLiteral("QLineEdit { %1; padding: 0 2px; }").arg(colors));
+    box->setTextMargins(2, 0, 2, 0);
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::Base, Qt::black);
+    box->setPalette(pal);
     return box;
 }
 
@@ -240,25 +260,25 @@ void GameWindow::buildControls()
 
     m_controls.startTimeImage = label(QStringLiteral("Image1"), QString(), twipsRect(5820, 2475, 420, 420), this);
 
-    const QString grey = QStringLiteral("background: rgb(192, 192, 192); color: black;");
+    const QColor grey(192, 192, 192);
     QFont bold = font();
     bold.setBold(true);
     m_controls.turnLabel = label(QStringLiteral("Lbl_Turn"), tr("Turn# 1"), twipsRect(4950, 2040, 2175, 210), this);
     m_controls.turnLabel->setAlignment(Qt::AlignCenter);
     m_controls.turnLabel->setFont(bold);
-    m_controls.turnLabel->setStyleSheet(grey);
+    setLabelColors(m_controls.turnLabel, Qt::black, grey);
     m_controls.turnLabel->hide();
     m_controls.playerLabel =
         label(QStringLiteral("Lbl_Player"), tr("It is Player 1s' turn"), twipsRect(4935, 3000, 2190, 360), this);
     m_controls.playerLabel->setAlignment(Qt::AlignCenter);
     m_controls.playerLabel->setFont(bold);
-    m_controls.playerLabel->setStyleSheet(grey);
+    setLabelColors(m_controls.playerLabel, Qt::black, grey);
     m_controls.playerLabel->hide();
     m_controls.statusLabel = label(QStringLiteral("Label1"), tr("The first player to get 5 in a row wins."),
                                    twipsRect(5115, 3360, 1905, 405), this);
     m_controls.statusLabel->setWordWrap(true);
     m_controls.statusLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_controls.statusLabel->setStyleSheet(grey);
+    setLabelColors(m_controls.statusLabel, Qt::black, grey);
 
     m_controls.creditLabel =
         label(QStringLiteral("Label2"), tr("for Linux  by Ambrel"), twipsRect(4965, 1425, 2145, 210), this);
@@ -266,7 +286,7 @@ void GameWindow::buildControls()
     m_controls.versionLabel = label(QStringLiteral("lbl_Ver"), QString(), twipsRect(4965, 1635, 2145, 210), this);
     m_controls.versionLabel->setAlignment(Qt::AlignCenter);
     for (QLabel* l : {m_controls.creditLabel, m_controls.versionLabel})
-        l->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+        setLabelColors(l, Qt::black);
 
     // Beside the turn token, where no other words lie (under the rule it covered its last word).
     m_controls.sleepLabel =
@@ -278,22 +298,22 @@ void GameWindow::buildControls()
         std::max(m_controls.sleepLabel->width(),
                  m_controls.sleepLabel->fontMetrics().horizontalAdvance(QStringLiteral("Sleep")) + 1),
         m_controls.sleepLabel->height());
-    m_controls.sleepLabel->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255); background: transparent;"));
+    setLabelColors(m_controls.sleepLabel, QColor(0, 0, 255));
     m_controls.sleepLabel->setCursor(Qt::PointingHandCursor);
     m_controls.sleepLabel->hide();
 
-    m_controls.opponentMessage = textBox(QStringLiteral("Txt_Opp"), twipsRect(135, 4935, 6990, 225),
-                                         QStringLiteral("color: rgb(255, 0, 0); background: black"), this);
+    m_controls.opponentMessage =
+        textBox(QStringLiteral("Txt_Opp"), twipsRect(135, 4935, 6990, 225), QColor(255, 0, 0), this);
     m_controls.opponentMessage->setReadOnly(true);
     m_controls.opponentMessage->setText(tr("If you wish to send your opponent a message, type it below."));
-    m_controls.yourMessage = textBox(QStringLiteral("Txt_You"), twipsRect(120, 5220, 7005, 210),
-                                     QStringLiteral("color: rgb(120, 120, 255); background: black"), this);
+    m_controls.yourMessage =
+        textBox(QStringLiteral("Txt_You"), twipsRect(120, 5220, 7005, 210), QColor(120, 120, 255), this);
     // The message travels in one record of the game file: stop taking text when it is full.
     m_controls.yourMessage->setValidator(new ByteLimitValidator(kMaxMessageBytes, m_controls.yourMessage));
     // The message goes with the next move.
     connect(m_controls.yourMessage, &QLineEdit::textChanged, &m_session.model(), &game::GameModel::setOutgoingMessage);
-    m_controls.filePath = textBox(QStringLiteral("Txt_FilePath"), twipsRect(5010, 3870, 1800, 225),
-                                  QStringLiteral("color: yellow; background: black"), this);
+    m_controls.filePath =
+        textBox(QStringLiteral("Txt_FilePath"), twipsRect(5010, 3870, 1800, 225), QColor(Qt::yellow), this);
     // The box shows the session's game file and hands what the player types back to it.
     connect(m_controls.filePath, &QLineEdit::textChanged, &m_session, &session::GameSession::setGameFilePath);
     connect(&m_session, &session::GameSession::gameFilePathChanged, m_controls.filePath, [this](const QString& path) {

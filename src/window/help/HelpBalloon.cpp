@@ -88,7 +88,9 @@ HelpBalloon::HelpBalloon(QWidget& window, QLabel& helpStrip)
     m_textLabel->setWordWrap(true);
     m_textLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // A dark green: the help is body text, 4.5:1 at least against the balloon's grey.
-    m_textLabel->setStyleSheet(QStringLiteral("color: rgb(0, 80, 0); background: transparent;"));
+    QPalette pal = m_textLabel->palette();
+    pal.setColor(QPalette::WindowText, QColor(0, 80, 0));
+    m_textLabel->setPalette(pal);
     // The strip along the main window's bottom edge shows only with this window.
     m_helpStrip.setPixmap(m_picture);
     place();
