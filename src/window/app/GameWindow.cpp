@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -47,27 +48,45 @@ namespace {
 
 constexpr int kMaxMessageBytes = 126;  // what a record of the game file holds
 
-QLabel* label(const QString& name, const QString& text, const QRect& where, QWidget* parent)
+// A label on a ground of its own colour. The ground is painted with the text rather than
+// filled as the widget's background: a filled background makes the label opaque, and the board
+// beneath it then paints through a clip of many pieces, which Qt copies span by span on threads
+// of its own; this way the board paints as one rectangle.
+class FilledLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter(this).fillRect(rect(), palette().window());
+        QLabel::paintEvent(event);
+    }
+};
+
+QLabel* label(const QString& name, const QString& text, const QRect& where, QWidget* parent,
+              std::optional<QColor> ground = std::nullopt)
 {
-    auto* l = new QLabel(parent);
+    QLabel* l = ground ? new FilledLabel(parent) : new QLabel(parent);
     // Names and messages come from game files: shown exactly as typed, never as markup.
     l->setTextFormat(Qt::PlainText);
     l->setText(text);
     l->setObjectName(name);
     l->setGeometry(where);
+    if (ground) {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::Window, *ground);
+        l->setPalette(pal);
+    }
     return l;
 }
 
 // The window's colours are set in palettes, not style sheets: a style sheet would bring the
 // style sheet engine, its parser and a style per widget into every start for a few plain colours.
-void setLabelColors(QLabel* l, const QColor& text, std::optional<QColor> background = std::nullopt)
+void setTextColor(QLabel* l, const QColor& text)
 {
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, text);
-    if (background) {
-        pal.setColor(QPalette::Window, *background);
-        l->setAutoFillBackground(true);
-    }
     l->setPalette(pal);
 }
 
@@ -263,30 +282,30 @@ void GameWindow::buildControls()
     const QColor grey(192, 192, 192);
     QFont bold = font();
     bold.setBold(true);
-    m_controls.turnLabel = label(QStringLiteral("Lbl_Turn"), tr("Turn# 1"), twipsRect(4950, 2040, 2175, 210), this);
+    m_controls.turnLabel =
+        label(QStringLiteral("Lbl_Turn"), tr("Turn# 1"), twipsRect(4950, 2040, 2175, 210), this, grey);
     m_controls.turnLabel->setAlignment(Qt::AlignCenter);
     m_controls.turnLabel->setFont(bold);
-    setLabelColors(m_controls.turnLabel, Qt::black, grey);
     m_controls.turnLabel->hide();
     m_controls.playerLabel =
-        label(QStringLiteral("Lbl_Player"), tr("It is Player 1s' turn"), twipsRect(4935, 3000, 2190, 360), this);
+        label(QStringLiteral("Lbl_Player"), tr("It is Player 1s' turn"), twipsRect(4935, 3000, 2190, 360), this, grey);
     m_controls.playerLabel->setAlignment(Qt::AlignCenter);
     m_controls.playerLabel->setFont(bold);
-    setLabelColors(m_controls.playerLabel, Qt::black, grey);
     m_controls.playerLabel->hide();
     m_controls.statusLabel = label(QStringLiteral("Label1"), tr("The first player to get 5 in a row wins."),
-                                   twipsRect(5115, 3360, 1905, 405), this);
+                                   twipsRect(5115, 3360, 1905, 405), this, grey);
     m_controls.statusLabel->setWordWrap(true);
     m_controls.statusLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setLabelColors(m_controls.statusLabel, Qt::black, grey);
 
     m_controls.creditLabel =
         label(QStringLiteral("Label2"), tr("for Linux  by Ambrel"), twipsRect(4965, 1425, 2145, 210), this);
     m_controls.creditLabel->setAlignment(Qt::AlignCenter);
     m_controls.versionLabel = label(QStringLiteral("lbl_Ver"), QString(), twipsRect(4965, 1635, 2145, 210), this);
     m_controls.versionLabel->setAlignment(Qt::AlignCenter);
-    for (QLabel* l : {m_controls.creditLabel, m_controls.versionLabel})
-        setLabelColors(l, Qt::black);
+    // Black also while the window takes no input.
+    for (QLabel* l : {m_controls.turnLabel, m_controls.playerLabel, m_controls.statusLabel, m_controls.creditLabel,
+                      m_controls.versionLabel})
+        setTextColor(l, Qt::black);
 
     // Beside the turn token, where no other words lie (under the rule it covered its last word).
     m_controls.sleepLabel =
@@ -298,7 +317,7 @@ void GameWindow::buildControls()
         std::max(m_controls.sleepLabel->width(),
                  m_controls.sleepLabel->fontMetrics().horizontalAdvance(QStringLiteral("Sleep")) + 1),
         m_controls.sleepLabel->height());
-    setLabelColors(m_controls.sleepLabel, QColor(0, 0, 255));
+    setTextColor(m_controls.sleepLabel, QColor(0, 0, 255));
     m_controls.sleepLabel->setCursor(Qt::PointingHandCursor);
     m_controls.sleepLabel->hide();
 
