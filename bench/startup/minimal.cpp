@@ -1,7 +1,8 @@
 // The yardstick for kestrin's start-up: the least a Qt Widgets program does to show a window
-// of the same size, borderless, with a label, ending once it has been painted. Like kestrin it
-// prints when the window is on the screen ("shown", in nanoseconds of the steady clock): once
-// the event loop is back from its first paint.
+// of the same size and kind as kestrin's (a normal window without the desktop's frame), with a
+// label, ending once it has been painted. Like kestrin it prints when the window is on the
+// screen ("shown", in nanoseconds of the steady clock): once the event loop is back from its
+// first paint.
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -14,7 +15,7 @@ namespace {
 
 class Window : public QWidget {
 public:
-    Window() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+    Window() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     {
         setFixedSize(484, 368);
         auto* label = new QLabel(QStringLiteral("Five in a row"), this);
